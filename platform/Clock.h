@@ -1,0 +1,21 @@
+// Time: a monotonic millisecond clock that tests can replace, wall-clock
+// milliseconds, and date/time texts that do not depend on the locale.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Milliseconds from a fixed point in the past; never goes backwards.
+int64_t MilliSecs();
+// Milliseconds since 1970-01-01 UTC.
+int64_t EpochMilliSecs();
+// Replaces the monotonic clock (tests); an empty function restores the real one.
+void SetMilliSecsSource(std::function<int64_t()> source);
+
+// "14 Dec 2026": day with two digits, English month abbreviation, year.
+std::string CurrentDate();
+// "09:05:03": 24-hour time, two digits each.
+std::string CurrentTime();
+// The month abbreviations "Jan" .. "Dec" (index 1..12; 0 gives "").
+const char* MonthAbbreviation(int month);
