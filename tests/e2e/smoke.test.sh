@@ -1,0 +1,17 @@
+# The staged quorvex starts under X, logs its build and either shows a window
+# or ends cleanly on its own.
+source "$QV_E2E_LIB"
+qv_start_x
+qv_launch quorvex
+
+if id=$(qv_wait_window "quorvex" 20); then
+  qv_screenshot "$QV_E2E_DIR/smoke.png"
+  echo "window $id shown; screenshot $QV_E2E_DIR/smoke.png"
+  xdotool windowclose "$id" 2>/dev/null || kill "$QV_PROGRAM_PID"
+  qv_wait_exit 20 || qv_fail "quorvex did not end after its window was closed"
+else
+  qv_wait_exit 1 || qv_fail "quorvex neither showed a window nor ended"
+  [[ "$QV_EXIT_CODE" == 0 ]] || qv_fail "quorvex ended with exit code $QV_EXIT_CODE: $(cat "$QV_E2E_DIR/quorvex.out")"
+fi
+grep -q "quorvex build [0-9]" "$QV_E2E_DIR/quorvex.out" || qv_fail "no start line in the log: $(cat "$QV_E2E_DIR/quorvex.out")"
+echo "smoke: ok"
