@@ -162,7 +162,9 @@ std::unique_ptr<TAtomicFile> TAtomicFile::Create(const std::string& path)
 {
     if (path.empty() || isIncbin(path) || DirExists(path)) return nullptr;
     std::string dir = ExtractDir(path);
-    std::string base = StripDir(path);
+    // The temporary name adds 14 bytes to the file's name; keep it within the
+    // 255-byte name limit so that a long (but valid) name can still be saved.
+    std::string base = StripDir(path).substr(0, 200);
     static std::mt19937_64 rng{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[32];
