@@ -98,6 +98,21 @@ TEST(FileSystem, AtomicWriteKeepsTheOldFileWhenTheDiskIsFull)
     EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"board.qvx2", "small.bin"})); // no temporary left
 }
 
+TEST(FileSystem, AtomicWriteThroughASymbolicLinkReplacesItsTarget)
+{
+    std::string dir = ScratchDir();
+    ASSERT_TRUE(CreateDir(dir + "/real"));
+    writeFile(dir + "/real/cfg.ini", "old");
+    ASSERT_EQ(::symlink("real/cfg.ini", (dir + "/cfg.ini").c_str()), 0);
+    ASSERT_TRUE(AtomicWriteFile(dir + "/cfg.ini", BankOf("new")));
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir + "/cfg.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)); // still a link
+    EXPECT_EQ(FileText(dir + "/real/cfg.ini"), "new");
+    EXPECT_EQ(ListDir(dir + "/real"), std::vector<std::string>{"cfg.ini"});
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"cfg.ini", "real"}));
+}
+
 TEST(FileSystem, CopyFileFromDiskAndFromEmbeddedFiles)
 {
     static const uint8_t data[] = {1, 2, 3, 0, 255};
