@@ -1,3 +1,4 @@
+#include "platform/DebugLog.h"
 #include "platform/Pixmap.h"
 
 #include "Scratch.h"
@@ -271,6 +272,16 @@ TEST(Pixmap, CorruptPngIsRefusedWithoutCrashing)
     EXPECT_FALSE(loadFromBytes("GIF89a....", &notPng));
     EXPECT_FALSE(LoadPixmapPNG(ScratchDir() + "/missing.png", &error));
     EXPECT_NE(error.find("missing.png"), std::string::npos);
+
+    // Without an error text to fill, the reason goes to the log.
+    TLog log;
+    SetCurrentLog(&log);
+    ::testing::internal::CaptureStdout();
+    TBankStream s2(BankOf(png.substr(0, 40)));
+    EXPECT_FALSE(LoadPixmapPNG(s2));
+    ::testing::internal::GetCapturedStdout();
+    SetCurrentLog(nullptr);
+    EXPECT_NE(log.debugData.find(": Invalid PNG: "), std::string::npos) << log.debugData;
 }
 
 // ---- JPEG -------------------------------------------------------------------------------
