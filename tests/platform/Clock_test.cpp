@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Scratch.h"
+
 #include <clocale>
+#include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -58,20 +61,33 @@ TEST(Clock, DateAndTimeTexts)
     EXPECT_STREQ(MonthAbbreviation(13), "");
 }
 
+// Makes a German locale current: an installed one, or one built with
+// localedef into the test's scratch folder. False when neither works.
+bool useGermanLocale()
+{
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+        if (std::setlocale(LC_ALL, name)) return true;
+    std::string dir = ScratchDir();
+    std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == -1) return false;
+    ::setenv("LOCPATH", dir.c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
 TEST(Clock, MonthNamesStayEnglishUnderAGermanLocale)
 {
-    const char* german = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_DE@euro", "German"})
-        if (std::setlocale(LC_ALL, name)) {
-            german = name;
-            break;
-        }
-    // Without a German locale on this machine only the format is checked.
-    expectDateAndTime();
-    if (german) {
-        RecordProperty("locale", german);
-        std::setlocale(LC_ALL, "C");
+    if (!useGermanLocale()) {
+        expectDateAndTime(); // no German locale here: the format at least
+        GTEST_SKIP() << "no German locale available";
     }
+    struct tm dec {};
+    dec.tm_mon = 11;
+    dec.tm_mday = 1;
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%b", &dec);
+    EXPECT_STREQ(buf, "Dez"); // the locale is really active
+    expectDateAndTime();
+    std::setlocale(LC_ALL, "C");
 }
 
 } // namespace

@@ -113,6 +113,19 @@ TEST(FileSystem, AtomicWriteThroughASymbolicLinkReplacesItsTarget)
     EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"cfg.ini", "real"}));
 }
 
+TEST(FileSystem, AtomicWriteIntoAReadOnlyFolderFailsAndKeepsTheFile)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the disk-full test covers this";
+    std::string dir = ScratchDir();
+    ASSERT_TRUE(CreateDir(dir + "/ro"));
+    writeFile(dir + "/ro/f.txt", "old");
+    ASSERT_EQ(::chmod((dir + "/ro").c_str(), 0555), 0);
+    EXPECT_FALSE(AtomicWriteFile(dir + "/ro/f.txt", BankOf("new")));
+    ::chmod((dir + "/ro").c_str(), 0755);
+    EXPECT_EQ(FileText(dir + "/ro/f.txt"), "old");
+    EXPECT_EQ(ListDir(dir + "/ro"), std::vector<std::string>{"f.txt"});
+}
+
 TEST(FileSystem, CopyFileFromDiskAndFromEmbeddedFiles)
 {
     static const uint8_t data[] = {1, 2, 3, 0, 255};
