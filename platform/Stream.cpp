@@ -97,10 +97,30 @@ std::string TStream::ReadString(size_t n)
 std::string TStream::ReadRawLine()
 {
     std::string out;
-    char c;
-    while (ReadRaw(&c, 1) == 1) {
-        if (c == '\n' || c == '\0') break;
-        if (c != '\r') out.push_back(c);
+    auto keep = [&out](const char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != '\r') out.push_back(p[i]);
+    };
+    if (!Seek(Pos())) {
+        // A stream that cannot seek is read byte by byte.
+        char c;
+        while (ReadRaw(&c, 1) == 1 && c != '\n' && c != '\0') keep(&c, 1);
+        return out;
+    }
+    // Read ahead in blocks (one system call per block, not per byte for a
+    // file) and seek back to just behind the line's end.
+    char buf[512];
+    for (;;) {
+        const int64_t start = Pos();
+        size_t n = ReadRaw(buf, sizeof buf);
+        if (n == 0) break;
+        size_t k = 0;
+        while (k < n && buf[k] != '\n' && buf[k] != '\0') ++k;
+        keep(buf, k);
+        if (k < n) {
+            Seek(start + int64_t(k) + 1);
+            break;
+        }
     }
     return out;
 }

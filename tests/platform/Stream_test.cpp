@@ -1,3 +1,4 @@
+#include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/Stream.h"
 
@@ -68,6 +69,41 @@ TEST(Stream, ReadLineSplitsAtLfAndNulAndDropsCr)
     for (const char* e : expected) EXPECT_EQ(s.ReadLine(), e);
     EXPECT_TRUE(s.Eof());
     EXPECT_EQ(s.ReadLine(), ""); // at the end: nothing, and no TReadError
+}
+
+// A stream that cannot seek (lines are then read byte by byte).
+struct UnseekableStream : TBankStream {
+    using TBankStream::TBankStream;
+    bool Seek(int64_t) override { return false; }
+};
+
+TEST(Stream, LongLinesAndBinaryDataAfterALine)
+{
+    // Lines around the read-ahead block size, CRs everywhere, and binary
+    // data right after a line that must be read from the right position.
+    std::string longLine(1500, 'x');
+    for (size_t i = 0; i < longLine.size(); i += 97) longLine[i] = '\r';
+    std::string expectedLong;
+    for (char c : longLine)
+        if (c != '\r') expectedLong.push_back(c);
+    std::string data = std::string(511, 'a') + "\n" + std::string(510, 'b') + "\r\n" + longLine + "\r\n" +
+                       std::string("bin\0\x2A\0\0\0", 8) + "tail";
+    const std::vector<std::string> lines = {std::string(511, 'a'), std::string(510, 'b'), expectedLong, "bin"};
+
+    std::string path = ScratchDir() + "/lines.txt";
+    ASSERT_TRUE(AtomicWriteFile(path, BankOf(data)));
+    std::vector<TStreamPtr> streams;
+    streams.push_back(std::make_unique<TBankStream>(BankOf(data)));
+    streams.push_back(ReadStream(path));
+    streams.push_back(std::make_unique<UnseekableStream>(BankOf(data)));
+    for (size_t k = 0; k < streams.size(); ++k) {
+        TStream& s = *streams[k];
+        for (const std::string& l : lines) EXPECT_EQ(s.ReadLine(), l) << "stream " << k;
+        EXPECT_EQ(s.ReadInt(), 42) << "stream " << k;
+        EXPECT_EQ(s.ReadLine(), "tail") << "stream " << k;
+        EXPECT_TRUE(s.Eof());
+        EXPECT_EQ(s.ReadLine(), "");
+    }
 }
 
 TEST(Stream, WriteLineEndsWithCrLfAndKeepsOneLine)
