@@ -62,7 +62,9 @@ TEST(Zlib, RefusesCorruptTruncatedAndMismatchedInput)
         bad[at] ^= 0x10;
         auto r = unpack(bad, data.size());
         EXPECT_TRUE(!r || *r == data) << at; // never wrong data reported as good
-        if (at != packed.size() / 2) EXPECT_FALSE(r) << at;
+        if (at != packed.size() / 2) {
+            EXPECT_FALSE(r) << at;
+        }
     }
     std::vector<uint8_t> garbage(200, 0xA5);
     EXPECT_FALSE(unpack(garbage, 1000));
