@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -158,11 +159,23 @@ bool ChangeToProgramDir()
 
 // ---- atomic write -------------------------------------------------------------
 
-std::unique_ptr<TAtomicFile> TAtomicFile::Create(const std::string& path)
+std::unique_ptr<TAtomicFile> TAtomicFile::Create(const std::string& requested)
 {
-    if (path.empty() || isIncbin(path) || DirExists(path)) return nullptr;
+    if (requested.empty() || isIncbin(requested) || DirExists(requested)) return nullptr;
+    // Saving through a symbolic link replaces the file it points to; renaming
+    // over the link itself would cut the link and leave that file stale.
+    std::string path = requested;
+    struct stat lst;
+    if (::lstat(requested.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(requested.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
     std::string dir = ExtractDir(path);
-    std::string base = StripDir(path);
+    // The temporary name adds 14 bytes to the file's name; keep it within the
+    // 255-byte name limit so that a long (but valid) name can still be saved.
+    std::string base = StripDir(path).substr(0, 200);
     static std::mt19937_64 rng{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
         char suffix[32];

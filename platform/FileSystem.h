@@ -38,7 +38,8 @@ bool ChangeToProgramDir();
 
 // Writes a file so that it is either completely replaced or left as it was:
 // the data goes to a temporary file in the same folder, is flushed and synced,
-// and is renamed over the target only by Commit(). Destroying the object
+// and is renamed over the target only by Commit(). A symbolic link is
+// followed, so the file it points to is replaced. Destroying the object
 // without a successful Commit() removes the temporary file.
 class TAtomicFile {
 public:
@@ -49,6 +50,7 @@ public:
     // Flush, fsync, close and rename. False (and the old file untouched) when
     // any write failed or any of these steps fails.
     bool Commit();
+    // The file being replaced (for a symbolic link: the file it points to).
     const std::string& Path() const { return path_; }
 
 private:

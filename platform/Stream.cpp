@@ -1,5 +1,6 @@
 #include "platform/Stream.h"
 #include "platform/Resources.h"
+#include "platform/TextCodec.h"
 
 #include <cerrno>
 #include <cstring>
@@ -96,10 +97,30 @@ std::string TStream::ReadString(size_t n)
 std::string TStream::ReadRawLine()
 {
     std::string out;
-    char c;
-    while (ReadRaw(&c, 1) == 1) {
-        if (c == '\n' || c == '\0') break;
-        if (c != '\r') out.push_back(c);
+    auto keep = [&out](const char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != '\r') out.push_back(p[i]);
+    };
+    if (!Seek(Pos())) {
+        // A stream that cannot seek is read byte by byte.
+        char c;
+        while (ReadRaw(&c, 1) == 1 && c != '\n' && c != '\0') keep(&c, 1);
+        return out;
+    }
+    // Read ahead in blocks (one system call per block, not per byte for a
+    // file) and seek back to just behind the line's end.
+    char buf[512];
+    for (;;) {
+        const int64_t start = Pos();
+        size_t n = ReadRaw(buf, sizeof buf);
+        if (n == 0) break;
+        size_t k = 0;
+        while (k < n && buf[k] != '\n' && buf[k] != '\0') ++k;
+        keep(buf, k);
+        if (k < n) {
+            Seek(start + int64_t(k) + 1);
+            break;
+        }
     }
     return out;
 }
@@ -149,7 +170,7 @@ void TStream::WriteLine(const std::string& utf8) { WriteRawLine(Utf8ToLatin1(utf
 
 size_t TBankStream::ReadRaw(void* buf, size_t n)
 {
-    if (pos_ >= bank_->size()) return 0;
+    if (n == 0 || pos_ >= bank_->size()) return 0;
     size_t k = std::min(n, bank_->size() - pos_);
     std::memcpy(buf, bank_->data() + pos_, k);
     pos_ += k;
@@ -158,6 +179,7 @@ size_t TBankStream::ReadRaw(void* buf, size_t n)
 
 size_t TBankStream::WriteRaw(const void* buf, size_t n)
 {
+    if (n == 0) return 0; // buf may be null (an empty vector's data())
     if (pos_ + n > bank_->size()) bank_->resize(pos_ + n);
     std::memcpy(bank_->data() + pos_, buf, n);
     pos_ += n;
@@ -173,7 +195,7 @@ bool TBankStream::Seek(int64_t pos)
 
 size_t TMemoryStream::ReadRaw(void* buf, size_t n)
 {
-    if (pos_ >= size_) return 0;
+    if (n == 0 || pos_ >= size_) return 0;
     size_t k = std::min(n, size_ - pos_);
     std::memcpy(buf, data_ + pos_, k);
     pos_ += k;
@@ -316,24 +338,10 @@ std::string Latin1ToUtf8(const std::string& bytes)
 
 std::string Utf8ToLatin1(const std::string& utf8)
 {
+    // Strict decoding: an overlong form such as C0 80 or C1 81 must not sneak
+    // in as NUL or "A"; it is broken UTF-8 and becomes "?" like any other.
     std::string out;
     out.reserve(utf8.size());
-    size_t i = 0, n = utf8.size();
-    while (i < n) {
-        unsigned char c = utf8[i];
-        if (c < 0x80) { out.push_back(char(c)); ++i; continue; }
-        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || i + size_t(len) > n) { out.push_back('?'); ++i; continue; }
-        uint32_t cp = c & (0x7F >> len);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            unsigned char cc = utf8[i + size_t(k)];
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok) { out.push_back('?'); ++i; continue; }
-        out.push_back(cp <= 0xFF ? char(cp) : '?');
-        i += size_t(len);
-    }
+    for (char32_t cp : Utf8ToCodepoints(utf8)) out.push_back(cp <= 0xFF ? char(cp) : '?');
     return out;
 }

@@ -15,7 +15,12 @@ std::optional<std::vector<uint8_t>> ZlibCompress(const uint8_t* data, size_t siz
 std::optional<std::vector<uint8_t>> ZlibUncompress(const uint8_t* data, size_t size, size_t expectedSize,
                                                    size_t maxSize)
 {
-    if (expectedSize > maxSize || size == 0 || size > 0xFFFFFFFFu) return std::nullopt;
+    if (expectedSize > maxSize || size == 0 || size > 0xFFFFFFFFu || expectedSize > 0xFFFFFFFFu)
+        return std::nullopt;
+    // deflate packs at most 1032 bytes into one byte of input (a 258-byte
+    // match in two bits). A stored size beyond that is corrupt: refuse it
+    // before allocating the output.
+    if (expectedSize / 1032 > size + 64) return std::nullopt;
     std::vector<uint8_t> out(expectedSize);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return std::nullopt;
