@@ -22,9 +22,16 @@ struct Rendered {
     std::vector<int16_t> left, right;
 };
 
+long fileSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return in ? long(in.tellg()) : 0;
+}
+
 // Plays a sound through SDL's "disk" driver, which writes the mixed output
-// (48 kHz, signed 16-bit stereo) to a file, and returns what was written.
-Rendered renderThroughDisk(const std::vector<uint8_t>& pcm, float pan, int ms)
+// (48 kHz, signed 16-bit stereo) to a file in real time, until at least
+// minFrames frames were written (or 10 s passed), and returns them.
+Rendered renderThroughDisk(const std::vector<uint8_t>& pcm, float pan, int minFrames)
 {
     std::string file = std::string(QV_TEST_TMP) + "/audio_disk_" + std::to_string(int(pan * 10)) + ".raw";
     std::remove(file.c_str());
@@ -41,7 +48,8 @@ Rendered renderThroughDisk(const std::vector<uint8_t>& pcm, float pan, int ms)
             channel->SetPan(pan);
             channel->SetPaused(false);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        for (int waited = 0; waited < 10000 && fileSize(file) < long(minFrames) * 4; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (channel) channel->Stop();
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -67,12 +75,12 @@ double peak(const std::vector<int16_t>& v)
 TEST(Audio, LoopedToneComesOutAtItsFrequency)
 {
     // Two periods of 440 Hz in 218 frames, as the tone devices make them.
-    Rendered r = renderThroughDisk(sine8(440, 48000, 218), 0.0f, 600);
+    Rendered r = renderThroughDisk(sine8(440, 48000, 218), 0.0f, 36000);
     // Skip the silent start (the channel was cued paused) and count rising
     // zero crossings over the audible part.
     size_t first = 0;
     while (first < r.left.size() && std::abs(r.left[first]) < 500) ++first;
-    ASSERT_GT(r.left.size(), first + 9600) << "less than 0.2 s of sound was rendered";
+    ASSERT_GT(r.left.size(), first + 24000) << "less than 0.5 s of sound was rendered";
     size_t n = std::min<size_t>(r.left.size() - first, 48000) - 480;
     int crossings = 0;
     for (size_t i = first + 1; i < first + n; ++i)
@@ -83,7 +91,7 @@ TEST(Audio, LoopedToneComesOutAtItsFrequency)
 
 TEST(Audio, PanBeyondTheLeftEdgeIsClampedToFullLeft)
 {
-    Rendered r = renderThroughDisk(sine8(440, 48000, 218), -5.0f, 300);
+    Rendered r = renderThroughDisk(sine8(440, 48000, 218), -5.0f, 9600);
     ASSERT_FALSE(r.left.empty());
     EXPECT_GT(peak(r.left), 3000);
     EXPECT_LT(peak(r.right), 200);
