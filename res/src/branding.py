@@ -251,6 +251,11 @@ def notify():
     fill(cr, hgrad(0, W, [(0, BLUE), (1, TEAL)]))
     cr.rectangle(93, 117, W - 93, H - 117)
     fill(cr, G(0, 0.16))
+    # a quiet maker's mark under the kind icon
+    cr.push_group()
+    emblem(cr, 46, 138, 13)
+    cr.pop_group_to_source()
+    cr.paint_with_alpha(0.35)
     cr.rectangle(93, 117, W - 93, 1)
     fill(cr, G(1, 0.06))
     return c.image()

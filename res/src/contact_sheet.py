@@ -73,7 +73,7 @@ def tile(name, cw, ch, z):
     big = scaled(im, z)
     # light art (drawn tinted by the program) is shown on a dark checker
     px = [p for p in im.getdata() if p[3] > 0]
-    light = px and sum((p[0] + p[1] + p[2]) * p[3] for p in px) / (3 * sum(p[3] for p in px)) > 170
+    light = name.startswith("digital") or px and sum((p[0] + p[1] + p[2]) * p[3] for p in px) / (3 * sum(p[3] for p in px)) > 170
     bg = checker(big.width, big.height, (70, 76, 86, 255), (52, 58, 68, 255)) if light else \
         checker(big.width, big.height)
     bg.alpha_composite(big)
