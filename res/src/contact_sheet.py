@@ -190,7 +190,7 @@ def board(style, w=440, h=300):
         cap0 = cells[0].resize((5 * k, 5 * k), Image.BILINEAR)
         cap2 = cells[2].resize((5 * k, 5 * k), Image.BILINEAR)
         strip = Image.new("RGBA", (length + 5 * k, 5 * k), (0, 0, 0, 0))
-        strip.alpha_composite(body, (5 * k // 2 + (5 * k) // 2 - (5 * k) // 2, 0))
+        strip.alpha_composite(body, (5 * k, 0))
         strip.alpha_composite(cap0, (0, 0))
         strip.alpha_composite(cap2, (length, 0))
         if x1 == x2:
@@ -229,7 +229,6 @@ def board(style, w=440, h=300):
     label("&", 140, 100, 24)
     seg(160, 100, 220, 100, True)
     seg(220, 100, 220, 60, True)
-    dot(220, 100, True)
     led = load("led%d.png" % style)
     k = 1.0
     paste_c(b, tint(frame(led, 40, 40, 1), (255, 100, 100)), 240, 60)
@@ -238,6 +237,7 @@ def board(style, w=440, h=300):
     paste_c(b, tint(frame(led, 40, 40, 0), (100, 255, 100)), 240, 130)
     add_light(b, frame(led, 40, 40, 2), (220, 110), k)
     seg(220, 100, 220, 130, False)
+    dot(220, 100, True)
     # seven-segment display showing 3 (segments top, ur, middle, lr, bottom)
     dig = load("digital%d.png" % style)
     disp = frame(dig, 100, 160, 0)
@@ -418,6 +418,12 @@ def main():
                                  font=font(11), fill=(40, 46, 56, 255))
         cap.paste(mock, (0, 15))
         parts.append(flow(tiles + [cap], width))
+    parts.append(heading("Modern board at zoom 0.25, 0.5 and 2 (filtered scaling)", width))
+    m = board(1)
+    zs = [m.resize((m.width // 4, m.height // 4), Image.LANCZOS),
+          m.resize((m.width // 2, m.height // 2), Image.LANCZOS),
+          m.crop((0, 40, 260, 180)).resize((520, 280), Image.BILINEAR)]
+    parts.append(flow(zs, width))
     parts.append(heading("Script-editor skin", width))
     parts.append(flow([tile(*e) for e in SKIN] + [editor()], width))
     parts.append(heading("Toolbar, categories, splash, logos, updater", width))
