@@ -267,7 +267,7 @@ TEST(EmbeddedArt, MaskedDiodesHaveNoPureBlack) {
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x) {
                 const uint8_t* c = p.At(x, y);
-                if (c[3] > 0) EXPECT_FALSE(c[0] == 0 && c[1] == 0 && c[2] == 0) << x << "," << y;
+                ASSERT_FALSE(c[0] == 0 && c[1] == 0 && c[2] == 0) << "pure black at " << x << "," << y;
             }
     }
 }
