@@ -1,0 +1,319 @@
+#include "platform/RasterGraphics.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+namespace {
+// Frame copies as the blend needs them.
+enum TVariant : int { VariantNormal = 0, VariantOpaque = 1, VariantMasked = 2 };
+
+// Coordinates beyond this are treated as garbage and not drawn.
+constexpr double kMaxCoordinate = 1e7;
+
+struct TCacheKey {
+    uint64_t id, version;
+    const void* pixmap;
+    uint32_t rgb;
+    int variant;
+    bool operator==(const TCacheKey& o) const
+    {
+        return id == o.id && version == o.version && pixmap == o.pixmap && rgb == o.rgb && variant == o.variant;
+    }
+};
+
+struct TCacheKeyHash {
+    size_t operator()(const TCacheKey& k) const
+    {
+        uint64_t h = k.id * 0x9E3779B97F4A7C15ull;
+        h ^= (k.version + 0x632BE59BD9B4E019ull) + (h << 6) + (h >> 2);
+        h ^= uint64_t(reinterpret_cast<uintptr_t>(k.pixmap)) + (h << 6) + (h >> 2);
+        h ^= (uint64_t(k.rgb) << 2 | uint64_t(k.variant)) + (h << 6) + (h >> 2);
+        return size_t(h);
+    }
+};
+
+bool FrameExists(const TImage* image, int frame)
+{
+    return image && frame >= 0 && frame < image->FrameCount() && image->frames[size_t(frame)];
+}
+
+// The frame tinted by (r, g, b) as premultiplied 0xAARRGGBB words.
+QImage MakeCopy(const TPixmap& pix, int r, int g, int b, int variant)
+{
+    if (!PixmapIsValid(pix)) return QImage();
+    QImage q(pix.width, pix.height, QImage::Format_ARGB32_Premultiplied);
+    if (q.isNull()) return q;
+    uint8_t px[4];
+    for (int y = 0; y < pix.height; ++y) {
+        uint32_t* dst = reinterpret_cast<uint32_t*>(q.scanLine(y));
+        for (int x = 0; x < pix.width; ++x) {
+            ReadPixmapRGBA(pix, x, y, px);
+            uint32_t a = px[3];
+            if (variant == VariantOpaque) a = 255;
+            else if (variant == VariantMasked) a = a >= 128 ? 255 : 0;
+            const uint32_t cr = uint32_t(px[0]) * uint32_t(r) / 255;
+            const uint32_t cg = uint32_t(px[1]) * uint32_t(g) / 255;
+            const uint32_t cb = uint32_t(px[2]) * uint32_t(b) / 255;
+            dst[x] = (a << 24) | (((cr * a + 127) / 255) << 16) | (((cg * a + 127) / 255) << 8) | ((cb * a + 127) / 255);
+        }
+    }
+    return q;
+}
+
+bool Sane(double v) { return std::isfinite(v) && std::abs(v) < kMaxCoordinate; }
+} // namespace
+
+struct TRasterGraphics::Impl {
+    QImage back, front;
+    std::unique_ptr<QPainter> painter;
+    // The clip last given to the painter.
+    int clipX = 0, clipY = 0, clipW = -1, clipH = -1;
+    uint64_t flips = 0;
+
+    struct TEntry {
+        QImage image;
+        std::list<TCacheKey>::iterator lruPos;
+    };
+    std::unordered_map<TCacheKey, TEntry, TCacheKeyHash> cache;
+    std::list<TCacheKey> lru; // most recently used first
+    size_t cacheBytes = 0;
+    size_t cacheLimit = size_t(64) * 1024 * 1024;
+    static constexpr size_t kMaxEntries = 20000;
+
+    void Evict()
+    {
+        while (lru.size() > 1 && (cacheBytes > cacheLimit || lru.size() > kMaxEntries)) {
+            auto it = cache.find(lru.back());
+            cacheBytes -= size_t(it->second.image.sizeInBytes());
+            cache.erase(it);
+            lru.pop_back();
+        }
+    }
+
+    const QImage* Copy(const TImage* image, int frame, int r, int g, int b, int variant)
+    {
+        const TPixmap* pix = image->frames[size_t(frame)].get();
+        const TCacheKey key{image->Id(), image->Version(), pix, uint32_t(r << 16 | g << 8 | b), variant};
+        auto it = cache.find(key);
+        if (it != cache.end()) {
+            lru.splice(lru.begin(), lru, it->second.lruPos);
+            return &it->second.image;
+        }
+        QImage q = MakeCopy(*pix, r, g, b, variant);
+        if (q.isNull()) return nullptr;
+        lru.push_front(key);
+        cacheBytes += size_t(q.sizeInBytes());
+        TEntry& e = cache[key];
+        e.image = std::move(q);
+        e.lruPos = lru.begin();
+        Evict();
+        auto again = cache.find(key);
+        return again == cache.end() ? nullptr : &again->second.image;
+    }
+
+    void Start(int w, int h)
+    {
+        painter.reset();
+        back = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        back.fill(0xFF000000u);
+        front = back.copy();
+        painter = std::make_unique<QPainter>(&back);
+        clipW = clipH = -1;
+    }
+};
+
+TRasterGraphics::TRasterGraphics(int width, int height) : TGraphics(1, 1), impl_(std::make_unique<Impl>())
+{
+    Resize(width, height);
+}
+
+TRasterGraphics::~TRasterGraphics()
+{
+    if (impl_->painter) impl_->painter->end();
+}
+
+void TRasterGraphics::Resize(int width, int height)
+{
+    width = std::clamp(width, 1, kMaxImageSide);
+    height = std::clamp(height, 1, kMaxImageSide);
+    impl_->Start(width, height);
+    SetSize(width, height);
+}
+
+namespace {
+// Gives the painter the viewport as its clip and the blend; false when the
+// viewport is empty.
+bool Prepare(QPainter& p, const TDrawState& s, int canvasW, int canvasH, int& clipX, int& clipY, int& clipW,
+             int& clipH)
+{
+    if (s.viewportW < 1 || s.viewportH < 1) return false;
+    if (s.viewportX != clipX || s.viewportY != clipY || s.viewportW != clipW || s.viewportH != clipH) {
+        clipX = s.viewportX;
+        clipY = s.viewportY;
+        clipW = s.viewportW;
+        clipH = s.viewportH;
+        p.resetTransform();
+        if (clipX <= 0 && clipY <= 0 && int64_t(clipX) + clipW >= canvasW && int64_t(clipY) + clipH >= canvasH)
+            p.setClipping(false);
+        else
+            p.setClipRect(QRect(clipX, clipY, clipW, clipH));
+    }
+    switch (s.blend) {
+    case BLEND_LIGHT:
+        p.setCompositionMode(QPainter::CompositionMode_Plus);
+        p.setOpacity(s.alpha);
+        break;
+    case BLEND_SHADE:
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.setOpacity(s.alpha);
+        break;
+    case BLEND_SOLID:
+    case BLEND_MASK:
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setOpacity(1);
+        break;
+    default:
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setOpacity(s.alpha);
+        break;
+    }
+    return true;
+}
+
+int VariantFor(int blend)
+{
+    if (blend == BLEND_SOLID) return VariantOpaque;
+    if (blend == BLEND_MASK) return VariantMasked;
+    return VariantNormal;
+}
+
+// Transform placing the point (0, 0) of a shape at the drawing position,
+// scaled and rotated around it.
+QTransform Placement(const TDrawState& s, float x, float y)
+{
+    QTransform t;
+    t.translate(double(s.originX) + x, double(s.originY) + y);
+    if (s.rotation != 0) t.rotate(s.rotation);
+    t.scale(s.scaleX, s.scaleY);
+    return t;
+}
+
+bool Visible(const QTransform& t, const QRectF& shape, const TDrawState& s)
+{
+    const QRectF box = t.mapRect(shape);
+    if (!Sane(box.left()) || !Sane(box.top()) || !Sane(box.right()) || !Sane(box.bottom())) return false;
+    return box.right() > s.viewportX && box.bottom() > s.viewportY && box.left() < double(s.viewportX) + s.viewportW &&
+           box.top() < double(s.viewportY) + s.viewportH;
+}
+} // namespace
+
+void TRasterGraphics::Cls()
+{
+    QPainter& p = *impl_->painter;
+    if (!Prepare(p, state_, Width(), Height(), impl_->clipX, impl_->clipY, impl_->clipW, impl_->clipH)) return;
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setOpacity(1);
+    p.fillRect(QRect(state_.viewportX, state_.viewportY, state_.viewportW, state_.viewportH),
+               QColor(state_.clsRed, state_.clsGreen, state_.clsBlue));
+}
+
+void TRasterGraphics::DrawImage(const TImage* image, float x, float y, int frame)
+{
+    if (!image) return;
+    DrawImageRect(image, x, y, float(image->width), float(image->height), frame);
+}
+
+void TRasterGraphics::DrawImageRect(const TImage* image, float x, float y, float w, float h, int frame)
+{
+    if (!FrameExists(image, frame) || image->width < 1 || image->height < 1) return;
+    if (!(w > 0) || !(h > 0) || !Sane(w) || !Sane(h) || state_.scaleX == 0 || state_.scaleY == 0) return;
+    QPainter& p = *impl_->painter;
+    if (!Prepare(p, state_, Width(), Height(), impl_->clipX, impl_->clipY, impl_->clipW, impl_->clipH)) return;
+    QTransform t = Placement(state_, x, y);
+    t.translate(-double(image->handleX) * w / image->width, -double(image->handleY) * h / image->height);
+    const QRectF target(0, 0, w, h);
+    if (!Visible(t, target, state_)) return;
+    const QImage* q = impl_->Copy(image, frame, state_.red, state_.green, state_.blue, VariantFor(state_.blend));
+    if (!q) return;
+    const bool smooth = (image->flags & IMG_FILTERED) != 0;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    p.setRenderHint(QPainter::Antialiasing, smooth && state_.rotation != 0);
+    p.setTransform(t);
+    if (w == q->width() && h == q->height())
+        p.drawImage(QPointF(0, 0), *q);
+    else
+        p.drawImage(target, *q, QRectF(0, 0, q->width(), q->height()));
+}
+
+void TRasterGraphics::DrawRect(float x, float y, float w, float h)
+{
+    if (!(w > 0) || !(h > 0) || !Sane(w) || !Sane(h) || state_.scaleX == 0 || state_.scaleY == 0) return;
+    QPainter& p = *impl_->painter;
+    if (!Prepare(p, state_, Width(), Height(), impl_->clipX, impl_->clipY, impl_->clipW, impl_->clipH)) return;
+    const QTransform t = Placement(state_, x, y);
+    const QRectF shape(0, 0, w, h);
+    if (!Visible(t, shape, state_)) return;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setTransform(t);
+    p.fillRect(shape, QColor(state_.red, state_.green, state_.blue));
+}
+
+void TRasterGraphics::DrawLine(float x1, float y1, float x2, float y2)
+{
+    QPainter& p = *impl_->painter;
+    if (!Prepare(p, state_, Width(), Height(), impl_->clipX, impl_->clipY, impl_->clipW, impl_->clipH)) return;
+    // The second point is the first plus the scaled and rotated difference.
+    const QTransform t = Placement(state_, x1, y1);
+    const QPointF a = t.map(QPointF(0, 0));
+    const QPointF b = t.map(QPointF(double(x2) - x1, double(y2) - y1));
+    if (!Sane(a.x()) || !Sane(a.y()) || !Sane(b.x()) || !Sane(b.y())) return;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.resetTransform();
+    p.setPen(QPen(QColor(state_.red, state_.green, state_.blue), 0));
+    p.drawLine(a, b);
+}
+
+void TRasterGraphics::DrawText(const std::string& utf8, float x, float y) { DrawTextAsGlyphs(utf8, x, y); }
+
+TPixmapPtr TRasterGraphics::GrabPixmap(int x, int y, int w, int h)
+{
+    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(x) + w, Width()), y1 = std::min<int64_t>(int64_t(y) + h, Height());
+    if (x1 <= x0 || y1 <= y0) return nullptr;
+    const QImage part = impl_->back.copy(QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)))
+                            .convertToFormat(QImage::Format_RGBA8888);
+    if (part.isNull()) return nullptr;
+    TPixmapPtr pix = NewPixmap(part.width(), part.height(), PF_RGBA8888);
+    if (!pix) return nullptr;
+    for (int row = 0; row < part.height(); ++row) std::memcpy(pix->Row(row), part.constScanLine(row), size_t(pix->Pitch()));
+    return pix;
+}
+
+void TRasterGraphics::Flip()
+{
+    std::memcpy(impl_->front.bits(), impl_->back.constBits(), size_t(impl_->back.sizeInBytes()));
+    ++impl_->flips;
+    if (onFlip) onFlip();
+}
+
+const uint32_t* TRasterGraphics::BackBits() const { return reinterpret_cast<const uint32_t*>(impl_->back.constBits()); }
+const uint32_t* TRasterGraphics::FrontBits() const { return reinterpret_cast<const uint32_t*>(impl_->front.constBits()); }
+int TRasterGraphics::Stride() const { return int(impl_->back.bytesPerLine()); }
+uint64_t TRasterGraphics::FlipCount() const { return impl_->flips; }
+
+void TRasterGraphics::SetImageCacheLimit(size_t bytes)
+{
+    impl_->cacheLimit = bytes;
+    impl_->Evict();
+}
+
+size_t TRasterGraphics::ImageCacheEntries() const { return impl_->cache.size(); }
+size_t TRasterGraphics::ImageCacheBytes() const { return impl_->cacheBytes; }
