@@ -17,14 +17,23 @@ enum TVariant : int { VariantNormal = 0, VariantOpaque = 1, VariantMasked = 2 };
 // Coordinates beyond this are treated as garbage and not drawn.
 constexpr double kMaxCoordinate = 1e7;
 
+// Largest side of a scaled or turned copy kept in the cache; bigger draws
+// are transformed while drawing.
+constexpr int kMaxTransformedSide = 4096;
+
 struct TCacheKey {
     uint64_t id, version;
     const void* pixmap;
     uint32_t rgb;
     int variant;
+    // Scaled and turned copies: their size and how they were turned
+    // (quarter turns | mirror x << 2 | mirror y << 3 | smooth << 4); 0 for the
+    // plain tinted copy.
+    int width = 0, height = 0, turn = 0;
     bool operator==(const TCacheKey& o) const
     {
-        return id == o.id && version == o.version && pixmap == o.pixmap && rgb == o.rgb && variant == o.variant;
+        return id == o.id && version == o.version && pixmap == o.pixmap && rgb == o.rgb && variant == o.variant &&
+               width == o.width && height == o.height && turn == o.turn;
     }
 };
 
@@ -35,6 +44,8 @@ struct TCacheKeyHash {
         h ^= (k.version + 0x632BE59BD9B4E019ull) + (h << 6) + (h >> 2);
         h ^= uint64_t(reinterpret_cast<uintptr_t>(k.pixmap)) + (h << 6) + (h >> 2);
         h ^= (uint64_t(k.rgb) << 2 | uint64_t(k.variant)) + (h << 6) + (h >> 2);
+        h ^= (uint64_t(uint32_t(k.width)) << 32 | uint64_t(uint32_t(k.height)) << 8 | uint64_t(k.turn)) + (h << 6) +
+             (h >> 2);
         return size_t(h);
     }
 };
@@ -50,18 +61,30 @@ QImage MakeCopy(const TPixmap& pix, int r, int g, int b, int variant)
     if (!PixmapIsValid(pix)) return QImage();
     QImage q(pix.width, pix.height, QImage::Format_ARGB32_Premultiplied);
     if (q.isNull()) return q;
-    uint8_t px[4];
+    // Lookup tables: channel value -> tinted value, alpha -> alpha for the blend.
+    uint8_t tr[256], tg[256], tb[256], ta[256];
+    for (int v = 0; v < 256; ++v) {
+        tr[v] = uint8_t(v * r / 255);
+        tg[v] = uint8_t(v * g / 255);
+        tb[v] = uint8_t(v * b / 255);
+        ta[v] = uint8_t(variant == VariantOpaque ? 255 : variant == VariantMasked ? (v >= 128 ? 255 : 0) : v);
+    }
+    const int bpp = pix.BytesPerPixel();
     for (int y = 0; y < pix.height; ++y) {
+        const uint8_t* src = pix.Row(y);
         uint32_t* dst = reinterpret_cast<uint32_t*>(q.scanLine(y));
-        for (int x = 0; x < pix.width; ++x) {
-            ReadPixmapRGBA(pix, x, y, px);
-            uint32_t a = px[3];
-            if (variant == VariantOpaque) a = 255;
-            else if (variant == VariantMasked) a = a >= 128 ? 255 : 0;
-            const uint32_t cr = uint32_t(px[0]) * uint32_t(r) / 255;
-            const uint32_t cg = uint32_t(px[1]) * uint32_t(g) / 255;
-            const uint32_t cb = uint32_t(px[2]) * uint32_t(b) / 255;
-            dst[x] = (a << 24) | (((cr * a + 127) / 255) << 16) | (((cg * a + 127) / 255) << 8) | ((cb * a + 127) / 255);
+        for (int x = 0; x < pix.width; ++x, src += bpp) {
+            uint32_t cr, cg, cb, a;
+            if (pix.format == PF_A8) {
+                cr = tr[255], cg = tg[255], cb = tb[255], a = ta[src[0]];
+            } else {
+                cr = tr[src[0]], cg = tg[src[1]], cb = tb[src[2]];
+                a = ta[pix.format == PF_RGBA8888 ? src[3] : 255];
+            }
+            if (a == 255)
+                dst[x] = 0xFF000000u | cr << 16 | cg << 8 | cb;
+            else
+                dst[x] = a << 24 | ((cr * a + 127) / 255) << 16 | ((cg * a + 127) / 255) << 8 | ((cb * a + 127) / 255);
         }
     }
     return q;
@@ -97,17 +120,16 @@ struct TRasterGraphics::Impl {
         }
     }
 
-    const QImage* Copy(const TImage* image, int frame, int r, int g, int b, int variant)
+    const QImage* Find(const TCacheKey& key)
     {
-        const TPixmap* pix = image->frames[size_t(frame)].get();
-        const TCacheKey key{image->Id(), image->Version(), pix, uint32_t(r << 16 | g << 8 | b), variant};
         auto it = cache.find(key);
-        if (it != cache.end()) {
-            lru.splice(lru.begin(), lru, it->second.lruPos);
-            return &it->second.image;
-        }
-        QImage q = MakeCopy(*pix, r, g, b, variant);
-        if (q.isNull()) return nullptr;
+        if (it == cache.end()) return nullptr;
+        lru.splice(lru.begin(), lru, it->second.lruPos);
+        return &it->second.image;
+    }
+
+    const QImage* Insert(const TCacheKey& key, QImage q)
+    {
         lru.push_front(key);
         cacheBytes += size_t(q.sizeInBytes());
         TEntry& e = cache[key];
@@ -116,6 +138,41 @@ struct TRasterGraphics::Impl {
         Evict();
         auto again = cache.find(key);
         return again == cache.end() ? nullptr : &again->second.image;
+    }
+
+    // The frame tinted for the blend.
+    const QImage* Copy(const TImage* image, int frame, int r, int g, int b, int variant)
+    {
+        const TPixmap* pix = image->frames[size_t(frame)].get();
+        const TCacheKey key{image->Id(), image->Version(), pix, uint32_t(r << 16 | g << 8 | b), variant};
+        if (const QImage* q = Find(key)) return q;
+        QImage q = MakeCopy(*pix, r, g, b, variant);
+        if (q.isNull()) return nullptr;
+        return Insert(key, std::move(q));
+    }
+
+    // The tinted frame scaled to width x height, mirrored and turned by
+    // quarter turns, ready to be drawn without a transform.
+    const QImage* Transformed(const TImage* image, int frame, int r, int g, int b, int variant, int width,
+                              int height, bool mirrorX, bool mirrorY, int quarters, bool smooth)
+    {
+        const TPixmap* pix = image->frames[size_t(frame)].get();
+        if (!mirrorX && !mirrorY && !quarters && width == pix->width && height == pix->height)
+            return Copy(image, frame, r, g, b, variant);
+        const int turn = quarters | (mirrorX ? 4 : 0) | (mirrorY ? 8 : 0) | (smooth ? 16 : 0);
+        const TCacheKey key{image->Id(), image->Version(), pix, uint32_t(r << 16 | g << 8 | b), variant,
+                            width, height, turn};
+        if (const QImage* q = Find(key)) return q;
+        const QImage* base = Copy(image, frame, r, g, b, variant);
+        if (!base) return nullptr;
+        QImage q = *base; // shared, so eviction of the base cannot pull it away
+        if (q.width() != width || q.height() != height)
+            q = q.scaled(width, height, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+        if (mirrorX || mirrorY) q = q.mirrored(mirrorX, mirrorY);
+        if (quarters) q = q.transformed(QTransform().rotate(90.0 * quarters));
+        if (q.isNull()) return nullptr;
+        if (q.format() != QImage::Format_ARGB32_Premultiplied) q = q.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return Insert(key, std::move(q));
     }
 
     void Start(int w, int h)
@@ -241,9 +298,30 @@ void TRasterGraphics::DrawImageRect(const TImage* image, float x, float y, float
     t.translate(-double(image->handleX) * w / image->width, -double(image->handleY) * h / image->height);
     const QRectF target(0, 0, w, h);
     if (!Visible(t, target, state_)) return;
-    const QImage* q = impl_->Copy(image, frame, state_.red, state_.green, state_.blue, VariantFor(state_.blend));
-    if (!q) return;
     const bool smooth = (image->flags & IMG_FILTERED) != 0;
+    const int variant = VariantFor(state_.blend);
+
+    // Scaled by any amount and turned by quarter turns only: draw a cached
+    // copy made in that shape at whole pixels, the fast way.
+    const double turns = double(state_.rotation) / 90.0;
+    if (std::abs(turns - std::round(turns)) < 1e-6) {
+        const int quarters = int(((int64_t(std::round(turns)) % 4) + 4) % 4);
+        const double sw = double(w) * state_.scaleX, sh = double(h) * state_.scaleY;
+        const int iw = int(std::floor(std::abs(sw) + 0.5)), ih = int(std::floor(std::abs(sh) + 0.5));
+        if (iw < 1 || ih < 1) return; // less than half a pixel
+        if (iw <= kMaxTransformedSide && ih <= kMaxTransformedSide) {
+            const QImage* q = impl_->Transformed(image, frame, state_.red, state_.green, state_.blue, variant, iw, ih,
+                                                 sw < 0, sh < 0, quarters, smooth);
+            if (!q) return;
+            const QRectF box = t.mapRect(target);
+            p.resetTransform();
+            p.drawImage(QPoint(int(std::floor(box.left() + 0.5)), int(std::floor(box.top() + 0.5))), *q);
+            return;
+        }
+    }
+
+    const QImage* q = impl_->Copy(image, frame, state_.red, state_.green, state_.blue, variant);
+    if (!q) return;
     p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     p.setRenderHint(QPainter::Antialiasing, smooth && state_.rotation != 0);
     p.setTransform(t);

@@ -142,6 +142,29 @@ TEST_F(RasterTest, ScaleAndRotationTurnAroundTheHandle)
     g.DrawImage(twoImg, 10.5f, 10);
     EXPECT_EQ(Pixel(g, 10, 10), (TRgb{255, 0, 0}));
     EXPECT_EQ(Pixel(g, 10, 11), (TRgb{0, 0, 255}));
+    // 180 degrees points it left, 270 up.
+    g.SetRotation(180);
+    g.DrawImage(twoImg, 20, 20);
+    EXPECT_EQ(Pixel(g, 19, 19), (TRgb{255, 0, 0}));
+    EXPECT_EQ(Pixel(g, 18, 19), (TRgb{0, 0, 255}));
+    g.SetRotation(-90);
+    g.DrawImage(twoImg, 40, 20);
+    EXPECT_EQ(Pixel(g, 40, 19), (TRgb{255, 0, 0}));
+    EXPECT_EQ(Pixel(g, 40, 18), (TRgb{0, 0, 255}));
+
+    // Any other angle: a square turned by 45 degrees around its centre
+    // becomes a diamond.
+    Clear(0, 0, 0);
+    TImagePtr square = SolidImage(10, 10, 255, 255, 255);
+    MidHandleImage(square);
+    g.SetRotation(45);
+    g.DrawImage(square, 30, 30);
+    EXPECT_EQ(Pixel(g, 30, 30), (TRgb{255, 255, 255}));
+    EXPECT_EQ(Pixel(g, 30, 25), (TRgb{255, 255, 255}));
+    EXPECT_EQ(Pixel(g, 36, 30), (TRgb{255, 255, 255}));
+    EXPECT_EQ(Pixel(g, 25, 25), kBlack);
+    EXPECT_EQ(Pixel(g, 34, 34), kBlack);
+    EXPECT_EQ(Pixel(g, 30, 38), kBlack);
 }
 
 TEST_F(RasterTest, ZeroAndNegativeScalesAreAccepted)
