@@ -173,18 +173,22 @@ void TGraphics::DrawTextAsGlyphs(const std::string& utf8, float x, float y)
     TImageFontPtr font = EffectiveFont();
     const double rad = state_.rotation * M_PI / 180.0;
     const double c = std::cos(rad), s = std::sin(rad);
-    int pen = 0;
+    // Unturned text stops at the right edge of the viewport.
+    const bool stopAtRight = state_.rotation == 0 && state_.scaleX > 0;
+    const double right = double(state_.viewportX) + state_.viewportW - state_.originX;
+    int64_t pen = 0;
     for (uint32_t cp : Utf8ToCodePoints(utf8)) {
         const int index = font->CharToGlyph(cp);
         if (index < 0) continue;
         const TGlyph* g = font->LoadGlyph(index);
         if (!g) continue;
+        const double dx = double(pen + g->xOffset) * state_.scaleX;
+        if (stopAtRight && x + dx >= right) break;
         if (TImagePtr img = font->GlyphImage(index)) {
-            const double dx = double(pen + g->xOffset) * state_.scaleX;
             const double dy = double(g->yOffset) * state_.scaleY;
             DrawImage(img.get(), float(x + dx * c - dy * s), float(y + dx * s + dy * c), 0);
         }
-        pen += int(g->advance);
+        pen += int64_t(g->advance);
     }
 }
 

@@ -71,11 +71,32 @@ TImagePtr LoadImage(const TPixmap& picture, int flags = IMG_DEFAULT);
 // Null when the picture holds fewer cells or an argument is out of range.
 TImagePtr LoadAnimImage(const TPixmap& picture, int cellWidth, int cellHeight, int first, int count,
                         int flags = IMG_DEFAULT);
-// The same from a PNG file ("incbin::" paths included). Null when the file
-// cannot be read or decoded; the reason goes to *error.
-TImagePtr LoadImage(const std::string& path, int flags = IMG_DEFAULT, std::string* error = nullptr);
-TImagePtr LoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int first, int count,
-                        int flags = IMG_DEFAULT, std::string* error = nullptr);
+// The same from a PNG file ("incbin::" paths included) or stream. Null when
+// it cannot be read or decoded, or does not hold the cells; the reason goes
+// to *error. (Inline, so that programs which never load a file do not need
+// the PNG reader.)
+inline TImagePtr LoadImage(const std::string& path, int flags = IMG_DEFAULT, std::string* error = nullptr)
+{
+    TPixmapPtr pic = LoadPixmapPNG(path, error);
+    TImagePtr img = pic ? LoadImage(*pic, flags) : nullptr;
+    if (pic && !img && error) *error = "picture '" + path + "' is too large or malformed";
+    return img;
+}
+inline TImagePtr LoadImage(TStream& stream, int flags = IMG_DEFAULT, std::string* error = nullptr)
+{
+    TPixmapPtr pic = LoadPixmapPNG(stream, error);
+    TImagePtr img = pic ? LoadImage(*pic, flags) : nullptr;
+    if (pic && !img && error) *error = "picture is too large or malformed";
+    return img;
+}
+inline TImagePtr LoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int first, int count,
+                               int flags = IMG_DEFAULT, std::string* error = nullptr)
+{
+    TPixmapPtr pic = LoadPixmapPNG(path, error);
+    TImagePtr img = pic ? LoadAnimImage(*pic, cellWidth, cellHeight, first, count, flags) : nullptr;
+    if (pic && !img && error) *error = "picture '" + path + "' does not hold the requested cells";
+    return img;
+}
 
 // Null images are ignored by every helper here.
 void SetImageHandle(const TImagePtr& image, float x, float y);
