@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
@@ -171,7 +172,7 @@ void TGraphics::TileImage(const TImage* image, float x, float y, int frame)
 void TGraphics::DrawTextAsGlyphs(const std::string& utf8, float x, float y)
 {
     TImageFontPtr font = EffectiveFont();
-    const double rad = state_.rotation * M_PI / 180.0;
+    const double rad = state_.rotation * std::numbers::pi / 180.0;
     const double c = std::cos(rad), s = std::sin(rad);
     // Unturned text stops at the right edge of the viewport.
     const bool stopAtRight = state_.rotation == 0 && state_.scaleX > 0;

@@ -175,9 +175,69 @@ struct TRasterGraphics::Impl {
         return Insert(key, std::move(q));
     }
 
+    // What the painter was last given, so unchanged settings cost nothing.
+    int mode = -1, hints = -1;
+    qreal opacity = -1;
+    bool identity = false;
+
+    void Mode(QPainter::CompositionMode m)
+    {
+        if (int(m) != mode) painter->setCompositionMode(m), mode = int(m);
+    }
+    void Opacity(qreal o)
+    {
+        if (o != opacity) painter->setOpacity(o), opacity = o;
+    }
+    void Hints(bool smooth, bool antialias)
+    {
+        const int h = (smooth ? 1 : 0) | (antialias ? 2 : 0);
+        if (h == hints) return;
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        painter->setRenderHint(QPainter::Antialiasing, antialias);
+        hints = h;
+    }
+    void Identity()
+    {
+        if (!identity) painter->resetTransform(), identity = true;
+    }
+    void Transform(const QTransform& t)
+    {
+        painter->setTransform(t);
+        identity = false;
+    }
+
+    // Gives the painter the viewport as its clip and the blend; false when
+    // the viewport is empty.
+    bool Prepare(const TDrawState& s, int canvasW, int canvasH)
+    {
+        if (s.viewportW < 1 || s.viewportH < 1) return false;
+        if (s.viewportX != clipX || s.viewportY != clipY || s.viewportW != clipW || s.viewportH != clipH) {
+            clipX = s.viewportX;
+            clipY = s.viewportY;
+            clipW = s.viewportW;
+            clipH = s.viewportH;
+            Identity();
+            if (clipX <= 0 && clipY <= 0 && int64_t(clipX) + clipW >= canvasW && int64_t(clipY) + clipH >= canvasH)
+                painter->setClipping(false);
+            else
+                painter->setClipRect(QRect(clipX, clipY, clipW, clipH));
+        }
+        switch (s.blend) {
+        case BLEND_LIGHT: Mode(QPainter::CompositionMode_Plus), Opacity(s.alpha); break;
+        case BLEND_SHADE: Mode(QPainter::CompositionMode_Multiply), Opacity(s.alpha); break;
+        case BLEND_SOLID:
+        case BLEND_MASK: Mode(QPainter::CompositionMode_SourceOver), Opacity(1); break;
+        default: Mode(QPainter::CompositionMode_SourceOver), Opacity(s.alpha); break;
+        }
+        return true;
+    }
+
     void Start(int w, int h)
     {
         painter.reset();
+        mode = hints = -1;
+        opacity = -1;
+        identity = false;
         back = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
         back.fill(0xFF000000u);
         front = back.copy();
@@ -205,45 +265,6 @@ void TRasterGraphics::Resize(int width, int height)
 }
 
 namespace {
-// Gives the painter the viewport as its clip and the blend; false when the
-// viewport is empty.
-bool Prepare(QPainter& p, const TDrawState& s, int canvasW, int canvasH, int& clipX, int& clipY, int& clipW,
-             int& clipH)
-{
-    if (s.viewportW < 1 || s.viewportH < 1) return false;
-    if (s.viewportX != clipX || s.viewportY != clipY || s.viewportW != clipW || s.viewportH != clipH) {
-        clipX = s.viewportX;
-        clipY = s.viewportY;
-        clipW = s.viewportW;
-        clipH = s.viewportH;
-        p.resetTransform();
-        if (clipX <= 0 && clipY <= 0 && int64_t(clipX) + clipW >= canvasW && int64_t(clipY) + clipH >= canvasH)
-            p.setClipping(false);
-        else
-            p.setClipRect(QRect(clipX, clipY, clipW, clipH));
-    }
-    switch (s.blend) {
-    case BLEND_LIGHT:
-        p.setCompositionMode(QPainter::CompositionMode_Plus);
-        p.setOpacity(s.alpha);
-        break;
-    case BLEND_SHADE:
-        p.setCompositionMode(QPainter::CompositionMode_Multiply);
-        p.setOpacity(s.alpha);
-        break;
-    case BLEND_SOLID:
-    case BLEND_MASK:
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setOpacity(1);
-        break;
-    default:
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setOpacity(s.alpha);
-        break;
-    }
-    return true;
-}
-
 int VariantFor(int blend)
 {
     if (blend == BLEND_SOLID) return VariantOpaque;
@@ -274,10 +295,10 @@ bool Visible(const QTransform& t, const QRectF& shape, const TDrawState& s)
 void TRasterGraphics::Cls()
 {
     QPainter& p = *impl_->painter;
-    if (!Prepare(p, state_, Width(), Height(), impl_->clipX, impl_->clipY, impl_->clipW, impl_->clipH)) return;
-    p.resetTransform();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.setOpacity(1);
+    if (!impl_->Prepare(state_, Width(), Height())) return;
+    impl_->Identity();
+    impl_->Mode(QPainter::CompositionMode_Source);
+    impl_->Opacity(1);
     p.fillRect(QRect(state_.viewportX, state_.viewportY, state_.viewportW, state_.viewportH),
                QColor(state_.clsRed, state_.clsGreen, state_.clsBlue));
 }
@@ -293,7 +314,7 @@ void TRasterGraphics::DrawImageRect(const TImage* image, float x, float y, float
     if (!FrameExists(image, frame) || image->width < 1 || image->height < 1) return;
     if (!(w > 0) || !(h > 0) || !Sane(w) || !Sane(h) || state_.scaleX == 0 || state_.scaleY == 0) return;
     QPainter& p = *impl_->painter;
-    if (!Prepare(p, state_, Width(), Height(), impl_->clipX, impl_->clipY, impl_->clipW, impl_->clipH)) return;
+    if (!impl_->Prepare(state_, Width(), Height())) return;
     QTransform t = Placement(state_, x, y);
     t.translate(-double(image->handleX) * w / image->width, -double(image->handleY) * h / image->height);
     const QRectF target(0, 0, w, h);
@@ -314,7 +335,7 @@ void TRasterGraphics::DrawImageRect(const TImage* image, float x, float y, float
                                                  sw < 0, sh < 0, quarters, smooth);
             if (!q) return;
             const QRectF box = t.mapRect(target);
-            p.resetTransform();
+            impl_->Identity();
             p.drawImage(QPoint(int(std::floor(box.left() + 0.5)), int(std::floor(box.top() + 0.5))), *q);
             return;
         }
@@ -322,9 +343,8 @@ void TRasterGraphics::DrawImageRect(const TImage* image, float x, float y, float
 
     const QImage* q = impl_->Copy(image, frame, state_.red, state_.green, state_.blue, variant);
     if (!q) return;
-    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    p.setRenderHint(QPainter::Antialiasing, smooth && state_.rotation != 0);
-    p.setTransform(t);
+    impl_->Hints(smooth, smooth && state_.rotation != 0);
+    impl_->Transform(t);
     if (w == q->width() && h == q->height())
         p.drawImage(QPointF(0, 0), *q);
     else
@@ -335,26 +355,26 @@ void TRasterGraphics::DrawRect(float x, float y, float w, float h)
 {
     if (!(w > 0) || !(h > 0) || !Sane(w) || !Sane(h) || state_.scaleX == 0 || state_.scaleY == 0) return;
     QPainter& p = *impl_->painter;
-    if (!Prepare(p, state_, Width(), Height(), impl_->clipX, impl_->clipY, impl_->clipW, impl_->clipH)) return;
+    if (!impl_->Prepare(state_, Width(), Height())) return;
     const QTransform t = Placement(state_, x, y);
     const QRectF shape(0, 0, w, h);
     if (!Visible(t, shape, state_)) return;
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setTransform(t);
+    impl_->Hints(false, false);
+    impl_->Transform(t);
     p.fillRect(shape, QColor(state_.red, state_.green, state_.blue));
 }
 
 void TRasterGraphics::DrawLine(float x1, float y1, float x2, float y2)
 {
     QPainter& p = *impl_->painter;
-    if (!Prepare(p, state_, Width(), Height(), impl_->clipX, impl_->clipY, impl_->clipW, impl_->clipH)) return;
+    if (!impl_->Prepare(state_, Width(), Height())) return;
     // The second point is the first plus the scaled and rotated difference.
     const QTransform t = Placement(state_, x1, y1);
     const QPointF a = t.map(QPointF(0, 0));
     const QPointF b = t.map(QPointF(double(x2) - x1, double(y2) - y1));
     if (!Sane(a.x()) || !Sane(a.y()) || !Sane(b.x()) || !Sane(b.y())) return;
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.resetTransform();
+    impl_->Hints(false, false);
+    impl_->Identity();
     p.setPen(QPen(QColor(state_.red, state_.green, state_.blue), 0));
     p.drawLine(a, b);
 }

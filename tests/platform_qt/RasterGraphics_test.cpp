@@ -373,4 +373,18 @@ TEST_F(RasterTest, TextDrawsGlyphsInTheCurrentColourWithinItsBox)
     EXPECT_GT(inside, 20);
     EXPECT_GT(full, 10); // the stems of H are fully covered
     EXPECT_EQ(outside, 0);
+
+    // At scale 2 the glyphs and their places double.
+    TRasterGraphics big(128, 96);
+    big.SetImageFont(font);
+    big.SetScale(2, 2);
+    big.DrawText("Hi", 4, 4);
+    int right = 0, bottom = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (Pixel(big, x, y).r) right = std::max(right, x), bottom = std::max(bottom, y);
+    EXPECT_GT(right, 4 + w + w / 2);
+    EXPECT_LT(right, 4 + 2 * w + 2);
+    EXPECT_GT(bottom, 4 + h);
+    EXPECT_LT(bottom, 4 + 2 * h);
 }
