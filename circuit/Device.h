@@ -13,12 +13,13 @@
 #pragma once
 
 #include "circuit/Draft.h"
+#include "circuit/PinArray.h"
+#include "circuit/WireComplex.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class TWireComplex;
 class TDevice;
 using TDevicePtr = std::shared_ptr<TDevice>;
 
@@ -29,7 +30,9 @@ public:
     virtual ~TDeviceObject() = default;
 };
 
-class TDevice {
+// Nothing derives from TDevice: its operations are plain calls, and the
+// fields that every simulation step reads come first.
+class TDevice final {
 public:
     // A new device: no type, empty pin arrays, everything 0.
     static TDevicePtr Create() { return std::make_shared<TDevice>(); }
@@ -38,14 +41,14 @@ public:
     // type's colour in _r/_g/_b. onCreate is not called.
     static TDevicePtr Create(const TDraftPtr& draft, int x, int y, int rot = 0);
 
-    virtual ~TDevice() = default;
-
-    int xPos = 0, yPos = 0;
     TDraftPtr draft;
-    std::vector<TWireComplex*> inputs;     // net per input pin, null = unconnected
-    std::vector<int> invertedInputs;       // non-zero = pin inverted
-    std::vector<TWireComplex*> outputs;    // net per output pin, null = unconnected
-    std::vector<int> invertedOutputs;
+    // Pin arrays: vector-like (size, [], push_back, resize, assign, = from a
+    // std::vector or a braced list), kept inline for the usual pin counts.
+    TPinArray<TWireComplex*, 4> inputs;    // net per input pin, null = unconnected
+    TPinArray<int, 4> invertedInputs;      // non-zero = pin inverted
+    TPinArray<TWireComplex*, 2> outputs;   // net per output pin, null = unconnected
+    TPinArray<int, 2> invertedOutputs;
+    int xPos = 0, yPos = 0;
     int data = 0;                          // state word, saved with the board
     int hover = 0;
     std::shared_ptr<TDeviceObject> obj;    // per-device object of the type
@@ -60,20 +63,25 @@ public:
 
     // A new device with the same position, type, data, hover, rot, creation and
     // state info and copies of the four pin arrays (the same nets); no obj.
-    virtual TDevicePtr Copy();
+    TDevicePtr Copy();
     // Runs the type's onClose once, then sets notValid. Safe to call twice.
-    virtual int Destroy();
+    int Destroy();
     // One simulation step: reads GetState of the input nets, calls the type's
     // Update and sets State of the output nets. Allocates nothing for types
-    // with up to 128 inputs and outputs. Returns 1.
-    virtual int Update();
-    virtual int mouseOver();
-    virtual int onClick();
-    virtual int noClick();
-    virtual int whileClick();
+    // with up to 128 inputs and outputs. Returns 1 (0 without a type).
+    int Update()
+    {
+        const TDraft* type = draft.get();
+        if (type && type->stepKernel != TDraft::kernelNone && stepGate(type)) return 1;
+        return updateGeneral();
+    }
+    int mouseOver();
+    int onClick();
+    int noClick();
+    int whileClick();
     // Whether tile (tx, ty) lies in the rotated body: strict = inner tiles
     // only, else the edge lines (where the pins are) included.
-    virtual int pointIn(int tx, int ty, int strict);
+    int pointIn(int tx, int ty, int strict);
 
     // Brings the four pin arrays to the type's pin counts. Inversion lists of
     // another length are padded with 0 or cut (one log line); nets on pins
@@ -82,5 +90,29 @@ public:
     int fitPinArrays();
 
 private:
+    // AND, OR or XOR of a kernel type computed in place, with the same input
+    // and output rules as updateGeneral; false when the pin arrays do not
+    // match the type (then the general path runs).
+    bool stepGate(const TDraft* type)
+    {
+        const size_t nIn = type->input_xpos.size();
+        if (inputs.size() != nIn || invertedInputs.size() != nIn || outputs.size() != 1 ||
+            invertedOutputs.size() != 1 || type->output_xpos.size() != 1)
+            return false;
+        TWireComplex* const* in = inputs.data();
+        const int* inv = invertedInputs.data();
+        int ones = 0;
+        for (size_t i = 0; i < nIn; ++i) {
+            const TWireComplex* net = in[i];
+            ones += net ? net->GetState == (inv[i] == 0) : 0;
+        }
+        const int all = ones == int(nIn), any = ones != 0, odd = ones & 1;
+        const int k = type->stepKernel;
+        const int r = k == TDraft::kernelAnd ? all : k == TDraft::kernelOr ? any : odd;
+        if (TWireComplex* net = outputs[0]) net->State = r == (invertedOutputs[0] == 0);
+        return true;
+    }
+    int updateGeneral();
+
     std::vector<int> _scratch;   // step buffers for types with many pins
 };

@@ -232,7 +232,9 @@ TEST(Converter, LatchedAndEdgeTriggeredAgainstAModel)
                     armed = true;
                 }
                 ASSERT_EQ(run(*t, in, d.get()), oneHot(sel, 1 << n)) << kind << " n=" << n << " step " << step;
-                if (kind == TConverter::kindEdge) ASSERT_EQ(d->data < 0, ctl == 1);
+                if (kind == TConverter::kindEdge) {
+                    ASSERT_EQ(d->data < 0, ctl == 1);
+                }
             }
         }
 }
