@@ -205,7 +205,8 @@ public:
     virtual void TileToMousePos(int tx, int ty, int& px, int& py);
 
     // One simulation step: devices, then diodes, then every net's double
-    // buffer flips. Allocates nothing.
+    // buffer flips. Allocates nothing once the board's wiring stands (after a
+    // change the step plan is rebuilt once, reusing its memory).
     virtual void updateDevices();
     // Calls every device type's mute once per Update.
     virtual void muteDevices();
@@ -213,4 +214,12 @@ public:
 protected:
     // Rolls the wireless channel states once per Update (with the wireless channels).
     virtual void _rollWireless() {}
+
+private:
+    // The device phase of a step prepared as flat arrays (AND/OR/XOR gates
+    // computed from them, other devices called); rebuilt whenever deviceList
+    // or any device's wiring changed (circuitWiringEpoch).
+    struct TStepPlan;
+    std::unique_ptr<TStepPlan> _stepPlan;
+    TStepPlan& _currentStepPlan();
 };

@@ -72,8 +72,8 @@ int TDevice::updateGeneral()
     // unconnected pin reads 0 either way.
     const size_t nConn = std::min(nIn, inputs.size());
     const size_t nInv = std::min(nConn, invertedInputs.size());
-    TWireComplex* const* in = inputs.data();
-    const int* inv = invertedInputs.data();
+    TWireComplex* const* in = std::as_const(inputs).data();
+    const int* inv = std::as_const(invertedInputs).data();
     size_t i = 0;
     for (; i < nInv; ++i) {
         const TWireComplex* net = in[i];
@@ -90,8 +90,8 @@ int TDevice::updateGeneral()
     // Outputs: the net is set (not combined); values other than 0 and 1 drive 0.
     const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, outputs.size()});
     const size_t nOutInv = std::min(nWritten, invertedOutputs.size());
-    TWireComplex* const* out = outputs.data();
-    const int* outInv = invertedOutputs.data();
+    TWireComplex* const* out = std::as_const(outputs).data();
+    const int* outInv = std::as_const(invertedOutputs).data();
     for (i = 0; i < nOutInv; ++i)
         if (TWireComplex* net = out[i]) net->State = outBuf[i] == (outInv[i] == 0);
     for (; i < nWritten; ++i)

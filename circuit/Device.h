@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TDevice;
@@ -28,6 +29,40 @@ using TDevicePtr = std::shared_ptr<TDevice>;
 class TDeviceObject {
 public:
     virtual ~TDeviceObject() = default;
+};
+
+// A device's type: a shared type object. Assigning another type counts as a
+// change of wiring (circuitWiringEpoch), like a change of the pin arrays.
+class TDraftRef {
+public:
+    TDraftRef() = default;
+    TDraftRef(TDraftPtr p) : p_(std::move(p)) {}
+    TDraftRef(const TDraftRef& o) = default;
+    TDraftRef& operator=(const TDraftRef& o) { return *this = o.p_; }
+    TDraftRef& operator=(TDraftPtr p)
+    {
+        p_ = std::move(p);
+        ++circuitWiringEpoch;
+        return *this;
+    }
+    TDraft* get() const { return p_.get(); }
+    TDraft* operator->() const { return p_.get(); }
+    TDraft& operator*() const { return *p_; }
+    explicit operator bool() const { return bool(p_); }
+    operator const TDraftPtr&() const { return p_; }
+    const TDraftPtr& ptr() const { return p_; }
+
+    friend bool operator==(const TDraftRef& a, const TDraftRef& b) { return a.p_ == b.p_; }
+    friend bool operator==(const TDraftRef& a, std::nullptr_t) { return !a.p_; }
+    friend bool operator==(const TDraftRef& a, const TDraft* b) { return a.p_.get() == b; }
+    template <class U>
+    friend bool operator==(const TDraftRef& a, const std::shared_ptr<U>& b)
+    {
+        return a.p_.get() == b.get();
+    }
+
+private:
+    TDraftPtr p_;
 };
 
 // Nothing derives from TDevice: its operations are plain calls, and the
@@ -41,7 +76,7 @@ public:
     // type's colour in _r/_g/_b. onCreate is not called.
     static TDevicePtr Create(const TDraftPtr& draft, int x, int y, int rot = 0);
 
-    TDraftPtr draft;
+    TDraftRef draft;
     // Pin arrays: vector-like (size, [], push_back, resize, assign, = from a
     // std::vector or a braced list), kept inline for the usual pin counts.
     TPinArray<TWireComplex*, 4> inputs;    // net per input pin, null = unconnected
@@ -99,8 +134,8 @@ private:
         if (inputs.size() != nIn || invertedInputs.size() != nIn || outputs.size() != 1 ||
             invertedOutputs.size() != 1 || type->output_xpos.size() != 1)
             return false;
-        TWireComplex* const* in = inputs.data();
-        const int* inv = invertedInputs.data();
+        TWireComplex* const* in = std::as_const(inputs).data();
+        const int* inv = std::as_const(invertedInputs).data();
         int ones = 0;
         for (size_t i = 0; i < nIn; ++i) {
             const TWireComplex* net = in[i];
@@ -109,7 +144,7 @@ private:
         const int all = ones == int(nIn), any = ones != 0, odd = ones & 1;
         const int k = type->stepKernel;
         const int r = k == TDraft::kernelAnd ? all : k == TDraft::kernelOr ? any : odd;
-        if (TWireComplex* net = outputs[0]) net->State = r == (invertedOutputs[0] == 0);
+        if (TWireComplex* net = std::as_const(outputs)[0]) net->State = r == (std::as_const(invertedOutputs)[0] == 0);
         return true;
     }
     int updateGeneral();
