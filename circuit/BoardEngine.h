@@ -78,6 +78,7 @@ public:
     int bNetOn = 1, bGridOn = 1, bBorderOn = 1;
     int currentMode = modeDefault;
 
+    // The lists never hold null.
     std::vector<TDevicePtr> deviceList;           // placement order = step order = file order
     std::vector<TWireComplexPtr> wireComplexList; // position = net index in the board file
     std::vector<TCaptionPtr> captionList;

@@ -8,6 +8,13 @@
 // the editing code keeps both sides linked (net->Input, net->outputList).
 // A holder of a device that was removed or whose board closed sees notValid.
 //
+// Wiring (the four pin arrays and the type) is tracked for the board's step
+// plan: write it through the fields as usual (d->inputs[i] = net,
+// d->invertedInputs.push_back(1), d->draft = type, ...). operator[] on a
+// non-const pin array gives a TPinRef that reads as the element (write
+// `TWireComplex* w = d->inputs[i]`, not `auto* w`); d->draft converts to a
+// const TDraftPtr& (d->draft.ptr() for std::dynamic_pointer_cast).
+//
 // Drawing (Draw, drawWireConnections, drawInvertedInputs, drawInvertedOutputs)
 // comes with the board drawing code and is not declared here yet.
 #pragma once

@@ -163,4 +163,24 @@ TEST(StepPlan, OpenPinsReadZeroAndOutputsGoNowhere)
     EXPECT_EQ(q->GetState, 0);
 }
 
+TEST(StepPlan, GatesReadOnlyExactZeroAndOne)
+{
+    // An OR of one input, inverted or not, over read sides 0, 1 and damaged values.
+    struct Case {
+        int state, inverted, expected;
+    } cases[] = {{1, 0, 1}, {0, 0, 0}, {0, 1, 1}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}, {-1, 1, 0}, {255, 0, 0}};
+    for (const auto& c : cases) {
+        TTestBoard tb;
+        TDevice* d = tb.place(TLogic::Create(1, TLogic::kindOr, 0));
+        TWireComplex* a = tb.net();
+        TWireComplex* q = tb.net();
+        TTestBoard::in(d, 0, a);
+        TTestBoard::out(d, 0, q);
+        d->invertedInputs[0] = c.inverted;
+        a->GetState = c.state;
+        tb.board->updateDevices();
+        EXPECT_EQ(q->GetState, c.expected) << c.state << " " << c.inverted;
+    }
+}
+
 } // namespace
