@@ -1,5 +1,6 @@
 #include "CircuitTestUtil.h"
 
+#include "circuit/Caption.h"
 #include "circuit/Diode.h"
 #include "circuit/WireComplex.h"
 
@@ -153,6 +154,38 @@ TEST(Diode, CopyAndAccessors)
     EXPECT_EQ(c->getFromWire(), a.get());
     EXPECT_EQ(c->getToWire(), b.get());
     EXPECT_EQ(c->HIDE, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Caption, CopyKeepsTheStoredFieldsAndDestroyMarksIt)
+{
+    auto c = TCaption::Create();
+    c->txt = "a\nb ~";
+    c->xPos = -3;
+    c->yPos = 7;
+    c->Size = 2;
+    c->align = 0.5f;
+    c->colR = 1;
+    c->colG = 2;
+    c->colB = 3;
+    c->bShadow = 1;
+    c->width = 9;
+    auto k = c->Copy();
+    EXPECT_EQ(k->txt, c->txt);
+    EXPECT_EQ(k->xPos, -3);
+    EXPECT_EQ(k->yPos, 7);
+    EXPECT_EQ(k->Size, 2);
+    EXPECT_FLOAT_EQ(k->align, 0.5f);
+    EXPECT_EQ(k->colR + k->colG + k->colB, 6);
+    EXPECT_EQ(k->bShadow, 1);
+    EXPECT_EQ(k->width, 0);   // measured again when rendered
+    EXPECT_EQ(k->IsValid, 1);
+    c->Destroy();
+    c->Destroy();
+    EXPECT_EQ(c->IsValid, 0);
 }
 
 } // namespace
