@@ -130,7 +130,7 @@ public:
     std::string creationTime;         // "09:05:03"
     TAddLuaFunc addLuaFunc;
     void* addLuaObj = nullptr;
-    // The view moved so that the pre-rendered background must be redone (-1).
+    // Scale of the pre-rendered background; -1 = render it again at the next draw.
     float prerenderedScaleX = 0, prerenderedScaleY = 0;
     int ShowMouse = 0;
     int onMute = 0;                   // devices silenced since the last Update
@@ -145,8 +145,9 @@ public:
     virtual int isChanged() { return bChanged; }
     virtual int64_t getFileSize() { return _fileSize; }
 
-    // --- Board file (defined in circuit/BoardFile.cpp, with the board file code).
-    // Not virtual yet; the script board that overrides them makes them virtual.
+    // --- Board file: defined in circuit/BoardFile.cpp, with the board file code
+    // (which owns these declarations and may adjust them). Not virtual yet; the
+    // script board that overrides them makes them virtual.
     int getCreationInformation(int& day, int& month, int& year, int& hour, int& minute, int& second);
     int writeToFile(const std::string& path, int compress);
     int readFromFile(const std::string& path);
