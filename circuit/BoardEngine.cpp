@@ -264,22 +264,25 @@ void TBoardEngine::TileToMousePos(int tx_, int ty_, int& px, int& py)
 }
 
 struct TBoardEngine::TStepPlan {
-    // One device in deviceList order. kind 0: call the device's Update;
-    // otherwise the gate kernel over ins/wants [first, first + nIn).
+    // One device in deviceList order, 16 bytes. kind 0: call the device's
+    // Update; otherwise the gate kernel over ins/wants [first, first + nIn),
+    // whose result r sets the output net to (r == wantOut).
     struct Entry {
-        int kind;
-        uint32_t nIn;
+        uint8_t kind;
+        uint8_t wantOut;
+        uint16_t nIn;
         uint32_t first;
-        int wantOut;            // the output net gets (result == wantOut)
-        TWireComplex* out;
-        TDevice* device;
+        union {
+            TWireComplex* out;   // kernel
+            TDevice* device;     // kind 0
+        };
     };
     uint64_t epoch = 0;
     bool built = false;
     std::vector<TDevice*> devices;            // deviceList as planned
     std::vector<Entry> entries;
     std::vector<const TWireComplex*> ins;     // input nets of the gates
-    std::vector<int> wants;                   // the read side that counts as 1
+    std::vector<uint8_t> wants;               // the read side that counts as 1
     // Stand-ins for unconnected pins: reads as neither 0 nor 1, so an open
     // input is 0 whether inverted or not; writes to the sink go nowhere.
     TWireComplex openInput;
@@ -306,20 +309,21 @@ struct TBoardEngine::TStepPlan {
             devices.push_back(d);
             const TDevice& c = *d;
             const TDraft* type = c.draft.get();
-            Entry e{0, 0, 0, 0, nullptr, d};
+            Entry e{};
+            e.device = d;
             const size_t nIn = type ? type->input_xpos.size() : 0;
-            if (type && type->stepKernel != TDraft::kernelNone && c.inputs.size() == nIn &&
+            if (type && type->stepKernel != TDraft::kernelNone && nIn <= UINT16_MAX && c.inputs.size() == nIn &&
                 c.invertedInputs.size() == nIn && c.outputs.size() == 1 && c.invertedOutputs.size() == 1 &&
                 type->output_xpos.size() == 1) {
-                e.kind = type->stepKernel;
-                e.nIn = uint32_t(nIn);
+                e.kind = uint8_t(type->stepKernel);
+                e.nIn = uint16_t(nIn);
                 e.first = uint32_t(ins.size());
                 for (size_t i = 0; i < nIn; ++i) {
                     ins.push_back(c.inputs[i] ? c.inputs[i] : &openInput);
-                    wants.push_back(c.invertedInputs[i] == 0);
+                    wants.push_back(c.invertedInputs[i] == 0 ? 1 : 0);
                 }
                 e.out = c.outputs[0] ? c.outputs[0] : &sink;
-                e.wantOut = c.invertedOutputs[0] == 0;
+                e.wantOut = c.invertedOutputs[0] == 0 ? 1 : 0;
             }
             entries.push_back(e);
         }
@@ -330,17 +334,17 @@ struct TBoardEngine::TStepPlan {
     void run()
     {
         const TWireComplex* const* in = ins.data();
-        const int* want = wants.data();
+        const uint8_t* want = wants.data();
         for (const Entry& e : entries) {
             if (e.kind == TDraft::kernelNone) {
                 e.device->Update();
                 continue;
             }
             int ones = 0;
-            for (uint32_t i = e.first, end = e.first + e.nIn; i < end; ++i) ones += in[i]->GetState == want[i];
+            for (uint32_t i = e.first, end = e.first + e.nIn; i < end; ++i) ones += in[i]->GetState == int(want[i]);
             const int all = ones == int(e.nIn), any = ones != 0, odd = ones & 1;
             const int r = e.kind == TDraft::kernelAnd ? all : e.kind == TDraft::kernelOr ? any : odd;
-            e.out->State = r == e.wantOut;
+            e.out->State = r == int(e.wantOut);
         }
     }
 };
