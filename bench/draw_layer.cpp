@@ -14,7 +14,7 @@ constexpr int kDraws = 10000;
 // A 40x40 picture with 4 frames: a soft-edged disc, like a device picture.
 TImagePtr DevicePicture()
 {
-    TPixmapPtr pic = NewPixmap(160, 40, PF_RGBA8888);
+    TPixmapPtr pic = TPixmap::Create(160, 40, PF_RGBA8888);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 160; ++x) {
             const double dx = (x % 40) - 19.5, dy = y - 19.5, d = std::sqrt(dx * dx + dy * dy);

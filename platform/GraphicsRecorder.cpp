@@ -85,7 +85,7 @@ TPixmapPtr TGraphicsRecorder::GrabPixmap(int x, int y, int w, int h)
     const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(x) + w, Width()), y1 = std::min<int64_t>(int64_t(y) + h, Height());
     if (x1 <= x0 || y1 <= y0) return nullptr;
-    return NewPixmap(int(x1 - x0), int(y1 - y0), PF_RGBA8888);
+    return TPixmap::Create(int(x1 - x0), int(y1 - y0), PF_RGBA8888);
 }
 
 void TGraphicsRecorder::Flip() { Add(TDrawOp::Flip); }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 namespace {
 std::atomic<uint64_t> g_nextImageId{1};
@@ -18,16 +17,15 @@ bool SizeFits(int w, int h, int frames)
 // Copies a cell of the picture into a new RGBA8888 pixmap.
 TPixmapPtr CutCell(const TPixmap& pic, int x0, int y0, int w, int h, int flags)
 {
-    TPixmapPtr out = NewPixmap(w, h, PF_RGBA8888);
+    TPixmapPtr out = TPixmap::Create(w, h, PF_RGBA8888);
     if (!out) return nullptr;
     const bool maskBlack = (flags & IMG_MASKED) && pic.format == PF_RGB888;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* dst = out->Row(y);
-        for (int x = 0; x < w; ++x, dst += 4) {
-            ReadPixmapRGBA(pic, x0 + x, y0 + y, dst);
-            if (maskBlack && dst[0] == 0 && dst[1] == 0 && dst[2] == 0) dst[3] = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t argb = pic.ReadPixel(x0 + x, y0 + y);
+            if (maskBlack && (argb & 0xFFFFFFu) == 0) argb = 0;
+            out->WritePixel(x, y, argb);
         }
-    }
     return out;
 }
 } // namespace
@@ -70,42 +68,6 @@ bool PixmapIsValid(const TPixmap& pix)
     return pix.pixels.size() >= size_t(pix.Pitch()) * size_t(pix.height);
 }
 
-bool ReadPixmapRGBA(const TPixmap& pix, int x, int y, uint8_t rgba[4])
-{
-    if (x < 0 || y < 0 || x >= pix.width || y >= pix.height || !PixmapIsValid(pix)) {
-        std::memset(rgba, 0, 4);
-        return false;
-    }
-    const uint8_t* p = pix.Row(y) + size_t(x) * size_t(pix.BytesPerPixel());
-    switch (pix.format) {
-    case PF_A8:
-        rgba[0] = rgba[1] = rgba[2] = 255;
-        rgba[3] = p[0];
-        break;
-    case PF_RGB888:
-        rgba[0] = p[0];
-        rgba[1] = p[1];
-        rgba[2] = p[2];
-        rgba[3] = 255;
-        break;
-    case PF_RGBA8888:
-        std::memcpy(rgba, p, 4);
-        break;
-    }
-    return true;
-}
-
-TPixmapPtr NewPixmap(int width, int height, TPixelFormat format)
-{
-    if (!SizeFits(width, height, 1)) return nullptr;
-    auto pix = std::make_shared<TPixmap>();
-    pix->width = width;
-    pix->height = height;
-    pix->format = format;
-    pix->pixels.assign(size_t(pix->Pitch()) * size_t(height), 0);
-    return pix;
-}
-
 TImagePtr CreateImage(int width, int height, int frames, int flags)
 {
     if (!SizeFits(width, height, frames)) return nullptr;
@@ -113,7 +75,7 @@ TImagePtr CreateImage(int width, int height, int frames, int flags)
     img->width = width;
     img->height = height;
     img->flags = ResolveImageFlags(flags);
-    for (int i = 0; i < frames; ++i) img->frames.push_back(NewPixmap(width, height, PF_RGBA8888));
+    for (int i = 0; i < frames; ++i) img->frames.push_back(TPixmap::Create(width, height, PF_RGBA8888));
     return img;
 }
 
@@ -140,6 +102,31 @@ TImagePtr LoadAnimImage(const TPixmap& picture, int cellWidth, int cellHeight, i
         if (!cell) return nullptr;
         img->frames.push_back(std::move(cell));
     }
+    return img;
+}
+
+TImagePtr LoadImage(const std::string& path, int flags, std::string* error)
+{
+    TPixmapPtr pic = LoadPixmapPNG(path, error);
+    TImagePtr img = pic ? LoadImage(*pic, flags) : nullptr;
+    if (pic && !img && error) *error = "picture '" + path + "' is too large or malformed";
+    return img;
+}
+
+TImagePtr LoadImage(TStream& stream, int flags, std::string* error)
+{
+    TPixmapPtr pic = LoadPixmapPNG(stream, error);
+    TImagePtr img = pic ? LoadImage(*pic, flags) : nullptr;
+    if (pic && !img && error) *error = "picture is too large or malformed";
+    return img;
+}
+
+TImagePtr LoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int first, int count, int flags,
+                        std::string* error)
+{
+    TPixmapPtr pic = LoadPixmapPNG(path, error);
+    TImagePtr img = pic ? LoadAnimImage(*pic, cellWidth, cellHeight, first, count, flags) : nullptr;
+    if (pic && !img && error) *error = "picture '" + path + "' does not hold the requested cells";
     return img;
 }
 

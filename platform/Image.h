@@ -73,30 +73,11 @@ TImagePtr LoadAnimImage(const TPixmap& picture, int cellWidth, int cellHeight, i
                         int flags = IMG_DEFAULT);
 // The same from a PNG file ("incbin::" paths included) or stream. Null when
 // it cannot be read or decoded, or does not hold the cells; the reason goes
-// to *error. (Inline, so that programs which never load a file do not need
-// the PNG reader.)
-inline TImagePtr LoadImage(const std::string& path, int flags = IMG_DEFAULT, std::string* error = nullptr)
-{
-    TPixmapPtr pic = LoadPixmapPNG(path, error);
-    TImagePtr img = pic ? LoadImage(*pic, flags) : nullptr;
-    if (pic && !img && error) *error = "picture '" + path + "' is too large or malformed";
-    return img;
-}
-inline TImagePtr LoadImage(TStream& stream, int flags = IMG_DEFAULT, std::string* error = nullptr)
-{
-    TPixmapPtr pic = LoadPixmapPNG(stream, error);
-    TImagePtr img = pic ? LoadImage(*pic, flags) : nullptr;
-    if (pic && !img && error) *error = "picture is too large or malformed";
-    return img;
-}
-inline TImagePtr LoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int first, int count,
-                               int flags = IMG_DEFAULT, std::string* error = nullptr)
-{
-    TPixmapPtr pic = LoadPixmapPNG(path, error);
-    TImagePtr img = pic ? LoadAnimImage(*pic, cellWidth, cellHeight, first, count, flags) : nullptr;
-    if (pic && !img && error) *error = "picture '" + path + "' does not hold the requested cells";
-    return img;
-}
+// to *error.
+TImagePtr LoadImage(const std::string& path, int flags = IMG_DEFAULT, std::string* error = nullptr);
+TImagePtr LoadImage(TStream& stream, int flags = IMG_DEFAULT, std::string* error = nullptr);
+TImagePtr LoadAnimImage(const std::string& path, int cellWidth, int cellHeight, int first, int count,
+                        int flags = IMG_DEFAULT, std::string* error = nullptr);
 
 // Null images are ignored by every helper here.
 void SetImageHandle(const TImagePtr& image, float x, float y);
@@ -109,11 +90,5 @@ int ImageFrames(const TImagePtr& image);
 TPixmapPtr LockImage(const TImagePtr& image, int frame = 0);
 void UnlockImage(const TImagePtr& image, int frame = 0);
 
-// A pixmap of the given size and format, cleared to zero; null when the size
-// is below 1 or exceeds the caps.
-TPixmapPtr NewPixmap(int width, int height, TPixelFormat format);
-// The pixel as straight-alpha RGBA bytes whatever the format (A8: white with
-// that alpha; RGB888: alpha 255). False (and zeros) outside the pixmap.
-bool ReadPixmapRGBA(const TPixmap& pix, int x, int y, uint8_t rgba[4]);
 // True when the pixmap's size, format and buffer agree.
 bool PixmapIsValid(const TPixmap& pix);

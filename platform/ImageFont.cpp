@@ -156,7 +156,7 @@ const TGlyph* TImageFont::LoadGlyph(int index) const
     if (bm.pixel_mode != FT_PIXEL_MODE_GRAY && bm.pixel_mode != FT_PIXEL_MODE_MONO) return &glyph;
     if (bm.pixel_mode == FT_PIXEL_MODE_MONO ? bm.pitch < (w + 7) / 8 : bm.pitch < w) return &glyph;
 
-    TPixmapPtr pix = NewPixmap(w, h, PF_A8);
+    TPixmapPtr pix = TPixmap::Create(w, h, PF_A8);
     if (!pix) return &glyph;
     const int grays = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
     for (int y = 0; y < h; ++y) {

@@ -389,7 +389,7 @@ TPixmapPtr TRasterGraphics::GrabPixmap(int x, int y, int w, int h)
     const QImage part = impl_->back.copy(QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0)))
                             .convertToFormat(QImage::Format_RGBA8888);
     if (part.isNull()) return nullptr;
-    TPixmapPtr pix = NewPixmap(part.width(), part.height(), PF_RGBA8888);
+    TPixmapPtr pix = TPixmap::Create(part.width(), part.height(), PF_RGBA8888);
     if (!pix) return nullptr;
     for (int row = 0; row < part.height(); ++row) std::memcpy(pix->Row(row), part.constScanLine(row), size_t(pix->Pitch()));
     return pix;

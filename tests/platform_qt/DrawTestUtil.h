@@ -18,7 +18,7 @@ inline bool TestFontAvailable() { return access(kTestFontPath, R_OK) == 0; }
 // A w x h RGBA pixmap filled with one colour.
 inline TPixmapPtr SolidPixmap(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
 {
-    TPixmapPtr pix = NewPixmap(w, h, PF_RGBA8888);
+    TPixmapPtr pix = TPixmap::Create(w, h, PF_RGBA8888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = pix->Row(y) + x * 4;

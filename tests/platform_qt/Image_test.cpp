@@ -6,7 +6,7 @@ namespace {
 // A 3 x 2 grid of 2 x 2 cells; cell i is filled with red = 10 * (i + 1).
 TPixmapPtr NumberedCells()
 {
-    TPixmapPtr pix = NewPixmap(6, 4, PF_RGBA8888);
+    TPixmapPtr pix = TPixmap::Create(6, 4, PF_RGBA8888);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x) PutPixel(*pix, x, y, uint8_t(10 * ((y / 2) * 3 + x / 2 + 1)), 0, 0);
     return pix;
@@ -14,9 +14,7 @@ TPixmapPtr NumberedCells()
 
 int CellRed(const TImagePtr& img, int frame)
 {
-    uint8_t px[4];
-    ReadPixmapRGBA(*img->frames[size_t(frame)], 1, 1, px);
-    return px[0];
+    return int(img->frames[size_t(frame)]->ReadPixel(1, 1) >> 16 & 255);
 }
 } // namespace
 
@@ -45,29 +43,24 @@ TEST(Image, RequestsBeyondThePictureFail)
     broken.pixels.resize(10); // buffer shorter than the size says
     EXPECT_FALSE(LoadImage(broken, 0));
     // A 7 x 5 picture in cells of 3 x 2 keeps 2 x 2 cells, the rest is dropped.
-    EXPECT_TRUE(LoadAnimImage(*NewPixmap(7, 5, PF_RGBA8888), 3, 2, 0, 4, 0));
-    EXPECT_FALSE(LoadAnimImage(*NewPixmap(7, 5, PF_RGBA8888), 3, 2, 0, 5, 0));
+    EXPECT_TRUE(LoadAnimImage(*TPixmap::Create(7, 5, PF_RGBA8888), 3, 2, 0, 4, 0));
+    EXPECT_FALSE(LoadAnimImage(*TPixmap::Create(7, 5, PF_RGBA8888), 3, 2, 0, 5, 0));
 }
 
 TEST(Image, PixelFormatsAndMask)
 {
-    TPixmapPtr a8 = NewPixmap(2, 1, PF_A8);
+    TPixmapPtr a8 = TPixmap::Create(2, 1, PF_A8);
     a8->pixels = {0, 200};
     TImagePtr fromA8 = LoadImage(*a8, 0);
-    uint8_t px[4];
-    ReadPixmapRGBA(*fromA8->frames[0], 1, 0, px);
-    EXPECT_EQ((std::array<int, 4>{px[0], px[1], px[2], px[3]}), (std::array<int, 4>{255, 255, 255, 200}));
+    EXPECT_EQ(fromA8->frames[0]->ReadPixel(1, 0), 0xC8FFFFFFu); // white with alpha 200
 
-    TPixmapPtr rgb = NewPixmap(2, 1, PF_RGB888);
+    TPixmapPtr rgb = TPixmap::Create(2, 1, PF_RGB888);
     rgb->pixels = {0, 0, 0, 9, 8, 7};
     TImagePtr masked = LoadImage(*rgb, IMG_MASKED);
-    ReadPixmapRGBA(*masked->frames[0], 0, 0, px);
-    EXPECT_EQ(px[3], 0); // black is the mask colour
-    ReadPixmapRGBA(*masked->frames[0], 1, 0, px);
-    EXPECT_EQ(px[3], 255);
+    EXPECT_EQ(masked->frames[0]->ReadPixel(0, 0) >> 24, 0u); // black is the mask colour
+    EXPECT_EQ(masked->frames[0]->ReadPixel(1, 0), 0xFF090807u);
     TImagePtr unmasked = LoadImage(*rgb, 0);
-    ReadPixmapRGBA(*unmasked->frames[0], 0, 0, px);
-    EXPECT_EQ(px[3], 255);
+    EXPECT_EQ(unmasked->frames[0]->ReadPixel(0, 0), 0xFF000000u);
 }
 
 TEST(Image, DefaultFlagsHandlesAndCaps)

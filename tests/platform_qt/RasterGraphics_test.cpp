@@ -278,13 +278,9 @@ TEST_F(RasterTest, GrabCopiesTheBackBufferAsRgba)
     EXPECT_EQ(pix->format, PF_RGBA8888);
     EXPECT_EQ(pix->width, 4);
     EXPECT_EQ(pix->height, 2);
-    uint8_t px[4];
-    ReadPixmapRGBA(*pix, 1, 0, px);
-    EXPECT_EQ((std::array<int, 4>{px[0], px[1], px[2], px[3]}), (std::array<int, 4>{10, 20, 30, 255}));
-    ReadPixmapRGBA(*pix, 0, 0, px);
-    EXPECT_EQ(px[0], 0);
-    ReadPixmapRGBA(*pix, 1, 1, px);
-    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(pix->ReadPixel(1, 0), 0xFF0A141Eu); // (10, 20, 30), opaque
+    EXPECT_EQ(pix->ReadPixel(0, 0) >> 16 & 255, 0u);
+    EXPECT_EQ(pix->ReadPixel(1, 1) >> 16 & 255, 0u);
     // Clipped to the canvas; nothing on the canvas gives null.
     TPixmapPtr edge = g.GrabPixmap(60, 40, 10, 10);
     ASSERT_TRUE(edge);
