@@ -119,6 +119,12 @@ TEventPtr PollEvent()
 TEventPtr PeekEvent() { return q().queue.empty() ? nullptr : q().queue.front(); }
 int CountEvents() { return int(q().queue.size()); }
 
+bool EventQueued(int id, const TGuiObjectPtr& source)
+{
+    for (const auto& e : q().queue) if (e->id == id && e->source == source) return true;
+    return false;
+}
+
 void FlushEvents(int id)
 {
     auto& queue = q().queue;

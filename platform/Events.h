@@ -99,6 +99,8 @@ TEventPtr PollEvent();
 // The oldest event without taking it out, or null.
 TEventPtr PeekEvent();
 int CountEvents();
+// Whether an event with that id and source waits in the queue.
+bool EventQueued(int id, const TGuiObjectPtr& source);
 // Removes every queued event with that id (0: every event).
 void FlushEvents(int id = 0);
 // The event most recently returned by WaitEvent or PollEvent.
