@@ -3,12 +3,15 @@
 // gadgets and menus written with keys follow the current language; listeners
 // re-translate open windows when the language changes.
 #pragma once
+#include "platform/Events.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
-class TLanguage {
+// A language is a GUI object so that menu items can carry it.
+class TLanguage : public TGuiObject {
 public:
     // A language file on disk or embedded ("incbin::lang/german.lng"). Null
     // when it cannot be read or is no language file (no "[LanguageDefinition]"
