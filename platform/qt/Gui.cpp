@@ -31,6 +31,15 @@ int fakeArgc = 1;
 char fakeArg0[] = "quorvex";
 char* fakeArgv[] = {fakeArg0, nullptr};
 
+// Hot keys work while one of the program's own windows is active, never in a
+// system dialog, an open menu or a pop-up (Escape must still close those).
+bool programWindowActive()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (!active || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    return GadgetOfWidget(active) != nullptr;
+}
+
 // Hot keys take the key before any widget or menu shortcut sees it.
 class THotKeyFilter : public QObject {
 public:
@@ -55,7 +64,7 @@ public:
         }
         int mods = ModifiersOf(k->modifiers());
         TEventPtr hot = HotKeyEvent(vk, mods);
-        if (!hot || !QApplication::activeWindow()) return false;
+        if (!hot || !programWindowActive()) return false;
         if (type == QEvent::ShortcutOverride) {
             e->accept();   // deliver it as a key press (to us), not as a menu shortcut
             return true;

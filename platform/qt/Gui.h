@@ -91,8 +91,13 @@ public:
     std::unique_ptr<Impl> impl;
 };
 
+// A gadget made by one of the Create functions below. A class of the program
+// may derive from it (a gadget drawn by the program itself): such an object
+// has no native widget, its GadgetClass() is 0 and the operations below do
+// nothing for it, but it can be the source of events.
 class TGadget : public TGuiObject {
 public:
+    TGadget();
     ~TGadget() override;
     int GadgetClass() const;
     TGadgetPtr Parent() const;
@@ -239,6 +244,7 @@ void SetPointer(int shape);
 
 class TMenuItem : public TGuiObject {
 public:
+    TMenuItem();
     ~TMenuItem() override;
     int tag = 0;
     TGuiObjectPtr extra;

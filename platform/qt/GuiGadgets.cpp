@@ -376,8 +376,6 @@ protected:
 TGadgetPtr newGadget(int cls, int style, const TGadgetPtr& parent)
 {
     auto g = std::make_shared<TGadget>();
-    g->impl = std::make_unique<TGadget::Impl>();
-    g->impl->self = g.get();
     g->impl->cls = cls;
     g->impl->style = style;
     if (parent) {
@@ -817,6 +815,8 @@ TGadgetPtr CreateCanvas(int x, int y, int w, int h, const TGadgetPtr& parent, in
 }
 
 // ---- common -----------------------------------------------------------------
+
+TGadget::TGadget() : impl(std::make_unique<Impl>()) { impl->self = this; }
 
 TGadget::~TGadget()
 {

@@ -17,8 +17,6 @@ std::vector<std::weak_ptr<TMenuItem>> allItems;
 TMenuItemPtr newItem()
 {
     auto m = std::make_shared<TMenuItem>();
-    m->impl = std::make_unique<TMenuItem::Impl>();
-    m->impl->self = m.get();
     allItems.push_back(m);
     if (allItems.size() > 256 && allItems.size() % 256 == 0) {
         allItems.erase(std::remove_if(allItems.begin(), allItems.end(), [](const auto& w) { return w.expired(); }),
@@ -91,6 +89,8 @@ void TGadget::UpdateWindowMenu()
     };
     walk(impl->windowMenu);
 }
+
+TMenuItem::TMenuItem() : impl(std::make_unique<Impl>()) { impl->self = this; }
 
 TMenuItem::~TMenuItem()
 {

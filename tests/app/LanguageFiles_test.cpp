@@ -103,6 +103,30 @@ TEST(LanguageFiles, BothHoldTheSameKeysAndPlaceholders)
               (std::set<std::string>{"%day%", "%month%", "%year%", "%hour%", "%minute%", "%second%"}));
 }
 
+TEST(LanguageFiles, ReadBackExactlyAsWritten)
+{
+    // The files are generated from lang/src/texts.tsv: every text must come
+    // back from the reader unchanged (no comment or escape rule may bite).
+    RegisterEmbeddedResources();
+    auto en = TLanguage::Load("incbin::lang/english.lng");
+    auto de = TLanguage::Load("incbin::lang/german.lng");
+    ASSERT_TRUE(en && de);
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/lang/src/texts.tsv");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    size_t rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+        ASSERT_NE(t2, std::string::npos) << line;
+        std::string key = line.substr(0, t1);
+        EXPECT_EQ(en->Text(key), line.substr(t1 + 1, t2 - t1 - 1)) << key;
+        EXPECT_EQ(de->Text(key), line.substr(t2 + 1)) << key;
+        ++rows;
+    }
+    EXPECT_EQ(rows, en->entries.size() - 4);   // the four header entries
+}
+
 TEST(LanguageFiles, EncodedAsUtf16WithCrLf)
 {
     RegisterEmbeddedResources();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -273,6 +274,19 @@ TEST_F(TWindowFixture, HotKeysTakeTheKeyFirst)
     EXPECT_EQ(up[0]->id, EVENT_KEYUP);
     EXPECT_EQ(up[0]->data, 13);
 
+    // Not inside a system dialog: there the keys keep their usual meaning.
+    int f1InDialog = -1;
+    QTimer::singleShot(50, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        QTest::keyClick(box, Qt::Key_F1);
+        f1InDialog = CountId(Drain(), EVENT_MENUACTION);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QMessageBox box(QMessageBox::Information, "t", "x", QMessageBox::Ok, GadgetWidget(window));
+    box.exec();
+    EXPECT_EQ(f1InDialog, 0);
+
     QTest::keyClick(GadgetWidget(field), Qt::Key_F1, Qt::ShiftModifier);   // other modifiers: not the hot key
     EXPECT_EQ(CountId(Drain(), EVENT_MENUACTION), 0);
     QTest::keyClicks(GadgetWidget(field), "x");
@@ -369,4 +383,22 @@ TEST(QtClipboard, TextAndFiles)
     EXPECT_TRUE(ClipboardHasText());
     SetClipboardFiles({"/tmp/exp.png"});
     EXPECT_EQ(ClipboardFiles(), std::vector<std::string>{"/tmp/exp.png"});
+}
+
+TEST(QtGadgets, ProgramDrawnGadgetIsAnInertEventSource)
+{
+    class TDrawnBar : public TGadget {};
+    auto bar = std::make_shared<TDrawnBar>();
+    EXPECT_EQ(bar->GadgetClass(), 0);
+    bar->SetText("x");
+    bar->SetShape(1, 2, 3, 4);
+    bar->Disable();
+    EXPECT_FALSE(bar->Enabled());
+    EXPECT_EQ(bar->CountItems(), 0);
+    EXPECT_TRUE(bar->Hidden());
+    bar->Free();
+    EmitEvent(TEvent::Create(EVENT_GADGETACTION, bar, 3));
+    auto e = PollEvent();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->source, bar);
 }
