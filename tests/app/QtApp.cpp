@@ -3,6 +3,7 @@
 #include "platform/qt/Gui.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,6 +15,7 @@ public:
         static int argc = 1;
         static char arg0[] = "test_app";
         static char* argv[] = {arg0, nullptr};
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);   // tests never need a display
         app_ = new QApplication(argc, argv);
         InitGui();
     }

@@ -106,6 +106,8 @@ TEST(Settings, WindowPlacementKeepsTheLastRestoredShape)
 {
     int64_t now = 5000;
     SetMilliSecsSource([&] { return now; });
+    TLog log;
+    SetCurrentLog(&log);
     TSettings s;
     s.readIniFile(tmpPath("window.ini"));
     s.collectWindowData(false, false, 10, 20, 800, 600);
@@ -122,6 +124,8 @@ TEST(Settings, WindowPlacementKeepsTheLastRestoredShape)
     EXPECT_EQ(s.iniKeyWinX->getValue(), "10");
     EXPECT_EQ(s.iniKeyWinWidth->getValue(), "800");
     EXPECT_EQ(s.iniKeyWinHeight->getValue(), "600");
+    EXPECT_NE(log.debugData.find("Save window data"), std::string::npos);
+    SetCurrentLog(nullptr);
     SetMilliSecsSource(nullptr);
 }
 
