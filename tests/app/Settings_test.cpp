@@ -142,7 +142,9 @@ TEST(Settings, ProxyPasswordIsMaskedAndNeverLogged)
         s._saveWindowData();
         ASSERT_EQ(s.Save(), 1);
         std::string stored = TINIFile::Load(path)->getGroup("proxy")->getKey("pw")->getValue();
-        if (!pw.empty()) EXPECT_EQ(stored.find(pw), std::string::npos);
+        if (!pw.empty()) {
+            EXPECT_EQ(stored.find(pw), std::string::npos);
+        }
         // What the updater reads from the file.
         TProxyPtr back = ProxyFromIni(TINIFile::Load(path));
         EXPECT_EQ(back->pw, pw);
@@ -150,7 +152,9 @@ TEST(Settings, ProxyPasswordIsMaskedAndNeverLogged)
         EXPECT_EQ(back->port, "3128");
         EXPECT_EQ(back->typ, 4);
         EXPECT_EQ(back->Name, "user");
-        if (!pw.empty()) EXPECT_EQ(log.debugData.find(pw), std::string::npos);
+        if (!pw.empty()) {
+            EXPECT_EQ(log.debugData.find(pw), std::string::npos);
+        }
     }
     EXPECT_NE(log.debugData.find("Save window data"), std::string::npos);
     SetCurrentLog(nullptr);

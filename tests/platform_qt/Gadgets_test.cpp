@@ -23,7 +23,7 @@ struct TWindowFixture : public ::testing::Test {
         window = CreateWindow("{{t_title}}", 20, 20, 300, 200, nullptr,
                               WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_MENU | WINDOW_CLIENTCOORDS | WINDOW_ACCEPTFILES);
         window->Activate();
-        QTest::qWaitForWindowActive(GadgetWidget(window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(GadgetWidget(window)));
         Drain(10);
     }
     void TearDown() override

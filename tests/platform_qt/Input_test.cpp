@@ -55,7 +55,9 @@ TEST(QtInput, KeysOnTheCanvas)
     QTest::keyClick(cw.w(), Qt::Key_B, Qt::ShiftModifier);
     for (const auto& e : Drain()) {
         EXPECT_EQ(e->source, cw.canvas);
-        if (e->data != 160) EXPECT_EQ(e->mods, MODIFIER_SHIFT);
+        if (e->data != 160) {
+            EXPECT_EQ(e->mods, MODIFIER_SHIFT);
+        }
     }
 
     // Auto-repeat: the repeated presses come as key-repeat events, their
@@ -152,10 +154,14 @@ TEST(QtInput, PaintEventsOnlyForExposesTheProgramDidNotCause)
     auto canvas = CreateCanvas(0, 0, 64, 48, window);
     Drain();
     window->Show();
-    QTest::qWaitForWindowExposed(GadgetWidget(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(GadgetWidget(window)));
     auto shown = Drain(20);
     EXPECT_EQ(CountId(shown, EVENT_GADGETPAINT), 1);   // the first show is an expose
-    for (const auto& e : shown) if (e->id == EVENT_GADGETPAINT) EXPECT_EQ(e->source, canvas);
+    for (const auto& e : shown) {
+        if (e->id == EVENT_GADGETPAINT) {
+            EXPECT_EQ(e->source, canvas);
+        }
+    }
 
     // paint -> draw -> flip: the flip itself never asks for another paint.
     std::vector<uint8_t> buf(64 * 48 * 4);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <vector>
 
 // Lets Qt deliver what is pending, then takes every queued event.
@@ -40,7 +41,7 @@ struct TCanvasWindow {
         canvas = CreateCanvas(0, 0, 200, 150, window);
         canvas->SetLayout(LAYOUT_ALL);
         window->Activate();
-        QTest::qWaitForWindowExposed(GadgetWidget(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(GadgetWidget(window)));
         canvas->Activate();
         Drain(20);
     }
