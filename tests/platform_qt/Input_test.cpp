@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <tuple>
 #include <gtest/gtest.h>
 
 TEST(QtInput, VirtualKeyTable)
@@ -58,6 +59,16 @@ TEST(QtInput, KeysOnTheCanvas)
         if (e->data != 160) {
             EXPECT_EQ(e->mods, MODIFIER_SHIFT);
         }
+    }
+
+    // Left and right modifier keys differ by their X11 scan codes.
+    for (auto [key, scan, vk] : {std::tuple{Qt::Key_Shift, 62u, 161}, std::tuple{Qt::Key_Control, 105u, 163},
+                                 std::tuple{Qt::Key_Alt, 64u, 164}}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, scan, 0, 0);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, scan, 0, 0);
+        QCoreApplication::sendEvent(cw.w(), &down);
+        QCoreApplication::sendEvent(cw.w(), &up);
+        EXPECT_EQ(IdsAndData(Drain()), (V{{513, vk}, {514, vk}}));
     }
 
     // Auto-repeat: the repeated presses come as key-repeat events, their
@@ -120,7 +131,9 @@ TEST(QtInput, MouseOnTheCanvas)
     QCoreApplication::sendEvent(cw.w(), &dbl);
     EXPECT_EQ(IdsAndData(Drain()), (V{{1025, 1}}));
 
-    QTest::mouseMove(cw.w(), QPoint(30, 40));
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), cw.w()->mapToGlobal(QPointF(30, 40)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cw.w(), &move);
     auto moves = Drain();
     ASSERT_GE(CountId(moves, EVENT_MOUSEMOVE), 1);
     EXPECT_EQ(moves.back()->x, 30);
