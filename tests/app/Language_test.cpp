@@ -214,3 +214,23 @@ TEST(Language, TermsOfUse)
     parent->Free();
     drain();
 }
+
+TEST(Language, NothingLoadableGivesAnEmptyList)
+{
+    RegisterEmbeddedResources();
+    const TEmbeddedFile* de = FindEmbeddedFile("lang/german.lng");
+    const TEmbeddedFile* en = FindEmbeddedFile("lang/english.lng");
+    ASSERT_TRUE(de && en);
+    const TEmbeddedFile keepDe = *de, keepEn = *en;
+    static const uint8_t junk[] = {'n', 'o', 'n', 'e'};
+    RegisterEmbeddedFile("lang/german.lng", junk, sizeof junk);
+    RegisterEmbeddedFile("lang/english.lng", junk, sizeof junk);
+    TLanguagePtr chosen = std::make_shared<TLanguage>();
+    TLanguageList list = prepareLanguage(chosen, "", tmpDir("nothing"));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(chosen, nullptr);   // the caller then stops with StopWithoutLanguage
+    RegisterEmbeddedFile(keepDe.name, keepDe.data, keepDe.size);
+    RegisterEmbeddedFile(keepEn.name, keepEn.data, keepEn.size);
+    EXPECT_TRUE(TLanguage::Load("incbin::lang/german.lng"));
+    SetLocalizationMode(false);
+}
