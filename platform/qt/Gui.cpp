@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
@@ -94,6 +95,10 @@ void pumpQt(int64_t waitMs)
         return;
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // While a menu of a menu bar is open the program waits, as it would in
+    // the system's modal menu loop: no handler runs behind an open menu.
+    while (qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -245,6 +245,29 @@ TEST_F(TWindowFixture, PopupChoiceArrivesAfterThePopupCloses)
     EXPECT_EQ(ObjectText(std::static_pointer_cast<TMenuItem>(events[0]->source)->context), "board");
 }
 
+TEST_F(TWindowFixture, NothingIsHandledWhileAMenuIsOpen)
+{
+    TMenuItemPtr file = CreateMenu("File", 0, window->WindowMenu());
+    CreateMenu("Open", 1, file);
+    int idle = 0;
+    SetIdleHook([&] { ++idle; });
+    auto src = std::make_shared<TGuiObject>();
+    TTimerPtr t = CreateTimer(100, src);
+    MenuItemMenu(file)->popup(GadgetWidget(window)->mapToGlobal(QPoint(5, 5)));
+    EXPECT_EQ(idle, 1);
+    bool closed = false;
+    QTimer::singleShot(80, [&] {
+        closed = true;
+        MenuItemMenu(file)->close();
+    });
+    TEventPtr e = WaitEvent();   // the tick due after 10 ms waits for the menu
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(e);
+    StopTimer(t);
+    SetIdleHook(nullptr);
+    Drain();
+}
+
 TEST_F(TWindowFixture, HotKeysTakeTheKeyFirst)
 {
     auto field = CreateTextField(0, 0, 100, 24, window);
