@@ -32,8 +32,8 @@ std::string parse(const std::string& bytes)
     if (!f) return "<null>";
     std::string out;
     for (const auto& g : f->getGroupList()) {
-        out += "[" + g->GetName() + "]";
-        for (const auto& k : g->getKeyList()) out += k->GetName() + "=" + k->getValue() + ";";
+        out.append("[").append(g->GetName()).append("]");
+        for (const auto& k : g->getKeyList()) out.append(k->GetName()).append("=").append(k->getValue()).append(";");
     }
     return out;
 }
