@@ -215,6 +215,11 @@ public:
     std::unique_ptr<Impl> impl;
 };
 
+// With WINDOW_CLIENTCOORDS, w and h are the client area's size; without it
+// they include the menu bar (the window manager's frame is never counted).
+// A parent makes the window stay above it; WINDOW_CENTER centres it on the
+// parent (or the screen). Windows live until Free(), even when the program
+// keeps no reference.
 TGadgetPtr CreateWindow(const std::string& title, int x, int y, int w, int h, const TGadgetPtr& parent = nullptr,
                         int style = WINDOW_DEFAULT);
 TGadgetPtr CreatePanel(int x, int y, int w, int h, const TGadgetPtr& parent, int style = 0);
