@@ -58,7 +58,7 @@ public:
 };
 
 // Edge memory of a counter: "+" or "-" was already high in the previous step.
-class TCounterData : public TDeviceObject {
+class TCounterData final : public TDeviceObject {
 public:
     int addSignal = 0;
     int subSignal = 0;
