@@ -14,7 +14,7 @@
 int LenientInt(std::string_view text);
 
 // LenientInt of the index-th comma-separated part of info; 0 when info has
-// fewer parts ("500" part 1 -> 0).
+// fewer parts ("500" at index 1 -> 0).
 int CreationInfoInt(std::string_view info, int index);
 
 // The property panels a type offers in the placement dialog (one per

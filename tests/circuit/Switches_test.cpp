@@ -211,6 +211,45 @@ TEST_F(SourceTest, PulseKeyGivesOneStepPerClickAtEverySpeed)
     EXPECT_EQ(runFrames(d.get(), "h", 3), (std::vector<std::vector<int>>{{1, 0, 0}}));
 }
 
+// Records the value on its single input in every step.
+class TStepRecorder : public TFeatureDraft {
+public:
+    TStepRecorder()
+    {
+        width = 2;
+        Height = 2;
+        _AddConInput(0, "", SIDE_LEFT);
+    }
+    int Update(std::span<const int> in, std::span<int>, TDevice*) override
+    {
+        seen.push_back(in[0]);
+        return 0;
+    }
+    int clickAble() override { return 0; }
+    std::string GetName() override { return "rec"; }
+    std::string getID() override { return "$testrecorder"; }
+    std::vector<int> seen;
+};
+
+TEST_F(SourceTest, PulseKeyOnABoardAtSpeedFive)
+{
+    TTestBoard tb;
+    TDevice* key = tb.place(TSwich::Create(0, 1, -1));
+    auto rec = std::make_shared<TStepRecorder>();
+    TDevice* r = tb.place(rec);
+    TWireComplex* w = tb.net();
+    TTestBoard::out(key, 3, w);
+    TTestBoard::in(r, 0, w);
+    tb.board->setSimulationSpeed(5);
+    key->onClick();
+    key->whileClick();
+    tb.board->Update(0, 0, 1, 1, 0, 0);
+    key->whileClick();
+    tb.board->Update(0, 0, 0, 1, 0, 0);
+    // The recorder sees the net one step after the key drove it.
+    EXPECT_EQ(rec->seen, (std::vector<int>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST_F(SourceTest, KeySwitchFollowsItsKeyAndAHeldButtonInEveryMode)
 {
     TTestBoard tb;
