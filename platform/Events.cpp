@@ -21,6 +21,7 @@ struct TQueueState {
     std::vector<THookEntry> hooks;   // sorted: priority descending, then age
     int nextHookId = 1;
     std::function<void(int64_t)> pump;
+    std::function<void()> modalWait;
     std::function<void()> idleHook;
     std::vector<TTimerPtr> timers;
     std::map<std::pair<int, int>, TEventPtr> hotKeys;
@@ -97,6 +98,7 @@ void EmitEvent(int id, TGuiObjectPtr source, int data, int mods, int x, int y, T
 TEventPtr WaitEvent()
 {
     for (;;) {
+        if (auto wait = q().modalWait) wait();
         CheckTimers();
         if (TEventPtr e = takeFront()) return e;
         auto pump = q().pump;   // the pump may be replaced while it runs
@@ -141,6 +143,7 @@ void FlushEvents(int id)
 TEventPtr CurrentEvent() { return q().current; }
 
 void SetEventPump(std::function<void(int64_t)> pump) { q().pump = std::move(pump); }
+void SetModalWait(std::function<void()> wait) { q().modalWait = std::move(wait); }
 
 int AddHook(THookFunc hook, void* context, int priority)
 {

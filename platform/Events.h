@@ -110,6 +110,10 @@ TEventPtr CurrentEvent();
 // waitMs milliseconds for one when none is pending (-1: wait without limit,
 // 0: do not wait). Null uninstalls it.
 void SetEventPump(std::function<void(int64_t waitMs)> pump);
+// Called by WaitEvent before it hands out anything: the toolkit blocks here
+// (pumping) while a modal menu loop is open, so no event, not even a due
+// timer tick, is handled behind an open menu.
+void SetModalWait(std::function<void()> wait);
 
 // ---- hooks -----------------------------------------------------------------
 

@@ -85,6 +85,15 @@ private:
 THotKeyFilter* hotKeyFilter = nullptr;
 QTimer* wakeTimer = nullptr;
 
+// While a menu is open the program waits, as it would in the system's modal
+// menu loop: no handler runs behind an open menu.
+void waitWhileMenuOpen()
+{
+    if (!QCoreApplication::instance()) return;
+    while (qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void pumpQt(int64_t waitMs)
 {
     if (waitMs > 0) {
@@ -95,10 +104,7 @@ void pumpQt(int64_t waitMs)
         return;
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    // While a menu of a menu bar is open the program waits, as it would in
-    // the system's modal menu loop: no handler runs behind an open menu.
-    while (qobject_cast<QMenu*>(QApplication::activePopupWidget()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    waitWhileMenuOpen();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -189,6 +195,7 @@ void InitGui()
     wakeTimer->setSingleShot(true);
     QObject::connect(wakeTimer, &QTimer::timeout, [] {});
     SetEventPump(pumpQt);
+    SetModalWait(waitWhileMenuOpen);
     AddLocalizationListener([] {
         RetranslateGadgets();
         RetranslateMenus();
