@@ -1,0 +1,282 @@
+#include "circuit/BoardEngine.h"
+
+#include "platform/Clock.h"
+
+#include <climits>
+#include <cmath>
+
+int BoardTempIdCounter = 0;
+float SimulationSpeedGlobal = 1.0f;
+int ScaledTimeFlag = 0;
+
+TBoardEnginePtr TBoardEngine::Create() { return std::make_shared<TBoardEngine>(); }
+
+TBoardEnginePtr TBoardEngine::Create(TEditCaptionFunc editCaption, void* editCaptionObj, TAddICFunc addIC,
+                                     void* addICObj, TChangedFunc changed, void* changedObj,
+                                     TUndoRedoFunc undoRedo, void* undoRedoObj, TAddLuaFunc addLua,
+                                     void* addLuaObj)
+{
+    auto b = Create();
+    b->generate(std::move(editCaption), editCaptionObj, std::move(addIC), addICObj, std::move(changed), changedObj,
+                std::move(undoRedo), undoRedoObj, std::move(addLua), addLuaObj);
+    return b;
+}
+
+TBoardEngine::TBoardEngine()
+{
+    tempID = BoardTempIdCounter++;
+    createMS = MilliSecs();
+    TBoardEngine::_setDefaultColors();
+    buildDevice = TDevice::Create();
+    buildDevice->notValid = 1;
+    creationDate = CurrentDate();
+    creationTime = CurrentTime();
+    TBoardEngine::setSimulationSpeed(1.0);
+}
+
+TBoardEngine::~TBoardEngine() { TBoardEngine::Destroy(); }
+
+void TBoardEngine::generate(TEditCaptionFunc editCaption, void* editCaptionObj, TAddICFunc addIC, void* addICObj,
+                            TChangedFunc changed, void* changedObj_, TUndoRedoFunc undoRedo, void* undoRedoObj,
+                            TAddLuaFunc addLua, void* addLuaObj_)
+{
+    modeCaption_gameFunc = std::move(editCaption);
+    modeCaption_game = editCaptionObj;
+    addICFunc = std::move(addIC);
+    addICFuncObj = addICObj;
+    changedFunc = std::move(changed);
+    changedObj = changedObj_;
+    _undoRedoFunc = std::move(undoRedo);
+    _undoRedoObj = undoRedoObj;
+    addLuaFunc = std::move(addLua);
+    addLuaObj = addLuaObj_;
+}
+
+void TBoardEngine::setChanged(int flag)
+{
+    if (flag == bChanged) return;
+    bChanged = flag;
+    if (changedFunc) changedFunc(changedObj);
+}
+
+void TBoardEngine::setBackgroundColor(int r, int g, int b)
+{
+    backgroundR = r;
+    backgroundG = g;
+    backgroundB = b;
+}
+
+void TBoardEngine::getBackgroundColor(int& r, int& g, int& b)
+{
+    r = backgroundR;
+    g = backgroundG;
+    b = backgroundB;
+}
+
+void TBoardEngine::setNetColor(int r, int g, int b)
+{
+    netR = r;
+    netG = g;
+    netB = b;
+    prerenderedScaleX = -1.0f;
+    prerenderedScaleY = -1.0f;
+}
+
+void TBoardEngine::getNetColor(int& r, int& g, int& b)
+{
+    r = netR;
+    g = netG;
+    b = netB;
+}
+
+void TBoardEngine::_addIC(std::shared_ptr<TICDescription> desc)
+{
+    if (addICFunc) addICFunc(std::move(desc), addICFuncObj);
+}
+
+void TBoardEngine::_addLua(std::shared_ptr<TLuaDraft> draft)
+{
+    if (addLuaFunc) addLuaFunc(std::move(draft), addLuaObj);
+}
+
+void TBoardEngine::_setDefaultColors()
+{
+    setBackgroundColor(defaultBgColR, defaultBgColG, defaultBgColB);
+    setNetColor(defaultNetColR, defaultNetColG, defaultNetColB);
+    energyR = defaultEnColR;
+    energyG = defaultEnColG;
+    energyB = defaultEnColB;
+}
+
+void TBoardEngine::Shutdown()
+{
+    // Closing a board releases what its devices hold (an IC's inner circuit,
+    // a tone's channel): each type's onClose runs once per device.
+    for (const auto& d : deviceList)
+        if (d) d->Destroy();
+    for (const auto& c : captionList)
+        if (c) c->Destroy();
+}
+
+void TBoardEngine::Destroy()
+{
+    Shutdown();
+    // Unlink before dropping, so that whoever still holds a device, net or
+    // diode finds it marked and pointing at nothing that was freed.
+    for (const auto& d : deviceList) {
+        if (!d) continue;
+        std::fill(d->inputs.begin(), d->inputs.end(), nullptr);
+        std::fill(d->outputs.begin(), d->outputs.end(), nullptr);
+    }
+    for (const auto& w : wireComplexList) {
+        if (!w) continue;
+        w->Destroy();
+        w->Input = nullptr;
+    }
+    for (const auto& d : diodeList) {
+        if (!d) continue;
+        d->notValid = 1;
+        d->fromWire = nullptr;
+        d->toWire = nullptr;
+    }
+    deviceList.clear();
+    wireComplexList.clear();
+    captionList.clear();
+    diodeList.clear();
+}
+
+void TBoardEngine::onMoveBoard(int, int) {}
+
+int TBoardEngine::draftInUse(const TDraft* draft)
+{
+    for (const auto& d : deviceList)
+        if (d && d->draft.get() == draft) return 1;
+    return 0;
+}
+
+int TBoardEngine::reloadDraft(const TDraftPtr& draft)
+{
+    if (!draft) return 0;
+    const std::string id = draft->getID();
+    int count = 0;
+    for (const auto& d : deviceList) {
+        if (!d || !d->draft || d->draft->getID() != id) continue;
+        d->draft = draft;
+        d->fitPinArrays();
+        ++count;
+    }
+    return count;
+}
+
+void TBoardEngine::setSimulationSpeed(double x)
+{
+    if (std::isnan(x) || x < 0) return;
+    auto word = [](double v) { return v >= double(INT_MAX) ? INT_MAX : int(v); };
+    if (x >= 1 || x == 0) {
+        simulationSpeed = word(x);
+        simulationSpeedReversed = 0;
+    } else {
+        simulationSpeed = word(1.0 / x);
+        simulationSpeedReversed = 1;
+        simulationSpeedPart = 0;
+    }
+}
+
+double TBoardEngine::getSimulationSpeed()
+{
+    if (simulationSpeedReversed) return 1.0 / double(simulationSpeed < 1 ? 1 : simulationSpeed);
+    return double(simulationSpeed);
+}
+
+void TBoardEngine::Update(int mx_, int my_, int mh_, int md_, int ctrl_, int enter_)
+{
+    const int64_t now = MilliSecs();
+    lastmx = mx;
+    lastmy = my;
+    mx = mx_;
+    my = my_;
+    mh = mh_;
+    md = md_;
+
+    mhm = (mh && now - lastClick < 500) ? 1 : 0;
+    if (mh) lastClick = now;
+
+    if (md && (now - lastClick > 500 || mx != lastmx || my != lastmy))
+        mdm = 1;
+    else if (!md)
+        mdm = 0;
+
+    lastTX = tx;
+    lastTY = ty;
+    MouseToTilePos(float(mx), float(my), tx, ty);
+    ctrl = ctrl_;
+    enter = enter_;
+    mouseMoved = (tx != lastTX || ty != lastTY) ? 1 : mh;
+
+    SimulationSpeedGlobal = float(getSimulationSpeed());
+    ScaledTimeFlag = simulationInfTimer;
+
+    _rollWireless();
+
+    switch (currentMode) {
+    case modeDefault: updateDefaultMode(); break;
+    case modeDevice: updateDeviceMode(); break;
+    case modeWire: updateWireMode(); break;
+    case modeCaption: updateCaptionMode(); break;
+    case modeInvert: updateInvertMode(); break;
+    case modeRemove: updateRemoveMode(); break;
+    case modeIC: updateICMode(); break;
+    case modeMove: updateMoveMode(); break;
+    case modeDiode: updateDiodeMode(); break;
+    default: break;
+    }
+
+    if (!paused) {
+        if (simulationSpeedReversed) {
+            // A period below 1 (only from a damaged file) counts as 1.
+            const int period = simulationSpeed < 1 ? 1 : simulationSpeed;
+            simulationSpeedPart = (simulationSpeedPart + 1) % period;
+            if (simulationSpeedPart == 0) updateDevices();
+        } else {
+            for (int i = 0; i < simulationSpeed; ++i) updateDevices();
+        }
+    }
+
+    onMute = 0;
+}
+
+void TBoardEngine::MouseToTilePos(float px, float py, int& tx_, int& ty_)
+{
+    tx_ = int(std::floor(double(px) / fieldXSize + 0.5));
+    ty_ = int(std::floor(double(py) / fieldYSize + 0.5));
+}
+
+void TBoardEngine::MouseToTilePosf(float px, float py, float& fx, float& fy)
+{
+    fx = px / fieldXSize + 0.5f;
+    fy = py / fieldYSize + 0.5f;
+}
+
+void TBoardEngine::TileToMousePos(int tx_, int ty_, int& px, int& py)
+{
+    px = int(fieldXSize * float(tx_));
+    py = int(fieldYSize * float(ty_));
+}
+
+void TBoardEngine::updateDevices()
+{
+    for (const auto& d : deviceList) d->Update();
+    for (const auto& d : diodeList) d->Update();
+    for (const auto& w : wireComplexList) {
+        w->GetState = w->State;
+        w->State = 0;
+    }
+}
+
+void TBoardEngine::muteDevices()
+{
+    if (onMute) return;
+    for (const auto& d : deviceList)
+        if (d && d->draft) d->draft->mute(d.get());
+    onMute = 1;
+}

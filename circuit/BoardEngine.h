@@ -1,0 +1,216 @@
+// One circuit board (one tab): it owns its devices, nets, captions and diodes,
+// holds the view colours and the simulation speed, calls back into the
+// application through five callbacks given at creation, and is driven once per
+// frame through Update (pointer state, edit-mode work, simulation steps).
+//
+// Ownership: the four lists own their objects (shared_ptr). Links between
+// them (device <-> net, diode -> net) never own. Shutdown and Destroy release
+// what the devices hold (each device's type gets onClose once) and mark every
+// object not valid, so holders of a device, net, caption or diode see that.
+//
+// Still to come with their own code, with seams left here: the edit modes
+// (the update*Mode hooks below are empty until then), the undo history, the
+// lookups by tile, placement and statistics, the board drawing, and the
+// wireless channel roll (_rollWireless).
+#pragma once
+
+#include "circuit/Caption.h"
+#include "circuit/Device.h"
+#include "circuit/Diode.h"
+#include "circuit/Draft.h"
+#include "circuit/WireComplex.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStream;
+class TICDescription;   // a user IC (its own file)
+class TLuaDraft;        // a scripted device type (its own file)
+class TBoardEngine;
+using TBoardEnginePtr = std::shared_ptr<TBoardEngine>;
+
+// The five application callbacks; each gets the object given with it at
+// creation (the application, not owned by the board).
+using TEditCaptionFunc = std::function<void(TCaption* caption, void* obj)>;
+using TAddICFunc = std::function<void(std::shared_ptr<TICDescription> desc, void* obj)>;
+using TChangedFunc = std::function<void(void* obj)>;
+using TUndoRedoFunc = std::function<void(void* obj, int canUndo, int canRedo)>;
+using TAddLuaFunc = std::function<void(std::shared_ptr<TLuaDraft> draft, void* obj)>;
+
+// Number of the next board made in this run (names its history files).
+extern int BoardTempIdCounter;
+// Speed (getSimulationSpeed) and simulationInfTimer of the board updated last;
+// read by the clock devices.
+extern float SimulationSpeedGlobal;
+extern int ScaledTimeFlag;
+
+class TBoardEngine {
+public:
+    static constexpr float fieldXSize = 20.0f;   // pixels per tile at zoom 1
+    static constexpr float fieldYSize = 20.0f;
+
+    static constexpr int modeDefault = 0, modeDevice = 1, modeWire = 2, modeCaption = 3, modeInvert = 4,
+                         modeRemove = 5, modeIC = 6, modeMove = 7, modeDiode = 8;
+    static constexpr int colorGreen = 0, colorRed = 1, colorYellow = 2, colorBlack = 3, colorBlue = 4,
+                         colorWhite = 5, colorGrey = 6;
+    static constexpr int defaultBgColR = 255, defaultBgColG = 243, defaultBgColB = 200;
+    static constexpr int defaultNetColR = 226, defaultNetColG = 222, defaultNetColB = 173;
+    static constexpr int defaultEnColR = 50, defaultEnColG = 50, defaultEnColB = 200;
+
+    // A new board with all callbacks no-ops.
+    static TBoardEnginePtr Create();
+    // A new board, then generate with the same arguments.
+    static TBoardEnginePtr Create(TEditCaptionFunc editCaption, void* editCaptionObj, TAddICFunc addIC,
+                                  void* addICObj, TChangedFunc changed, void* changedObj,
+                                  TUndoRedoFunc undoRedo, void* undoRedoObj, TAddLuaFunc addLua,
+                                  void* addLuaObj);
+
+    TBoardEngine();
+    virtual ~TBoardEngine();
+    TBoardEngine(const TBoardEngine&) = delete;
+    TBoardEngine& operator=(const TBoardEngine&) = delete;
+
+    int tempID = 0;
+    int64_t createMS = 0;                 // MilliSecs at creation
+    int bNetOn = 1, bGridOn = 1, bBorderOn = 1;
+    int currentMode = modeDefault;
+
+    std::vector<TDevicePtr> deviceList;           // placement order = step order = file order
+    std::vector<TWireComplexPtr> wireComplexList; // position = net index in the board file
+    std::vector<TCaptionPtr> captionList;
+    std::vector<TDiodePtr> diodeList;
+
+    // Pointer state of the last Update (board pixels at zoom 1).
+    int mx = 0, my = 0;
+    int mh = 0, md = 0;                   // pressed in this update / held
+    int tx = 0, ty = 0;                   // tile under the mouse
+    int lastTX = 0, lastTY = 0;
+    int ctrl = 0, enter = 0;
+    int mouseMoved = 0;                   // tile changed, or the button was pressed
+    int mhm = 0;                          // double click
+    int mdm = 0;                          // dragging
+    // MilliSecs of the last press; starts far in the past so that the first
+    // press is never a double click.
+    int64_t lastClick = INT64_MIN / 4;
+    int lastmx = 0, lastmy = 0;
+
+    int viewSkin = 0;
+
+    // Caption mode: the application's edit-caption callback.
+    TEditCaptionFunc modeCaption_gameFunc;
+    void* modeCaption_game = nullptr;
+
+    int backgroundR = 0, backgroundG = 0, backgroundB = 0;
+    int netR = 0, netG = 0, netB = 0;
+    int energyR = 0, energyG = 0, energyB = 0;   // colour of nets at 1 (not in files)
+
+    TAddICFunc addICFunc;
+    void* addICFuncObj = nullptr;
+    TChangedFunc changedFunc;
+    void* changedObj = nullptr;
+    int bChanged = 0;
+
+    int simulationSpeed = 1;          // steps per update, or updates per step when reversed
+    int simulationSpeedReversed = 0;  // speed below 1: one step every simulationSpeed updates
+    int simulationSpeedPart = 0;      // update counter within the reversed period
+    int simulationInfTimer = 0;       // clock devices scale their time by the speed
+    int paused = 0;                   // no steps (the edit modes still run)
+
+    TUndoRedoFunc _undoRedoFunc;
+    void* _undoRedoObj = nullptr;
+
+    // Template device of the device mode (carries the next placement's creation info).
+    TDevicePtr buildDevice;
+    int64_t _fileSize = 0;
+    std::string creationDate;         // "14 Dec 2026"
+    std::string creationTime;         // "09:05:03"
+    TAddLuaFunc addLuaFunc;
+    void* addLuaObj = nullptr;
+    // The view moved so that the pre-rendered background must be redone (-1).
+    float prerenderedScaleX = 0, prerenderedScaleY = 0;
+    int ShowMouse = 0;
+    int onMute = 0;                   // devices silenced since the last Update
+    // IC descriptions and scripted types carried by the last board body read.
+    std::vector<std::shared_ptr<TICDescription>> descList;
+    std::vector<std::shared_ptr<TLuaDraft>> luaList;
+    int _MouseX = 0, _MouseY = 0, _overTextarea = 0;
+    int _filetype = 0;                // 0 circuit board, 1 script board
+
+    // Stores the flag; calls the board-changed callback when it flips.
+    virtual void setChanged(int flag);
+    virtual int isChanged() { return bChanged; }
+    virtual int64_t getFileSize() { return _fileSize; }
+
+    // --- Board file (defined in circuit/BoardFile.cpp, with the board file code).
+    // Not virtual yet; the script board that overrides them makes them virtual.
+    int getCreationInformation(int& day, int& month, int& year, int& hour, int& minute, int& second);
+    int writeToFile(const std::string& path, int compress);
+    int readFromFile(const std::string& path);
+    int WriteToStream(TStream& stream);
+    int ReadFromStream(TStream& stream);
+
+    virtual void setBackgroundColor(int r, int g, int b);
+    virtual void getBackgroundColor(int& r, int& g, int& b);
+    // Also marks the pre-rendered background stale.
+    virtual void setNetColor(int r, int g, int b);
+    virtual void getNetColor(int& r, int& g, int& b);
+    // Hand a description (scripted type) read from a body to the application.
+    virtual void _addIC(std::shared_ptr<TICDescription> desc);
+    virtual void _addLua(std::shared_ptr<TLuaDraft> draft);
+
+    // Stores the five callbacks with their objects.
+    virtual void generate(TEditCaptionFunc editCaption, void* editCaptionObj, TAddICFunc addIC, void* addICObj,
+                          TChangedFunc changed, void* changedObj, TUndoRedoFunc undoRedo, void* undoRedoObj,
+                          TAddLuaFunc addLua, void* addLuaObj);
+    virtual void _setDefaultColors();
+    // Destroys every device (its type's onClose runs once) and every caption,
+    // and marks nets and diodes not valid. Safe to call twice.
+    virtual void Shutdown();
+    // Shutdown, then unlinks everything and empties the four lists.
+    virtual void Destroy();
+    virtual void onMoveBoard(int dx, int dy);
+    // 1 when some device's type is this very object.
+    virtual int draftInUse(const TDraft* draft);
+    // Every device whose type has draft's identifier gets draft (pin arrays
+    // fitted to its counts). Returns the number of devices re-pointed.
+    virtual int reloadDraft(const TDraftPtr& draft);
+
+    // x >= 1 or 0: x steps per update; 0 < x < 1: one step every trunc(1/x)
+    // updates; x < 0: no change.
+    virtual void setSimulationSpeed(double x);
+    virtual double getSimulationSpeed();
+    virtual void setSimulationInfTimer(int flag) { simulationInfTimer = flag; }
+    virtual int getSimulationInfTimer() { return simulationInfTimer; }
+
+    // Edit-mode work of one update; empty until the edit modes are built.
+    virtual void updateDefaultMode() {}
+    virtual void updateDeviceMode() {}
+    virtual void updateWireMode() {}
+    virtual void updateCaptionMode() {}
+    virtual void updateInvertMode() {}
+    virtual void updateRemoveMode() {}
+    virtual void updateICMode() {}
+    virtual void updateMoveMode() {}
+    virtual void updateDiodeMode() {}
+
+    // Once per frame: pointer state, wireless roll, mode work, simulation steps.
+    virtual void Update(int mx, int my, int mh, int md, int ctrl, int enter);
+
+    // Board pixel -> nearest tile; -> fractional tile; tile -> pixel.
+    virtual void MouseToTilePos(float px, float py, int& tx, int& ty);
+    virtual void MouseToTilePosf(float px, float py, float& fx, float& fy);
+    virtual void TileToMousePos(int tx, int ty, int& px, int& py);
+
+    // One simulation step: devices, then diodes, then every net's double
+    // buffer flips. Allocates nothing.
+    virtual void updateDevices();
+    // Calls every device type's mute once per Update.
+    virtual void muteDevices();
+
+protected:
+    // Rolls the wireless channel states once per Update (with the wireless channels).
+    virtual void _rollWireless() {}
+};

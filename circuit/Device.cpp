@@ -1,0 +1,179 @@
+#include "circuit/Device.h"
+
+#include "circuit/WireComplex.h"
+#include "platform/DebugLog.h"
+
+#include <algorithm>
+
+TDevicePtr TDevice::Create(const TDraftPtr& draft, int x, int y, int rot)
+{
+    auto d = Create();
+    d->xPos = x;
+    d->yPos = y;
+    d->rot = rot;
+    d->draft = draft;
+    if (draft) {
+        d->inputs.assign(size_t(draft->countInputs()), nullptr);
+        d->outputs.assign(size_t(draft->countOutputs()), nullptr);
+        d->invertedInputs = draft->getInvertedInputsArr();
+        d->invertedOutputs = draft->getInvertedOutputsArr();
+        d->_r = draft->colR;
+        d->_g = draft->colG;
+        d->_b = draft->colB;
+        d->fitPinArrays();
+    }
+    return d;
+}
+
+TDevicePtr TDevice::Copy()
+{
+    auto d = Create();
+    d->xPos = xPos;
+    d->yPos = yPos;
+    d->draft = draft;
+    d->data = data;
+    d->hover = hover;
+    d->rot = rot;
+    d->creationInfo = creationInfo;
+    d->stateInfo = stateInfo;
+    d->inputs = inputs;
+    d->invertedInputs = invertedInputs;
+    d->outputs = outputs;
+    d->invertedOutputs = invertedOutputs;
+    return d;
+}
+
+int TDevice::Destroy()
+{
+    if (notValid) return 0;
+    if (draft) draft->onClose(this);
+    notValid = 1;
+    return 1;
+}
+
+int TDevice::Update()
+{
+    TDraft* type = draft.get();
+    if (!type) return 0;
+    constexpr size_t stackPins = 128;
+    const size_t nIn = type->input_xpos.size();
+    const size_t nOut = type->output_xpos.size();
+    int inStack[stackPins];
+    int outStack[stackPins];
+    int* inBuf = inStack;
+    int* outBuf = outStack;
+    if (nIn > stackPins || nOut > stackPins) {
+        if (_scratch.size() < nIn + nOut) _scratch.resize(nIn + nOut);
+        inBuf = _scratch.data();
+        outBuf = _scratch.data() + nIn;
+    }
+
+    // Inputs: 1 only for an exact 1 (an exact 0 when inverted); an
+    // unconnected pin reads 0 either way.
+    const size_t nConn = std::min(nIn, inputs.size());
+    const size_t nInv = invertedInputs.size();
+    for (size_t i = 0; i < nConn; ++i) {
+        const TWireComplex* net = inputs[i];
+        int v = 0;
+        if (net) {
+            const int s = net->GetState;
+            v = (i < nInv && invertedInputs[i]) ? (s == 0) : (s == 1);
+        }
+        inBuf[i] = v;
+    }
+    for (size_t i = nConn; i < nIn; ++i) inBuf[i] = 0;
+
+    int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), this);
+
+    // Outputs: the net is set (not combined); values other than 0 and 1 drive 0.
+    const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, outputs.size()});
+    const size_t nOutInv = invertedOutputs.size();
+    for (size_t i = 0; i < nWritten; ++i) {
+        TWireComplex* net = outputs[i];
+        if (!net) continue;
+        const int o = outBuf[i];
+        net->State = (i < nOutInv && invertedOutputs[i]) ? (o == 0) : (o == 1);
+    }
+    return 1;
+}
+
+int TDevice::mouseOver()
+{
+    if (draft) draft->mouseOverFunc(this);
+    return 1;
+}
+
+int TDevice::onClick()
+{
+    if (draft) draft->onClickFunc(this);
+    return 1;
+}
+
+int TDevice::noClick()
+{
+    if (draft) draft->noClickFunc(this);
+    return 1;
+}
+
+int TDevice::whileClick()
+{
+    if (draft) draft->whileClickFunc(this);
+    return 1;
+}
+
+int TDevice::pointIn(int tx, int ty, int strict)
+{
+    if (!draft) return 0;
+    const int w = draft->getWidth(this);
+    const int h = draft->getHeight(this);
+    const int left = xPos - w / 2;
+    const int top = yPos - h / 2;
+    if (strict) return left < tx && tx < left + w && top < ty && ty < top + h;
+    return left <= tx && tx <= left + w && top <= ty && ty <= top + h;
+}
+
+int TDevice::fitPinArrays()
+{
+    if (!draft) return 0;
+    const size_t nIn = size_t(draft->countInputs());
+    const size_t nOut = size_t(draft->countOutputs());
+    int changed = 0;
+
+    if (invertedInputs.size() != nIn || invertedOutputs.size() != nOut) {
+        DebugLog("Inversion flags of " + draft->getID() + " at " + std::to_string(xPos) + "," +
+                 std::to_string(yPos) + " fitted to its pins: inputs " + std::to_string(invertedInputs.size()) +
+                 "->" + std::to_string(nIn) + ", outputs " + std::to_string(invertedOutputs.size()) + "->" +
+                 std::to_string(nOut));
+        invertedInputs.resize(nIn, 0);
+        invertedOutputs.resize(nOut, 0);
+        changed = 1;
+    }
+
+    // Input pins that are dropped leave their nets (one outputList entry each).
+    for (size_t i = nIn; i < inputs.size(); ++i) {
+        TWireComplex* net = inputs[i];
+        if (!net) continue;
+        auto it = std::find(net->outputList.begin(), net->outputList.end(), this);
+        if (it != net->outputList.end()) net->outputList.erase(it);
+    }
+    if (inputs.size() != nIn) {
+        inputs.resize(nIn, nullptr);
+        changed = 1;
+    }
+
+    // Output pins that are dropped no longer drive their nets.
+    if (outputs.size() > nOut) {
+        for (size_t i = nOut; i < outputs.size(); ++i) {
+            TWireComplex* net = outputs[i];
+            if (!net || net->Input != this) continue;
+            bool stillDriven = std::find(outputs.begin(), outputs.begin() + long(nOut), net) !=
+                               outputs.begin() + long(nOut);
+            if (!stillDriven) net->Input = nullptr;
+        }
+    }
+    if (outputs.size() != nOut) {
+        outputs.resize(nOut, nullptr);
+        changed = 1;
+    }
+    return changed;
+}

@@ -1,0 +1,169 @@
+// Device types: the TDraft base class with its pin geometry, the inert
+// TEmptyDraft, the TFeatureDraft base of the built-in kinds, and the global
+// registry that maps a device-type identifier to its type object.
+//
+// One type object serves every device of that type on every board; all
+// per-device state lives in the placed TDevice (circuit/Device.h). Types are
+// shared through std::shared_ptr (TDraftPtr).
+//
+// Pin positions are offsets in grid tiles from the device's tile. With
+// W = width, H = Height, hw = W / 2, hh = H / 2, oW = W % 2, oH = H % 2, a pin
+// at place k of a side sits at rotation 0 on:
+//   left   (-hw,       k - hh + 1)     right  (hw + oW,    k - hh + 1)
+//   top    (k - hw + 1, -hh)           bottom (k - hw + 1, hh + oH)
+// Output pins are stored as that offset, input pins shifted by the odd parts
+// (Ex - oW, Ey - oH). getInput*/getOutput*Pos undo the shift and apply the
+// device's rotation (clockwise, y down).
+//
+// Drawing of types (Draw, DrawS, DrawGhost, _draw*, ...) comes with the board
+// drawing code and is not declared here yet.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class TDevice;
+class TDraft;
+using TDraftPtr = std::shared_ptr<TDraft>;
+
+// A property panel of the creation-info dialog; defined with the panels.
+class TRequestFactory;
+
+class TDraft {
+public:
+    static constexpr int SIDE_LEFT = 0;
+    static constexpr int SIDE_RIGHT = 1;
+    static constexpr int SIDE_TOP = 2;
+    static constexpr int SIDE_BOTTOM = 3;
+
+    virtual ~TDraft() = default;
+
+    // Variants with the same width, Height, input and output count (connectDrafts).
+    // Not owning: a type lists itself among its variants.
+    std::vector<std::weak_ptr<TDraft>> similarThings;
+    // Menu name: a localisation text, optionally "%datSpace%" and a parameter text.
+    std::string dmName;
+    // Optional localisation text shown in front of the name ("" = none).
+    std::string dmNameExtra;
+    int width = 0;
+    int Height = 0;
+    std::vector<int> input_xpos, input_ypos;     // stored form (see above)
+    std::vector<std::string> input_cap;
+    std::vector<int> output_xpos, output_ypos;
+    std::vector<std::string> output_cap;
+    int colR = 255, colG = 255, colB = 255;
+    int turnable = 0;
+    // The type acts on the outside world rather than through its outputs.
+    int invisibleOutput = 0;
+    // The device whose context menu is open for this type (not owning).
+    std::weak_ptr<TDevice> context;
+    // Last answer given in the creation-info dialog for this type.
+    std::string lastCreationInfo;
+
+    // The localised menu name; with withExtra != 0 and a dmNameExtra the
+    // localised extra text and ", " come first.
+    virtual std::string getRealName(int withExtra);
+    // Appends every element with the same size and pin counts to similarThings
+    // (this type too when it is in the list). Returns how many were added.
+    virtual int connectDrafts(const std::vector<TDraftPtr>& drafts);
+    // Transistor count for the board statistics.
+    virtual int countTransistors(TDevice* device);
+
+    // One simulation step of a device of this type. `in` holds one value (0 or
+    // 1, inversion applied) per input pin of the type; `out` has room for one
+    // value per output pin of the type. The type writes the values it drives
+    // into out[0..k) and returns k (0 <= k <= out.size()); pins at k and beyond
+    // are not written this step. Only the exact value 1 (0 when the pin is
+    // inverted) drives a net high. Must not allocate on the heap in the common
+    // case: it runs for every device in every step.
+    virtual int Update(std::span<const int> in, std::span<int> out, TDevice* device) = 0;
+    // Whether devices of the type react to clicks.
+    virtual int clickAble() = 0;
+    virtual int clickAbleSegment(int sx, int sy);
+    // clickAbleSegment of the cell under board pixel (mx, my), cells of
+    // segW x segH pixels (truncated); cell (0, 0) when no cell is computed.
+    virtual int isSegmentClickAble(int mx, int my, float segW, float segH, TDevice* device);
+    // Only at rotation 0: the cell under (mx, my), (0, 0) being the body's
+    // top-left cell. Returns 1 when sx, sy were written, else 0.
+    virtual int _getSegFromMousePos(int& sx, int& sy, int mx, int my, int segW, int segH, TDevice* device);
+    virtual int useExternalCreationInfo();
+    virtual std::vector<std::shared_ptr<TRequestFactory>> useExternalRequestFactories();
+    virtual int onCreationInfoChange();
+    // Title drawn on the body.
+    virtual std::string GetName() = 0;
+    // Device-type identifier: "$" + type word (+ parameters); stored in files.
+    virtual std::string getID() = 0;
+
+    // Size of a device of this type; swapped when device->rot is 1 or 3.
+    virtual int getWidth(const TDevice* device = nullptr) const;
+    virtual int getHeight(const TDevice* device = nullptr) const;
+    // Pin counts: the lengths of input_xpos and output_xpos.
+    int countInputs() const { return int(input_xpos.size()); }
+    int countOutputs() const { return int(output_xpos.size()); }
+    // Pin offsets from the device's tile at the device's rotation (0 without a
+    // device). An index outside the pin arrays gives 0.
+    virtual int getInputXPos(int i, const TDevice* device = nullptr) const;
+    virtual int getInputYPos(int i, const TDevice* device = nullptr) const;
+    virtual int getOutputXPos(int i, const TDevice* device = nullptr) const;
+    virtual int getOutputYPos(int i, const TDevice* device = nullptr) const;
+    // The caption, "" for an index beyond the caption array.
+    virtual std::string getInputCap(int i) const;
+    virtual std::string getOutputCap(int i) const;
+    // Initial inversion flags of a new device: zeros of pin-count length.
+    virtual std::vector<int> getInvertedInputsArr();
+    virtual std::vector<int> getInvertedOutputsArr();
+    // Append a pin at place `index` of `side` (SIDE_*) with a caption.
+    virtual int _AddConInput(int index, const std::string& cap, int side);
+    virtual int _AddConOutput(int index, const std::string& cap, int side);
+    // A device of this type was placed (not called for devices read from a body).
+    virtual int onCreate(TDevice* device);
+    // A device is destroyed or its board closed: release what it holds.
+    virtual int onClose(TDevice* device);
+    // The board silences its devices (tone devices stop sounding).
+    virtual int mute(TDevice* device);
+
+    // Type functions called through the device (click contract of the default mode).
+    virtual void mouseOverFunc(TDevice* device);   // sets device->hover
+    virtual void onClickFunc(TDevice* device);
+    // Computes the cell with the device's own type and calls its onClickAtSegFunc.
+    virtual void _callOnClickAtSegFunc(int mx, int my, float segW, float segH, TDevice* device);
+    virtual void onClickAtSegFunc(TDevice* device, int sx, int sy);
+    virtual void noClickFunc(TDevice* device);
+    virtual void whileClickFunc(TDevice* device);
+
+    // Rotation-0 offset of place k on a side (not shifted); used by _AddCon*.
+    static void sideOffset(int W, int H, int side, int k, int& ex, int& ey);
+    // Applies rotation rot to a rotation-0 offset of a W x H type.
+    static void rotateOffset(int W, int H, int rot, int ex, int ey, int& x, int& y);
+};
+
+// Base of the built-in device kinds; adds nothing.
+class TFeatureDraft : public TDraft {
+};
+
+// An inert type: drives no outputs, not clickable, with a settable name. The
+// IC definition tool previews the pin layout of the IC being defined with it.
+class TEmptyDraft : public TDraft {
+public:
+    static std::shared_ptr<TEmptyDraft> Create() { return std::make_shared<TEmptyDraft>(); }
+    std::string Name;
+
+    int Update(std::span<const int> in, std::span<int> out, TDevice* device) override;
+    int clickAble() override { return 0; }
+    std::string GetName() override { return Name; }
+    std::string getID() override { return "$ImEmpty"; }
+};
+
+// The device-type registry: identifier -> type. Created empty at start-up;
+// filled by the catalogue and by IC and script imports (the device chooser
+// adds and removes entries). Readers look types up with TDraftTool::getDraft.
+extern std::map<std::string, TDraftPtr> draftRegistry;
+
+class TDraftTool {
+public:
+    // The registered type for id, or null when none (or a null entry) is there.
+    static TDraftPtr getDraft(const std::string& id);
+};

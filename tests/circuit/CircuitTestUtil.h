@@ -1,0 +1,100 @@
+// Small helpers for circuit tests: a test board with nets and devices wired
+// by hand, and a source type whose outputs follow the device's data bits.
+#pragma once
+
+#include "circuit/BoardEngine.h"
+#include "circuit/Device.h"
+#include "circuit/Draft.h"
+#include "circuit/WireComplex.h"
+
+#include <memory>
+#include <string>
+
+// Outputs bit i of the device's data word on output i; counts its calls.
+class TTestSource : public TFeatureDraft {
+public:
+    static std::shared_ptr<TTestSource> Create(int outputs)
+    {
+        auto t = std::make_shared<TTestSource>();
+        t->width = 2;
+        t->Height = outputs + 1;
+        for (int i = 0; i < outputs; ++i) t->_AddConOutput(i, "", SIDE_RIGHT);
+        return t;
+    }
+    int Update(std::span<const int>, std::span<int> out, TDevice* device) override
+    {
+        ++calls;
+        for (size_t i = 0; i < out.size(); ++i) out[i] = (device->data >> i) & 1;
+        return int(out.size());
+    }
+    int clickAble() override { return 0; }
+    std::string GetName() override { return "src"; }
+    std::string getID() override { return "$testsource"; }
+    int calls = 0;
+};
+
+// A type that returns fixed raw values and records what it was given.
+class TTestProbe : public TFeatureDraft {
+public:
+    static std::shared_ptr<TTestProbe> Create(int inputs, int outputs)
+    {
+        auto t = std::make_shared<TTestProbe>();
+        t->width = 2;
+        t->Height = std::max(inputs, outputs) + 1;
+        for (int i = 0; i < inputs; ++i) t->_AddConInput(i, "", SIDE_LEFT);
+        for (int i = 0; i < outputs; ++i) t->_AddConOutput(i, "", SIDE_RIGHT);
+        t->result.assign(size_t(outputs), 0);
+        return t;
+    }
+    int Update(std::span<const int> in, std::span<int> out, TDevice*) override
+    {
+        seen.assign(in.begin(), in.end());
+        size_t n = std::min(out.size(), size_t(returned < 0 ? result.size() : size_t(returned)));
+        for (size_t i = 0; i < n; ++i) out[i] = result[i];
+        return int(n);
+    }
+    int clickAble() override { return 0; }
+    std::string GetName() override { return "probe"; }
+    std::string getID() override { return id; }
+    int onClose(TDevice*) override { ++closes; return 1; }
+    int mute(TDevice*) override { ++mutes; return 1; }
+
+    std::vector<int> seen;
+    std::vector<int> result;
+    int returned = -1;   // how many values to return; -1 = all
+    int closes = 0;
+    int mutes = 0;
+    std::string id = "$testprobe";
+};
+
+// A board wired by hand.
+struct TTestBoard {
+    TBoardEnginePtr board = TBoardEngine::Create();
+
+    TWireComplex* net()
+    {
+        auto w = TWireComplex::Create();
+        board->wireComplexList.push_back(w);
+        return w.get();
+    }
+    TDevice* place(const TDraftPtr& type, int x = 0, int y = 0, int rot = 0)
+    {
+        auto d = TDevice::Create(type, x, y, rot);
+        board->deviceList.push_back(d);
+        return d.get();
+    }
+    static void in(TDevice* d, int pin, TWireComplex* w)
+    {
+        d->inputs[size_t(pin)] = w;
+        w->outputList.push_back(d);
+    }
+    static void out(TDevice* d, int pin, TWireComplex* w)
+    {
+        d->outputs[size_t(pin)] = w;
+        w->Input = d;
+    }
+    void step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) board->updateDevices();
+    }
+};
