@@ -139,4 +139,31 @@ inline std::shared_ptr<TICDescription> InverterDescription(const std::string& id
     return d;
 }
 
+// Little-endian byte builder for hand-made bodies.
+struct TBytes {
+    TBank b;
+    TBytes& byte(uint8_t v)
+    {
+        b.push_back(v);
+        return *this;
+    }
+    TBytes& i32(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        return *this;
+    }
+    TBytes& line(const std::string& s)
+    {
+        b.insert(b.end(), s.begin(), s.end());
+        b.push_back('\r');
+        b.push_back('\n');
+        return *this;
+    }
+    TBytes& bytes(const TBank& o)
+    {
+        b.insert(b.end(), o.begin(), o.end());
+        return *this;
+    }
+};
+
 inline std::string BankToString(const TBank& b) { return std::string(b.begin(), b.end()); }
