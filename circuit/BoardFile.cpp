@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
-#include <unordered_map>
 
 TScriptedTypeHooks& ScriptedTypeHooks()
 {
@@ -440,29 +440,102 @@ bool TBodyReader::readDeviceInfo()
 
 // ---- writer ---------------------------------------------------------------------
 
+// The body is gathered in memory first and handed to the target stream in one
+// write: a board of 100,000 devices takes millions of small writes.
+class TBodyBuffer final : public TStream {
+public:
+    TBank bank;
+    size_t ReadRaw(void*, size_t) override { return 0; }
+    size_t WriteRaw(const void* buf, size_t n) override
+    {
+        const size_t old = bank.size();
+        bank.resize(old + n);
+        std::memcpy(bank.data() + old, buf, n);
+        return n;
+    }
+    int64_t Pos() const override { return int64_t(bank.size()); }
+    int64_t Size() const override { return int64_t(bank.size()); }
+    bool Seek(int64_t) override { return false; }
+};
+
 int32_t latin1Length(const std::string& utf8) { return int32_t(Utf8ToLatin1(utf8).size()); }
+
+// Object -> list index, in one flat table (the net section looks up every
+// connected pin's device; node-based maps cost a cache miss more per lookup).
+class TPtrIndex {
+public:
+    explicit TPtrIndex(size_t n)
+    {
+        size_t cap = 16;
+        while (cap < n * 2) cap <<= 1;
+        slots_.assign(cap, {nullptr, -1});
+        mask_ = cap - 1;
+    }
+    void add(const void* p, int32_t index)
+    {
+        size_t k = hash(p) & mask_;
+        while (slots_[k].first && slots_[k].first != p) k = (k + 1) & mask_;
+        if (!slots_[k].first) slots_[k] = {p, index};
+    }
+    int32_t find(const void* p) const
+    {
+        if (!p) return -1;
+        size_t k = hash(p) & mask_;
+        while (slots_[k].first) {
+            if (slots_[k].first == p) return slots_[k].second;
+            k = (k + 1) & mask_;
+        }
+        return -1;
+    }
+
+private:
+    static size_t hash(const void* p)
+    {
+        uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(p));
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return size_t(x);
+    }
+    std::vector<std::pair<const void*, int32_t>> slots_;
+    size_t mask_ = 0;
+};
 
 } // namespace
 
-void WriteBoardBody(TBoardEngine& b, TStream& s, TBodyLayout* layout)
+namespace {
+
+void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
 {
-    const int64_t start = s.Pos();
+    s.bank.reserve(256 + b.deviceList.size() * 48 + b.wireComplexList.size() * 64);
     auto mark = [&](int64_t TBodyLayout::*field) {
-        if (layout) layout->*field = s.Pos() - start;
+        if (layout) layout->*field = s.Pos();
     };
 
-    std::unordered_map<const TDevice*, int32_t> devIdx;
-    devIdx.reserve(b.deviceList.size());
-    for (size_t i = 0; i < b.deviceList.size(); ++i) devIdx.emplace(b.deviceList[i].get(), int32_t(i));
-    std::unordered_map<const TWireComplex*, int32_t> netIdx;
-    netIdx.reserve(b.wireComplexList.size());
-    for (size_t i = 0; i < b.wireComplexList.size(); ++i) netIdx.emplace(b.wireComplexList[i].get(), int32_t(i));
+    TPtrIndex devIdx(b.deviceList.size());
+    for (size_t i = 0; i < b.deviceList.size(); ++i) devIdx.add(b.deviceList[i].get(), int32_t(i));
+    TPtrIndex netIdx(b.wireComplexList.size());
+    for (size_t i = 0; i < b.wireComplexList.size(); ++i) netIdx.add(b.wireComplexList[i].get(), int32_t(i));
+
+    // Types seen so far: whether each is a user IC, and its identifier
+    // (neighbouring devices mostly share a type).
+    const TDraft* lastType = nullptr;
+    TLoadedDraft* lastIC = nullptr;
+    std::string lastID;
+    auto typeInfo = [&](const TDraft* t) {
+        if (t != lastType) {
+            lastType = t;
+            lastIC = dynamic_cast<TLoadedDraft*>(const_cast<TDraft*>(t));
+            lastID = t ? const_cast<TDraft*>(t)->getID() : std::string();
+        }
+    };
 
     // 1. User ICs, each once, in order of first use.
     {
         std::vector<const TDraft*> seen;
         for (const TDevicePtr& d : b.deviceList) {
-            auto* ic = dynamic_cast<TLoadedDraft*>(d->draft.get());
+            typeInfo(d->draft.get());
+            TLoadedDraft* ic = lastIC;
             if (!ic || !ic->dsc || std::find(seen.begin(), seen.end(), ic) != seen.end()) continue;
             seen.push_back(ic);
             s.WriteByte(1);
@@ -491,9 +564,10 @@ void WriteBoardBody(TBoardEngine& b, TStream& s, TBodyLayout* layout)
 
     // 3. Devices.
     for (const TDevicePtr& d : b.deviceList) {
-        auto* ic = dynamic_cast<TLoadedDraft*>(d->draft.get());
+        typeInfo(d->draft.get());
+        TLoadedDraft* ic = lastIC;
         s.WriteByte(ic ? 4 : 3);
-        s.WriteLine(d->draft ? d->draft->getID() : std::string());
+        s.WriteLine(lastID);
         s.WriteInt(d->xPos);
         s.WriteInt(d->yPos);
         s.WriteInt(d->data);
@@ -538,27 +612,24 @@ void WriteBoardBody(TBoardEngine& b, TStream& s, TBodyLayout* layout)
             }
             s.WriteByte(0);
             for (const TDevice* dev : net->outputList) {
-                auto it = devIdx.find(dev);
-                if (it == devIdx.end() || stamp[size_t(it->second)] == int32_t(i)) continue;
-                stamp[size_t(it->second)] = int32_t(i);
+                const int32_t di = devIdx.find(dev);
+                if (di < 0 || stamp[size_t(di)] == int32_t(i)) continue;
+                stamp[size_t(di)] = int32_t(i);
                 for (size_t p = 0; p < dev->inputs.size(); ++p)
                     if (dev->inputs[p] == net) {
                         s.WriteByte(1);
-                        s.WriteInt(it->second);
+                        s.WriteInt(di);
                         s.WriteInt(int32_t(p));
                     }
             }
             s.WriteByte(0);
-            if (net->Input) {
-                auto it = devIdx.find(net->Input);
-                if (it != devIdx.end())
-                    for (size_t p = 0; p < net->Input->outputs.size(); ++p)
-                        if (net->Input->outputs[p] == net) {
-                            s.WriteByte(1);
-                            s.WriteInt(it->second);
-                            s.WriteInt(int32_t(p));
-                        }
-            }
+            if (const int32_t di = devIdx.find(net->Input); di >= 0)
+                for (size_t p = 0; p < net->Input->outputs.size(); ++p)
+                    if (net->Input->outputs[p] == net) {
+                        s.WriteByte(1);
+                        s.WriteInt(di);
+                        s.WriteInt(int32_t(p));
+                    }
             s.WriteByte(0);
         }
         s.WriteByte(0);
@@ -588,8 +659,8 @@ void WriteBoardBody(TBoardEngine& b, TStream& s, TBodyLayout* layout)
     {
         std::vector<std::pair<const TDiode*, std::pair<int32_t, int32_t>>> diodes;
         for (const TDiodePtr& d : b.diodeList) {
-            auto f = netIdx.find(d->fromWire), t = netIdx.find(d->toWire);
-            if (f != netIdx.end() && t != netIdx.end()) diodes.push_back({d.get(), {f->second, t->second}});
+            const int32_t f = netIdx.find(d->fromWire), t = netIdx.find(d->toWire);
+            if (f >= 0 && t >= 0) diodes.push_back({d.get(), {f, t}});
         }
         s.WriteInt(int32_t(diodes.size()));
         for (auto& [d, nets] : diodes) {
@@ -632,6 +703,15 @@ void WriteBoardBody(TBoardEngine& b, TStream& s, TBodyLayout* layout)
     // 10. Seven optional blocks, none used.
     for (int i = 0; i < 7; ++i) s.WriteByte(0);
     mark(&TBodyLayout::end);
+}
+
+} // namespace
+
+void WriteBoardBody(TBoardEngine& b, TStream& target, TBodyLayout* layout)
+{
+    TBodyBuffer s;
+    writeBody(b, s, layout);
+    target.WriteBytes(s.bank.data(), s.bank.size());
 }
 
 int ReadBoardBody(TBoardEngine& board, TStream& stream, bool carried, int depth)
@@ -732,11 +812,13 @@ int TBoardEngine::ReadFromStream(TStream& stream)
 int TBoardEngine::writeToFile(const std::string& path, int compress)
 {
     const int64_t t0 = MilliSecs();
-    TBankStream body;
-    WriteBoardBody(*this, body);
+    TBodyBuffer body;
+    writeBody(*this, body, nullptr);
     TBankStream file;
     if (compress) {
-        auto packed = PackBank(body.Bank());
+        // Large boards are packed at zlib's fastest level: the stored form is
+        // the same kind of zlib stream, and saving stays quick.
+        auto packed = PackBank(body.bank, body.bank.size() > kFastPackSize ? 1 : -1);
         if (!packed) {
             DebugLog("Can't pack the board for '" + path + "'");
             return 0;
@@ -747,7 +829,7 @@ int TBoardEngine::writeToFile(const std::string& path, int compress)
         file.WriteString(header);
         file.WriteBytes(packed->data(), packed->size());
     }
-    const TBank& data = compress ? file.Bank() : body.Bank();
+    const TBank& data = compress ? file.Bank() : body.bank;
     if (!AtomicWriteFile(path, data)) {
         DebugLog("Can't write the board file '" + path + "'");
         return 0;

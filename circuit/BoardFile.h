@@ -24,6 +24,8 @@ constexpr const char* qvx2_Header =
     "This is a quorVex 2.x file. Don't try to open it with an other app otherwise everything will explode!";
 // Boards carried inside ICs inside boards ... nest at most this deep.
 constexpr int kMaxCarriedDepth = 16;
+// Board files whose body is larger than this are packed at zlib's fastest level.
+constexpr size_t kFastPackSize = size_t(1) << 20;
 
 // Offsets (from the body's start) at which each section of a written body
 // ends; filled by WriteBoardBody on request (tests of the reader use it).

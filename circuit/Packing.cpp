@@ -53,13 +53,13 @@ size_t readHeader(const uint8_t* data, int headerBytes)
 
 } // namespace
 
-std::optional<TBank> PackBank(const TBank& bank)
+std::optional<TBank> PackBank(const TBank& bank, int level)
 {
     if (bank.size() > 0xFFFFFFFFu) {
         DebugLog("PackBank: bank too large");
         return std::nullopt;
     }
-    return packWithHeader(bank.data(), bank.size(), -1, 4);
+    return packWithHeader(bank.data(), bank.size(), level, 4);
 }
 
 std::optional<TBank> UnpackBank(const uint8_t* data, size_t size)

@@ -19,8 +19,9 @@ constexpr size_t kMaxZlibRatio = 1032;
 // 3-byte length fields cannot describe more than this.
 constexpr size_t kMaxPackedStringSize = (size_t(1) << 24) - 1;
 
-// The 4-byte little-endian unpacked size, then the zlib stream (default level).
-std::optional<TBank> PackBank(const TBank& bank);
+// The 4-byte little-endian unpacked size, then the zlib stream (default level
+// unless another is given).
+std::optional<TBank> PackBank(const TBank& bank, int level = -1);
 // The bytes of the size stored in the first 4 bytes, inflated from the rest.
 std::optional<TBank> UnpackBank(const TBank& packed);
 std::optional<TBank> UnpackBank(const uint8_t* data, size_t size);
