@@ -78,6 +78,7 @@ public:
     int bNetOn = 1, bGridOn = 1, bBorderOn = 1;
     int currentMode = modeDefault;
 
+    // The lists never hold null.
     std::vector<TDevicePtr> deviceList;           // placement order = step order = file order
     std::vector<TWireComplexPtr> wireComplexList; // position = net index in the board file
     std::vector<TCaptionPtr> captionList;
@@ -129,7 +130,7 @@ public:
     std::string creationTime;         // "09:05:03"
     TAddLuaFunc addLuaFunc;
     void* addLuaObj = nullptr;
-    // The view moved so that the pre-rendered background must be redone (-1).
+    // Scale of the pre-rendered background; -1 = render it again at the next draw.
     float prerenderedScaleX = 0, prerenderedScaleY = 0;
     int ShowMouse = 0;
     int onMute = 0;                   // devices silenced since the last Update
@@ -146,8 +147,9 @@ public:
     virtual int isChanged() { return bChanged; }
     virtual int64_t getFileSize() { return _fileSize; }
 
-    // --- Board file (defined in circuit/BoardFile.cpp, with the board file code).
-    // Not virtual yet; the script board that overrides them makes them virtual.
+    // --- Board file: defined in circuit/BoardFile.cpp, with the board file code
+    // (which owns these declarations and may adjust them). Not virtual yet; the
+    // script board that overrides them makes them virtual.
     int getCreationInformation(int& day, int& month, int& year, int& hour, int& minute, int& second);
     int writeToFile(const std::string& path, int compress);
     int readFromFile(const std::string& path);
@@ -207,7 +209,8 @@ public:
     virtual void TileToMousePos(int tx, int ty, int& px, int& py);
 
     // One simulation step: devices, then diodes, then every net's double
-    // buffer flips. Allocates nothing.
+    // buffer flips. Allocates nothing once the board's wiring stands (after a
+    // change the step plan is rebuilt once, reusing its memory).
     virtual void updateDevices();
     // Calls every device type's mute once per Update.
     virtual void muteDevices();
@@ -215,4 +218,12 @@ public:
 protected:
     // Rolls the wireless channel states once per Update (with the wireless channels).
     virtual void _rollWireless() {}
+
+private:
+    // The device phase of a step prepared as flat arrays (AND/OR/XOR gates
+    // computed from them, other devices called); rebuilt whenever deviceList
+    // or any device's wiring changed (circuitWiringEpoch).
+    struct TStepPlan;
+    std::unique_ptr<TStepPlan> _stepPlan;
+    TStepPlan& _currentStepPlan();
 };

@@ -51,7 +51,7 @@ int TDevice::Destroy()
     return 1;
 }
 
-int TDevice::Update()
+int TDevice::updateGeneral()
 {
     TDraft* type = draft.get();
     if (!type) return 0;
@@ -71,29 +71,31 @@ int TDevice::Update()
     // Inputs: 1 only for an exact 1 (an exact 0 when inverted); an
     // unconnected pin reads 0 either way.
     const size_t nConn = std::min(nIn, inputs.size());
-    const size_t nInv = invertedInputs.size();
-    for (size_t i = 0; i < nConn; ++i) {
-        const TWireComplex* net = inputs[i];
-        int v = 0;
-        if (net) {
-            const int s = net->GetState;
-            v = (i < nInv && invertedInputs[i]) ? (s == 0) : (s == 1);
-        }
-        inBuf[i] = v;
+    const size_t nInv = std::min(nConn, invertedInputs.size());
+    TWireComplex* const* in = std::as_const(inputs).data();
+    const int* inv = std::as_const(invertedInputs).data();
+    size_t i = 0;
+    for (; i < nInv; ++i) {
+        const TWireComplex* net = in[i];
+        inBuf[i] = net ? net->GetState == (inv[i] == 0) : 0;
     }
-    for (size_t i = nConn; i < nIn; ++i) inBuf[i] = 0;
+    for (; i < nConn; ++i) {
+        const TWireComplex* net = in[i];
+        inBuf[i] = net ? net->GetState == 1 : 0;
+    }
+    for (; i < nIn; ++i) inBuf[i] = 0;
 
-    int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), this);
+    const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), this);
 
     // Outputs: the net is set (not combined); values other than 0 and 1 drive 0.
     const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, outputs.size()});
-    const size_t nOutInv = invertedOutputs.size();
-    for (size_t i = 0; i < nWritten; ++i) {
-        TWireComplex* net = outputs[i];
-        if (!net) continue;
-        const int o = outBuf[i];
-        net->State = (i < nOutInv && invertedOutputs[i]) ? (o == 0) : (o == 1);
-    }
+    const size_t nOutInv = std::min(nWritten, invertedOutputs.size());
+    TWireComplex* const* out = std::as_const(outputs).data();
+    const int* outInv = std::as_const(invertedOutputs).data();
+    for (i = 0; i < nOutInv; ++i)
+        if (TWireComplex* net = out[i]) net->State = outBuf[i] == (outInv[i] == 0);
+    for (; i < nWritten; ++i)
+        if (TWireComplex* net = out[i]) net->State = outBuf[i] == 1;
     return 1;
 }
 
@@ -166,8 +168,7 @@ int TDevice::fitPinArrays()
         for (size_t i = nOut; i < outputs.size(); ++i) {
             TWireComplex* net = outputs[i];
             if (!net || net->Input != this) continue;
-            bool stillDriven = std::find(outputs.begin(), outputs.begin() + long(nOut), net) !=
-                               outputs.begin() + long(nOut);
+            bool stillDriven = std::find(outputs.begin(), outputs.begin() + nOut, net) != outputs.begin() + nOut;
             if (!stillDriven) net->Input = nullptr;
         }
     }

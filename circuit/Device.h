@@ -8,17 +8,26 @@
 // the editing code keeps both sides linked (net->Input, net->outputList).
 // A holder of a device that was removed or whose board closed sees notValid.
 //
+// Wiring (the four pin arrays and the type) is tracked for the board's step
+// plan: write it through the fields as usual (d->inputs[i] = net,
+// d->invertedInputs.push_back(1), d->draft = type, ...). operator[] on a
+// non-const pin array gives a TPinRef that reads as the element (write
+// `TWireComplex* w = d->inputs[i]`, not `auto* w`); d->draft converts to a
+// const TDraftPtr& (d->draft.ptr() for std::dynamic_pointer_cast).
+//
 // Drawing (Draw, drawWireConnections, drawInvertedInputs, drawInvertedOutputs)
 // comes with the board drawing code and is not declared here yet.
 #pragma once
 
 #include "circuit/Draft.h"
+#include "circuit/PinArray.h"
+#include "circuit/WireComplex.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-class TWireComplex;
 class TDevice;
 using TDevicePtr = std::shared_ptr<TDevice>;
 
@@ -29,7 +38,43 @@ public:
     virtual ~TDeviceObject() = default;
 };
 
-class TDevice {
+// A device's type: a shared type object. Assigning another type counts as a
+// change of wiring (circuitWiringEpoch), like a change of the pin arrays.
+class TDraftRef {
+public:
+    TDraftRef() = default;
+    TDraftRef(TDraftPtr p) : p_(std::move(p)) {}
+    TDraftRef(const TDraftRef& o) = default;
+    TDraftRef& operator=(const TDraftRef& o) { return *this = o.p_; }
+    TDraftRef& operator=(TDraftPtr p)
+    {
+        p_ = std::move(p);
+        ++circuitWiringEpoch;
+        return *this;
+    }
+    TDraft* get() const { return p_.get(); }
+    TDraft* operator->() const { return p_.get(); }
+    TDraft& operator*() const { return *p_; }
+    explicit operator bool() const { return bool(p_); }
+    operator const TDraftPtr&() const { return p_; }
+    const TDraftPtr& ptr() const { return p_; }
+
+    friend bool operator==(const TDraftRef& a, const TDraftRef& b) { return a.p_ == b.p_; }
+    friend bool operator==(const TDraftRef& a, std::nullptr_t) { return !a.p_; }
+    friend bool operator==(const TDraftRef& a, const TDraft* b) { return a.p_.get() == b; }
+    template <class U>
+    friend bool operator==(const TDraftRef& a, const std::shared_ptr<U>& b)
+    {
+        return a.p_.get() == b.get();
+    }
+
+private:
+    TDraftPtr p_;
+};
+
+// Nothing derives from TDevice: its operations are plain calls, and the
+// fields that every simulation step reads come first.
+class TDevice final {
 public:
     // A new device: no type, empty pin arrays, everything 0.
     static TDevicePtr Create() { return std::make_shared<TDevice>(); }
@@ -38,14 +83,14 @@ public:
     // type's colour in _r/_g/_b. onCreate is not called.
     static TDevicePtr Create(const TDraftPtr& draft, int x, int y, int rot = 0);
 
-    virtual ~TDevice() = default;
-
+    TDraftRef draft;
+    // Pin arrays: vector-like (size, [], push_back, resize, assign, = from a
+    // std::vector or a braced list), kept inline for the usual pin counts.
+    TPinArray<TWireComplex*, 4> inputs;    // net per input pin, null = unconnected
+    TPinArray<int, 4> invertedInputs;      // non-zero = pin inverted
+    TPinArray<TWireComplex*, 2> outputs;   // net per output pin, null = unconnected
+    TPinArray<int, 2> invertedOutputs;
     int xPos = 0, yPos = 0;
-    TDraftPtr draft;
-    std::vector<TWireComplex*> inputs;     // net per input pin, null = unconnected
-    std::vector<int> invertedInputs;       // non-zero = pin inverted
-    std::vector<TWireComplex*> outputs;    // net per output pin, null = unconnected
-    std::vector<int> invertedOutputs;
     int data = 0;                          // state word, saved with the board
     int hover = 0;
     std::shared_ptr<TDeviceObject> obj;    // per-device object of the type
@@ -60,20 +105,25 @@ public:
 
     // A new device with the same position, type, data, hover, rot, creation and
     // state info and copies of the four pin arrays (the same nets); no obj.
-    virtual TDevicePtr Copy();
+    TDevicePtr Copy();
     // Runs the type's onClose once, then sets notValid. Safe to call twice.
-    virtual int Destroy();
+    int Destroy();
     // One simulation step: reads GetState of the input nets, calls the type's
     // Update and sets State of the output nets. Allocates nothing for types
-    // with up to 128 inputs and outputs. Returns 1.
-    virtual int Update();
-    virtual int mouseOver();
-    virtual int onClick();
-    virtual int noClick();
-    virtual int whileClick();
+    // with up to 128 inputs and outputs. Returns 1 (0 without a type).
+    int Update()
+    {
+        const TDraft* type = draft.get();
+        if (type && type->stepKernel != TDraft::kernelNone && stepGate(type)) return 1;
+        return updateGeneral();
+    }
+    int mouseOver();
+    int onClick();
+    int noClick();
+    int whileClick();
     // Whether tile (tx, ty) lies in the rotated body: strict = inner tiles
     // only, else the edge lines (where the pins are) included.
-    virtual int pointIn(int tx, int ty, int strict);
+    int pointIn(int tx, int ty, int strict);
 
     // Brings the four pin arrays to the type's pin counts. Inversion lists of
     // another length are padded with 0 or cut (one log line); nets on pins
@@ -82,5 +132,29 @@ public:
     int fitPinArrays();
 
 private:
+    // AND, OR or XOR of a kernel type computed in place, with the same input
+    // and output rules as updateGeneral; false when the pin arrays do not
+    // match the type (then the general path runs).
+    bool stepGate(const TDraft* type)
+    {
+        const size_t nIn = type->input_xpos.size();
+        if (inputs.size() != nIn || invertedInputs.size() != nIn || outputs.size() != 1 ||
+            invertedOutputs.size() != 1 || type->output_xpos.size() != 1)
+            return false;
+        TWireComplex* const* in = std::as_const(inputs).data();
+        const int* inv = std::as_const(invertedInputs).data();
+        int ones = 0;
+        for (size_t i = 0; i < nIn; ++i) {
+            const TWireComplex* net = in[i];
+            ones += net ? net->GetState == (inv[i] == 0) : 0;
+        }
+        const int all = ones == int(nIn), any = ones != 0, odd = ones & 1;
+        const int k = type->stepKernel;
+        const int r = k == TDraft::kernelAnd ? all : k == TDraft::kernelOr ? any : odd;
+        if (TWireComplex* net = std::as_const(outputs)[0]) net->State = r == (std::as_const(invertedOutputs)[0] == 0);
+        return true;
+    }
+    int updateGeneral();
+
     std::vector<int> _scratch;   // step buffers for types with many pins
 };

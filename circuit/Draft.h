@@ -63,6 +63,13 @@ public:
     // Last answer given in the creation-info dialog for this type.
     std::string lastCreationInfo;
 
+    // Step shortcut: a type whose Update is exactly the AND (1), OR (2) or XOR
+    // (3) of its inputs onto its single output, keeping no state, may say so
+    // here; TDevice::Update then computes it in place without calling Update.
+    // 0 (the default) always calls Update.
+    static constexpr int kernelNone = 0, kernelAnd = 1, kernelOr = 2, kernelXor = 3;
+    int stepKernel = kernelNone;
+
     // The localised menu name; with withExtra != 0 and a dmNameExtra the
     // localised extra text and ", " come first.
     virtual std::string getRealName(int withExtra);

@@ -58,6 +58,7 @@ void TLogic::generate(int inCons_, int kind_, int invOutput_)
         }
         output_xpos = {1}; output_ypos = {0}; output_cap = {""};
     }
+    stepKernel = kind == kindAnd ? kernelAnd : kind == kindOr ? kernelOr : kind == kindXor ? kernelXor : kernelNone;
 }
 
 int TLogic::countTransistors(TDevice*)
@@ -70,25 +71,14 @@ int TLogic::countTransistors(TDevice*)
 int TLogic::Update(std::span<const int> in, std::span<int> out, TDevice* device)
 {
     if (out.empty()) return 0;
+    if (kind == kindAnd || kind == kindOr || kind == kindXor) {
+        int ones = 0;
+        for (int v : in) ones += (v != 0);
+        const int all = ones == int(in.size()), any = ones != 0, odd = ones & 1;
+        out[0] = kind == kindAnd ? all : kind == kindOr ? any : odd;
+        return 1;
+    }
     switch (kind) {
-    case kindAnd: {
-        int r = 1;
-        for (int v : in) r &= (v != 0);
-        out[0] = r;
-        return 1;
-    }
-    case kindOr: {
-        int r = 0;
-        for (int v : in) r |= (v != 0);
-        out[0] = r;
-        return 1;
-    }
-    case kindXor: {
-        int r = 0;
-        for (int v : in) r ^= (v != 0);
-        out[0] = r;
-        return 1;
-    }
     case kindConst: {
         const size_t n = std::min<size_t>(out.size(), 4);
         for (size_t i = 0; i < n; ++i) out[i] = 1;
@@ -127,7 +117,7 @@ std::string TLogic::GetName()
     }
 }
 
-std::string TLogic::getID() { return "$logic" + std::to_string(kind) + "|" + std::to_string(inCons); }
+std::string TLogic::getID() { return std::string("$logic").append(std::to_string(kind)).append("|").append(std::to_string(inCons)); }
 
 std::vector<int> TLogic::getInvertedOutputsArr()
 {
@@ -175,7 +165,7 @@ int TAdder::Update(std::span<const int> in, std::span<int> out, TDevice*)
     return n;
 }
 
-std::string TAdder::getID() { return "$adder" + std::to_string(bFull); }
+std::string TAdder::getID() { return std::string("$adder").append(std::to_string(bFull)); }
 
 // ---------------------------------------------------------------- TConverter
 
@@ -199,7 +189,7 @@ void TConverter::generate(int inCons_, int kind_)
     for (int i = 0; i < inCons; ++i) {
         input_xpos.push_back(-2);
         input_ypos.push_back(i - outs / 2);
-        input_cap.push_back("S" + std::to_string(i));
+        input_cap.push_back(std::string("S").append(std::to_string(i)));
     }
     if (kind == kindLatched || kind == kindEdge) {
         input_xpos.push_back(-2);
@@ -209,7 +199,7 @@ void TConverter::generate(int inCons_, int kind_)
     for (int i = 0; i < outs; ++i) {
         output_xpos.push_back(2);
         output_ypos.push_back(i - outs / 2 + 1);
-        output_cap.push_back("m" + std::to_string(i));
+        output_cap.push_back(std::string("m").append(std::to_string(i)));
     }
 }
 
@@ -250,7 +240,7 @@ int TConverter::Update(std::span<const int> in, std::span<int> out, TDevice* dev
     return int(n);
 }
 
-std::string TConverter::getID() { return "$converter" + std::to_string(kind) + "|" + std::to_string(inCons); }
+std::string TConverter::getID() { return std::string("$converter").append(std::to_string(kind)).append("|").append(std::to_string(inCons)); }
 
 // ---------------------------------------------------------------- TMultiplexer
 
@@ -300,5 +290,5 @@ std::string TMultiplexer::GetName() { return std::to_string(inCons) + (demux ? "
 
 std::string TMultiplexer::getID()
 {
-    return "$multiplexer" + std::to_string(inCons) + "|" + std::to_string(demux);
+    return std::string("$multiplexer").append(std::to_string(inCons)).append("|").append(std::to_string(demux));
 }
