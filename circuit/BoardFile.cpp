@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -105,6 +106,13 @@ private:
         return false;
     }
     bool build() const { return !skipping_; }
+    // Tile coordinates far beyond any board would overflow the geometry code.
+    static bool placeable(int32_t x, int32_t y) { return std::abs(int64_t(x)) <= kMaxTile && std::abs(int64_t(y)) <= kMaxTile; }
+    bool badPlace(const char* what, int32_t x, int32_t y)
+    {
+        return fail(std::string(what) + " position (" + std::to_string(x) + "," + std::to_string(y) +
+                    ") is out of range!");
+    }
     TDraftPtr lookup(const std::string& id)
     {
         if (TDraftPtr t = TDraftTool::getDraft(id)) return t;
@@ -116,7 +124,7 @@ private:
     void readScripts();
     bool readDevices();
     bool readNets();
-    void readColoursAndCaptions();
+    bool readColoursAndCaptions();
     bool readDiodes();
     void readSimulation();
     bool readDeviceInfo();
@@ -143,7 +151,7 @@ int TBodyReader::run()
     if (s_.Eof()) {
         if (fail("Unexpected eof@wires!")) return 0;
     }
-    readColoursAndCaptions();
+    if (!readColoursAndCaptions()) return 0;
     if (!readDiodes()) return 0;
     readSimulation();
     const bool moreData = !s_.Eof();
@@ -247,6 +255,10 @@ bool TBodyReader::readDevices()
             if (fail("Device record of a user IC names '" + id + "', which is not a user IC!")) return false;
             continue;
         }
+        if (!placeable(x, y)) {
+            if (badPlace("Device", x, y)) return false;
+            continue;
+        }
         TDevicePtr dev = TDevice::Create(type, x, y, ((rot % 4) + 4) % 4);
         dev->data = data;
         dev->invertedInputs.assign(invIn.begin(), invIn.end());
@@ -286,7 +298,12 @@ bool TBodyReader::readNets()
         }
         while (s_.ReadByte() != 0) {
             int32_t sx = s_.ReadInt(), sy = s_.ReadInt(), ex = s_.ReadInt(), ey = s_.ReadInt();
-            if (build()) net->lineList.push_back(TLine::Create(sx, sy, ex, ey));
+            if (!build()) continue;
+            if (!placeable(sx, sy) || !placeable(ex, ey)) {
+                if (badPlace("Wire", placeable(sx, sy) ? ex : sx, placeable(sx, sy) ? ey : sy)) return false;
+                continue;
+            }
+            net->lineList.push_back(TLine::Create(sx, sy, ex, ey));
         }
         while (s_.ReadByte() != 0) {
             const int32_t d = s_.ReadInt(), pin = s_.ReadInt();
@@ -330,7 +347,7 @@ bool TBodyReader::readNets()
     return true;
 }
 
-void TBodyReader::readColoursAndCaptions()
+bool TBodyReader::readColoursAndCaptions()
 {
     if (!s_.Eof()) {
         uint8_t c[6];
@@ -346,6 +363,10 @@ void TBodyReader::readColoursAndCaptions()
         uint8_t c[4];
         for (uint8_t& b : c) b = s_.ReadByte();
         if (!build()) continue;
+        if (!placeable(x, y)) {
+            if (badPlace("Caption", x, y)) return false;
+            continue;
+        }
         TCaptionPtr cap = TCaption::Create();
         cap->txt = decodeCaptionText(std::move(text));
         cap->xPos = x;
@@ -358,6 +379,7 @@ void TBodyReader::readColoursAndCaptions()
         cap->bShadow = c[3];
         board_.captionList.push_back(cap);
     }
+    return true;
 }
 
 bool TBodyReader::readDiodes()
@@ -373,6 +395,10 @@ bool TBodyReader::readDiodes()
             if (fail("D: wire index doesn't fit into arrWire (" + std::to_string(v[3]) + "," + std::to_string(v[4]) +
                      "/" + std::to_string(nNets) + ")!"))
                 return false;
+            continue;
+        }
+        if (!placeable(v[0], v[1])) {
+            if (badPlace("Diode", v[0], v[1])) return false;
             continue;
         }
         board_.diodeList.push_back(TDiode::Create(v[0], v[1], v[2], nets_[size_t(v[3])], nets_[size_t(v[4])]));

@@ -24,6 +24,9 @@ constexpr const char* qvx2_Header =
     "This is a quorVex 2.x file. Don't try to open it with an other app otherwise everything will explode!";
 // Boards carried inside ICs inside boards ... nest at most this deep.
 constexpr int kMaxCarriedDepth = 16;
+// Tile coordinates a body may hold (far beyond any real board; larger ones
+// would overflow the geometry code).
+constexpr int64_t kMaxTile = int64_t(1) << 24;
 // Board files whose body is larger than this are packed at zlib's fastest level.
 constexpr size_t kFastPackSize = size_t(1) << 20;
 

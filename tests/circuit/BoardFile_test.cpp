@@ -440,6 +440,26 @@ TEST_F(BodyCases, BadIndicesAndCountsFailWithTheirTexts)
         EXPECT_TRUE(log.contains(c.log)) << c.name << "\n" << log.text();
     }
 
+    // Positions far beyond any board.
+    {
+        TBytes t = start();
+        t.byte(3).line("$logic0|2").i32(0x7FFFFFFF).i32(0).i32(0).i32(0).byte(0).byte(0);
+        t.byte(0).byte(0);
+        tail(t);
+        TCapturedLog log;
+        TBoardEnginePtr b = TBoardEngine::Create();
+        EXPECT_EQ(ReadBody(*b, t.b), 0);
+        EXPECT_TRUE(log.contains("Device position (2147483647,0) is out of range!")) << log.text();
+    }
+    {
+        TBytes t = start();
+        t.byte(0).byte(1).byte(1).i32(0).i32(0).i32(1).i32(-20000000).byte(0).byte(0).byte(0).byte(0);
+        tail(t);
+        TCapturedLog log;
+        TBoardEnginePtr b = TBoardEngine::Create();
+        EXPECT_EQ(ReadBody(*b, t.b), 0);
+        EXPECT_TRUE(log.contains("Wire position (1,-20000000) is out of range!")) << log.text();
+    }
     // A diode on a net that is not there.
     {
         TBytes t = start();
