@@ -340,7 +340,13 @@ TEST_F(BoardFileTest, EveryCutAndEveryFlippedByteIsSafe)
         TBank c = body;
         c[i] ^= 0xFF;
         TBoardEnginePtr b = TBoardEngine::Create();
-        ReadBody(*b, c);
+        if (ReadBody(*b, c) == 1) {
+            // Whatever was accepted writes a body that reads back to itself.
+            TBank once = WriteBody(*b);
+            TBoardEnginePtr again = TBoardEngine::Create();
+            ASSERT_EQ(ReadBody(*again, once), 1) << i << "\n" << log.text();
+            EXPECT_EQ(BankToString(WriteBody(*again)), BankToString(once)) << i;
+        }
         b->updateDevices();
         WriteBody(*b);
     }
