@@ -107,7 +107,10 @@ private:
     }
     bool build() const { return !skipping_; }
     // Tile coordinates far beyond any board would overflow the geometry code.
-    static bool placeable(int32_t x, int32_t y) { return std::abs(int64_t(x)) <= kMaxTile && std::abs(int64_t(y)) <= kMaxTile; }
+    static bool placeable(int32_t x, int32_t y)
+    {
+        return std::abs(int64_t(x)) <= kMaxTile && std::abs(int64_t(y)) <= kMaxTile;
+    }
     bool badPlace(const char* what, int32_t x, int32_t y)
     {
         return fail(std::string(what) + " position (" + std::to_string(x) + "," + std::to_string(y) +
