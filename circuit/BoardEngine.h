@@ -10,8 +10,7 @@
 //
 // Still to come with their own code, with seams left here: the edit modes
 // (the update*Mode hooks below are empty until then), the undo history, the
-// lookups by tile, placement and statistics, the board drawing, and the
-// wireless channel roll (_rollWireless).
+// board drawing, and the wireless channel roll (_rollWireless).
 #pragma once
 
 #include "circuit/Caption.h"
@@ -212,6 +211,71 @@ public:
     virtual void updateDevices();
     // Calls every device type's mute once per Update.
     virtual void muteDevices();
+
+    // --- Placement, lookups and statistics (circuit/BoardLookup.cpp).
+    // Places a device of the type at tile (tx, ty): pin arrays of the type's
+    // counts, inversion flags from the type, the type's onCreate, then every
+    // pin linked to the net found by inputAddable/outputAddable. Appended to
+    // deviceList and returned (null without a type). Records no history and
+    // does not test whether the place is free.
+    virtual TDevicePtr addDevice(const TDraftPtr& draft, int tx, int ty, int rot, const std::string& creationInfo);
+    // The only net with a segment end at the tile of input (output) pin i of a
+    // device of the type at (tx, ty), rotated as `device` (rotation 0 when
+    // null); null when none or several nets end there, and for an output also
+    // when that net already has a driver.
+    virtual TWireComplex* inputAddable(int tx, int ty, const TDraft* draft, const TDevice* device, int i);
+    virtual TWireComplex* outputAddable(int tx, int ty, const TDraft* draft, const TDevice* device, int i);
+    // The first device (list order) whose pointIn(tx, ty, strict) holds.
+    virtual TDevicePtr getDeviceAt(int tx, int ty, int strict);
+    // Every device whose body, edge lines included, holds the tile.
+    virtual std::vector<TDevicePtr> getDevicesAt(int tx, int ty);
+    // Every net with a segment end at the tile.
+    virtual std::vector<TWireComplexPtr> getWiresAt(int tx, int ty);
+    // The first device whose body rectangle in board pixels holds the pixel
+    // (edges included).
+    virtual TDevicePtr getDeviceAtPixPos(int px, int py);
+    virtual TCaptionPtr getCaptionAtPixPos(int px, int py);
+    virtual TDiodePtr getDiodeAtPos(int tx, int ty);
+    // The devices whose bodies would share area with the body of a device of
+    // the type placed at (tx, ty) with the rotation of `device`; devices in
+    // `ignore` are skipped. Unlike a test of the interior grid points, this
+    // also catches bodies one tile wide or high.
+    virtual std::vector<TDevicePtr> getDevicesOverlappingBody(const TDraft* draft, int tx, int ty,
+                                                              const TDevice* device,
+                                                              const std::vector<TDevicePtr>& ignore);
+    // Everything electrically connected to the tile: the nets ending there
+    // (or, when none, the pin nets of the device there) with everything
+    // reachable through device pins and diodes, in depth-first discovery
+    // order, and the diodes touching the collected nets. Returns the number of
+    // things collected.
+    virtual int getAllConnectedThingsAtPos(std::vector<TDevicePtr>& devices, std::vector<TWireComplexPtr>& nets,
+                                           std::vector<TDiodePtr>& diodes, int tx, int ty);
+    // Collect a net (device) and everything connected to it that is not in
+    // the arrays yet, appending in depth-first preorder. Runs on an explicit
+    // work list, so chains of any length do not deepen the call stack.
+    virtual void _addWire(TWireComplex* net, std::vector<TDevicePtr>& devices, std::vector<TWireComplexPtr>& nets);
+    virtual void _addDevice(TDevice* device, std::vector<TDevicePtr>& devices, std::vector<TWireComplexPtr>& nets);
+    // 1-based position in the array, 0 when absent.
+    static int _containsDevice(const TDevice* device, const std::vector<TDevicePtr>& array);
+    static int _containsWire(const TWireComplex* net, const std::vector<TWireComplexPtr>& array);
+    // Position of the net in wireComplexList, -1 when it is not this board's.
+    virtual int getWireIdx(const TWireComplex* net);
+    // The net at position i, null outside the list.
+    virtual TWireComplexPtr getWireFromIdx(int i);
+
+    // Statistics.
+    virtual int countUsedTransistors();
+    virtual int countDevices() { return int(deviceList.size()); }
+    virtual int countWires() { return int(wireComplexList.size()); }
+    virtual int countDiodes() { return int(diodeList.size()); }
+    virtual int countCaptions() { return int(captionList.size()); }
+    // Lines of all caption texts (line feeds + 1 per caption).
+    virtual int countCaptionLines();
+    // Characters of all caption texts, line feeds not counted.
+    virtual int countCaptionsChars();
+    // Devices whose type counts as a lamp or display (switch): TDraft::statsKind.
+    virtual int countLEDs();
+    virtual int countSwitches();
 
 protected:
     // Rolls the wireless channel states once per Update (with the wireless channels).
