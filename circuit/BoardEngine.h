@@ -136,6 +136,8 @@ public:
     // IC descriptions and scripted types carried by the last board body read.
     std::vector<std::shared_ptr<TICDescription>> descList;
     std::vector<std::shared_ptr<TLuaDraft>> luaList;
+    // The script sources carried by the last board body read, as text.
+    std::vector<std::string> luaSources;
     int _MouseX = 0, _MouseY = 0, _overTextarea = 0;
     int _filetype = 0;                // 0 circuit board, 1 script board
 
