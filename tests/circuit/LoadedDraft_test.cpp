@@ -32,8 +32,8 @@ std::shared_ptr<TICDescription> flatten(TBoardEngine& b, const std::vector<TWire
         TDevice& dev = *b.deviceList[k];
         d->deviceID.push_back(dev.draft->getID());
         d->deviceData.push_back(dev.data);
-        d->invertedInputs.push_back(dev.invertedInputs);
-        d->invertedOutputs.push_back(dev.invertedOutputs);
+        d->invertedInputs.emplace_back(dev.invertedInputs.begin(), dev.invertedInputs.end());
+        d->invertedOutputs.emplace_back(dev.invertedOutputs.begin(), dev.invertedOutputs.end());
         d->deviceCreationInfo.push_back(dev.creationInfo);
         d->deviceStateInfo.push_back(dev.stateInfo);
         for (size_t p = 0; p < dev.inputs.size(); ++p)
