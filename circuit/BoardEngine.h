@@ -9,8 +9,7 @@
 // object not valid, so holders of a device, net, caption or diode see that.
 //
 // Still to come with their own code, with seams left here: the edit modes
-// (the update*Mode hooks below are empty until then), the undo history, the
-// board drawing, and the wireless channel roll (_rollWireless).
+// (the update*Mode hooks below are empty until then), the board drawing, and the wireless channel roll (_rollWireless).
 #pragma once
 
 #include "circuit/Caption.h"
@@ -214,6 +213,55 @@ public:
     // Calls every device type's mute once per Update.
     virtual void muteDevices();
 
+    // --- Undo history (circuit/BoardHistory.cpp). Before every edit the whole
+    // board body is written as a snapshot file into the history folder; undo
+    // and redo read such files back. Paths, oldest first:
+    std::vector<std::string> arrDoneChanges;       // snapshot taken before each edit that can be undone
+    std::vector<std::string> arrUndoneChanges;     // snapshot taken before each undone edit
+    std::vector<std::string> arrRedoChanges;       // state just before each undo (what redo restores)
+    std::vector<std::string> arrDoneChangesCap;    // action name of each entry of arrDoneChanges
+    std::vector<std::string> arrUndoneChangesCap;  // action name of each entry of arrUndoneChanges
+
+    // Folder holding the history folder: "" = the working directory, which the
+    // application makes the program folder at start-up. Tests point it elsewhere.
+    static inline std::string historyBase;
+    // historyBase + "history".
+    static std::string getHistoryDir();
+    // 1 for a file name of the snapshot form: [lua_]<board>_<ms>_<action>.tmp,
+    // the action made of lower-case letters and blanks.
+    static bool isSnapshotName(const std::string& name);
+
+    // Takes the snapshot before an edit: on success it becomes the newest undo
+    // entry and the redo chain ends; otherwise "Can't save history!" is logged
+    // and the history stays as it was. Then the availability callback, the
+    // changed flag and the routing map. Returns 1 when a snapshot was taken.
+    virtual int willChange(const std::string& action);
+    // Writes a snapshot named for the action (folder made when missing); its
+    // path, or "" when the folder cannot be made or the write fails. The
+    // millisecond part of the name grows with every snapshot of this board,
+    // and a name already on disk is never reused.
+    virtual std::string saveChange(const std::string& action);
+    // Writes the plain body to path (atomic write).
+    virtual int _saveChange(const std::string& path);
+    // Reads a snapshot into a fresh board; only when that read succeeded is
+    // this board's content replaced by it (the old devices, nets and captions
+    // destroyed). On failure the board is left as it was. 1 on success.
+    virtual int loadChange(const std::string& path);
+    // Undo: saves the current state (refused and logged when that fails),
+    // then goes back to the newest snapshot. 1 when the board changed.
+    virtual int undoChange();
+    // Redo: goes to the state saved before the newest undo. 1 when the board changed.
+    virtual int redoChange();
+    // Tells the application whether undo and redo are available.
+    virtual int updateChange();
+    // Empties the five history arrays (the files stay on disk).
+    virtual int clearChanges();
+    // Deletes the snapshot files of the history folder (names of the snapshot
+    // form only; other files and sub-folders stay). Returns how many.
+    static int collectChangeGarbage();
+    // Destroys every caption, net and device and empties the four lists.
+    virtual int clearForUnChange();
+
     // --- Placement, lookups and statistics (circuit/BoardLookup.cpp).
     // Places a device of the type at tile (tx, ty): pin arrays of the type's
     // counts, inversion flags from the type, the type's onCreate, then every
@@ -282,8 +330,14 @@ public:
 protected:
     // Rolls the wireless channel states once per Update (with the wireless channels).
     virtual void _rollWireless() {}
+    // Drops the wire mode's routing map (rebuilt on demand); called on every
+    // snapshot, undo and redo. No map until the wire mode is built.
+    virtual void _dropEntryMap() {}
 
 private:
+    // Millisecond part of this board's last snapshot name.
+    int64_t _lastSnapshotMS = INT64_MIN;
+
     // The device phase of a step prepared as flat arrays (AND/OR/XOR gates
     // computed from them, other devices called); rebuilt whenever deviceList
     // or any device's wiring changed (circuitWiringEpoch).
