@@ -44,6 +44,9 @@ extern int BoardTempIdCounter;
 // read by the clock devices.
 extern float SimulationSpeedGlobal;
 extern int ScaledTimeFlag;
+// The mouse button is held (md) in the board updated last; read by
+// key-controlled switches, which a held button keeps on.
+extern int MouseHeldGlobal;
 
 class TBoardEngine {
 public:
