@@ -90,6 +90,9 @@ private:
     // Types carried by this body itself (its ICs and scripts), used for
     // identifiers the registry does not know.
     std::map<std::string, TDraftPtr> carriedTypes_;
+    std::vector<int> invIn_, invOut_;
+    std::vector<uint8_t> states_;
+    std::vector<int32_t> datas_;
 
     // Logs a soft failure. True when the read stops here (a board of its
     // own); a carried body goes on parsing.
@@ -213,12 +216,18 @@ bool TBodyReader::readDevices()
         const std::string id = s_.ReadLine();
         const int32_t x = s_.ReadInt(), y = s_.ReadInt(), data = s_.ReadInt();
         const int32_t rot = (kind == 1 || kind == 2) ? 0 : s_.ReadInt();
-        std::vector<int> invIn, invOut;
+        // Scratch lists reused from record to record.
+        std::vector<int>& invIn = invIn_;
+        std::vector<int>& invOut = invOut_;
+        std::vector<uint8_t>& states = states_;
+        std::vector<int32_t>& datas = datas_;
+        invIn.clear();
+        invOut.clear();
+        states.clear();
+        datas.clear();
         while (s_.ReadByte() != 0) invIn.push_back(s_.ReadByte());
         while (s_.ReadByte() != 0) invOut.push_back(s_.ReadByte());
         const bool icRecord = kind == 2 || kind == 4;
-        std::vector<uint8_t> states;
-        std::vector<int32_t> datas;
         if (icRecord) {
             // Counts from the file only bound the loops; the data must be there.
             const int32_t n = s_.ReadInt();
@@ -240,8 +249,8 @@ bool TBodyReader::readDevices()
         }
         TDevicePtr dev = TDevice::Create(type, x, y, ((rot % 4) + 4) % 4);
         dev->data = data;
-        dev->invertedInputs = std::move(invIn);
-        dev->invertedOutputs = std::move(invOut);
+        dev->invertedInputs.assign(invIn.begin(), invIn.end());
+        dev->invertedOutputs.assign(invOut.begin(), invOut.end());
         dev->fitPinArrays();
         board_.deviceList.push_back(dev);
         devices_.push_back(dev.get());

@@ -342,19 +342,25 @@ int TICDescription::readFromFile(const std::string& path)
     try {
         auto file = TFileStream::Open(path, TFileStream::ReadOnly);
         if (!file) return 0;
-        if (file->Eof()) DebugLog("Unexpected end@" + path);
+        const int64_t size = file->Size();
+        if (size < 0 || uint64_t(size) > kMaxPackedBodySize) {
+            DebugLog("IC '" + path + "' is too large");
+            return 0;
+        }
+        // The whole file is parsed from memory.
+        TBankStream fs(file->ReadBank(size_t(size)));
+        file.reset();
+        if (fs.Eof()) DebugLog("Unexpected end@" + path);
         const std::string header = icFileHeader;
-        int32_t n = file->ReadInt();
+        int32_t n = fs.ReadInt();
         bool match = false;
         if (n == int32_t(header.size())) {
-            std::string text = file->ReadString(size_t(n));
+            std::string text = fs.ReadString(size_t(n));
             match = text == header;
             if (!match) DebugLog("Unknown header '" + text + "'");
         }
         if (match) {
-            TBank packed = file->ReadBank(size_t(file->Remaining()));
-            file->Close();
-            auto body = UnpackBank(packed);
+            auto body = UnpackBank(fs.Bank().data() + fs.Pos(), size_t(fs.Remaining()));
             if (!body) {
                 DebugLog("Can't unpack IC '" + path + "'");
                 return 0;
@@ -363,16 +369,14 @@ int TICDescription::readFromFile(const std::string& path)
             return readBody(bs, 0);
         }
         DebugLog("IC '" + path + "' isn't compressed yet! I'll do this now...");
-        file->Seek(0);
-        if (!readBody(*file, 0)) return 0;
+        fs.Seek(0);
+        if (!readBody(fs, 0)) return 0;
         // Only a file that is exactly one old body is rewritten; anything
         // else is left alone.
-        if (!file->Eof()) {
+        if (!fs.Eof()) {
             DebugLog("IC '" + path + "' has unknown data after its body; it is left as it is");
             return 0;
         }
-        file->Close();
-        file.reset();
         if (!SaveToFile(path)) DebugLog("IC '" + path + "' could not be rewritten");
         return 1;
     } catch (const std::exception& e) {

@@ -400,3 +400,49 @@ TEST_F(LoadedDraftTest, BoardCarriesICThatCarriesIC)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoadedDraftTest, StoredICStatesOfOtherCountsAndKindTwo)
+{
+    auto desc = InverterDescription("$ic808");
+    draftRegistry[desc->id] = TLoadedDraft::Create(desc);
+    // Kind 2: an IC record without rotation; five states for two nets, no data words.
+    TBytes t;
+    t.byte(2).i32(0);
+    t.byte(2).line("$ic808").i32(1).i32(2).i32(3).byte(0).byte(0);
+    t.i32(5).byte(1).byte(1).byte(7).byte(1).byte(1).i32(0);
+    t.byte(0).byte(0);
+    t.byte(255).byte(243).byte(200).byte(226).byte(222).byte(173).byte(0);
+    TBoardEnginePtr b = TBoardEngine::Create();
+    ASSERT_EQ(ReadBody(*b, t.b), 1);
+    ASSERT_EQ(b->deviceList.size(), 1u);
+    EXPECT_EQ(b->deviceList[0]->rot, 0);
+    TVDraft* v = TLoadedDraft::virtualDraftOf(b->deviceList[0].get());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->vWires[0]->GetState, 1);
+    EXPECT_EQ(v->vWires[1]->GetState, 1);
+    EXPECT_EQ(v->vDevices[0]->device->data, 0);
+}
+
+TEST_F(LoadedDraftTest, CarriedBoardsNestOnlySoDeep)
+{
+    // IC k carries a board holding IC k-1, twenty deep.
+    auto desc = InverterDescription("$ic1");
+    for (int k = 2; k <= 20; ++k) {
+        TTestBoard tb;
+        tb.place(TLoadedDraft::Create(desc));
+        auto next = InverterDescription("$ic" + std::to_string(k));
+        next->circuitData = tb.board;
+        desc = next;
+    }
+    TTestBoard top;
+    top.place(TLoadedDraft::Create(desc));
+    TBank body = WriteBody(*top.board);
+    TCapturedLog log;
+    TBoardEnginePtr b = TBoardEngine::Create();
+    EXPECT_EQ(ReadBody(*b, body), 0);
+    EXPECT_TRUE(log.contains("nest deeper than")) << log.text();
+}
+
+} // namespace
