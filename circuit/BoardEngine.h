@@ -326,7 +326,7 @@ public:
     virtual int countCaptionLines();
     // Characters of all caption texts, line feeds not counted.
     virtual int countCaptionsChars();
-    // Devices whose type counts as a lamp or display (switch): TDraft::statsKind.
+    // Devices whose type is a lamp or a display (TLed, TDigital); a switch (TSwich).
     virtual int countLEDs();
     virtual int countSwitches();
 

@@ -2,6 +2,9 @@
 // connected things, net indices and the board statistics.
 #include "circuit/BoardEngine.h"
 
+#include "circuit/Lamps.h"
+#include "circuit/Switches.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -387,7 +390,7 @@ int TBoardEngine::countLEDs()
 {
     int n = 0;
     for (const auto& d : deviceList)
-        if (d->draft && d->draft->statsKind == TDraft::statsLamp) ++n;
+        if (dynamic_cast<const TLed*>(d->draft.get()) || dynamic_cast<const TDigital*>(d->draft.get())) ++n;
     return n;
 }
 
@@ -395,6 +398,6 @@ int TBoardEngine::countSwitches()
 {
     int n = 0;
     for (const auto& d : deviceList)
-        if (d->draft && d->draft->statsKind == TDraft::statsSwitch) ++n;
+        if (dynamic_cast<const TSwich*>(d->draft.get())) ++n;
     return n;
 }

@@ -70,12 +70,6 @@ public:
     static constexpr int kernelNone = 0, kernelAnd = 1, kernelOr = 2, kernelXor = 3;
     int stepKernel = kernelNone;
 
-    // What the board statistics count a device of this type as: a lamp or
-    // display (countLEDs), a switch (countSwitches), or neither. The kinds
-    // concerned set it when they are made.
-    static constexpr int statsOther = 0, statsLamp = 1, statsSwitch = 2;
-    int statsKind = statsOther;
-
     // The localised menu name; with withExtra != 0 and a dmNameExtra the
     // localised extra text and ", " come first.
     virtual std::string getRealName(int withExtra);

@@ -106,8 +106,12 @@ TEST(BoardHistory, UndoRedoSequence)
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
         if (s.op == 'e') r.edit(s.x);
-        if (s.op == 'u') EXPECT_EQ(r.board->undoChange(), s.result) << i;
-        if (s.op == 'r') EXPECT_EQ(r.board->redoChange(), s.result) << i;
+        if (s.op == 'u') {
+            EXPECT_EQ(r.board->undoChange(), s.result) << i;
+        }
+        if (s.op == 'r') {
+            EXPECT_EQ(r.board->redoChange(), s.result) << i;
+        }
         if (s.op != 'e' && s.result) ++captions;   // the caption editor is told to close
         EXPECT_EQ(r.devices(), s.devices) << i;
         EXPECT_EQ(r.sizes(), s.sizes) << i;
@@ -225,7 +229,7 @@ TEST(BoardHistory, ClearChangesKeepsFiles)
 // How a snapshot can fail to come back.
 enum class Breakage { Deleted, Garbage, Cut, TypeGone };
 
-void breakSnapshot(HistoryRig& r, const std::string& path, Breakage how)
+void breakSnapshot(const std::string& path, Breakage how)
 {
     switch (how) {
     case Breakage::Deleted: DeleteFile(path); break;
@@ -243,7 +247,7 @@ TEST(BoardHistory, FailedUndoReadLeavesTheBoardAsItWas)
         r.edit(20);
         const std::vector<std::string> done = r.board->arrDoneChanges;
         const std::vector<TDevicePtr> before = r.board->deviceList;
-        breakSnapshot(r, done.back(), how);
+        breakSnapshot(done.back(), how);
         r.log.clear();
 
         EXPECT_EQ(r.board->undoChange(), 0) << int(how);
@@ -320,8 +324,11 @@ TEST(BoardHistory, GarbageCollectionDeletesOnlySnapshots)
 
     EXPECT_EQ(TBoardEngine::collectChangeGarbage(), int(snapshots.size()));
     for (const auto& n : snapshots) EXPECT_FALSE(FileExists(dir + n)) << n;
-    for (const auto& n : others)
-        if (n.find('/') == std::string::npos) EXPECT_TRUE(FileExists(dir + n)) << n;
+    for (const auto& n : others) {
+        if (n.find('/') == std::string::npos) {
+            EXPECT_TRUE(FileExists(dir + n)) << n;
+        }
+    }
     EXPECT_TRUE(FileExists(dir + "5_6_sub dir.tmp/7_8_inner.tmp"));
     // No history folder: nothing to do.
     TBoardEngine::historyBase = r.base + "none/";

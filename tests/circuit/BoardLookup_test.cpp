@@ -2,6 +2,8 @@
 
 #include "circuit/Caption.h"
 #include "circuit/Diode.h"
+#include "circuit/Lamps.h"
+#include "circuit/Switches.h"
 
 #include <gtest/gtest.h>
 
@@ -426,16 +428,13 @@ TEST(BoardStatistics, Counts)
     TTestBoard tb;
     auto counted = TPlacedProbe::Create(1, 0);
     counted->transistors = 6;
-    auto lamp = boxType(1, 1);
-    lamp->statsKind = TDraft::statsLamp;
-    auto sw = boxType(1, 1);
-    sw->statsKind = TDraft::statsSwitch;
     tb.place(counted);
     tb.place(counted);
-    tb.place(lamp);
-    tb.place(sw);
-    tb.place(sw);
-    tb.place(boxType(2, 2));
+    tb.place(TLed::Create(255, 0, 0));
+    tb.place(TDigital::Create(0, 0, 255, 0));
+    tb.place(TSwich::Create(1, 0, 0));
+    tb.place(TSwich::Create(0, 1, 65));
+    tb.place(TTicker::Create(1000));   // a clock is no switch
     tb.net();
     tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, nullptr, nullptr));
     for (const char* text : {"ab\ncd", "", "\xC3\xA9t\xC3\xA9"}) {   // "été": 3 characters
@@ -446,14 +445,14 @@ TEST(BoardStatistics, Counts)
     tb.board->_fileSize = 1234;
 
     auto& b = *tb.board;
-    EXPECT_EQ(b.countDevices(), 6);
+    EXPECT_EQ(b.countDevices(), 7);
     EXPECT_EQ(b.countWires(), 1);
     EXPECT_EQ(b.countDiodes(), 1);
     EXPECT_EQ(b.countCaptions(), 3);
     EXPECT_EQ(b.countCaptionLines(), 2 + 1 + 1);
     EXPECT_EQ(b.countCaptionsChars(), 4 + 0 + 3);
     EXPECT_EQ(b.countUsedTransistors(), 12);
-    EXPECT_EQ(b.countLEDs(), 1);
+    EXPECT_EQ(b.countLEDs(), 2);
     EXPECT_EQ(b.countSwitches(), 2);
     EXPECT_EQ(b.getFileSize(), 1234);
 }
