@@ -1,7 +1,7 @@
 #include "circuit/Draft.h"
 
 #include "circuit/Device.h"
-#include "platform/Localize.h"
+#include "platform/Localization.h"
 
 #include <cmath>
 
@@ -35,12 +35,12 @@ std::string TDraft::getRealName(int withExtra)
     std::string name;
     size_t at = dmName.find(datSpace);
     if (at != std::string::npos) {
-        name = Localize(dmName.substr(0, at));
+        name = LocalizeString(dmName.substr(0, at));
         replaceAll(name, "%dat%", dmName.substr(at + datSpace.size()));
     } else {
-        name = Localize(dmName);
+        name = LocalizeString(dmName);
     }
-    if (!dmNameExtra.empty() && withExtra) return Localize(dmNameExtra) + ", " + name;
+    if (!dmNameExtra.empty() && withExtra) return LocalizeString(dmNameExtra) + ", " + name;
     return name;
 }
 

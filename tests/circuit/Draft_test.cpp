@@ -1,7 +1,7 @@
 #include "CircuitTestUtil.h"
 
 #include "circuit/Draft.h"
-#include "platform/Localize.h"
+#include "CircuitLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -129,11 +129,7 @@ TEST(DraftGeometry, PointInOfATwoByTwoAndARotatedThreeByTwo)
 
 TEST(DraftNames, RealNameReplacesDatAndPutsTheExtraFirst)
 {
-    SetLocalizeLookup([](const std::string& key, std::string& text) {
-        if (key == "and_n") { text = "AND with %dat% inputs (%dat%)"; return true; }
-        if (key == "inv") { text = "Inverted"; return true; }
-        return false;
-    });
+    TTestLanguage lang({{"and_n", "AND with %dat% inputs (%dat%)"}, {"inv", "Inverted"}});
     auto t = TTestProbe::Create(0, 0);
     t->dmName = "{{and_n}}%datSpace%4";
     EXPECT_EQ(t->getRealName(1), "AND with 4 inputs (4)");
@@ -142,7 +138,6 @@ TEST(DraftNames, RealNameReplacesDatAndPutsTheExtraFirst)
     EXPECT_EQ(t->getRealName(0), "AND with 4 inputs (4)");
     t->dmName = "{{missing}}";
     EXPECT_EQ(t->getRealName(0), "missing");
-    SetLocalizeLookup(nullptr);
 }
 
 TEST(DraftVariants, ConnectDraftsKeepsOnlyEqualSizeAndPinCounts)

@@ -1,4 +1,4 @@
-#include "platform/Localize.h"
+#include "CircuitLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +6,16 @@ namespace {
 
 TEST(Localize, KeysResolveOrShowBare)
 {
-    EXPECT_EQ(Localize("{{menu_file}}"), "menu_file");   // no language installed
-    SetLocalizeLookup([](const std::string& key, std::string& text) {
-        if (key != "a") return false;
-        text = "Alpha";
-        return true;
-    });
-    EXPECT_EQ(Localize("x {{a}} y {{b}} z"), "x Alpha y b z");
-    EXPECT_EQ(Localize("plain"), "plain");
-    EXPECT_EQ(Localize("open {{a"), "open {{a");
-    EXPECT_EQ(Localize("{{a}}{{a}}"), "AlphaAlpha");
-    SetLocalizeLookup(nullptr);
-    EXPECT_EQ(Localize("{{a}}"), "a");
+    {
+        TTestLanguage none;
+        EXPECT_EQ(LocalizeString("{{menu_file}}"), "menu_file");   // the language lacks the key
+    }
+    TTestLanguage lang({{"a", "Alpha"}});
+    EXPECT_EQ(LocalizeString("x {{a}} y {{b}} z"), "x Alpha y b z");
+    EXPECT_EQ(LocalizeString("plain"), "plain");
+    EXPECT_EQ(LocalizeString("open {{a"), "open {{a");
+    EXPECT_EQ(LocalizeString("{{a}}{{a}}"), "AlphaAlpha");
+    EXPECT_EQ(LocalizeString("{{A}}"), "Alpha");   // keys match without regard to case
 }
 
 } // namespace
