@@ -95,3 +95,18 @@ INSTANTIATE_TEST_SUITE_P(Small, BoardPicture,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The contact picture of every device kind, kept in docs/.
+TEST(BoardKinds, ContactPicture)
+{
+    LoadPicsForDrawing(1);
+    TFastText::Clear();
+    auto board = MakeKindsBoard();
+    ExpectLike(Render(*board, 960, 580, 0, 0, 1), std::string(QV_SOURCE_DIR) + "/docs/board-gates.png");
+    TPics::selectSkin(0);
+    TFastText::Clear();
+}
+
+} // namespace

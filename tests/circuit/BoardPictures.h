@@ -117,3 +117,62 @@ inline TBoardEnginePtr MakeSmallBoard()
     b.step(6);
     return b.board;
 }
+
+// Every device kind there is, each with its name underneath; the gates of the
+// top row take a 1 on their first input from a constant source, and two nets
+// cross at a diode.
+inline TBoardEnginePtr MakeKindsBoard()
+{
+    TBoardBuilder b;
+    using B = TBoardBuilder;
+    struct TEntry {
+        TDraftPtr type;
+        std::string label;
+        int x, y;
+    };
+    const TEntry gates[] = {
+        {TLogic::Create(2, TLogic::kindAnd, 0), "AND", 5, 6},       {TLogic::Create(2, TLogic::kindAnd, 1), "NAND", 10, 6},
+        {TLogic::Create(3, TLogic::kindOr, 0), "OR", 15, 6},         {TLogic::Create(2, TLogic::kindOr, 1), "NOR", 20, 6},
+        {TLogic::Create(2, TLogic::kindXor, 0), "XOR", 25, 6},       {TLogic::Create(2, TLogic::kindXor, 1), "XNOR", 30, 6},
+        {TLogic::Create(1, TLogic::kindDelay, 1), "NOT", 35, 6},     {TLogic::Create(4, TLogic::kindDelay, 0), "delay", 40, 6},
+        {TLogic::Create(4, TLogic::kindAnd, 0), "AND 4", 45, 6},
+    };
+    const TEntry others[] = {
+        {TAdder::Create(0), "half adder", 6, 17},
+        {TAdder::Create(1), "full adder", 12, 17},
+        {TConverter::Create(2, TConverter::kindPlain), "decoder", 18, 17},
+        {TConverter::Create(2, TConverter::kindLatched), "latched", 23, 17},
+        {TConverter::Create(2, TConverter::kindEdge), "edge", 28, 17},
+        {TMultiplexer::Create(2, 0), "multiplexer", 34, 17},
+        {TMultiplexer::Create(2, 1), "demultiplexer", 42, 17},
+    };
+    TDevice* src = b.place(TLogic::Create(1, TLogic::kindConst, 0), 2, 2);
+    b.caption("constant", 1, 4, 0, 0, 0, 0, 0, 0);
+    TWireComplex* bus = b.drive(src, 0);
+    const int busY = B::outY(src, 0);
+    for (const TEntry& e : gates) {
+        TDevice* d = b.place(e.type, e.x, e.y);
+        const int h = e.type->getHeight(d);
+        b.caption(e.label, e.x - 1, e.y + h / 2 + h % 2 + 1, 0, 0, 0, 0, 0, 0.5f);
+        const int px = B::inX(d, 0), py = B::inY(d, 0);
+        b.feed(bus, px - 1, busY, d, 0, px - 1);
+        B::line(bus, px - 1, busY, B::outX(src, 0), busY);
+    }
+    for (const TEntry& e : others) {
+        TDevice* d = b.place(e.type, e.x, e.y);
+        const int h = e.type->getHeight(d);
+        b.caption(e.label, e.x - 2, e.y + h / 2 + h % 2 + 1, 0, 0, 0, 0, 0, 0);
+    }
+    // The constant's lower output runs down the left edge; a net from the
+    // AND gate's output crosses it at a diode.
+    TWireComplex* down = b.drive(src, 1);
+    B::line(down, B::outX(src, 1), B::outY(src, 1), 2, 23);
+    TDevice* and2 = b.board->deviceList[1].get();
+    TWireComplex* across = b.drive(and2, 0);
+    B::line(across, B::outX(and2, 0), B::outY(and2, 0), B::outX(and2, 0), 12);
+    B::line(across, B::outX(and2, 0), 12, 1, 12);
+    b.board->diodeList.push_back(TDiode::Create(2, 12, 0, down, across));
+    b.caption("Built-in device kinds", 15, 25, 2, 30, 30, 120, 1, 0);
+    b.step(8);
+    return b.board;
+}
