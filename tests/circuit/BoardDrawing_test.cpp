@@ -354,3 +354,54 @@ TEST_F(BoardDrawing, SoundPanFollowsTheViewAndStaysFinite)
 }
 
 } // namespace
+
+namespace {
+
+// The edit modes draw their overlays through these hooks.
+class TOverlayBoard : public TBoardEngine {
+public:
+    std::vector<int> calls;
+    std::vector<float> args;
+    size_t drawsBefore = 0;
+    void hook(int mode, float ox, float oy, float zx, float zy, float vw, float vh)
+    {
+        calls.push_back(mode);
+        args = {ox, oy, zx, zy, vw, vh};
+        if (auto* rec = dynamic_cast<TGraphicsRecorder*>(&CurrentGraphics())) drawsBefore = rec->calls.size();
+    }
+    void drawDefaultMode(float a, float b, float c, float d, float e, float f) override { hook(0, a, b, c, d, e, f); }
+    void drawDeviceMode(float a, float b, float c, float d, float e, float f) override { hook(1, a, b, c, d, e, f); }
+    void drawWireMode(float a, float b, float c, float d, float e, float f) override { hook(2, a, b, c, d, e, f); }
+    void drawCaptionMode(float a, float b, float c, float d, float e, float f) override { hook(3, a, b, c, d, e, f); }
+    void drawInvertMode(float a, float b, float c, float d, float e, float f) override { hook(4, a, b, c, d, e, f); }
+    void drawRemoveMode(float a, float b, float c, float d, float e, float f) override { hook(5, a, b, c, d, e, f); }
+    void drawICMode(float a, float b, float c, float d, float e, float f) override { hook(6, a, b, c, d, e, f); }
+    void drawMoveMode(float a, float b, float c, float d, float e, float f) override { hook(7, a, b, c, d, e, f); }
+    void drawDiodeMode(float a, float b, float c, float d, float e, float f) override { hook(8, a, b, c, d, e, f); }
+};
+
+TEST_F(BoardDrawing, TheCurrentModesOverlayComesAfterTheCaptionsAndBeforeTheMarks)
+{
+    TOverlayBoard overlay;
+    auto cap = TCaption::Create();
+    cap->txt = "x";
+    overlay.captionList.push_back(cap);
+    for (int mode = 0; mode <= 9; ++mode) {
+        overlay.currentMode = mode;
+        overlay.markPos(1, 1, TBoardEngine::colorRed);
+        g.Clear();
+        overlay.Draw(3, 4, 2, 2, 300.5f, 200, 0);
+        if (mode == 9) {
+            EXPECT_EQ(overlay.calls.size(), 9u);   // no overlay for an unknown mode
+            break;
+        }
+        ASSERT_EQ(overlay.calls.back(), mode);
+        EXPECT_EQ(overlay.args, (std::vector<float>{3, 4, 2, 2, 300.5f, 200}));
+        const int caption = First(Is(cap->renderedImage));
+        const int mark = First([](const TDrawCall& c) { return c.image == PicsMark.get() && c.state.alpha == 0.5f; });
+        EXPECT_LT(caption, int(overlay.drawsBefore));
+        EXPECT_GE(mark, int(overlay.drawsBefore));
+    }
+}
+
+} // namespace
