@@ -10,6 +10,7 @@
 #include "circuit/Gates.h"
 #include "gui/FastText.h"
 #include "gui/Pics.h"
+#include "platform/GraphicsRecorder.h"
 #include "platform/RasterGraphics.h"
 #include "platform/Resources.h"
 
@@ -167,7 +168,11 @@ void Frames(benchmark::State& state, TPart part)
     for (const TDevicePtr& d : board.deviceList) visible += board.drawIt(*d, ox, oy, zoom, zoom, kW, kH);
     state.counters["devices_in_view"] = visible;
     state.counters["tinted_copies"] = double(g.ImageCacheEntries());
-    state.counters["tinted_MB"] = double(g.ImageCacheBytes()) / 1e6;
+    // How many drawing calls one frame makes.
+    TGraphicsRecorder rec(kW, kH);
+    SetGraphics(&rec);
+    frame();
+    state.counters["draw_calls"] = double(rec.calls.size());
     SetGraphics(nullptr);
 }
 
