@@ -8,6 +8,7 @@
 int BoardTempIdCounter = 0;
 float SimulationSpeedGlobal = 1.0f;
 int ScaledTimeFlag = 0;
+int MouseHeldGlobal = 0;
 
 TBoardEnginePtr TBoardEngine::Create() { return std::make_shared<TBoardEngine>(); }
 
@@ -215,6 +216,7 @@ void TBoardEngine::Update(int mx_, int my_, int mh_, int md_, int ctrl_, int ent
 
     SimulationSpeedGlobal = float(getSimulationSpeed());
     ScaledTimeFlag = simulationInfTimer;
+    MouseHeldGlobal = md;
 
     _rollWireless();
 

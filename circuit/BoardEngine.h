@@ -9,10 +9,9 @@
 // object not valid, so holders of a device, net, caption or diode see that.
 //
 // Still to come with their own code, with seams left here: the edit modes
-// (the update*Mode hooks below are empty until then), the undo history, the
-// lookups by tile, placement and statistics, the overlays of the edit modes
-// (the draw*Mode hooks below draw nothing until then), and the wireless
-// channel roll (_rollWireless). The board drawing is in
+// (the update*Mode hooks below are empty until then), the overlays of the
+// edit modes (the draw*Mode hooks below draw nothing until then), and the
+// wireless channel roll (_rollWireless). The board drawing is in
 // circuit/BoardDrawing.cpp.
 #pragma once
 
@@ -49,6 +48,9 @@ extern int BoardTempIdCounter;
 // read by the clock devices.
 extern float SimulationSpeedGlobal;
 extern int ScaledTimeFlag;
+// The mouse button is held (md) in the board updated last; read by
+// key-controlled switches, which a held button keeps on.
+extern int MouseHeldGlobal;
 
 class TBoardEngine {
 public:
@@ -150,6 +152,8 @@ public:
     // IC descriptions and scripted types carried by the last board body read.
     std::vector<std::shared_ptr<TICDescription>> descList;
     std::vector<std::shared_ptr<TLuaDraft>> luaList;
+    // The script sources carried by the last board body read, as text.
+    std::vector<std::string> luaSources;
     int _MouseX = 0, _MouseY = 0, _overTextarea = 0;
     int _filetype = 0;                // 0 circuit board, 1 script board
 
@@ -286,11 +290,131 @@ public:
     // Calls every device type's mute once per Update.
     virtual void muteDevices();
 
+    // --- Undo history (circuit/BoardHistory.cpp). Before every edit the whole
+    // board body is written as a snapshot file into the history folder; undo
+    // and redo read such files back. Paths, oldest first:
+    std::vector<std::string> arrDoneChanges;       // snapshot taken before each edit that can be undone
+    std::vector<std::string> arrUndoneChanges;     // snapshot taken before each undone edit
+    std::vector<std::string> arrRedoChanges;       // state just before each undo (what redo restores)
+    std::vector<std::string> arrDoneChangesCap;    // action name of each entry of arrDoneChanges
+    std::vector<std::string> arrUndoneChangesCap;  // action name of each entry of arrUndoneChanges
+
+    // Folder holding the history folder: "" = the working directory, which the
+    // application makes the program folder at start-up. Tests point it elsewhere.
+    static inline std::string historyBase;
+    // historyBase + "history".
+    static std::string getHistoryDir();
+    // 1 for a file name of the snapshot form: [lua_]<board>_<ms>_<action>.tmp,
+    // the action made of lower-case letters and blanks.
+    static bool isSnapshotName(const std::string& name);
+
+    // Takes the snapshot before an edit: on success it becomes the newest undo
+    // entry and the redo chain ends; otherwise "Can't save history!" is logged
+    // and the history stays as it was. Then the availability callback, the
+    // changed flag and the routing map. Returns 1 when a snapshot was taken.
+    virtual int willChange(const std::string& action);
+    // Writes a snapshot named for the action (folder made when missing); its
+    // path, or "" when the folder cannot be made or the write fails. The
+    // millisecond part of the name grows with every snapshot of this board,
+    // and a name already on disk is never reused.
+    virtual std::string saveChange(const std::string& action);
+    // Writes the plain body to path (atomic write).
+    virtual int _saveChange(const std::string& path);
+    // Reads a snapshot into a fresh board; only when that read succeeded is
+    // this board's content replaced by it (the old devices, nets and captions
+    // destroyed). On failure the board is left as it was. 1 on success.
+    virtual int loadChange(const std::string& path);
+    // Undo: saves the current state (refused and logged when that fails),
+    // then goes back to the newest snapshot. 1 when the board changed.
+    virtual int undoChange();
+    // Redo: goes to the state saved before the newest undo. 1 when the board changed.
+    virtual int redoChange();
+    // Tells the application whether undo and redo are available.
+    virtual int updateChange();
+    // Empties the five history arrays (the files stay on disk).
+    virtual int clearChanges();
+    // Deletes the snapshot files of the history folder (names of the snapshot
+    // form only; other files and sub-folders stay). Returns how many.
+    static int collectChangeGarbage();
+    // Destroys every caption, net and device and empties the four lists.
+    virtual int clearForUnChange();
+
+    // --- Placement, lookups and statistics (circuit/BoardLookup.cpp).
+    // Places a device of the type at tile (tx, ty): pin arrays of the type's
+    // counts, inversion flags from the type, the type's onCreate, then every
+    // pin linked to the net found by inputAddable/outputAddable. Appended to
+    // deviceList and returned (null without a type). Records no history and
+    // does not test whether the place is free.
+    virtual TDevicePtr addDevice(const TDraftPtr& draft, int tx, int ty, int rot, const std::string& creationInfo);
+    // The only net with a segment end at the tile of input (output) pin i of a
+    // device of the type at (tx, ty), rotated as `device` (rotation 0 when
+    // null); null when none or several nets end there, and for an output also
+    // when that net already has a driver.
+    virtual TWireComplex* inputAddable(int tx, int ty, const TDraft* draft, const TDevice* device, int i);
+    virtual TWireComplex* outputAddable(int tx, int ty, const TDraft* draft, const TDevice* device, int i);
+    // The first device (list order) whose pointIn(tx, ty, strict) holds.
+    virtual TDevicePtr getDeviceAt(int tx, int ty, int strict);
+    // Every device whose body, edge lines included, holds the tile.
+    virtual std::vector<TDevicePtr> getDevicesAt(int tx, int ty);
+    // Every net with a segment end at the tile.
+    virtual std::vector<TWireComplexPtr> getWiresAt(int tx, int ty);
+    // The first device whose body rectangle in board pixels holds the pixel
+    // (edges included).
+    virtual TDevicePtr getDeviceAtPixPos(int px, int py);
+    virtual TCaptionPtr getCaptionAtPixPos(int px, int py);
+    virtual TDiodePtr getDiodeAtPos(int tx, int ty);
+    // The devices whose bodies would share area with the body of a device of
+    // the type placed at (tx, ty) with the rotation of `device`; devices in
+    // `ignore` are skipped. Unlike a test of the interior grid points, this
+    // also catches bodies one tile wide or high.
+    virtual std::vector<TDevicePtr> getDevicesOverlappingBody(const TDraft* draft, int tx, int ty,
+                                                              const TDevice* device,
+                                                              const std::vector<TDevicePtr>& ignore);
+    // Everything electrically connected to the tile: the nets ending there
+    // (or, when none, the pin nets of the device there) with everything
+    // reachable through device pins and diodes, in depth-first discovery
+    // order, and the diodes touching the collected nets. Returns the number of
+    // things collected.
+    virtual int getAllConnectedThingsAtPos(std::vector<TDevicePtr>& devices, std::vector<TWireComplexPtr>& nets,
+                                           std::vector<TDiodePtr>& diodes, int tx, int ty);
+    // Collect a net (device) and everything connected to it that is not in
+    // the arrays yet, appending in depth-first preorder. Runs on an explicit
+    // work list, so chains of any length do not deepen the call stack.
+    virtual void _addWire(TWireComplex* net, std::vector<TDevicePtr>& devices, std::vector<TWireComplexPtr>& nets);
+    virtual void _addDevice(TDevice* device, std::vector<TDevicePtr>& devices, std::vector<TWireComplexPtr>& nets);
+    // 1-based position in the array, 0 when absent.
+    static int _containsDevice(const TDevice* device, const std::vector<TDevicePtr>& array);
+    static int _containsWire(const TWireComplex* net, const std::vector<TWireComplexPtr>& array);
+    // Position of the net in wireComplexList, -1 when it is not this board's.
+    virtual int getWireIdx(const TWireComplex* net);
+    // The net at position i, null outside the list.
+    virtual TWireComplexPtr getWireFromIdx(int i);
+
+    // Statistics.
+    virtual int countUsedTransistors();
+    virtual int countDevices() { return int(deviceList.size()); }
+    virtual int countWires() { return int(wireComplexList.size()); }
+    virtual int countDiodes() { return int(diodeList.size()); }
+    virtual int countCaptions() { return int(captionList.size()); }
+    // Lines of all caption texts (line feeds + 1 per caption).
+    virtual int countCaptionLines();
+    // Characters of all caption texts, line feeds not counted.
+    virtual int countCaptionsChars();
+    // Devices whose type is a lamp or a display (TLed, TDigital); a switch (TSwich).
+    virtual int countLEDs();
+    virtual int countSwitches();
+
 protected:
     // Rolls the wireless channel states once per Update (with the wireless channels).
     virtual void _rollWireless() {}
+    // Drops the wire mode's routing map (rebuilt on demand); called on every
+    // snapshot, undo and redo. No map until the wire mode is built.
+    virtual void _dropEntryMap() {}
 
 private:
+    // Millisecond part of this board's last snapshot name.
+    int64_t _lastSnapshotMS = INT64_MIN;
+
     // The device phase of a step prepared as flat arrays (AND/OR/XOR gates
     // computed from them, other devices called); rebuilt whenever deviceList
     // or any device's wiring changed (circuitWiringEpoch).

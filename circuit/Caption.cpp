@@ -5,6 +5,7 @@
 #include "gui/Pics.h"
 #include "platform/DebugLog.h"
 #include "platform/Graphics.h"
+#include "platform/TextCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ TImageFontPtr TCaption::_getImageFont()
 
 namespace {
 struct TLineGlyphs {
-    std::vector<uint32_t> codes;
+    std::u32string codes;
     int64_t width = 0;
 };
 
@@ -47,7 +48,7 @@ std::vector<TLineGlyphs> SplitCaption(const TGlyphSource& font, const std::strin
     for (;;) {
         const size_t end = text.find('\n', start);
         TLineGlyphs line;
-        line.codes = Utf8ToCodePoints(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        line.codes = Utf8ToCodepoints(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         for (uint32_t cp : line.codes) {
             const int index = font.CharToGlyph(cp);
             if (index < 0) continue;

@@ -6,6 +6,7 @@ file(GLOB_RECURSE QV_EMBED_FILES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/res/* ${CMAKE_SOURCE_DIR}/lang/*)
 # Art sources and their generators stay in the repository, not in the binary.
 list(FILTER QV_EMBED_FILES EXCLUDE REGEX "^res/src/")
+list(FILTER QV_EMBED_FILES EXCLUDE REGEX "^lang/src/")
 list(FILTER QV_EMBED_FILES EXCLUDE REGEX "(^|/)\\.")
 list(FILTER QV_EMBED_FILES EXCLUDE REGEX "\\.(md|svg|py|sh)$")
 list(SORT QV_EMBED_FILES)

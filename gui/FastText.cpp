@@ -30,7 +30,7 @@ void ReportCannotRender(const std::string& text)
     std::fprintf(stderr, "Can't prerender image for text '%s'!\n", shown.c_str());
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
+std::vector<std::string> splitAtLineFeeds(const std::string& text)
 {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -46,7 +46,7 @@ std::vector<std::string> SplitLines(const std::string& text)
 }
 
 // The pen advance over the line, the way the renderer moves it.
-int64_t LineWidth(const TGlyphSource& font, const std::vector<uint32_t>& line)
+int64_t LineWidth(const TGlyphSource& font, const std::u32string& line)
 {
     int64_t pen = 0;
     for (uint32_t cp : line) {
@@ -78,12 +78,12 @@ void BlendGlyph(TPixmap& dst, const TPixmap& glyph, int64_t x0, int64_t y0)
 
 TPixmapPtr TFastText::renderTextToPixmap(const TGlyphSource& font, const std::string& text, int extra)
 {
-    const std::vector<std::string> lines = SplitLines(text);
-    std::vector<std::vector<uint32_t>> codes;
+    const std::vector<std::string> lines = splitAtLineFeeds(text);
+    std::vector<std::u32string> codes;
     codes.reserve(lines.size());
     int64_t maxW = 0;
     for (const std::string& line : lines) {
-        codes.push_back(Utf8ToCodePoints(line));
+        codes.push_back(Utf8ToCodepoints(line));
         maxW = std::max(maxW, LineWidth(font, codes.back()));
     }
     const int64_t H = std::max(font.LineHeight(), 0);

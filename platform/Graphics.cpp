@@ -178,7 +178,7 @@ void TGraphics::DrawTextAsGlyphs(const std::string& utf8, float x, float y)
     const bool stopAtRight = state_.rotation == 0 && state_.scaleX > 0;
     const double right = double(state_.viewportX) + state_.viewportW - state_.originX;
     int64_t pen = 0;
-    for (uint32_t cp : Utf8ToCodePoints(utf8)) {
+    for (uint32_t cp : Utf8ToCodepoints(utf8)) {
         const int index = font->CharToGlyph(cp);
         if (index < 0) continue;
         const TGlyph* g = font->LoadGlyph(index);

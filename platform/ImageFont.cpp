@@ -187,7 +187,7 @@ TImagePtr TImageFont::GlyphImage(int index) const
 int TImageFont::TextWidth(const std::string& utf8) const
 {
     int64_t width = 0;
-    for (uint32_t cp : Utf8ToCodePoints(utf8)) {
+    for (uint32_t cp : Utf8ToCodepoints(utf8)) {
         int index = CharToGlyph(cp);
         if (index < 0) continue;
         if (const TGlyph* g = LoadGlyph(index)) width += int64_t(g->advance);
@@ -195,44 +195,3 @@ int TImageFont::TextWidth(const std::string& utf8) const
     return width > INT_MAX ? INT_MAX : int(width);
 }
 
-std::vector<uint32_t> Utf8ToCodePoints(const std::string& utf8)
-{
-    std::vector<uint32_t> out;
-    out.reserve(utf8.size());
-    const size_t n = utf8.size();
-    size_t i = 0;
-    while (i < n) {
-        const uint8_t c = uint8_t(utf8[i]);
-        int extra = 0;
-        uint32_t cp = 0, min = 0;
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07, min = 0x10000;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        bool ok = i + size_t(extra) < n; // every continuation byte is there
-        for (int k = 1; ok && k <= extra; ++k) {
-            const uint8_t cc = uint8_t(utf8[i + size_t(k)]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += size_t(extra) + 1;
-    }
-    return out;
-}

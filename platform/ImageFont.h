@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Image.h"
+#include "platform/TextCodec.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,5 +86,3 @@ private:
     uint64_t id_ = 0;
 };
 
-// UTF-8 to code points; a malformed sequence gives U+FFFD for each bad byte.
-std::vector<uint32_t> Utf8ToCodePoints(const std::string& utf8);

@@ -144,7 +144,7 @@ TEST(Utf8, DecodesAndReplacesBrokenSequences)
 {
     struct Case {
         std::string in;
-        std::vector<uint32_t> out;
+        std::u32string out;
     } cases[] = {
         {"", {}},
         {"Az", {'A', 'z'}},
@@ -154,5 +154,5 @@ TEST(Utf8, DecodesAndReplacesBrokenSequences)
         {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // surrogate
         {"a\xFFz", {'a', 0xFFFD, 'z'}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Utf8ToCodePoints(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(Utf8ToCodepoints(c.in), c.out) << c.in;
 }

@@ -1,0 +1,70 @@
+// The board file: the board body (one serialisation of a board's content,
+// used by board files, undo snapshots, the board carried inside an IC and the
+// IC tool's copy of a board), the .qvx2 wrapper and the creation-date parser.
+// The TBoardEngine file methods (WriteToStream, ReadFromStream, writeToFile,
+// readFromFile, getCreationInformation) are defined in BoardFile.cpp.
+#pragma once
+
+#include "platform/Stream.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+class TBoardEngine;
+class TDraft;
+class TLuaDraft;
+
+// First bytes of a compressed board file: byte 42, int length, this text.
+constexpr uint8_t qvx2_Marker = 42;
+constexpr const char* qvx2_Header =
+    "This is a quorVex 2.x file. Don't try to open it with an other app otherwise everything will explode!";
+// Boards carried inside ICs inside boards ... nest at most this deep.
+constexpr int kMaxCarriedDepth = 16;
+// Tile coordinates a body may hold (far beyond any real board; larger ones
+// would overflow the geometry code).
+constexpr int64_t kMaxTile = int64_t(1) << 24;
+// Board files whose body is larger than this are packed at zlib's fastest level.
+constexpr size_t kFastPackSize = size_t(1) << 20;
+
+// Offsets (from the body's start) at which each section of a written body
+// ends; filled by WriteBoardBody on request (tests of the reader use it).
+struct TBodyLayout {
+    int64_t ics = 0, lua = 0, devices = 0, nets = 0, colours = 0, captions = 0, diodes = 0, speed = 0, dates = 0,
+            deviceInfo = 0, end = 0;
+};
+
+// Writes the body of board at the stream's position.
+void WriteBoardBody(TBoardEngine& board, TStream& stream, TBodyLayout* layout = nullptr);
+// Reads a body into board (records are appended). carried = the body is a
+// board carried inside an IC: on a soft failure (a missing type, a bad index)
+// the reader parses on to the end of the body without building anything more,
+// so the enclosing reader stays in step; the result is still 0. depth counts
+// the nesting of carried boards. Read errors (TReadError) reach the caller.
+int ReadBoardBody(TBoardEngine& board, TStream& stream, bool carried, int depth);
+// A carried board read into a new board; null when it could not be built (the
+// whole body has been consumed either way).
+std::shared_ptr<TBoardEngine> ReadCarriedBoard(TStream& stream, int depth);
+
+// "05 Mar 2011" and "07:08:09" -> 5, 3, 2011, 7, 8, 9 with result 1. 0 (and
+// the outputs untouched) when either text has not exactly three parts. An
+// unknown month abbreviation gives month 0 and a log line.
+int ParseCreationInformation(const std::string& date, const std::string& time, int& day, int& month, int& year,
+                             int& hour, int& minute, int& second);
+
+// Scripted device types are reached through these hooks, so the board file
+// does not depend on the script engine. Without hooks a carried script cannot
+// be built ("Can't read lua postscript") and its source is only kept.
+struct TScriptedTypeHooks {
+    // Builds a scripted type from a source carried by a board body: the object
+    // the board keeps and hands to the application (luaList, _addLua; may be
+    // null) and the same type as a device type (null when the source does not
+    // build a type).
+    std::function<std::pair<std::shared_ptr<TLuaDraft>, std::shared_ptr<TDraft>>(const std::string& source)> create;
+    // The source text of a scripted type; nullopt for any other type.
+    std::function<std::optional<std::string>(TDraft& type)> sourceOf;
+};
+TScriptedTypeHooks& ScriptedTypeHooks();

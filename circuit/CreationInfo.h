@@ -1,0 +1,26 @@
+// Reading a device's creation info: the parameters given when it was placed,
+// as comma-separated decimal numbers ("255,100,0", "300,700", "440,100").
+// The placement dialog stores its answer with a trailing ";", and older
+// boards may carry blanks or other stray characters, so numbers are read
+// leniently: each part gives the integer its leading digits spell.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The integer at the start of text: leading blanks, an optional sign, then
+// digits up to the first other character ("100;" -> 100, " -5" -> -5,
+// "abc" -> 0, "" -> 0). Saturates at the int range.
+int LenientInt(std::string_view text);
+
+// LenientInt of the index-th comma-separated part of info; 0 when info has
+// fewer parts ("500" at index 1 -> 0).
+int CreationInfoInt(std::string_view info, int index);
+
+// The property panels a type offers in the placement dialog (one per
+// parameter asked); the panels themselves are made by the dialog code.
+enum class TRequestKind {
+    Color,    // red, green, blue: "255,255,255"
+    Timer,    // on and off milliseconds: "500,500"
+    Sound,    // frequency in Hz and volume in percent: "440,100"
+};

@@ -1,0 +1,94 @@
+// A user-defined IC: a flattened netlist of inner devices and nets, the IC's
+// look and pins, its place in the device chooser, an optional copy of the
+// board it was made from, and the number of inner cycles per step. Stored as
+// an .ic file of its own and inside board files (one body format).
+#pragma once
+
+#include "platform/Stream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBoardEngine;
+class TVDraft;
+
+class TICDescription {
+public:
+    // One pin a net touches: kind 0 = the net feeds input `pin` of inner
+    // device `device`, kind 1 = output `pin` of that device drives the net.
+    struct TPinRef {
+        int32_t kind = 0, pin = 0, device = 0;
+        bool operator==(const TPinRef&) const = default;
+    };
+    // A pin place of the IC tool: direction 0 input / 1 output, board net
+    // index, place index, side 0 left / 1 right / 2 top / 3 bottom.
+    struct TConPlace {
+        int32_t direction = 0, netIndex = 0, place = 0, side = 0;
+        bool operator==(const TConPlace&) const = default;
+    };
+    struct TDiodeRef {
+        int32_t from = 0, to = 0;
+        bool operator==(const TDiodeRef&) const = default;
+    };
+
+    static constexpr const char* icFileHeader = "This is an ic for quorVex. Don't touch it!";
+    // The version marker written at the end of the output_ypos list.
+    static constexpr uint8_t currentVersion = 43;
+
+    std::string Name, info, cap, id, author;
+
+    std::vector<std::string> deviceID;
+    std::vector<int32_t> deviceData;
+    std::vector<std::vector<int32_t>> invertedInputs, invertedOutputs;
+    std::vector<std::string> deviceCreationInfo, deviceStateInfo;
+
+    std::vector<std::vector<TPinRef>> wireBelongs;
+    std::vector<int32_t> wireState;
+    std::vector<int32_t> inputWires, outputWires;
+    std::vector<TDiodeRef> diodeBelongs;
+
+    std::vector<std::string> input_cap, output_cap;
+    std::vector<int32_t> input_xpos, input_ypos, output_xpos, output_ypos;
+
+    int32_t width = 0, Height = 0;
+    int32_t colR = 255, colG = 255, colB = 255;
+    int32_t kat = -2, icon = -2;
+    std::shared_ptr<TBoardEngine> circuitData;
+    std::vector<TConPlace> conData;
+    int32_t updateCycles = 0;
+
+    // A new description: empty texts and lists, white, no category or icon,
+    // no board, and a fresh identifier "$ic" + milliseconds since 1970.
+    static std::shared_ptr<TICDescription> Create();
+    TICDescription();
+    virtual ~TICDescription();
+
+    // Writes the .ic file (header and packed body) through the atomic write.
+    // 0 when the file cannot be written (the old file is left as it was).
+    virtual int SaveToFile(const std::string& path);
+    // Reads an .ic file; 1 on success. Read errors are logged and give 0.
+    virtual int readFromFile(const std::string& path);
+    // Writes the body at the stream's position; 0 only for a null stream.
+    virtual int SaveToStream(TStream* stream);
+    // Reads a body at the stream's position; 0 for a null stream or an
+    // identifier that is not an IC identifier. A read past the end raises
+    // TReadError, which the caller handles.
+    virtual int ReadFromStream(TStream* stream);
+    // A fresh running inner circuit, or null (with one log line) when an inner
+    // type is not registered or the description is inconsistent.
+    virtual std::unique_ptr<TVDraft> generateVirtualDraft();
+
+    // The body reader with the nesting depth of carried boards (IC in board in
+    // IC ...); the public reader starts at depth 0.
+    int readBody(TStream& stream, int depth);
+    void writeBody(TStream& stream) const;
+
+    // "$ic" followed by an optional "-" and decimal digits.
+    static bool IsICIdentifier(const std::string& id);
+    // A new identifier from the wall clock; never the same twice in one run.
+    static std::string NewIdentifier();
+};
+
+using TICDescriptionPtr = std::shared_ptr<TICDescription>;

@@ -1,0 +1,354 @@
+// The IC body and the .ic file container.
+#include "circuit/BoardFile.h"
+#include "circuit/ICDescription.h"
+#include "circuit/Packing.h"
+
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+// Bounded skip of a length read from a file.
+void skipBytes(TStream& s, int64_t n)
+{
+    if (n < 0 || n > s.Remaining())
+        throw TReadError("Error reading from stream: block length " + std::to_string(n) + " does not fit the data");
+    s.Seek(s.Pos() + n);
+}
+
+void writeIntList(TStream& s, const std::vector<int32_t>& v, uint8_t end = 0)
+{
+    for (int32_t x : v) {
+        s.WriteByte(1);
+        s.WriteInt(x);
+    }
+    s.WriteByte(end);
+}
+
+void writeLineList(TStream& s, const std::vector<std::string>& v)
+{
+    for (const std::string& x : v) {
+        s.WriteByte(1);
+        s.WriteLine(x);
+    }
+    s.WriteByte(0);
+}
+
+void readIntList(TStream& s, std::vector<int32_t>& v)
+{
+    while (s.ReadByte() != 0) v.push_back(s.ReadInt());
+}
+
+void readLineList(TStream& s, std::vector<std::string>& v)
+{
+    while (s.ReadByte() != 0) v.push_back(s.ReadLine());
+}
+
+void writeFlagLists(TStream& s, const std::vector<std::vector<int32_t>>& lists)
+{
+    for (const auto& list : lists) {
+        s.WriteByte(1);
+        for (int32_t f : list) {
+            s.WriteByte(1);
+            s.WriteByte(f != 0 ? 1 : 0);
+        }
+        s.WriteByte(0);
+    }
+    s.WriteByte(0);
+}
+
+void readFlagLists(TStream& s, std::vector<std::vector<int32_t>>& lists)
+{
+    while (s.ReadByte() != 0) {
+        std::vector<int32_t> list;
+        while (s.ReadByte() != 0) list.push_back(s.ReadByte());
+        lists.push_back(std::move(list));
+    }
+}
+
+} // namespace
+
+// ---- body -----------------------------------------------------------------------
+
+int TICDescription::SaveToStream(TStream* stream)
+{
+    if (!stream) return 0;
+    writeBody(*stream);
+    return 1;
+}
+
+void TICDescription::writeBody(TStream& s) const
+{
+    s.WriteLine(Name);
+    s.WriteLine(info);
+    s.WriteLine(cap);
+    s.WriteLine(id);
+
+    for (size_t i = 0; i < deviceID.size(); ++i) {
+        s.WriteByte(2);
+        s.WriteLine(deviceID[i]);
+        s.WriteInt(i < deviceData.size() ? deviceData[i] : 0);
+    }
+    s.WriteByte(0);
+
+    writeFlagLists(s, invertedInputs);
+    writeFlagLists(s, invertedOutputs);
+
+    for (size_t i = 0; i < wireBelongs.size(); ++i) {
+        int32_t state = i < wireState.size() ? wireState[i] : 0;
+        s.WriteByte(uint8_t(state + 1));
+        for (const TPinRef& r : wireBelongs[i]) {
+            s.WriteByte(1);
+            s.WriteByte(uint8_t(r.kind));
+            s.WriteInt(r.pin);
+            s.WriteInt(r.device);
+        }
+        s.WriteByte(0);
+    }
+    s.WriteByte(0);
+
+    writeIntList(s, inputWires);
+    writeIntList(s, outputWires);
+    writeLineList(s, input_cap);
+    writeIntList(s, input_xpos);
+    writeIntList(s, input_ypos);
+    writeLineList(s, output_cap);
+    writeIntList(s, output_xpos);
+    writeIntList(s, output_ypos, currentVersion);
+
+    s.WriteInt(int32_t(diodeBelongs.size()));
+    for (const TDiodeRef& d : diodeBelongs) {
+        s.WriteInt(d.from);
+        s.WriteInt(d.to);
+        s.WriteByte(0);
+    }
+
+    if (circuitData) {
+        s.WriteByte(1);
+        WriteBoardBody(*circuitData, s);
+        s.WriteInt(int32_t(conData.size()));
+        for (const TConPlace& c : conData) {
+            s.WriteByte(uint8_t(c.direction));
+            s.WriteInt(c.netIndex);
+            s.WriteInt(c.place);
+            s.WriteByte(uint8_t(c.side));
+            s.WriteInt(0);
+        }
+    } else {
+        s.WriteByte(0);
+    }
+
+    s.WriteByte(1);
+    s.WriteInt(int32_t(deviceID.size()));
+    for (size_t i = 0; i < deviceID.size(); ++i) {
+        s.WriteLine(i < deviceCreationInfo.size() ? deviceCreationInfo[i] : std::string());
+        s.WriteLine(i < deviceStateInfo.size() ? deviceStateInfo[i] : std::string());
+    }
+
+    s.WriteByte(1);
+    s.WriteLine(author);
+
+    s.WriteByte(1);
+    s.WriteInt(kat);
+    s.WriteInt(icon);
+
+    s.WriteByte(1);
+    s.WriteInt(4);
+    s.WriteInt(updateCycles);
+
+    for (int i = 0; i < 4; ++i) s.WriteByte(0);
+
+    s.WriteInt(width);
+    s.WriteInt(Height);
+    s.WriteByte(uint8_t(colR));
+    s.WriteByte(uint8_t(colG));
+    s.WriteByte(uint8_t(colB));
+}
+
+int TICDescription::ReadFromStream(TStream* stream)
+{
+    if (!stream) return 0;
+    return readBody(*stream, 0);
+}
+
+int TICDescription::readBody(TStream& s, int depth)
+{
+    Name = s.ReadLine();
+    info = s.ReadLine();
+    cap = s.ReadLine();
+    id = s.ReadLine();
+
+    const size_t firstDevice = deviceID.size();
+    for (uint8_t b; (b = s.ReadByte()) != 0;) {
+        deviceID.push_back(s.ReadLine());
+        deviceData.push_back(b == 1 ? 0 : s.ReadInt());
+        deviceCreationInfo.emplace_back();
+        deviceStateInfo.emplace_back();
+    }
+
+    readFlagLists(s, invertedInputs);
+    readFlagLists(s, invertedOutputs);
+
+    for (uint8_t b; (b = s.ReadByte()) != 0;) {
+        wireState.push_back(int32_t(b) - 1);
+        std::vector<TPinRef> refs;
+        while (s.ReadByte() != 0) {
+            TPinRef r;
+            r.kind = s.ReadByte();
+            r.pin = s.ReadInt();
+            r.device = s.ReadInt();
+            refs.push_back(r);
+        }
+        wireBelongs.push_back(std::move(refs));
+    }
+
+    readIntList(s, inputWires);
+    readIntList(s, outputWires);
+    readLineList(s, input_cap);
+    readIntList(s, input_xpos);
+    readIntList(s, input_ypos);
+    readLineList(s, output_cap);
+    readIntList(s, output_xpos);
+    uint8_t version;
+    while ((version = s.ReadByte()) == 1) output_ypos.push_back(s.ReadInt());
+
+    int32_t cycles = 1;
+    if (version >= 42) {
+        int32_t count = s.ReadInt();
+        for (int32_t i = 0; i < count; ++i) {
+            TDiodeRef d;
+            d.from = s.ReadInt();
+            d.to = s.ReadInt();
+            s.ReadByte();
+            diodeBelongs.push_back(d);
+        }
+    }
+    if (version >= 43) {
+        // Embedded board and the IC tool's pin places.
+        if (s.ReadByte() == 1) {
+            circuitData = ReadCarriedBoard(s, depth + 1);
+            int32_t m = s.ReadInt();
+            for (int32_t i = 0; i < m; ++i) {
+                TConPlace c;
+                c.direction = s.ReadByte();
+                c.netIndex = s.ReadInt();
+                c.place = s.ReadInt();
+                c.side = s.ReadByte();
+                skipBytes(s, s.ReadInt());
+                conData.push_back(c);
+            }
+        }
+        // Creation and state texts by device index; surplus pairs are read
+        // and dropped so that the stream stays in step.
+        if (s.ReadByte() != 0) {
+            int32_t k = s.ReadInt();
+            for (int32_t i = 0; i < k; ++i) {
+                // Lines do not raise at the end of data; a corrupt k must not spin.
+                if (s.Eof()) throw TReadError("Error reading IC: unexpected end of data in the device texts");
+                std::string ci = s.ReadLine();
+                std::string si = s.ReadLine();
+                size_t d = firstDevice + size_t(i);
+                if (d < deviceCreationInfo.size()) {
+                    deviceCreationInfo[d] = std::move(ci);
+                    deviceStateInfo[d] = std::move(si);
+                }
+            }
+        }
+        if (s.ReadByte() != 0) author = s.ReadLine();
+        if (s.ReadByte() != 0) {
+            kat = s.ReadInt();
+            icon = s.ReadInt();
+        }
+        if (s.ReadByte() != 0) {
+            int32_t len = s.ReadInt();
+            if (len < 4) throw TReadError("Error reading IC: cycles block of length " + std::to_string(len));
+            cycles = s.ReadInt();
+            skipBytes(s, int64_t(len) - 4);
+        }
+        for (int i = 0; i < 4; ++i)
+            if (s.ReadByte() != 0) skipBytes(s, s.ReadInt());
+    }
+    updateCycles = cycles;
+
+    width = s.ReadInt();
+    Height = s.ReadInt();
+    colR = s.ReadByte();
+    colG = s.ReadByte();
+    colB = s.ReadByte();
+
+    if (!IsICIdentifier(id)) {
+        DebugLog("IC '" + Name + "' has no valid IC identifier ('" + id + "')");
+        return 0;
+    }
+    return 1;
+}
+
+// ---- file -----------------------------------------------------------------------
+
+int TICDescription::SaveToFile(const std::string& path)
+{
+    TBankStream body;
+    writeBody(body);
+    auto packed = PackBank(body.Bank());
+    if (!packed) return 0;
+    const std::string header = icFileHeader;
+    bool ok = AtomicWriteFile(path, [&](TStream& s) {
+        s.WriteInt(int32_t(header.size()));
+        s.WriteString(header);
+        s.WriteBytes(packed->data(), packed->size());
+        return !s.WriteFailed();
+    });
+    if (!ok) {
+        DebugLog("Can't save IC to '" + path + "'");
+        return 0;
+    }
+    return 1;
+}
+
+int TICDescription::readFromFile(const std::string& path)
+{
+    try {
+        auto file = TFileStream::Open(path, TFileStream::ReadOnly);
+        if (!file) return 0;
+        const int64_t size = file->Size();
+        if (size < 0 || uint64_t(size) > kMaxPackedBodySize) {
+            DebugLog("IC '" + path + "' is too large");
+            return 0;
+        }
+        // The whole file is parsed from memory.
+        TBankStream fs(file->ReadBank(size_t(size)));
+        file.reset();
+        if (fs.Eof()) DebugLog("Unexpected end@" + path);
+        const std::string header = icFileHeader;
+        int32_t n = fs.ReadInt();
+        bool match = false;
+        if (n == int32_t(header.size())) {
+            std::string text = fs.ReadString(size_t(n));
+            match = text == header;
+            if (!match) DebugLog("Unknown header '" + text + "'");
+        }
+        if (match) {
+            auto body = UnpackBank(fs.Bank().data() + fs.Pos(), size_t(fs.Remaining()));
+            if (!body) {
+                DebugLog("Can't unpack IC '" + path + "'");
+                return 0;
+            }
+            TBankStream bs(std::move(*body));
+            return readBody(bs, 0);
+        }
+        DebugLog("IC '" + path + "' isn't compressed yet! I'll do this now...");
+        fs.Seek(0);
+        if (!readBody(fs, 0)) return 0;
+        // Only a file that is exactly one old body is rewritten; anything
+        // else is left alone.
+        if (!fs.Eof()) {
+            DebugLog("IC '" + path + "' has unknown data after its body; it is left as it is");
+            return 0;
+        }
+        if (!SaveToFile(path)) DebugLog("IC '" + path + "' could not be rewritten");
+        return 1;
+    } catch (const std::exception& e) {
+        DebugLog(e.what());
+        return 0;
+    }
+}

@@ -1,0 +1,16 @@
+// The keyboard state the simulation reads: one flag per Windows virtual-key
+// code (letters 65..90, digits 48..57, ...). The application keeps the table
+// up to date from its key events and points the simulation at it; tests point
+// it at a table of their own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+using TKeyTable = std::array<uint8_t, 256>;
+
+// Reads come from table from now on; null selects a built-in table with no
+// key down. The table must outlive its use.
+void SetKeyTable(const TKeyTable* table);
+// Whether the key with this code is down; false for codes outside 0..255.
+bool KeyIsDown(int code);

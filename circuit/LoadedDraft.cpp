@@ -1,0 +1,284 @@
+#include "circuit/LoadedDraft.h"
+
+#include "platform/DebugLog.h"
+
+#include <algorithm>
+
+namespace {
+
+// The board's 0/1 rule: a pin reads 1 only for the exact 1 (exact 0 when inverted).
+inline int pinValue(int v, int inverted) { return (inverted ? v == 0 : v == 1) ? 1 : 0; }
+
+template <typename T> std::vector<T> fitted(const std::vector<T>& v, size_t n)
+{
+    std::vector<T> out(v.begin(), v.begin() + std::min(v.size(), n));
+    out.resize(n);
+    return out;
+}
+
+bool validNet(int32_t idx, size_t count) { return idx >= 0 && size_t(idx) < count; }
+
+// Builds the running circuit of a description. Null with the reason in error
+// when it cannot be built; problems that only drop a pin are logged here.
+std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, std::string& error)
+{
+    auto v = std::make_unique<TVDraft>();
+    const size_t nDev = d.deviceID.size();
+    const size_t nNet = d.wireBelongs.size();
+
+    bool fittedFlags = false;
+    for (size_t i = 0; i < nDev; ++i) {
+        TDraftPtr type = TDraftTool::getDraft(d.deviceID[i]);
+        if (!type) {
+            error = "IC '" + d.id + "' can't be built: missed draft " + d.deviceID[i];
+            return nullptr;
+        }
+        if (dynamic_cast<TLoadedDraft*>(type.get())) {
+            // Inner ICs are flattened when an IC is made; one found here would
+            // build itself again and again.
+            error = "IC '" + d.id + "' can't be built: it holds the user IC " + d.deviceID[i];
+            return nullptr;
+        }
+        auto vd = TVDevice::Create(type);
+        const size_t ni = vd->inputs.size(), no = vd->outputs.size();
+        static const std::vector<int32_t> none;
+        const auto& inv = i < d.invertedInputs.size() ? d.invertedInputs[i] : none;
+        const auto& outv = i < d.invertedOutputs.size() ? d.invertedOutputs[i] : none;
+        if (inv.size() != ni || outv.size() != no) fittedFlags = true;
+        vd->invertedInput = fitted(inv, ni);
+        vd->invertedOutput = fitted(outv, no);
+        if (i < d.deviceData.size()) vd->device->data = d.deviceData[i];
+        if (i < d.deviceCreationInfo.size()) vd->device->creationInfo = d.deviceCreationInfo[i];
+        if (i < d.deviceStateInfo.size()) vd->device->stateInfo = d.deviceStateInfo[i];
+        v->vDevices.push_back(std::move(vd));
+    }
+    if (fittedFlags) DebugLog("IC '" + d.id + "': inversion flags fitted to the pins of the inner types");
+
+    auto net = [&](int32_t idx) { return v->vWires[size_t(idx)].get(); };
+    for (size_t i = 0; i < nNet; ++i) {
+        auto w = std::make_unique<TVWire>();
+        w->GetState = (i < d.wireState.size() && d.wireState[i] == 1) ? 1 : 0;
+        v->vWires.push_back(std::move(w));
+    }
+    for (size_t i = 0; i < nNet; ++i) {
+        for (const TICDescription::TPinRef& r : d.wireBelongs[i]) {
+            if (r.device < 0 || size_t(r.device) >= nDev) {
+                DebugLog("Device(" + std::to_string(r.device) + ") is not available for devices(" +
+                         std::to_string(nDev) + ")@vdg!");
+                continue;
+            }
+            TVDevice& vd = *v->vDevices[size_t(r.device)];
+            auto& pins = r.kind ? vd.outputs : vd.inputs;
+            if (r.pin < 0 || size_t(r.pin) >= pins.size()) {
+                DebugLog("Port(" + std::to_string(r.pin) + ") is not available for " +
+                         (r.kind ? "outputs(" : "inputs(") + std::to_string(pins.size()) + ")@vdg!");
+                continue;
+            }
+            pins[size_t(r.pin)] = net(int32_t(i));
+        }
+    }
+    for (size_t k = 0; k < d.inputWires.size(); ++k) {
+        if (!validNet(d.inputWires[k], nNet)) {
+            error = "IC '" + d.id + "' can't be built: input " + std::to_string(k) + " names net " +
+                    std::to_string(d.inputWires[k]) + " of " + std::to_string(nNet);
+            return nullptr;
+        }
+        v->inputs.push_back(net(d.inputWires[k]));
+    }
+    for (size_t k = 0; k < d.outputWires.size(); ++k) {
+        if (!validNet(d.outputWires[k], nNet)) {
+            error = "IC '" + d.id + "' can't be built: output " + std::to_string(k) + " names net " +
+                    std::to_string(d.outputWires[k]) + " of " + std::to_string(nNet);
+            return nullptr;
+        }
+        v->outputs.push_back(net(d.outputWires[k]));
+    }
+    for (const TICDescription::TDiodeRef& dr : d.diodeBelongs) {
+        if (!validNet(dr.from, nNet) || !validNet(dr.to, nNet)) {
+            error = "IC '" + d.id + "' can't be built: a diode names nets " + std::to_string(dr.from) + "/" +
+                    std::to_string(dr.to) + " of " + std::to_string(nNet);
+            return nullptr;
+        }
+        v->vDiodes.push_back(TVDiode::Create(net(dr.from), net(dr.to)));
+    }
+    return v;
+}
+
+} // namespace
+
+// ---- description ------------------------------------------------------------------
+
+std::unique_ptr<TVDraft> TICDescription::generateVirtualDraft()
+{
+    std::string error;
+    auto v = buildVirtualDraft(*this, error);
+    if (!v) DebugLog(error);
+    return v;
+}
+
+// ---- inner parts ------------------------------------------------------------------
+
+std::unique_ptr<TVDevice> TVDevice::Create(const TDraftPtr& draft)
+{
+    auto d = std::make_unique<TVDevice>();
+    d->draft = draft;
+    d->device = TDevice::Create(draft, 0, 0, 0);
+    d->inputs.assign(size_t(std::max(0, draft->countInputs())), nullptr);
+    d->outputs.assign(size_t(std::max(0, draft->countOutputs())), nullptr);
+    d->invertedInput.assign(d->inputs.size(), 0);
+    d->invertedOutput.assign(d->outputs.size(), 0);
+    return d;
+}
+
+int TVDevice::Update(std::span<int> in, std::span<int> out)
+{
+    const size_t ni = inputs.size(), no = outputs.size();
+    for (size_t i = 0; i < ni; ++i) in[i] = inputs[i] ? pinValue(inputs[i]->GetState, invertedInput[i]) : 0;
+    int k = draft->Update(in.first(ni), out.first(no), device.get());
+    k = std::clamp(k, 0, int(no));
+    for (int i = 0; i < k; ++i)
+        if (outputs[size_t(i)]) outputs[size_t(i)]->State = pinValue(out[size_t(i)], invertedOutput[size_t(i)]);
+    return 1;
+}
+
+TVDiode TVDiode::Create(TVWire* from, TVWire* to)
+{
+    TVDiode d;
+    d.fromWire = from;
+    d.toWire = to;
+    return d;
+}
+
+int TVDiode::Update()
+{
+    if (toWire->State == 0) toWire->State = fromWire->GetState == 1 ? 1 : 0;
+    return 1;
+}
+
+int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerDevice)
+{
+    if (scratchIn_.empty()) {
+        size_t ni = 1, no = 1;
+        for (const auto& d : vDevices) {
+            ni = std::max(ni, d->inputs.size());
+            no = std::max(no, d->outputs.size());
+        }
+        scratchIn_.assign(ni, 0);
+        scratchOut_.assign(no, 0);
+    }
+    const size_t n = std::min(in.size(), inputs.size());
+    for (size_t k = 0; k < n; ++k)
+        if (inputs[k]) inputs[k]->GetState = in[k] == 1 ? 1 : 0;
+    for (auto& d : vDevices) {
+        if (outerDevice) {
+            d->device->currentPan = outerDevice->currentPan;
+            d->device->currentPanY = outerDevice->currentPanY;
+        }
+        d->Update(scratchIn_, scratchOut_);
+    }
+    for (TVDiode& d : vDiodes) d.Update();
+    for (auto& w : vWires) {
+        w->GetState = w->State;
+        w->State = 0;
+    }
+    const size_t m = std::min(out.size(), outputs.size());
+    for (size_t k = 0; k < m; ++k) out[k] = outputs[k] ? outputs[k]->GetState : 0;
+    return int(m);
+}
+
+void TVDraft::Close()
+{
+    if (closed_) return;
+    closed_ = true;
+    for (auto& d : vDevices) d->device->Destroy();
+}
+
+void TVDraft::Mute()
+{
+    for (auto& d : vDevices) d->draft->mute(d->device.get());
+}
+
+// ---- the type ------------------------------------------------------------------------
+
+std::shared_ptr<TLoadedDraft> TLoadedDraft::Create(const std::shared_ptr<TICDescription>& description)
+{
+    auto t = std::make_shared<TLoadedDraft>();
+    t->dsc = description;
+    const TICDescription& d = *description;
+    t->dmName = d.Name;
+    t->width = d.width;
+    t->Height = d.Height;
+    const size_t ni = d.input_xpos.size(), no = d.output_xpos.size();
+    t->input_xpos = std::vector<int>(d.input_xpos.begin(), d.input_xpos.end());
+    t->input_ypos = fitted(std::vector<int>(d.input_ypos.begin(), d.input_ypos.end()), ni);
+    t->input_cap = fitted(d.input_cap, ni);
+    t->output_xpos = std::vector<int>(d.output_xpos.begin(), d.output_xpos.end());
+    t->output_ypos = fitted(std::vector<int>(d.output_ypos.begin(), d.output_ypos.end()), no);
+    t->output_cap = fitted(d.output_cap, no);
+    t->colR = d.colR;
+    t->colG = d.colG;
+    t->colB = d.colB;
+    t->turnable = 1;
+    return t;
+}
+
+TVDraft* TLoadedDraft::virtualDraftOf(const TDevice* device)
+{
+    return device ? dynamic_cast<TVDraft*>(device->obj.get()) : nullptr;
+}
+
+TVDraft* TLoadedDraft::generateVirtualDraft(TDevice* device)
+{
+    if (!device || !dsc) return nullptr;
+    std::string error;
+    std::unique_ptr<TVDraft> v = buildVirtualDraft(*dsc, error);
+    if (!v) {
+        // A missing inner type is retried on every step until it is loaded;
+        // say so once, not on every step.
+        if (error != lastBuildError_) DebugLog(error);
+        lastBuildError_ = error;
+        return nullptr;
+    }
+    lastBuildError_.clear();
+    TVDraft* raw = v.get();
+    device->obj = std::shared_ptr<TVDraft>(std::move(v));
+    return raw;
+}
+
+int TLoadedDraft::countTransistors(TDevice* device)
+{
+    TVDraft* v = virtualDraftOf(device);
+    if (!v) return 0;
+    int sum = 0;
+    for (auto& d : v->vDevices) sum += d->draft->countTransistors(d->device.get());
+    return sum;
+}
+
+int TLoadedDraft::Update(std::span<const int> in, std::span<int> out, TDevice* device)
+{
+    TVDraft* v = virtualDraftOf(device);
+    if (!v) v = generateVirtualDraft(device);
+    if (!v) return 0;
+    const int cycles = std::clamp(dsc->updateCycles, 1, kMaxUpdateCycles);
+    int written = 0;
+    for (int c = 0; c < cycles; ++c) written = v->Update(in, out, device);
+    return written;
+}
+
+std::string TLoadedDraft::GetName() { return dsc ? dsc->cap : std::string(); }
+std::string TLoadedDraft::getID() { return dsc ? dsc->id : std::string(); }
+
+int TLoadedDraft::onClose(TDevice* device)
+{
+    if (TVDraft* v = virtualDraftOf(device)) {
+        v->Close();
+        device->obj.reset();
+    }
+    return 0;
+}
+
+int TLoadedDraft::mute(TDevice* device)
+{
+    if (TVDraft* v = virtualDraftOf(device)) v->Mute();
+    return 0;
+}

@@ -1,0 +1,103 @@
+// User ICs as device types. TLoadedDraft is the type made from a
+// TICDescription; every placed IC device keeps a private running copy of the
+// description's flattened circuit (TVDraft of TVDevice, TVWire, TVDiode) in
+// its obj, built on first use.
+//
+// Values never leave 0/1 inside an IC: what is handed to the IC, what the
+// inner types return and the net states a file stores all go through the same
+// rule as on a board (only the exact 1, or 0 on an inverted pin, reads as 1).
+#pragma once
+
+#include "circuit/Device.h"
+#include "circuit/Draft.h"
+#include "circuit/ICDescription.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class TVWire {
+public:
+    int State = 0;      // written during a cycle
+    int GetState = 0;   // read during a cycle
+};
+
+class TVDevice {
+public:
+    TDraftPtr draft;
+    std::vector<TVWire*> inputs, outputs;        // null where unconnected (not owning)
+    std::vector<int> invertedInput, invertedOutput; // of the type's pin counts
+    // Carries data, creationInfo, stateInfo and the inner type's per-device
+    // object; it is what the inner type's functions receive.
+    TDevicePtr device;
+
+    static std::unique_ptr<TVDevice> Create(const TDraftPtr& draft);
+    // One inner step of the device; in and out are scratch buffers at least as
+    // long as the type's pin counts.
+    int Update(std::span<int> in, std::span<int> out);
+};
+
+class TVDiode {
+public:
+    TVWire* fromWire = nullptr;
+    TVWire* toWire = nullptr;
+    static TVDiode Create(TVWire* from, TVWire* to);
+    // When the to-net's State is still 0 it takes the from-net's value.
+    int Update();
+};
+
+class TVDraft : public TDeviceObject {
+public:
+    std::vector<std::unique_ptr<TVDevice>> vDevices;
+    std::vector<std::unique_ptr<TVWire>> vWires;   // same order as wireBelongs
+    std::vector<TVWire*> inputs, outputs;           // the nets of the IC's pins
+    std::vector<TVDiode> vDiodes;
+
+    // One inner cycle: the IC's input values go straight into the input nets,
+    // every inner device steps, then every diode, then every net flips. Writes
+    // the output nets' values into out (as many as both sides have) and
+    // returns how many were written.
+    int Update(std::span<const int> in, std::span<int> out, TDevice* outerDevice);
+    // Releases what the inner devices hold (their types' onClose); safe twice.
+    void Close();
+    // Silences the inner devices (their types' mute).
+    void Mute();
+
+private:
+    friend class TICDescription;
+    std::vector<int> scratchIn_, scratchOut_;
+    bool closed_ = false;
+};
+
+class TLoadedDraft : public TDraft {
+public:
+    // Inner cycles per step are taken between 1 and this (a file may claim
+    // billions, which would stop the board).
+    static constexpr int kMaxUpdateCycles = 1000;
+
+    std::shared_ptr<TICDescription> dsc;
+    // 1 when the type was registered from a description carried by a board file.
+    int extra = 0;
+
+    // A type with the description's size, pins (fitted to one count per kind)
+    // and colour; turnable.
+    static std::shared_ptr<TLoadedDraft> Create(const std::shared_ptr<TICDescription>& description);
+
+    // Builds the description's inner circuit into device->obj. Null (logged
+    // once per reason) when it cannot be built yet.
+    TVDraft* generateVirtualDraft(TDevice* device);
+    // The device's inner circuit, or null when it has none.
+    static TVDraft* virtualDraftOf(const TDevice* device);
+
+    int countTransistors(TDevice* device) override;
+    int Update(std::span<const int> in, std::span<int> out, TDevice* device) override;
+    int clickAble() override { return 0; }
+    std::string GetName() override;
+    std::string getID() override;
+    int onClose(TDevice* device) override;
+    int mute(TDevice* device) override;
+
+private:
+    std::string lastBuildError_;
+};

@@ -1,0 +1,82 @@
+// The built-in sources: TSwich (toggle switch, push button, one-step pulse
+// key, switches held by a keyboard key) and TTicker (square-wave clocks of a
+// fixed or user-set period and random bits). Both are 2 x 2, have no inputs
+// and drive one value on four outputs, one on each side.
+//
+// Inputs from outside the board: the key table (circuit/KeyTable.h), the
+// held mouse button and the speed of the board being updated (published by
+// TBoardEngine::Update), the millisecond clock (MilliSecs, replaceable in
+// tests) and the shared random generator (circuit/FastRandom.h).
+//
+// Drawing comes with the device drawing code; frameFor, ghostFrame and
+// timeLabel give it what to show.
+#pragma once
+
+#include "circuit/CreationInfo.h"
+#include "circuit/Draft.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TSwich : public TFeatureDraft {
+public:
+    // checkAble: 1 toggles on each click, 0 is on while held. hit: a click
+    // gives a pulse of exactly one step. Key: -1 mouse only, 0..255 also on
+    // while the key with this virtual-key code is down.
+    static std::shared_ptr<TSwich> Create(int checkAble, int hit, int Key);
+    void generate(int checkAble, int hit, int Key);
+
+    int checkAble = 0;
+    int hit = 0;
+    int Key = -1;
+
+    // data: 0 off, 1 on, 2 pulse requested (not yet sent).
+    int Update(std::span<const int> in, std::span<int> out, TDevice* device) override;
+    int clickAble() override { return 1; }
+    std::string GetName() override { return "Schalter"; }
+    // "$keycontrolledswitchv1_<Key>", "$switch<checkAble>|<hit>" or "$swich<checkAble>".
+    std::string getID() override;
+
+    void onClickFunc(TDevice* device) override;
+    void whileClickFunc(TDevice* device) override;
+    void noClickFunc(TDevice* device) override;
+
+    bool keyControlled() const { return Key >= 0; }
+    // Frame of the switch picture for a placed device (0..13) and for the
+    // placement preview.
+    int frameFor(const TDevice* device) const;
+    int ghostFrame() const { return 4 * (checkAble != 0); }
+};
+
+class TTicker : public TFeatureDraft {
+public:
+    // Time >= 2: square wave of that period in ms; 1: on and off times from
+    // the creation info; 0: a random bit every step; < 0: a random bit per
+    // period of -Time ms.
+    static std::shared_ptr<TTicker> Create(int Time);
+    void generate(int Time);
+
+    int Time = 0;
+
+    int Update(std::span<const int> in, std::span<int> out, TDevice* device) override;
+    int clickAble() override { return 0; }
+    std::string GetName() override { return Time > 0 ? "T" : "R"; }
+    std::string getID() override { return "$ticker" + std::to_string(Time); }
+    // Only the manual clock asks for its times when placed.
+    int useExternalCreationInfo() override { return Time == 1; }
+    std::vector<TRequestKind> requestKinds() const { return {TRequestKind::Timer}; }
+
+    // The text under the clock: "1s", "250ms", the manual times, or "".
+    std::string timeLabel(const TDevice* device) const;
+    // Point size of timeLabel: 13, or 8 for the manual times.
+    int timeLabelSize() const { return Time == 1 ? 8 : 13; }
+
+    // Phase of the clock in a period of p ms (p >= 1) at time now: now mod p,
+    // or with scaled time the whole part of (speed x now) mod p, computed in
+    // double precision; always in 0..p-1.
+    static int64_t phase(int64_t now, int64_t p, bool scaled, double speed);
+    // On and off milliseconds of a manual clock (each at least 1).
+    static void manualTimes(const std::string& creationInfo, int64_t& on, int64_t& off);
+};

@@ -1,0 +1,499 @@
+#include "platform/qt/GuiPrivate.h"
+
+#include "platform/DebugLog.h"
+#include "platform/Localization.h"
+#include "platform/Stream.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdlib>
+
+namespace {
+
+std::string appTitle = "quorvex";
+std::shared_ptr<TSystemDialogs> installedDialogs;
+bool guiReady = false;
+QApplication* ownApp = nullptr;
+int fakeArgc = 1;
+char fakeArg0[] = "quorvex";
+char* fakeArgv[] = {fakeArg0, nullptr};
+
+// Hot keys work while one of the program's own windows is active, never in a
+// system dialog, an open menu or a pop-up (Escape must still close those).
+bool programWindowActive()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (!active || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    return GadgetOfWidget(active) != nullptr;
+}
+
+// Hot keys take the key before any widget or menu shortcut sees it.
+class THotKeyFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto type = e->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, e);
+        if (!watched->isWidgetType()) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        int vk = VirtualKeyOf(k->key(), k->modifiers() & Qt::KeypadModifier, k->nativeScanCode());
+        if (vk == 0) return false;
+        if (type == QEvent::KeyRelease) {
+            if (k->isAutoRepeat()) return held_.count(vk) != 0;
+            auto it = held_.find(vk);
+            if (it == held_.end()) return false;
+            TEventPtr up = it->second->Copy();
+            up->id = EVENT_KEYUP;
+            held_.erase(it);
+            EmitEvent(up);
+            return true;
+        }
+        int mods = ModifiersOf(k->modifiers());
+        TEventPtr hot = HotKeyEvent(vk, mods);
+        if (!hot || !programWindowActive()) return false;
+        if (type == QEvent::ShortcutOverride) {
+            e->accept();   // deliver it as a key press (to us), not as a menu shortcut
+            return true;
+        }
+        if (!k->isAutoRepeat()) {
+            TEventPtr copy = hot->Copy();
+            if (copy->id == EVENT_KEYDOWN) held_[vk] = copy;
+            EmitEvent(copy);
+        }
+        return true;
+    }
+
+private:
+    std::map<int, TEventPtr> held_;
+};
+
+THotKeyFilter* hotKeyFilter = nullptr;
+QTimer* wakeTimer = nullptr;
+
+// While a menu is open the program waits, as it would in the system's modal
+// menu loop: no handler runs behind an open menu.
+void waitWhileMenuOpen()
+{
+    if (!QCoreApplication::instance()) return;
+    while (qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void pumpQt(int64_t waitMs)
+{
+    if (waitMs > 0) {
+        wakeTimer->start(int(std::min<int64_t>(waitMs, 1 << 30)));
+    } else if (waitMs == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    waitWhileMenuOpen();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class TNativeDialogs : public TSystemDialogs {
+public:
+    std::string RequestFile(const std::string& title, const std::string& filter, bool save,
+                            const std::string& initialPath) override
+    {
+        QString t = ToQString(title), f = ToQString(FileFilterToQt(filter)), p = ToQString(initialPath);
+        QString r = save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), t, p, f)
+                         : QFileDialog::getOpenFileName(QApplication::activeWindow(), t, p, f);
+        return FromQString(r);
+    }
+    std::string RequestDir(const std::string& title, const std::string& initialPath) override
+    {
+        return FromQString(QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQString(title),
+                                                             ToQString(initialPath)));
+    }
+    bool RequestColor(int& r, int& g, int& b) override
+    {
+        QColor c = QColorDialog::getColor(QColor(r, g, b), QApplication::activeWindow());
+        if (!c.isValid()) return false;
+        r = c.red();
+        g = c.green();
+        b = c.blue();
+        return true;
+    }
+    int Confirm(const std::string& text, bool serious) override
+    {
+        auto icon = serious ? QMessageBox::Warning : QMessageBox::Question;
+        QMessageBox box(icon, ToQString(appTitle), ToQString(text), QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        return box.exec() == QMessageBox::Yes ? 1 : 0;
+    }
+    int Proceed(const std::string& text, bool serious) override
+    {
+        auto icon = serious ? QMessageBox::Warning : QMessageBox::Question;
+        QMessageBox box(icon, ToQString(appTitle), ToQString(text),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+        int r = box.exec();
+        return r == QMessageBox::Yes ? 1 : r == QMessageBox::No ? 0 : -1;
+    }
+    void Notify(const std::string& text, bool serious) override
+    {
+        QMessageBox box(serious ? QMessageBox::Critical : QMessageBox::Information, ToQString(appTitle),
+                        ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    }
+};
+
+} // namespace
+
+QString ToQString(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+std::string FromQString(const QString& text) { return text.toUtf8().toStdString(); }
+QString Shown(const std::string& raw) { return ToQString(LocalizeString(raw)); }
+
+int ModifiersOf(Qt::KeyboardModifiers m)
+{
+    int r = 0;
+    if (m & Qt::ShiftModifier) r |= MODIFIER_SHIFT;
+    if (m & Qt::ControlModifier) r |= MODIFIER_CONTROL;
+    if (m & Qt::AltModifier) r |= MODIFIER_OPTION;
+    if (m & Qt::MetaModifier) r |= MODIFIER_SYSTEM;
+    return r;
+}
+
+void InitGui(int& argc, char** argv)
+{
+    if (!QCoreApplication::instance()) {
+        if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ownApp = new QApplication(argc, argv);
+    }
+    InitGui();
+}
+
+void InitGui()
+{
+    if (guiReady) return;
+    if (!QCoreApplication::instance()) {
+        InitGui(fakeArgc, fakeArgv);
+        return;
+    }
+    guiReady = true;
+    QApplication::setQuitOnLastWindowClosed(false);
+    hotKeyFilter = new THotKeyFilter();
+    qApp->installEventFilter(hotKeyFilter);
+    wakeTimer = new QTimer();
+    wakeTimer->setSingleShot(true);
+    QObject::connect(wakeTimer, &QTimer::timeout, [] {});
+    SetEventPump(pumpQt);
+    SetModalWait(waitWhileMenuOpen);
+    AddLocalizationListener([] {
+        RetranslateGadgets();
+        RetranslateMenus();
+    });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationInactive) EmitEvent(EVENT_APPSUSPEND);
+    });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager&) {
+        EmitEvent(EVENT_APPTERMINATE);
+    });
+}
+
+bool GuiActive() { return guiReady; }
+void SetAppTitle(const std::string& title)
+{
+    appTitle = title;
+    if (QCoreApplication::instance()) QGuiApplication::setApplicationDisplayName(ToQString(title));
+}
+std::string AppTitle() { return appTitle; }
+
+int DesktopWidth()
+{
+    auto* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+int DesktopHeight()
+{
+    auto* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
+bool TaskbarProgressAvailable() { return false; }
+bool TouchInputAvailable() { return false; }
+
+bool OpenURL(const std::string& url)
+{
+    if (url.empty()) return false;
+    QUrl u = QUrl::fromUserInput(ToQString(url), QString(), QUrl::AssumeLocalFile);
+    if (!u.isValid()) return false;
+    return QDesktopServices::openUrl(u);
+}
+
+void SetPointer(int shape)
+{
+    if (!QCoreApplication::instance()) return;
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    if (shape == POINTER_DEFAULT) return;
+    QGuiApplication::setOverrideCursor(QCursor(CursorShapeOf(shape)));
+}
+
+Qt::CursorShape CursorShapeOf(int shape)
+{
+    switch (shape) {
+    case POINTER_IBEAM: return Qt::IBeamCursor;
+    case POINTER_WAIT: return Qt::WaitCursor;
+    case POINTER_CROSS: return Qt::CrossCursor;
+    case POINTER_UPARROW: return Qt::UpArrowCursor;
+    case POINTER_SIZENWSE: return Qt::SizeFDiagCursor;
+    case POINTER_SIZENESW: return Qt::SizeBDiagCursor;
+    case POINTER_SIZEWE: return Qt::SizeHorCursor;
+    case POINTER_SIZENS: return Qt::SizeVerCursor;
+    case POINTER_SIZEALL: return Qt::SizeAllCursor;
+    case POINTER_NO: return Qt::ForbiddenCursor;
+    case POINTER_HAND: return Qt::PointingHandCursor;
+    case POINTER_APPSTARTING: return Qt::BusyCursor;
+    case POINTER_HELP: return Qt::WhatsThisCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+// ---- system dialogs ---------------------------------------------------------
+
+void SetSystemDialogs(std::shared_ptr<TSystemDialogs> dialogs) { installedDialogs = std::move(dialogs); }
+
+std::shared_ptr<TSystemDialogs> SystemDialogs()
+{
+    if (!installedDialogs) installedDialogs = std::make_shared<TNativeDialogs>();
+    return installedDialogs;
+}
+
+std::string RequestFile(const std::string& title, const std::string& filter, bool save, const std::string& initialPath)
+{
+    RunIdleHook();
+    return SystemDialogs()->RequestFile(LocalizeString(title), LocalizeString(filter), save, initialPath);
+}
+
+std::string RequestDir(const std::string& title, const std::string& initialPath)
+{
+    RunIdleHook();
+    return SystemDialogs()->RequestDir(LocalizeString(title), initialPath);
+}
+
+bool RequestColor(int& r, int& g, int& b)
+{
+    RunIdleHook();
+    return SystemDialogs()->RequestColor(r, g, b);
+}
+
+int Confirm(const std::string& text, bool serious)
+{
+    RunIdleHook();
+    return SystemDialogs()->Confirm(LocalizeString(text), serious);
+}
+
+int Proceed(const std::string& text, bool serious)
+{
+    RunIdleHook();
+    return SystemDialogs()->Proceed(LocalizeString(text), serious);
+}
+
+void Notify(const std::string& text, bool serious)
+{
+    RunIdleHook();
+    SystemDialogs()->Notify(LocalizeString(text), serious);
+}
+
+std::string FileFilterToQt(const std::string& filter)
+{
+    if (filter.empty() || filter.find(";;") != std::string::npos || filter.find('(') != std::string::npos) return filter;
+    std::string out;
+    size_t pos = 0;
+    while (pos <= filter.size()) {
+        size_t end = filter.find(';', pos);
+        if (end == std::string::npos) end = filter.size();
+        std::string part = filter.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty()) continue;
+        size_t colon = part.find(':');
+        std::string name = colon == std::string::npos ? part : part.substr(0, colon);
+        std::string exts = colon == std::string::npos ? "*" : part.substr(colon + 1);
+        std::string patterns;
+        size_t p = 0;
+        while (p <= exts.size()) {
+            size_t c = exts.find(',', p);
+            if (c == std::string::npos) c = exts.size();
+            std::string ext = exts.substr(p, c - p);
+            p = c + 1;
+            if (ext.empty()) continue;
+            if (!patterns.empty()) patterns += " ";
+            patterns += ext == "*" ? "*" : "*." + ext;
+        }
+        if (!out.empty()) out += ";;";
+        out += name + " (" + patterns + ")";
+    }
+    return out;
+}
+
+// ---- clipboard --------------------------------------------------------------
+
+void SetClipboardText(const std::string& text)
+{
+    if (QCoreApplication::instance()) QGuiApplication::clipboard()->setText(ToQString(text));
+}
+
+std::string ClipboardText()
+{
+    if (!QCoreApplication::instance()) return "";
+    return FromQString(QGuiApplication::clipboard()->text());
+}
+
+bool ClipboardHasText()
+{
+    if (!QCoreApplication::instance()) return false;
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    return m && m->hasText() && !m->text().isEmpty();
+}
+
+void SetClipboardImage(const uint8_t* rgba, int width, int height)
+{
+    if (!QCoreApplication::instance() || !rgba || width <= 0 || height <= 0) return;
+    QImage img(rgba, width, height, width * 4, QImage::Format_RGBA8888);
+    QGuiApplication::clipboard()->setImage(img.copy());
+}
+
+void SetClipboardFiles(const std::vector<std::string>& paths)
+{
+    if (!QCoreApplication::instance()) return;
+    QList<QUrl> urls;
+    for (const auto& p : paths) urls.push_back(QUrl::fromLocalFile(ToQString(p)));
+    auto* m = new QMimeData();
+    m->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(m);
+}
+
+std::vector<std::string> ClipboardFiles()
+{
+    std::vector<std::string> out;
+    if (!QCoreApplication::instance()) return out;
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    if (!m || !m->hasUrls()) return out;
+    for (const QUrl& u : m->urls()) if (u.isLocalFile()) out.push_back(FromQString(u.toLocalFile()));
+    return out;
+}
+
+// ---- keys -------------------------------------------------------------------
+
+int VirtualKeyOf(int key, bool keypad, uint32_t scan)
+{
+    if (keypad) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return 96 + (key - Qt::Key_0);
+        switch (key) {
+        case Qt::Key_Asterisk: return 106;
+        case Qt::Key_Plus: return 107;
+        case Qt::Key_Minus: return 109;
+        case Qt::Key_Period: case Qt::Key_Comma: return 110;
+        case Qt::Key_Slash: return 111;
+        case Qt::Key_Enter: return 13;
+        default: break;   // keypad navigation keys map like the others
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 65 + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return 48 + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Clear: return 12;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return scan == 62 ? 161 : 160;
+    case Qt::Key_Control: return scan == 105 ? 163 : 162;
+    case Qt::Key_Alt: return scan == 108 ? 165 : 164;
+    case Qt::Key_AltGr: return 165;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Meta: case Qt::Key_Super_L: return 91;
+    case Qt::Key_Super_R: return 92;
+    case Qt::Key_Menu: return 93;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    // Shifted digits of the main keyboard give their digit key.
+    case Qt::Key_Exclam: return 49;
+    case Qt::Key_At: case Qt::Key_QuoteDbl: return key == Qt::Key_At ? 50 : 222;
+    case Qt::Key_NumberSign: return 51;
+    case Qt::Key_Dollar: return 52;
+    case Qt::Key_Percent: return 53;
+    case Qt::Key_AsciiCircum: return 54;
+    case Qt::Key_Ampersand: return 55;
+    case Qt::Key_Asterisk: return 56;
+    case Qt::Key_ParenLeft: return 57;
+    case Qt::Key_ParenRight: return 48;
+    // Punctuation keys (US layout positions; German letters on their keys).
+    case Qt::Key_Semicolon: case Qt::Key_Colon: case Qt::Key_Udiaeresis: return 186;
+    case Qt::Key_Equal: case Qt::Key_Plus: return 187;
+    case Qt::Key_Comma: case Qt::Key_Less: return 188;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return 189;
+    case Qt::Key_Period: case Qt::Key_Greater: return 190;
+    case Qt::Key_Slash: case Qt::Key_Question: return 191;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: case Qt::Key_Odiaeresis: return 192;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: case Qt::Key_ssharp: return 219;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe: case Qt::Key_Adiaeresis: return 222;
+    default: return 0;
+    }
+}
+
+int QtKeyOfVirtualKey(int vk)
+{
+    if (vk >= 65 && vk <= 90) return Qt::Key_A + (vk - 65);
+    if (vk >= 48 && vk <= 57) return Qt::Key_0 + (vk - 48);
+    if (vk >= 112 && vk <= 135) return Qt::Key_F1 + (vk - 112);
+    if (vk >= 96 && vk <= 105) return Qt::Key_0 + (vk - 96);
+    switch (vk) {
+    case 8: return Qt::Key_Backspace;
+    case 9: return Qt::Key_Tab;
+    case 13: return Qt::Key_Return;
+    case 27: return Qt::Key_Escape;
+    case 32: return Qt::Key_Space;
+    case 33: return Qt::Key_PageUp;
+    case 34: return Qt::Key_PageDown;
+    case 35: return Qt::Key_End;
+    case 36: return Qt::Key_Home;
+    case 37: return Qt::Key_Left;
+    case 38: return Qt::Key_Up;
+    case 39: return Qt::Key_Right;
+    case 40: return Qt::Key_Down;
+    case 45: return Qt::Key_Insert;
+    case 46: return Qt::Key_Delete;
+    case 106: return Qt::Key_Asterisk;
+    case 107: case 187: return Qt::Key_Plus;
+    case 109: case 189: return Qt::Key_Minus;
+    case 110: case 190: return Qt::Key_Period;
+    case 111: case 191: return Qt::Key_Slash;
+    case 188: return Qt::Key_Comma;
+    default: return 0;
+    }
+}

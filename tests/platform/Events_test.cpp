@@ -1,0 +1,189 @@
+#include "platform/Clock.h"
+#include "platform/Events.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class EventQueue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetEventQueue();
+        SetEventPump(nullptr);
+        SetMilliSecsSource([this] { return now; });
+    }
+    void TearDown() override
+    {
+        ResetEventQueue();
+        SetEventPump(nullptr);
+        SetMilliSecsSource(nullptr);
+    }
+    std::vector<int> drainIds()
+    {
+        std::vector<int> ids;
+        while (TEventPtr e = PollEvent()) ids.push_back(e->id);
+        return ids;
+    }
+    int64_t now = 1000;
+};
+
+} // namespace
+
+TEST_F(EventQueue, FifoOrderAndFields)
+{
+    auto src = std::make_shared<TGuiObject>();
+    EmitEvent(EVENT_KEYDOWN, src, 65, MODIFIER_SHIFT, 1, 2);
+    EmitEvent(EVENT_MENUACTION, nullptr, 9);
+    EmitEvent(EVENT_WINDOWACCEPT, src, 0, 0, 0, 0, TTextObject::Create("/tmp/a.qvx2"));
+    EXPECT_EQ(CountEvents(), 3);
+    EXPECT_EQ(PeekEvent()->id, EVENT_KEYDOWN);
+    TEventPtr e = WaitEvent();
+    EXPECT_EQ(e->id, EVENT_KEYDOWN);
+    EXPECT_EQ(e->source, src);
+    EXPECT_EQ(e->data, 65);
+    EXPECT_EQ(e->mods, MODIFIER_SHIFT);
+    EXPECT_EQ(e->x, 1);
+    EXPECT_EQ(e->y, 2);
+    EXPECT_EQ(CurrentEvent(), e);
+    EXPECT_EQ(WaitEvent()->data, 9);
+    EXPECT_EQ(ObjectText(WaitEvent()->extra), "/tmp/a.qvx2");
+    EXPECT_EQ(WaitEvent(), nullptr);   // nothing queued and no pump
+}
+
+TEST_F(EventQueue, HooksRunByPriorityAndMayDropOrReplace)
+{
+    std::vector<std::string> calls;
+    int ctx = 0;
+    int low = AddHook([&](int, const TEventPtr& e, void*) { calls.push_back("low"); return e; });
+    AddHook([&](int, const TEventPtr& e, void* c) {
+        calls.push_back("high");
+        EXPECT_EQ(c, &ctx);
+        return e;
+    }, &ctx, 10000);
+    AddHook([&](int, const TEventPtr& e, void*) {
+        calls.push_back("drop");
+        return e->id == EVENT_MOUSEMOVE ? nullptr : e;
+    });
+    AddHook([&](int, const TEventPtr& e, void*) -> TEventPtr {
+        calls.push_back("replace");
+        if (e->id != EVENT_KEYUP) return e;
+        return TEvent::Create(EVENT_KEYDOWN, nullptr, e->data);
+    }, nullptr, 5);
+
+    EmitEvent(EVENT_MOUSEMOVE);
+    EXPECT_EQ(calls, (std::vector<std::string>{"high", "replace", "low", "drop"}));
+    EXPECT_EQ(CountEvents(), 0);   // hooks ran at emit time, the event was dropped
+
+    EmitEvent(EVENT_KEYUP, nullptr, 13);
+    TEventPtr e = PollEvent();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->id, EVENT_KEYDOWN);
+    EXPECT_EQ(e->data, 13);
+
+    RemoveHook(low);
+    calls.clear();
+    EmitEvent(EVENT_TIMERTICK);
+    EXPECT_EQ(calls, (std::vector<std::string>{"high", "replace", "drop"}));
+}
+
+TEST_F(EventQueue, TimerTicksCoalesce)
+{
+    auto src = std::make_shared<TGuiObject>();
+    TTimerPtr t = CreateTimer(10, src);   // every 100 ms
+    ASSERT_TRUE(t);
+    EXPECT_EQ(MilliSecsToNextTick(), 100);
+    EXPECT_EQ(PollEvent(), nullptr);
+    now += 1000;   // ten periods pass while nobody takes events
+    CheckTimers();
+    CheckTimers();
+    EXPECT_EQ(CountEvents(), 1);
+    TEventPtr e = PollEvent();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->id, EVENT_TIMERTICK);
+    EXPECT_EQ(e->source, src);
+    EXPECT_EQ(PollEvent(), nullptr);   // the backlog was not kept
+    now += 100;
+    EXPECT_EQ(PollEvent()->id, EVENT_TIMERTICK);
+    EXPECT_EQ(t->ticks, 2);
+
+    // A custom event template (a paint event for a canvas).
+    auto canvas = std::make_shared<TGuiObject>();
+    TTimerPtr paint = CreateTimer(30, nullptr, TEvent::Create(EVENT_GADGETPAINT, canvas));
+    now += 100;
+    std::vector<int> ids = drainIds();
+    EXPECT_EQ(ids, (std::vector<int>{EVENT_TIMERTICK, EVENT_GADGETPAINT}));
+
+    // A tick dropped by a hook does not block later ticks.
+    int hook = AddHook([](int, const TEventPtr& ev, void*) { return ev->id == EVENT_TIMERTICK ? nullptr : ev; });
+    StopTimer(paint);
+    now += 100;
+    EXPECT_EQ(PollEvent(), nullptr);
+    RemoveHook(hook);
+    now += 100;
+    EXPECT_EQ(PollEvent()->id, EVENT_TIMERTICK);
+
+    StopTimer(t);
+    now += 1000;
+    EXPECT_EQ(PollEvent(), nullptr);
+    EXPECT_EQ(MilliSecsToNextTick(), -1);
+    EXPECT_EQ(CreateTimer(0), nullptr);
+}
+
+TEST_F(EventQueue, WaitEventPumpsAndIsReentrant)
+{
+    // A fake toolkit: each pump call delivers the next scripted event.
+    std::vector<int> script = {EVENT_MENUACTION, EVENT_GADGETACTION, EVENT_WINDOWCLOSE};
+    size_t next = 0;
+    std::vector<int64_t> waits;
+    SetEventPump([&](int64_t waitMs) {
+        waits.push_back(waitMs);
+        if (next < script.size()) EmitEvent(script[next++]);
+    });
+
+    std::vector<int> order;
+    // The handler of the first event runs a dialog loop of its own.
+    TEventPtr first = WaitEvent();
+    ASSERT_EQ(first->id, EVENT_MENUACTION);
+    EmitEvent(EVENT_KEYDOWN, nullptr, 1);   // emitted by the handler before its loop
+    for (;;) {
+        TEventPtr e = WaitEvent();
+        order.push_back(e->id);
+        if (e->id == EVENT_WINDOWCLOSE) break;
+    }
+    EXPECT_EQ(order, (std::vector<int>{EVENT_KEYDOWN, EVENT_GADGETACTION, EVENT_WINDOWCLOSE}));
+    EXPECT_EQ(waits, (std::vector<int64_t>{-1, -1, -1}));
+
+    // With a timer the pump is asked to wait no longer than the next tick.
+    CreateTimer(4);
+    waits.clear();
+    SetEventPump([&](int64_t waitMs) {
+        waits.push_back(waitMs);
+        now += waitMs;
+    });
+    EXPECT_EQ(WaitEvent()->id, EVENT_TIMERTICK);
+    EXPECT_EQ(waits, (std::vector<int64_t>{250}));
+}
+
+TEST_F(EventQueue, HotKeysAndFlush)
+{
+    TEventPtr tool = TEvent::Create(EVENT_MENUACTION, nullptr, 17);
+    SetHotKeyEvent(112, 0, tool);
+    EXPECT_EQ(HotKeyEvent(112, 0), tool);
+    EXPECT_EQ(HotKeyEvent(112, MODIFIER_CONTROL), nullptr);
+    SetHotKeyEvent(112, 0, nullptr);
+    EXPECT_EQ(HotKeyEvent(112, 0), nullptr);
+
+    EmitEvent(EVENT_KEYDOWN);
+    EmitEvent(EVENT_MOUSEMOVE);
+    EmitEvent(EVENT_KEYDOWN);
+    FlushEvents(EVENT_KEYDOWN);
+    EXPECT_EQ(drainIds(), (std::vector<int>{EVENT_MOUSEMOVE}));
+
+    int idle = 0;
+    SetIdleHook([&] { ++idle; });
+    RunIdleHook();
+    EXPECT_EQ(idle, 1);
+}

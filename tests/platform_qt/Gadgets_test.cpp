@@ -1,0 +1,427 @@
+#include "QtTestUtil.h"
+
+#include "platform/Clock.h"
+#include "platform/Localization.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TWindowFixture : public ::testing::Test {
+    void SetUp() override
+    {
+        Drain();
+        window = CreateWindow("{{t_title}}", 20, 20, 300, 200, nullptr,
+                              WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_MENU | WINDOW_CLIENTCOORDS | WINDOW_ACCEPTFILES);
+        window->Activate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(GadgetWidget(window)));
+        Drain(10);
+    }
+    void TearDown() override
+    {
+        window->Free();
+        ClearHotKeys();
+        Drain();
+    }
+    TGadgetPtr window;
+};
+
+} // namespace
+
+TEST_F(TWindowFixture, WindowEvents)
+{
+    EXPECT_EQ(window->ClientWidth(), 300);
+    EXPECT_EQ(window->ClientHeight(), 200);
+    QWidget* w = GadgetWidget(window);
+
+    // Closing asks the program; the window stays.
+    w->close();
+    auto closing = Drain();
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_EQ(closing[0]->id, EVENT_WINDOWCLOSE);
+    EXPECT_EQ(closing[0]->source, window);
+    EXPECT_TRUE(w->isVisible());
+
+    // Anchored children follow a resize.
+    auto stretch = CreatePanel(10, 10, 280, 100, window);
+    stretch->SetLayout(LAYOUT_ALL);
+    auto corner = CreateButton("ok", 200, 170, 90, 24, window);
+    corner->SetLayout(LAYOUT_RIGHT | LAYOUT_BOTTOM);
+    Drain();
+    w->resize(w->width() + 100, w->height() + 50);
+    auto resized = Drain(10);
+    EXPECT_GE(CountId(resized, EVENT_WINDOWSIZE), 1);
+    EXPECT_EQ(window->ClientWidth(), 400);
+    EXPECT_EQ(stretch->Width(), 380);
+    EXPECT_EQ(stretch->Height(), 150);
+    EXPECT_EQ(corner->X(), 300);
+    EXPECT_EQ(corner->Y(), 220);
+
+    // Dropped files: one event per file, in order.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/a.qvx2"), QUrl::fromLocalFile("/tmp/b c.ic")});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enterDrag(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &enterDrag);
+    QCoreApplication::sendEvent(w, &drop);
+    auto drops = Drain();
+    ASSERT_EQ(drops.size(), 2u);
+    EXPECT_EQ(drops[0]->id, EVENT_WINDOWACCEPT);
+    EXPECT_EQ(ObjectText(drops[0]->extra), "/tmp/a.qvx2");
+    EXPECT_EQ(ObjectText(drops[1]->extra), "/tmp/b c.ic");
+
+    // Enabled state is what the program last set.
+    corner->Disable();
+    EXPECT_FALSE(corner->Enabled());
+    corner->Enable();
+    EXPECT_TRUE(corner->Enabled());
+    window->Free();
+    EXPECT_TRUE(corner->Freed());
+    EXPECT_TRUE(OpenWindows().empty());
+}
+
+TEST_F(TWindowFixture, GadgetActions)
+{
+    auto button = CreateButton("Go", 0, 0, 80, 24, window);
+    auto check = CreateButton("Check", 0, 30, 80, 24, window, BUTTON_CHECKBOX);
+    auto field = CreateTextField(0, 60, 100, 24, window);
+    auto combo = CreateComboBox(0, 90, 100, 24, window);
+    auto list = CreateListBox(110, 0, 150, 100, window);
+    auto slider = CreateSlider(0, 120, 100, 20, window, SLIDER_HORIZONTAL | SLIDER_TRACKBAR);
+    Drain();
+
+    QTest::mouseClick(GadgetWidget(button), Qt::LeftButton);
+    auto clicked = Drain();
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0]->id, EVENT_GADGETACTION);
+    EXPECT_EQ(clicked[0]->source, button);
+
+    QTest::mouseClick(GadgetWidget(check), Qt::LeftButton);
+    EXPECT_EQ(IdsAndData(Drain()), (std::vector<std::pair<int, int>>{{8193, 1}}));
+    EXPECT_TRUE(check->ButtonState());
+    check->SetButtonState(false);
+    EXPECT_TRUE(Drain().empty());   // the program's own changes report nothing
+
+    field->SetText("abc");
+    EXPECT_TRUE(Drain().empty());
+    field->Activate();
+    QTest::keyClicks(GadgetWidget(field), "de");
+    EXPECT_EQ(CountId(Drain(), EVENT_GADGETACTION), 2);
+    EXPECT_EQ(field->Text(), "abcde");
+    list->Activate();
+    auto lost = Drain();
+    ASSERT_EQ(CountId(lost, EVENT_GADGETLOSTFOCUS), 1);
+
+    combo->AddItem("zero");
+    combo->AddItem("one", GADGETITEM_DEFAULT, -1, "", TTextObject::Create("x1"));
+    combo->AddItem("two");
+    EXPECT_EQ(combo->SelectedItem(), 1);
+    EXPECT_EQ(ObjectText(combo->ItemExtra(1)), "x1");
+    auto* qc = static_cast<QComboBox*>(GadgetWidget(combo));
+    emit qc->activated(2);
+    EXPECT_EQ(IdsAndData(Drain()), (std::vector<std::pair<int, int>>{{8193, 2}}));
+
+    list->AddItem("a");
+    list->AddItem("b");
+    list->AddItem("c");
+    list->SelectItem(1);
+    EXPECT_EQ(list->SelectedItem(), 1);
+    EXPECT_TRUE(Drain().empty());
+    auto* ql = static_cast<QListWidget*>(GadgetWidget(list));
+    QRect r2 = ql->visualItemRect(ql->item(2));
+    QTest::mouseClick(ql->viewport(), Qt::LeftButton, Qt::NoModifier, r2.center());
+    auto picked = Drain();
+    ASSERT_EQ(CountId(picked, EVENT_GADGETSELECT), 1);
+    EXPECT_EQ(picked.back()->data, 2);
+    emit ql->itemActivated(ql->item(0));
+    EXPECT_EQ(IdsAndData(Drain()), (std::vector<std::pair<int, int>>{{8193, 0}}));
+    list->RemoveItem(0);
+    EXPECT_EQ(list->ItemText(0), "b");
+    list->SelectItem(-1);
+    EXPECT_EQ(list->SelectedItem(), -1);
+
+    slider->SetSliderRange(0, 10);
+    slider->SetSliderValue(5);
+    EXPECT_TRUE(Drain().empty());
+    QTest::keyClick(GadgetWidget(slider), Qt::Key_Right);
+    EXPECT_EQ(IdsAndData(Drain()), (std::vector<std::pair<int, int>>{{8193, 6}}));
+    EXPECT_EQ(slider->SliderValue(), 6);
+}
+
+TEST_F(TWindowFixture, DefaultAndCancelButtons)
+{
+    auto field = CreateTextField(0, 0, 100, 24, window);
+    auto ok = CreateButton("Ok", 0, 30, 80, 24, window, BUTTON_OK);
+    auto cancel = CreateButton("Cancel", 90, 30, 80, 24, window, BUTTON_CANCEL);
+    field->Activate();
+    Drain();
+    QTest::keyClick(GadgetWidget(field), Qt::Key_Return);
+    auto enter = Drain();
+    ASSERT_EQ(enter.size(), 1u);
+    EXPECT_EQ(enter[0]->source, ok);
+    QTest::keyClick(GadgetWidget(field), Qt::Key_Escape);
+    auto esc = Drain();
+    ASSERT_EQ(esc.size(), 1u);
+    EXPECT_EQ(esc[0]->source, cancel);
+}
+
+TEST_F(TWindowFixture, MenusAndRetranslation)
+{
+    auto lang = TLanguage::FromBytes("[LanguageDefinition]\nLanguageID = A\nt_title = \"Title A\"\nm_file = \"&File\"\n"
+                                     "m_open = \"&Open\"\nb_go = \"Go\"\n");
+    auto other = TLanguage::FromBytes("[LanguageDefinition]\nLanguageID = B\nt_title = \"Titel B\"\nm_file = \"&Datei\"\n"
+                                      "m_open = \"\xC3\x96&ffnen\"\nb_go = \"Los\"\n");
+    SetLocalizationMode(true);
+    SetLocalizationLanguage(lang);
+
+    TMenuItemPtr file = CreateMenu("{{m_file}}", 0, window->WindowMenu());
+    TMenuItemPtr open = CreateMenu("{{m_open}}", 1, file, 79 /* O */, MODIFIER_CONTROL);
+    TMenuItemPtr sep = CreateMenu("", 0, file);
+    TMenuItemPtr toggle = CreateMenu("toggle", 32, file);
+    auto button = CreateButton("{{b_go}}", 0, 0, 80, 24, window);
+    button->SetTooltip("{{b_go}}!");
+    EXPECT_TRUE(sep->IsSeparator());
+    EXPECT_EQ(GadgetWidget(window)->windowTitle(), "Title A");
+    EXPECT_EQ(MenuItemAction(open)->text(), "&Open");
+    EXPECT_EQ(MenuItemAction(open)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+
+    MenuItemAction(open)->trigger();
+    auto chosen = Drain();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0]->id, EVENT_MENUACTION);
+    EXPECT_EQ(chosen[0]->source, open);
+    EXPECT_EQ(chosen[0]->data, 1);
+
+    // Check marks are the program's: choosing the item does not flip them.
+    toggle->Check();
+    MenuItemAction(toggle)->trigger();
+    EXPECT_TRUE(MenuItemAction(toggle)->isChecked());
+    EXPECT_TRUE(toggle->Checked());
+    Drain();
+
+    SetLocalizationLanguage(other);
+    EXPECT_EQ(GadgetWidget(window)->windowTitle(), "Titel B");
+    EXPECT_EQ(MenuItemMenu(file)->title(), "&Datei");
+    EXPECT_EQ(MenuItemAction(open)->text(), QString::fromUtf8("\xC3\x96&ffnen"));
+    EXPECT_EQ(static_cast<QAbstractButton*>(GadgetWidget(button))->text(), "Los");
+    EXPECT_EQ(GadgetWidget(button)->toolTip(), "Los!");
+    EXPECT_EQ(button->Text(), "{{b_go}}");
+
+    SetLocalizationLanguage(nullptr);
+    SetLocalizationMode(false);
+}
+
+TEST_F(TWindowFixture, PopupChoiceArrivesAfterThePopupCloses)
+{
+    TMenuItemPtr popup = CreateMenu("", 0, nullptr);
+    CreateMenu("first", 96, popup);
+    TMenuItemPtr second = CreateMenu("second", 97, popup);
+    second->context = TTextObject::Create("board");
+    int idle = 0;
+    SetIdleHook([&] { ++idle; });
+    QTimer::singleShot(50, [] {
+        QWidget* p = QApplication::activePopupWidget();
+        if (!p) return;
+        QTest::keyClick(p, Qt::Key_Down);
+        QTest::keyClick(p, Qt::Key_Down);
+        QTest::keyClick(p, Qt::Key_Return);
+    });
+    TMenuItemPtr got = PopupWindowMenu(window, popup, 10, 10);
+    SetIdleHook(nullptr);
+    EXPECT_EQ(idle, 1);
+    ASSERT_EQ(got, second);
+    auto events = Drain();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->data, 97);
+    EXPECT_EQ(ObjectText(std::static_pointer_cast<TMenuItem>(events[0]->source)->context), "board");
+}
+
+TEST_F(TWindowFixture, NothingIsHandledWhileAMenuIsOpen)
+{
+    TMenuItemPtr file = CreateMenu("File", 0, window->WindowMenu());
+    CreateMenu("Open", 1, file);
+    int idle = 0;
+    SetIdleHook([&] { ++idle; });
+    auto src = std::make_shared<TGuiObject>();
+    TTimerPtr t = CreateTimer(100, src);
+    MenuItemMenu(file)->popup(GadgetWidget(window)->mapToGlobal(QPoint(5, 5)));
+    EXPECT_EQ(idle, 1);
+    bool closed = false;
+    QTimer::singleShot(80, [&] {
+        closed = true;
+        MenuItemMenu(file)->close();
+    });
+    TEventPtr e = WaitEvent();   // the tick due after 10 ms waits for the menu
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(e);
+    StopTimer(t);
+    SetIdleHook(nullptr);
+    Drain();
+}
+
+TEST_F(TWindowFixture, HotKeysTakeTheKeyFirst)
+{
+    auto field = CreateTextField(0, 0, 100, 24, window);
+    field->Activate();
+    TMenuItemPtr file = CreateMenu("File", 0, window->WindowMenu());
+    CreateMenu("Tool", 17, file, 112 /* F1 */, 0);
+    SetHotKeyEvent(112, 0, TEvent::Create(EVENT_MENUACTION, nullptr, 17));
+    auto canvasLike = std::make_shared<TGuiObject>();
+    SetHotKeyEvent(13, 0, TEvent::Create(EVENT_KEYDOWN, canvasLike, 13));
+    Drain();
+
+    QTest::keyClick(GadgetWidget(field), Qt::Key_F1);
+    auto f1 = Drain();
+    ASSERT_EQ(f1.size(), 1u);   // once: the menu shortcut does not fire as well
+    EXPECT_EQ(f1[0]->id, EVENT_MENUACTION);
+    EXPECT_EQ(f1[0]->data, 17);
+    EXPECT_EQ(f1[0]->source, nullptr);
+
+    QTest::keyPress(GadgetWidget(field), Qt::Key_Return);
+    auto down = Drain();
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0]->id, EVENT_KEYDOWN);
+    EXPECT_EQ(down[0]->source, canvasLike);
+    QTest::keyRelease(GadgetWidget(field), Qt::Key_Return);
+    auto up = Drain();
+    ASSERT_EQ(up.size(), 1u);   // the release is reported, so the key never sticks
+    EXPECT_EQ(up[0]->id, EVENT_KEYUP);
+    EXPECT_EQ(up[0]->data, 13);
+
+    // Not inside a system dialog: there the keys keep their usual meaning.
+    int f1InDialog = -1;
+    QTimer::singleShot(50, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        QTest::keyClick(box, Qt::Key_F1);
+        f1InDialog = CountId(Drain(), EVENT_MENUACTION);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QMessageBox box(QMessageBox::Information, "t", "x", QMessageBox::Ok, GadgetWidget(window));
+    box.exec();
+    EXPECT_EQ(f1InDialog, 0);
+
+    QTest::keyClick(GadgetWidget(field), Qt::Key_F1, Qt::ShiftModifier);   // other modifiers: not the hot key
+    EXPECT_EQ(CountId(Drain(), EVENT_MENUACTION), 0);
+    QTest::keyClicks(GadgetWidget(field), "x");
+    EXPECT_EQ(field->Text(), "x");
+}
+
+TEST(QtPump, WaitEventWaitsForQtAndTimersAndNests)
+{
+    Drain();
+    auto src = std::make_shared<TGuiObject>();
+    QTimer::singleShot(30, [src] { EmitEvent(EVENT_APPOPENFILE, nullptr, 0, 0, 0, 0, TTextObject::Create("/x")); });
+    int64_t start = MilliSecs();
+    TEventPtr e = WaitEvent();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->id, EVENT_APPOPENFILE);
+    EXPECT_GE(MilliSecs() - start, 20);
+
+    // A dialog loop inside a handler keeps receiving timer ticks.
+    TTimerPtr t = CreateTimer(50, src);
+    QTimer::singleShot(10, [] { EmitEvent(EVENT_MENUACTION, nullptr, 1); });
+    TEventPtr outer = WaitEvent();
+    EXPECT_EQ(outer->id == EVENT_MENUACTION || outer->id == EVENT_TIMERTICK, true);
+    int ticks = 0;
+    while (ticks < 3) {
+        TEventPtr inner = WaitEvent();
+        if (inner->id == EVENT_TIMERTICK && inner->source == src) ++ticks;
+    }
+    EXPECT_EQ(ticks, 3);
+    StopTimer(t);
+    Drain();
+}
+
+namespace {
+
+class TScripted : public TSystemDialogs {
+public:
+    std::vector<std::string> asked;
+    std::string RequestFile(const std::string& title, const std::string& filter, bool, const std::string&) override
+    {
+        asked.push_back(title + "|" + filter);
+        return "/tmp/chosen.qvx2";
+    }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int& r, int& g, int& b) override
+    {
+        r = 1;
+        g = 2;
+        b = 3;
+        return true;
+    }
+    int Confirm(const std::string& text, bool) override
+    {
+        asked.push_back(text);
+        return 0;
+    }
+    int Proceed(const std::string& text, bool) override
+    {
+        asked.push_back(text);
+        return -1;
+    }
+    void Notify(const std::string& text, bool) override { asked.push_back(text); }
+};
+
+} // namespace
+
+TEST(QtDialogs, ScriptedAnswersAndFilters)
+{
+    auto scripted = std::make_shared<TScripted>();
+    SetSystemDialogs(scripted);
+    int idle = 0;
+    SetIdleHook([&] { ++idle; });
+    EXPECT_EQ(RequestFile("Open", "Boards:qvx2,qvx;All:*"), "/tmp/chosen.qvx2");
+    EXPECT_EQ(Confirm("Restore?"), 0);
+    EXPECT_EQ(Proceed("Save?"), -1);
+    Notify("Done");
+    int r = 0, g = 0, b = 0;
+    EXPECT_TRUE(RequestColor(r, g, b));
+    EXPECT_EQ(b, 3);
+    EXPECT_EQ(idle, 5);
+    EXPECT_EQ(scripted->asked, (std::vector<std::string>{"Open|Boards:qvx2,qvx;All:*", "Restore?", "Save?", "Done"}));
+    SetIdleHook(nullptr);
+    SetSystemDialogs(nullptr);
+
+    EXPECT_EQ(FileFilterToQt("Boards:qvx2,qvx;All:*"), "Boards (*.qvx2 *.qvx);;All (*)");
+    EXPECT_EQ(FileFilterToQt("PNG (*.png)"), "PNG (*.png)");
+    EXPECT_FALSE(TaskbarProgressAvailable());
+    EXPECT_FALSE(TouchInputAvailable());
+}
+
+TEST(QtClipboard, TextAndFiles)
+{
+    SetClipboardText("hello");
+    EXPECT_EQ(ClipboardText(), "hello");
+    EXPECT_TRUE(ClipboardHasText());
+    SetClipboardFiles({"/tmp/exp.png"});
+    EXPECT_EQ(ClipboardFiles(), std::vector<std::string>{"/tmp/exp.png"});
+}
+
+TEST(QtGadgets, ProgramDrawnGadgetIsAnInertEventSource)
+{
+    class TDrawnBar : public TGadget {};
+    auto bar = std::make_shared<TDrawnBar>();
+    EXPECT_EQ(bar->GadgetClass(), 0);
+    bar->SetText("x");
+    bar->SetShape(1, 2, 3, 4);
+    bar->Disable();
+    EXPECT_FALSE(bar->Enabled());
+    EXPECT_EQ(bar->CountItems(), 0);
+    EXPECT_TRUE(bar->Hidden());
+    bar->Free();
+    EmitEvent(TEvent::Create(EVENT_GADGETACTION, bar, 3));
+    auto e = PollEvent();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->source, bar);
+}
