@@ -5,6 +5,7 @@
 #include "gui/Pics.h"
 #include "platform/DebugLog.h"
 #include "platform/Graphics.h"
+#include "platform/TextCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +48,9 @@ std::vector<TLineGlyphs> SplitCaption(const TGlyphSource& font, const std::strin
     for (;;) {
         const size_t end = text.find('\n', start);
         TLineGlyphs line;
-        line.codes = Utf8ToCodePoints(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        const std::u32string cps =
+            Utf8ToCodepoints(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        line.codes.assign(cps.begin(), cps.end());
         for (uint32_t cp : line.codes) {
             const int index = font.CharToGlyph(cp);
             if (index < 0) continue;
