@@ -500,12 +500,6 @@ public:
     // board's tab while dragging); the source's drag ends there.
     virtual void takeOverMoveDrag(const TBoardEnginePtr& source);
 
-    // Shared with the wire mode: whether the net shifted by (dx, dy) keeps
-    // every segment end out of the interior of devices not in ignoreDevices;
-    // and a net cut into pieces becomes one new net per connected piece.
-    virtual int posAbleForWire(const TWireComplex* net, int dx, int dy, const std::vector<TDevicePtr>& ignoreDevices);
-    virtual void _repairWireAfterSplit(const TWireComplexPtr& net);
-
     // Overlays of the modes, drawn by Draw after the board; then the drawing
     // state is reset and, with ShowMouse, the mode's cursor badge is drawn.
     virtual void drawDefaultMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
@@ -531,6 +525,15 @@ public:
     // alpha 1) and, with ShowMouse, draws frame `frame` of the mode badges at
     // the pointer (none for frame < 0).
     virtual void _drawModeCursor(float originX, float originY, float zoomX, float zoomY, int frame);
+
+    // ---- net operations of the wire mode that the edit modes use
+    // (circuit/NetSplit.cpp until the wire mode's own file replaces it) ----
+    // Whether every segment end of the net, shifted by (dx, dy), stays out of
+    // the interior of every device not in ignoreDevices.
+    virtual int posAbleForWire(TWireComplex* net, int dx, int dy, const std::vector<TDevicePtr>& ignoreDevices);
+    // Replaces a net whose segments fell apart by one new net per connected
+    // piece (none when it has no segment left); pins and diodes follow.
+    virtual void _repairWireAfterSplit(TWireComplex* net);
 
 protected:
     // Rolls the wireless channel states once per Update (with the wireless channels).

@@ -11,13 +11,6 @@ int markAt(const TBoardEngine& b, int x, int y)
     return -1;
 }
 
-void clearMarks(TBoardEngine& b)
-{
-    b.mark_x.clear();
-    b.mark_y.clear();
-    b.mark_color.clear();
-}
-
 // A 2 x 2 type with one input and one output on the same point (1, 0).
 class TSamePointType : public TFeatureDraft {
 public:
