@@ -1,5 +1,7 @@
 #include "ModeTestRig.h"
 
+#include "circuit/LoadedDraft.h"
+
 namespace {
 
 // A delay line at (3,5) fed by net A (0,5)-(2,5), driving net B (4,5)-(6,5),
@@ -306,4 +308,23 @@ TEST(DiodeMode, PlacesAtAStraightCrossingAndRemovesOnClick)
     EXPECT_EQ(r.board->diodeList[0]->fromWire, v);
     EXPECT_EQ(r.board->arrDoneChangesCap, (std::vector<std::string>{"add diode", "remove diode", "add diode"}));
     r.expectUndoRedo();
+}
+
+TEST(MoveMode, ACloneOfAUserICRunsItsOwnInnerCircuitInTheSameState)
+{
+    ModeRig r;
+    auto ic = TLoadedDraft::Create(InverterDescription());
+    draftRegistry[ic->getID()] = ic;
+    auto d = r.board->addDevice(ic, 3, 5, 0, "");
+    TVDraft* inner = ic->generateVirtualDraft(d.get());
+    ASSERT_NE(inner, nullptr);
+    inner->vWires[1]->GetState = 1;
+    r.board->startMoveMode();
+    drag(r, 3, 5, 0, 80, 1);
+    ASSERT_EQ(r.board->deviceList.size(), 2u);
+    const TVDraft* copied = TLoadedDraft::virtualDraftOf(r.board->deviceList[1].get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, inner);
+    EXPECT_EQ(copied->vWires[1]->GetState, 1);
+    EXPECT_EQ(copied->vWires[0]->GetState, 0);
 }
