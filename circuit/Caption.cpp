@@ -37,7 +37,7 @@ TImageFontPtr TCaption::_getImageFont()
 
 namespace {
 struct TLineGlyphs {
-    std::vector<uint32_t> codes;
+    std::u32string codes;
     int64_t width = 0;
 };
 
@@ -48,9 +48,7 @@ std::vector<TLineGlyphs> SplitCaption(const TGlyphSource& font, const std::strin
     for (;;) {
         const size_t end = text.find('\n', start);
         TLineGlyphs line;
-        const std::u32string cps =
-            Utf8ToCodepoints(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        line.codes.assign(cps.begin(), cps.end());
+        line.codes = Utf8ToCodepoints(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         for (uint32_t cp : line.codes) {
             const int index = font.CharToGlyph(cp);
             if (index < 0) continue;
