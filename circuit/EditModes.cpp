@@ -114,7 +114,7 @@ void TBoardEngine::updateDefaultMode()
 void TBoardEngine::updateDeviceMode()
 {
     const TDraftPtr draft = modeDevice_Draft;
-    if (!draft) {
+    if (!draft || !buildDevice) {
         modeDevice_buildable = 0;
         return;
     }
