@@ -121,6 +121,7 @@ void TBoardEngine::Shutdown()
 
 void TBoardEngine::Destroy()
 {
+    boardOpen = 0;
     Shutdown();
     // Unlink before dropping, so that whoever still holds a device, net or
     // diode finds it marked and pointing at nothing that was freed.

@@ -8,10 +8,10 @@
 // what the devices hold (each device's type gets onClose once) and mark every
 // object not valid, so holders of a device, net, caption or diode see that.
 //
-// Still to come with their own code, with seams left here: the edit modes
-// (the update*Mode hooks below are empty until then), the overlays of the
-// edit modes (the draw*Mode hooks below draw nothing until then), and the
-// wireless channel roll (_rollWireless). The board drawing is in
+// Still to come with their own code, with seams left here: the
+// wire mode (its hooks below are empty until then) and the wireless channel
+// roll (_rollWireless). The edit modes are in circuit/EditModes.cpp and
+// circuit/MoveModes.cpp. The board drawing is in
 // circuit/BoardDrawing.cpp.
 #pragma once
 
@@ -204,16 +204,9 @@ public:
     virtual void setSimulationInfTimer(int flag) { simulationInfTimer = flag; }
     virtual int getSimulationInfTimer() { return simulationInfTimer; }
 
-    // Edit-mode work of one update; empty until the edit modes are built.
-    virtual void updateDefaultMode() {}
-    virtual void updateDeviceMode() {}
+    // Edit-mode work of one update (wire mode: empty until it is built; the
+    // other modes are declared with the edit modes below).
     virtual void updateWireMode() {}
-    virtual void updateCaptionMode() {}
-    virtual void updateInvertMode() {}
-    virtual void updateRemoveMode() {}
-    virtual void updateICMode() {}
-    virtual void updateMoveMode() {}
-    virtual void updateDiodeMode() {}
 
     // Once per frame: pointer state, wireless roll, mode work, simulation steps.
     virtual void Update(int mx, int my, int mh, int md, int ctrl, int enter);
@@ -271,17 +264,9 @@ public:
     // The drawing colour of a mark colour code (color*); other codes leave it.
     static void SetOwnColor(int code);
 
-    // Overlays of the edit modes, drawn by Draw for the current mode; empty
-    // until the edit modes are built.
-    virtual void drawDefaultMode(float, float, float, float, float, float) {}
-    virtual void drawDeviceMode(float, float, float, float, float, float) {}
+    // Overlay of the wire mode, drawn by Draw in wire mode; empty until it is
+    // built (the other overlays are declared with the edit modes below).
     virtual void drawWireMode(float, float, float, float, float, float) {}
-    virtual void drawCaptionMode(float, float, float, float, float, float) {}
-    virtual void drawInvertMode(float, float, float, float, float, float) {}
-    virtual void drawRemoveMode(float, float, float, float, float, float) {}
-    virtual void drawICMode(float, float, float, float, float, float) {}
-    virtual void drawMoveMode(float, float, float, float, float, float) {}
-    virtual void drawDiodeMode(float, float, float, float, float, float) {}
 
     // One simulation step: devices, then diodes, then every net's double
     // buffer flips. Allocates nothing once the board's wiring stands (after a
@@ -403,6 +388,152 @@ public:
     // Devices whose type is a lamp or a display (TLed, TDigital); a switch (TSwich).
     virtual int countLEDs();
     virtual int countSwitches();
+
+    // ---- edit modes (circuit/EditModes.cpp; move, copy and diode modes in
+    // circuit/MoveModes.cpp) ---------------------------------------------------
+    // Every mode reads the pointer state of Update (mx, my, tx, ty, mh, md,
+    // mhm, mdm, ctrl, enter) and works on the board's lists. Every edit takes
+    // its undo snapshot (willChange) before it changes anything. Things held
+    // by a mode between frames are shared pointers and are tested for
+    // notValid / IsValid before use: an undo, a removal or a closed board may
+    // have ended them.
+
+    // Default mode: the pointer is over a clickable part of a device.
+    int modeDefault_overSwitch = 0;
+    // Device mode: the type to place and whether it fits at the pointer.
+    TDraftPtr modeDevice_Draft;
+    int modeDevice_buildable = 0;
+    // Caption mode: caption under the pointer, caption being dragged, grab
+    // offset (pointer cell minus caption cell), snapshot taken for this drag.
+    TCaptionPtr modeCaption_cap;
+    TCaptionPtr modeCaption_onMove;
+    int modeCaption_tx = 0, modeCaption_ty = 0;
+    int modeCaption_couldMove = 0;
+    // Invert mode: a pin is under the pointer; it is an input; a click would
+    // set (1) or clear (0) its inversion.
+    int modeInvert_buildable = 0, modeInvert_onInput = 0, modeInvert_willAdd = 0;
+    // IC mode: the value handed back, the callback that gets the picked net
+    // (typeOutput, net, context, tx, ty) and whether one net is at the pointer.
+    using TPickNetFunc = std::function<void(int typeOutput, const TWireComplexPtr& net, void* obj, int tx, int ty)>;
+    int modeIC_typeOutput = 0;
+    TPickNetFunc modeIC_gameFunc;
+    void* modeIC_game = nullptr;
+    int modeIC_buildable = 0;
+    // Remove mode: what a click or a drag at the pointer would remove; the
+    // lines are parallel to the nets (the segments a drag cuts).
+    std::vector<TDevicePtr> modeRemove_devices;
+    std::vector<TWireComplexPtr> modeRemove_wires;
+    std::vector<std::vector<TLinePtr>> modeRemove_lines;
+    TCaptionPtr modeRemove_cap;
+    std::vector<TDiodePtr> modeRemove_diodes;
+    int modeRemove_onWireRemove = 0;   // the "remove wire parts" snapshot was taken for this drag
+    // Move mode: the group under the pointer (or grabbed), where the drag
+    // began, how far the pointer went (board pixels), whether the group fits
+    // there, and the board a group was dragged in from (not owning; null for
+    // a drag on this board).
+    int modeMove_markEnable = 0;
+    int modeMove_onMove = 0;
+    std::vector<TDevicePtr> modeMove_currentDevices;
+    std::vector<TWireComplexPtr> modeMove_currentWires;
+    std::vector<TDiodePtr> modeMove_currentDiodes;
+    int modeMove_ox = 0, modeMove_oy = 0;
+    int modeMove_movementX = 0, modeMove_movementY = 0;
+    int modeMove_buildable = 0;
+    std::weak_ptr<TBoardEngine> modeMove_fromOtherBoard;
+    // Diode mode: orientation of the diode to place (or under the pointer),
+    // the nets it would link, whether it can be placed, whether one is there.
+    int modeDiode_align = 0;
+    TWireComplexPtr modeDiode_fromWire, modeDiode_toWire;
+    int modeDiode_buildable = 0;
+    int modeDiode_remove = 0;
+    // 0 once the board was destroyed (its tab closed); a board that received
+    // a dragged group removes nothing from a source board that is closed.
+    int boardOpen = 1;
+
+    // Start a mode (set currentMode; device and IC mode also take their values).
+    virtual void startDefaultMode();
+    // The type to place and the creation info of the next placement; the
+    // preview device starts afresh (rotation 0, the type's onCreate).
+    virtual void startDeviceMode(const TDraftPtr& draft, const std::string& creationInfo);
+    virtual void startCaptionMode();
+    virtual void startInvertMode();
+    virtual void startRemoveMode();
+    virtual void startICMode(int typeOutput, TPickNetFunc callback, void* context);
+    virtual void startMoveMode();
+    virtual void startDiodeMode();
+
+    // One frame of a mode (called by Update for the current mode).
+    virtual void updateDefaultMode();
+    virtual void updateDeviceMode();
+    virtual void updateCaptionMode();
+    virtual void updateInvertMode();
+    virtual void updateRemoveMode();
+    virtual void updateICMode();
+    virtual void updateMoveMode();
+    virtual void updateDiodeMode();
+
+    // The device that has an input (output) pin exactly at grid point (x, y),
+    // with the pin index in port; only the first device whose body (edges
+    // included) holds the point is looked at, its pins in index order.
+    virtual TDevicePtr posInputConnectableTo(int x, int y, int& port);
+    virtual TDevicePtr posOutputConnectableTo(int x, int y, int& port);
+    // 1 when no pin of the device has a net.
+    virtual int isNothingConnectedToDevice(const TDevice* device);
+    // Whether a device of the type, turned as `device`, fits with its centre
+    // at (x, y): no net ends and no device lies on an interior grid point of
+    // its body (one listed net of ignoreWires at a point lets it pass; every
+    // listed device must be in ignoreDevices), and no body shares area with
+    // it (this also covers bodies one tile wide or high).
+    virtual int posAbleForDraft(const TDraft* draft, int x, int y, const std::vector<TDevicePtr>& ignoreDevices,
+                                const std::vector<TWireComplexPtr>& ignoreWires, const TDevice* device);
+    // Removal primitives: unlink and destroy the thing and take it out of its list.
+    virtual void _removeDevice(const TDevicePtr& device);
+    virtual void _removeWire(const TWireComplexPtr& net);
+    virtual void _removeDiode(const TDiodePtr& diode);
+
+    // Move mode: whether the group fits at its present offset.
+    virtual int _moveModeBuildable();
+    // Adds copies of a group, shifted by (dx, dy) tiles, to this board.
+    virtual void _copyThings(const std::vector<TDevicePtr>& devices, const std::vector<TWireComplexPtr>& wires,
+                             const std::vector<TDiodePtr>& diodes, int dx, int dy);
+    // Hands this board the move drag of `source` (the pointer went over this
+    // board's tab while dragging); the source's drag ends there.
+    virtual void takeOverMoveDrag(const TBoardEnginePtr& source);
+
+    // Overlays of the modes, drawn by Draw after the board; then the drawing
+    // state is reset and, with ShowMouse, the mode's cursor badge is drawn.
+    virtual void drawDefaultMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                                 float viewHeight);
+    virtual void drawDeviceMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                                float viewHeight);
+    virtual void drawCaptionMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                                 float viewHeight);
+    virtual void drawInvertMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                                float viewHeight);
+    virtual void drawRemoveMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                                float viewHeight);
+    virtual void drawICMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                            float viewHeight);
+    virtual void drawMoveMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                              float viewHeight);
+    virtual void drawDiodeMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                               float viewHeight);
+    // Draws the move group at an origin in one colour (mark colour code) and alpha.
+    virtual void _drawModeMoveThings(float originX, float originY, float zoomX, float zoomY, int colour,
+                                     float alpha);
+    // Resets the drawing state after an overlay (rotation 0, scale 1, black,
+    // alpha 1) and, with ShowMouse, draws frame `frame` of the mode badges at
+    // the pointer (none for frame < 0).
+    virtual void _drawModeCursor(float originX, float originY, float zoomX, float zoomY, int frame);
+
+    // ---- net operations of the wire mode that the edit modes use
+    // (circuit/NetSplit.cpp until the wire mode's own file replaces it) ----
+    // Whether every segment end of the net, shifted by (dx, dy), stays out of
+    // the interior of every device not in ignoreDevices.
+    virtual int posAbleForWire(TWireComplex* net, int dx, int dy, const std::vector<TDevicePtr>& ignoreDevices);
+    // Replaces a net whose segments fell apart by one new net per connected
+    // piece (none when it has no segment left); pins and diodes follow.
+    virtual void _repairWireAfterSplit(TWireComplex* net);
 
 protected:
     // Rolls the wireless channel states once per Update (with the wireless channels).
