@@ -29,6 +29,7 @@
 #include <vector>
 
 class TStream;
+class TEntryMap;        // the routing map of the wire mode (circuit/Routing.h)
 class TICDescription;   // a user IC (its own file)
 class TLuaDraft;        // a scripted device type (its own file)
 class TBoardEngine;
@@ -207,7 +208,7 @@ public:
     // Edit-mode work of one update; empty until the edit modes are built.
     virtual void updateDefaultMode() {}
     virtual void updateDeviceMode() {}
-    virtual void updateWireMode() {}
+    virtual void updateWireMode();   // circuit/WireMode.cpp
     virtual void updateCaptionMode() {}
     virtual void updateInvertMode() {}
     virtual void updateRemoveMode() {}
@@ -275,13 +276,48 @@ public:
     // until the edit modes are built.
     virtual void drawDefaultMode(float, float, float, float, float, float) {}
     virtual void drawDeviceMode(float, float, float, float, float, float) {}
-    virtual void drawWireMode(float, float, float, float, float, float) {}
+    virtual void drawWireMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                              float viewHeight);   // circuit/WireMode.cpp
     virtual void drawCaptionMode(float, float, float, float, float, float) {}
     virtual void drawInvertMode(float, float, float, float, float, float) {}
     virtual void drawRemoveMode(float, float, float, float, float, float) {}
     virtual void drawICMode(float, float, float, float, float, float) {}
     virtual void drawMoveMode(float, float, float, float, float, float) {}
     virtual void drawDiodeMode(float, float, float, float, float, float) {}
+
+    // ---- wire mode and routing (circuit/WireMode.cpp, circuit/Routing.cpp) ----
+    int modeWire_state = 0;            // 0 idle, 1 a wire is being drawn
+    TWireComplexPtr modeWire_wire;     // net at the start point, null on free ground or a bare pin
+    int modeWire_sx = 0, modeWire_sy = 0;   // start tile
+    int modeWire_ex = 0, modeWire_ey = 0;   // the pointer's tile, kept every update of the wire mode
+    int modeWire_buildable = 0;        // the ghost wire may be committed
+    int modeWire_rect = 0;             // no diagonal wires (the application copies its menu setting)
+    int modeWire_intelli = 0;          // path search on (likewise)
+    std::vector<int> modeWire_posX, modeWire_posY;   // the ghost wire's tiles, in order
+    // What lies at each grid point; null when stale (every snapshot, undo,
+    // redo and startWireMode drop it; it is rebuilt on demand).
+    std::shared_ptr<TEntryMap> entryMap;
+
+    // currentMode = wire, no wire pending, the routing map dropped.
+    virtual void startWireMode();
+    // The ghost wire between two tiles into modeWire_posX/posY (from the left end).
+    virtual void _generateGhostWire(int x1, int y1, int x2, int y2);
+    // Appends the tiles of one straight piece (the start unless it is already
+    // the last point; with close also the end).
+    static void _collectWireDots(int x1, int y1, int x2, int y2, std::vector<int>& posX, std::vector<int>& posY,
+                                 int close, int ignored = 0);
+    // Merges net `from` into net `into` and removes `from` from the board. A
+    // diode that would then feed `into` into itself is removed.
+    virtual void _connectWires(TWireComplex* from, TWireComplex* into);
+    // Rebuilds the routing map; _entryMapNow gives it, rebuilt when absent.
+    virtual void _regernateEntryMap();
+    TEntryMap& _entryMapNow();
+    // Whether every segment end of the net, shifted by (dx, dy), stays out of
+    // the interior of every device not in ignoreDevices.
+    virtual int posAbleForWire(TWireComplex* net, int dx, int dy, const std::vector<TDevicePtr>& ignoreDevices);
+    // Replaces a net whose segments fell apart by one new net per connected
+    // piece (none when it has no segment left); pins and diodes follow.
+    virtual void _repairWireAfterSplit(TWireComplex* net);
 
     // One simulation step: devices, then diodes, then every net's double
     // buffer flips. Allocates nothing once the board's wiring stands (after a
@@ -408,8 +444,9 @@ protected:
     // Rolls the wireless channel states once per Update (with the wireless channels).
     virtual void _rollWireless() {}
     // Drops the wire mode's routing map (rebuilt on demand); called on every
-    // snapshot, undo and redo. No map until the wire mode is built.
-    virtual void _dropEntryMap() {}
+    // snapshot, undo and redo. Also ends a wire being drawn: the nets it
+    // started from may be gone (circuit/WireMode.cpp).
+    virtual void _dropEntryMap();
 
 private:
     // Millisecond part of this board's last snapshot name.
