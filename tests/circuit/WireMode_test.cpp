@@ -1,4 +1,5 @@
 #include "CircuitTestUtil.h"
+#include "DrawTestSupport.h"
 #include "FileTestSupport.h"
 
 #include "circuit/Routing.h"
@@ -193,6 +194,18 @@ TEST(WireRouting, SearchTraces)
          {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, 4},
         {"beside a foreign net", 0, 0, 4, 0, [](TTestBoard& tb) { run(tb.net(), 1, 0, 3, 0); },
          {{0, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {4, 0}}, 12},
+        // Every neighbour of the end is a loose end of a foreign net: one of
+        // them is entered at +200 and the search still succeeds.
+        {"through a loose end", 0, 0, 5, 0,
+         [](TTestBoard& tb) {
+             tb.net()->addWire(6, 0, 7, 0);
+             tb.net()->addWire(4, 0, 3, 0);
+             tb.net()->addWire(5, 1, 5, 2);
+             tb.net()->addWire(5, -1, 5, -2);
+         },
+         // (1, 1) is first reached downwards, so every way through it bends
+         // twice: (4, 1) is at cost 14 at best, (5, 1) at 216.
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {5, 0}}, 216},
     };
     for (const Case& c : cases) {
         TTestBoard tb;
@@ -558,6 +571,81 @@ TEST(WireMode, OversizedTypesAreNotRegistered)
         EXPECT_EQ(log.contains("not registered"), c.ok == 0);
     }
     EXPECT_EQ(TDraftTool::registerDraft(nullptr), 0);
+}
+
+} // namespace
+
+// ---- overlay ------------------------------------------------------------------------------
+
+namespace {
+
+class WireOverlay : public DrawingTest {};
+
+TEST_F(WireOverlay, GhostWireInMarkColourThenCursorAndReset)
+{
+    TTestBoard tb;
+    TBoardEngine& b = *tb.board;
+    b.startWireMode();
+    b.modeWire_state = 1;
+    b.modeWire_sx = 0;
+    b.modeWire_sy = 0;
+    b.modeWire_posX = {0, 1, 2};
+    b.modeWire_posY = {0, 0, 1};
+    b.mx = 45;
+    b.my = 21;
+    b.ShowMouse = 1;
+    struct Case {
+        int rect, buildable;
+        int red, green;
+        size_t strokes;
+    } cases[] = {{1, 1, 0, 255, 2}, {1, 0, 255, 0, 2}, {0, 1, 0, 255, 3}};
+    for (const Case& c : cases) {
+        g.Clear();
+        b.modeWire_rect = c.rect;
+        b.modeWire_buildable = c.buildable;
+        b.drawWireMode(10, 20, 2, 2, 800, 600);
+        const auto starts = Draws(PicsWire, 0);
+        ASSERT_EQ(starts.size(), c.strokes);
+        EXPECT_FLOAT_EQ(starts[0].x, 10);
+        EXPECT_FLOAT_EQ(starts[0].y, 20);
+        EXPECT_FLOAT_EQ(starts[1].x, 50);
+        EXPECT_FLOAT_EQ(starts[1].y, 20);
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(starts[k].state.red, c.red);
+            EXPECT_EQ(starts[k].state.green, c.green);
+            EXPECT_FLOAT_EQ(starts[k].state.alpha, 0.5f);
+            EXPECT_FLOAT_EQ(starts[k].state.scaleX, 2);
+        }
+        if (c.strokes == 3) {
+            // Straight mode: a faint black stroke from the start to the pointer pixel.
+            EXPECT_EQ(starts[2].state.red, 0);
+            EXPECT_EQ(starts[2].state.green, 0);
+            EXPECT_FLOAT_EQ(starts[2].state.alpha, 0.25f);
+            EXPECT_FLOAT_EQ(starts[2].x, 10);
+            const auto ends = Draws(PicsWire, 2);
+            ASSERT_EQ(ends.size(), 3u);
+            EXPECT_FLOAT_EQ(ends[2].x, 100);
+            EXPECT_FLOAT_EQ(ends[2].y, 62);
+        }
+        const auto cursor = Draws(PicsMode, 1);
+        ASSERT_EQ(cursor.size(), 1u);
+        EXPECT_FLOAT_EQ(cursor[0].x, 100);
+        EXPECT_FLOAT_EQ(cursor[0].y, 62);
+        EXPECT_FLOAT_EQ(cursor[0].state.alpha, 1);
+        EXPECT_FLOAT_EQ(cursor[0].state.scaleX, 1);
+        EXPECT_EQ(cursor[0].state.red, 0);
+    }
+    // Without the mouse shown: nothing at all; idle: only the cursor.
+    g.Clear();
+    b.ShowMouse = 0;
+    b.drawWireMode(10, 20, 2, 2, 800, 600);
+    EXPECT_TRUE(Draws(PicsWire).empty());
+    EXPECT_TRUE(Draws(PicsMode).empty());
+    b.ShowMouse = 1;
+    b.modeWire_state = 0;
+    b.drawWireMode(10, 20, 2, 2, 800, 600);
+    EXPECT_TRUE(Draws(PicsWire).empty());
+    EXPECT_EQ(Draws(PicsMode, 1).size(), 1u);
 }
 
 } // namespace
