@@ -3,6 +3,7 @@
 #include "FileTestSupport.h"
 
 #include "circuit/Routing.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,18 @@
 #include <vector>
 
 namespace {
+
+// Stops the clock while alive: the search's time limit never cuts a test
+// short, however slow the machine; advance() moves it on.
+struct TFrozenClock {
+    int64_t now = 1000000;
+    TFrozenClock()
+    {
+        SetMilliSecsSource([this] { return now; });
+    }
+    ~TFrozenClock() { SetMilliSecsSource(nullptr); }
+    void advance(int64_t ms) { now += ms; }
+};
 
 using TPath = std::vector<std::pair<int, int>>;
 
@@ -32,6 +45,7 @@ void run(TWireComplex* w, int a, int b, int c, int d)
 // A board in wire mode driven through Update with board pixels; history in
 // a scratch folder of its own.
 struct WireRig : TTestBoard {
+    TFrozenClock clock;
     TRegistryGuard registry;
     TCapturedLog log;
     std::string base;
@@ -53,8 +67,10 @@ struct WireRig : TTestBoard {
     }
     ~WireRig() { TBoardEngine::historyBase.clear(); }
 
+    // One update, 600 ms after the last: no two presses make a double click.
     void frame(int x, int y, int press, int held, int ctrl = 0)
     {
+        clock.advance(600);
         board->Update(x * 20, y * 20, press, held, ctrl, 0);
     }
     void moveTo(int x, int y, int ctrl = 0) { frame(x, y, 0, 0, ctrl); }
@@ -118,6 +134,7 @@ TEST(WireRouting, StraightPiecesTakeOnlyLatticePoints)
 
 TEST(WireRouting, GhostWireModes)
 {
+    TFrozenClock clock;
     TTestBoard tb;
     auto& b = *tb.board;
     // Straight: diagonals allowed; a leftward wire is listed from its left end.
@@ -176,6 +193,7 @@ TEST(WireRouting, EntryMapListsBordersInteriorsAndSegmentEnds)
 // Traces of the search worked out by hand, pass by pass.
 TEST(WireRouting, SearchTraces)
 {
+    TFrozenClock clock;
     struct Case {
         const char* name;
         int x1, y1, x2, y2;
@@ -221,6 +239,7 @@ TEST(WireRouting, SearchTraces)
 
 TEST(WireRouting, SearchRunsOntoTheEndNetCheaplyAndFallsBackToZWhenBlocked)
 {
+    TFrozenClock clock;
     // The end tile is the loose end of a net: the last step onto it costs 1.
     TTestBoard tb;
     run(tb.net(), 3, 0, 6, 0);
