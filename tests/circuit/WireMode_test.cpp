@@ -514,6 +514,14 @@ TEST(WireMode, UndoWhileDrawingEndsThePendingWire)
     ASSERT_NE(r.netAt(3, 7), nullptr);
     EXPECT_EQ(r.netAt(3, 7), r.netAt(0, 5));
 
+    // Any other edit of the board ends it too.
+    r.moveTo(0, 5);
+    r.click(0, 5);
+    ASSERT_EQ(r.board->modeWire_state, 1);
+    r.board->willChange("turn device");
+    EXPECT_EQ(r.board->modeWire_state, 0);
+    EXPECT_EQ(r.board->modeWire_wire, nullptr);
+
     // A start net removed behind the mode's back ends the wire as well.
     r.moveTo(0, 5);
     r.click(0, 5);
