@@ -8,10 +8,10 @@
 // what the devices hold (each device's type gets onClose once) and mark every
 // object not valid, so holders of a device, net, caption or diode see that.
 //
-// Still to come with their own code, with seams left here: the
-// wire mode (its hooks below are empty until then) and the wireless channel
-// roll (_rollWireless). The edit modes are in circuit/EditModes.cpp and
-// circuit/MoveModes.cpp. The board drawing is in
+// Still to come with its own code, with a seam left here: the wireless channel
+// roll (_rollWireless). The edit modes are in circuit/EditModes.cpp,
+// circuit/MoveModes.cpp and circuit/WireMode.cpp (routing in
+// circuit/Routing.cpp). The board drawing is in
 // circuit/BoardDrawing.cpp.
 #pragma once
 
@@ -29,6 +29,7 @@
 #include <vector>
 
 class TStream;
+class TEntryMap;        // the routing map of the wire mode (circuit/Routing.h)
 class TICDescription;   // a user IC (its own file)
 class TLuaDraft;        // a scripted device type (its own file)
 class TBoardEngine;
@@ -204,9 +205,9 @@ public:
     virtual void setSimulationInfTimer(int flag) { simulationInfTimer = flag; }
     virtual int getSimulationInfTimer() { return simulationInfTimer; }
 
-    // Edit-mode work of one update (wire mode: empty until it is built; the
-    // other modes are declared with the edit modes below).
-    virtual void updateWireMode() {}
+    // Edit-mode work of one update of the wire mode (circuit/WireMode.cpp);
+    // the other modes are declared with the edit modes below.
+    virtual void updateWireMode();
 
     // Once per frame: pointer state, wireless roll, mode work, simulation steps.
     virtual void Update(int mx, int my, int mh, int md, int ctrl, int enter);
@@ -264,9 +265,44 @@ public:
     // The drawing colour of a mark colour code (color*); other codes leave it.
     static void SetOwnColor(int code);
 
-    // Overlay of the wire mode, drawn by Draw in wire mode; empty until it is
-    // built (the other overlays are declared with the edit modes below).
-    virtual void drawWireMode(float, float, float, float, float, float) {}
+    // Overlay of the wire mode, drawn by Draw in wire mode (circuit/WireMode.cpp);
+    // the other overlays are declared with the edit modes below.
+    virtual void drawWireMode(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                              float viewHeight);
+
+    // ---- wire mode and routing (circuit/WireMode.cpp, circuit/Routing.cpp) ----
+    int modeWire_state = 0;            // 0 idle, 1 a wire is being drawn
+    TWireComplexPtr modeWire_wire;     // net at the start point, null on free ground or a bare pin
+    int modeWire_sx = 0, modeWire_sy = 0;   // start tile
+    int modeWire_ex = 0, modeWire_ey = 0;   // the pointer's tile, kept every update of the wire mode
+    int modeWire_buildable = 0;        // the ghost wire may be committed
+    int modeWire_rect = 0;             // no diagonal wires (the application copies its menu setting)
+    int modeWire_intelli = 0;          // path search on (likewise)
+    std::vector<int> modeWire_posX, modeWire_posY;   // the ghost wire's tiles, in order
+    // What lies at each grid point; null when stale (every snapshot, undo,
+    // redo and startWireMode drop it; it is rebuilt on demand).
+    std::shared_ptr<TEntryMap> entryMap;
+
+    // currentMode = wire, no wire pending, the routing map dropped.
+    virtual void startWireMode();
+    // The ghost wire between two tiles into modeWire_posX/posY (from the left end).
+    virtual void _generateGhostWire(int x1, int y1, int x2, int y2);
+    // Appends the tiles of one straight piece (the start unless it is already
+    // the last point; with close also the end).
+    static void _collectWireDots(int x1, int y1, int x2, int y2, std::vector<int>& posX, std::vector<int>& posY,
+                                 int close, int ignored = 0);
+    // Merges net `from` into net `into` and removes `from` from the board. A
+    // diode that would then feed `into` into itself is removed.
+    virtual void _connectWires(TWireComplex* from, TWireComplex* into);
+    // Rebuilds the routing map; _entryMapNow gives it, rebuilt when absent.
+    virtual void _regernateEntryMap();
+    TEntryMap& _entryMapNow();
+    // Whether every segment end of the net, shifted by (dx, dy), stays out of
+    // the interior of every device not in ignoreDevices.
+    virtual int posAbleForWire(TWireComplex* net, int dx, int dy, const std::vector<TDevicePtr>& ignoreDevices);
+    // Replaces a net whose segments fell apart by one new net per connected
+    // piece (none when it has no segment left); pins and diodes follow.
+    virtual void _repairWireAfterSplit(TWireComplex* net);
 
     // One simulation step: devices, then diodes, then every net's double
     // buffer flips. Allocates nothing once the board's wiring stands (after a
@@ -526,21 +562,13 @@ public:
     // the pointer (none for frame < 0).
     virtual void _drawModeCursor(float originX, float originY, float zoomX, float zoomY, int frame);
 
-    // ---- net operations of the wire mode that the edit modes use
-    // (circuit/NetSplit.cpp until the wire mode's own file replaces it) ----
-    // Whether every segment end of the net, shifted by (dx, dy), stays out of
-    // the interior of every device not in ignoreDevices.
-    virtual int posAbleForWire(TWireComplex* net, int dx, int dy, const std::vector<TDevicePtr>& ignoreDevices);
-    // Replaces a net whose segments fell apart by one new net per connected
-    // piece (none when it has no segment left); pins and diodes follow.
-    virtual void _repairWireAfterSplit(TWireComplex* net);
-
 protected:
     // Rolls the wireless channel states once per Update (with the wireless channels).
     virtual void _rollWireless() {}
     // Drops the wire mode's routing map (rebuilt on demand); called on every
-    // snapshot, undo and redo. No map until the wire mode is built.
-    virtual void _dropEntryMap() {}
+    // snapshot, undo and redo. Also ends a wire being drawn: the nets it
+    // started from may be gone (circuit/WireMode.cpp).
+    virtual void _dropEntryMap();
 
 private:
     // Millisecond part of this board's last snapshot name.

@@ -1,6 +1,7 @@
 #include "circuit/Draft.h"
 
 #include "circuit/Device.h"
+#include "platform/DebugLog.h"
 #include "platform/Localization.h"
 
 #include <cmath>
@@ -12,6 +13,23 @@ TDraftPtr TDraftTool::getDraft(const std::string& id)
     auto it = draftRegistry.find(id);
     if (it == draftRegistry.end()) return nullptr;
     return it->second;
+}
+
+int TDraftTool::registerDraft(const TDraftPtr& draft)
+{
+    if (!draft) {
+        DebugLog("Device type not registered: no type");
+        return 0;
+    }
+    const std::string id = draft->getID();
+    const int w = draft->width, h = draft->Height;
+    if (w < 0 || h < 0 || w > maxDraftSide || h > maxDraftSide) {
+        DebugLog("Device type " + id + " not registered: its size " + std::to_string(w) + " x " + std::to_string(h) +
+                 " exceeds " + std::to_string(maxDraftSide) + " x " + std::to_string(maxDraftSide) + " tiles");
+        return 0;
+    }
+    draftRegistry[id] = draft;
+    return 1;
 }
 
 namespace {

@@ -216,4 +216,11 @@ class TDraftTool {
 public:
     // The registered type for id, or null when none (or a null entry) is there.
     static TDraftPtr getDraft(const std::string& id);
+    // Largest width or height in tiles of a type that can be registered, so
+    // that the wire mode's routing map stays bounded.
+    static constexpr int maxDraftSide = 256;
+    // Registers the type under its identifier (replacing an entry of that
+    // identifier). A null type, or one wider or higher than maxDraftSide, is
+    // refused with a log line. 1 when registered.
+    static int registerDraft(const TDraftPtr& draft);
 };
