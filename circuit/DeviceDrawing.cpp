@@ -45,7 +45,7 @@ void TDraft::DrawGhostS(int skin, float x, float y, float zoomX, float zoomY, fl
 void TDraft::Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device)
 {
     const int w = getWidth(device), h = getHeight(device);
-    _drawArea(-(w / 2), -(h / 2), w, h, x, y, zoomX, zoomY, tileW, tileH);
+    _drawArea(float(-(w / 2)), float(-(h / 2)), float(w), float(h), x, y, zoomX, zoomY, tileW, tileH);
     drawConnections(x, y, zoomX, zoomY, tileW, tileH, device);
     _drawTitle(x, y, zoomX, zoomY, tileW, tileH, device);
 }
@@ -65,16 +65,16 @@ void TDraft::DrawGhostSkin(float x, float y, float zoomX, float zoomY, float til
     DrawGhost(x, y, zoomX, zoomY, tileW, tileH);
 }
 
-void TDraft::_drawArea(int left, int top, int w, int h, float x, float y, float zoomX, float zoomY, float tileW,
-                       float tileH)
+void TDraft::_drawArea(float left, float top, float w, float h, float x, float y, float zoomX, float zoomY,
+                       float tileW, float tileH)
 {
     SetTransform(0, zoomX, zoomY);
     int r0, g0, b0;
     GetColor(r0, g0, b0);
     SetColor(colR * r0 / 255, colG * g0 / 255, colB * b0 / 255);
     if (PicsDevice)
-        PicsDevice->Draw(x + float(left) * tileW * zoomX, y + float(top) * tileH * zoomY, float(DrawTrunc(w * tileW)),
-                         float(DrawTrunc(h * tileH)));
+        PicsDevice->Draw(x + left * tileW * zoomX, y + top * tileH * zoomY, float(DrawTrunc(double(w) * tileW)),
+                         float(DrawTrunc(double(h) * tileH)));
     SetColor(r0, g0, b0);
 }
 

@@ -121,8 +121,9 @@ public:
     virtual void DrawSkin(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device);
     // The body picture over w x h tiles from tile (left, top), tinted: each
     // channel is the type's colour times the current colour / 255 (integer
-    // division). The current colour is kept.
-    virtual void _drawArea(int left, int top, int w, int h, float x, float y, float zoomX, float zoomY,
+    // division). The current colour is kept. Fractions of tiles are allowed
+    // (the counter's control block); the pixel size is truncated.
+    virtual void _drawArea(float left, float top, float w, float h, float x, float y, float zoomX, float zoomY,
                            float tileW, float tileH);
     // Draw without a device.
     virtual void DrawGhost(float x, float y, float zoomX, float zoomY, float tileW, float tileH);

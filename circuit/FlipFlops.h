@@ -14,8 +14,9 @@
 //                   (lower row, fed by "b"). Older board files kept the
 //                   register in data; a positive data restarts it empty.
 //
-// Drawing of these kinds comes with the board drawing code and is not
-// declared here yet.
+// Drawing (circuit/FlipFlopsDrawing.cpp): flip-flops keep the default look
+// (their titles are dashes or a tilde); the counter adds a block over its
+// control rows; the shift register shows its cells.
 #pragma once
 
 #include "circuit/Device.h"
@@ -79,6 +80,10 @@ public:
     int clickAble() override { return 0; }
     std::string GetName() override { return ""; }
     std::string getID() override { return "$counter" + std::to_string(ports); }
+
+    // The body, a second body over the control rows ("+", "-", "S", "R"),
+    // placed by the rotation, and the pins; no title.
+    void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device) override;
 };
 
 class TShiftRegister : public TFeatureDraft {
@@ -102,6 +107,11 @@ public:
     // (sy = 3); other cells are ignored. A register that has not stepped yet
     // gets its all-zero state text first.
     void onClickAtSegFunc(TDevice* device, int sx, int sy) override;
+
+    // The default look, then one cell picture per cell and row in white:
+    // the upper row on the body's top row, the lower row on its bottom row,
+    // lit where the state text holds a 1 (all dark before it exists).
+    void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device) override;
 
 private:
     // Brings device->stateInfo to 2n+1 digits "0"/"1": an older file's

@@ -12,8 +12,8 @@
 // (platform/Audio.h) on one channel per device, held in the device's
 // TSoundContainer until the device closes.
 //
-// Drawing comes with the device drawing code; lampColor, segmentColor and
-// title give it what to show.
+// Drawing (circuit/LampsDrawing.cpp): each kind shows a picture of its own
+// instead of the default body; lampColor, segmentColor and title say what.
 #pragma once
 
 #include "circuit/CreationInfo.h"
@@ -45,6 +45,14 @@ public:
     // The lamp colour of a device: the type's, or the creation info's when
     // any type component is below 0.
     void lampColor(const TDevice* device, int& cr, int& cg, int& cb) const;
+
+    // The lamp (frame 0 off, 1 lit) in the lamp colour lightened by the
+    // current colour (each channel x (0.5 + 0.5 x current / 255)), then its
+    // glow (frame 2 or 3) added as light. Colour kept, alpha blending after.
+    void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device) override;
+    // Frame 0 in the type colour times the current colour / 255; a lamp that
+    // asks for its colour shows the colour its panel starts with.
+    void DrawGhost(float x, float y, float zoomX, float zoomY, float tileW, float tileH) override;
 };
 
 class TDigital : public TFeatureDraft {
@@ -72,6 +80,11 @@ public:
     // The segment colour: the type's, or the creation info's when all three
     // type components are below 0.
     void segmentColor(const TDevice* device, int& cr, int& cg, int& cb) const;
+
+    // The display half a tile right of the device's tile, for a placed
+    // device its lit segments in the segment colour times the current
+    // colour / 255, then the pins.
+    void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device) override;
 };
 
 // What a tone device holds while it exists: its channel and fade level.
@@ -128,4 +141,7 @@ public:
     std::string title(const TDevice* device) const;
     // The container of a device, null when it has none.
     static TSoundContainer* containerOf(const TDevice* device);
+
+    // The speaker (sounding or silent) and the title in black beside it.
+    void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device) override;
 };

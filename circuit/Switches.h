@@ -8,8 +8,9 @@
 // TBoardEngine::Update), the millisecond clock (MilliSecs, replaceable in
 // tests) and the shared random generator (circuit/FastRandom.h).
 //
-// Drawing comes with the device drawing code; frameFor, ghostFrame and
-// timeLabel give it what to show.
+// Drawing (circuit/SwitchesDrawing.cpp): a switch is one frame of the switch
+// picture (frameFor, ghostFrame), a key switch adds its key's name; a clock
+// is the default body with its period written under the title (timeLabel).
 #pragma once
 
 #include "circuit/CreationInfo.h"
@@ -48,6 +49,11 @@ public:
     // placement preview.
     int frameFor(const TDevice* device) const;
     int ghostFrame() const { return 4 * (checkAble != 0); }
+
+    // The switch picture at the device's tile at the zoom's scale, in the
+    // current colour; a key switch writes its key's name in black under it.
+    void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device) override;
+    void DrawGhost(float x, float y, float zoomX, float zoomY, float tileW, float tileH) override;
 };
 
 class TTicker : public TFeatureDraft {
@@ -72,6 +78,9 @@ public:
     std::string timeLabel(const TDevice* device) const;
     // Point size of timeLabel: 13, or 8 for the manual times.
     int timeLabelSize() const { return Time == 1 ? 8 : 13; }
+
+    // The default look, then timeLabel in black, centred under the title.
+    void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device) override;
 
     // Phase of the clock in a period of p ms (p >= 1) at time now: now mod p,
     // or with scaled time the whole part of (speed x now) mod p, computed in

@@ -1,6 +1,6 @@
 // Boards rendered into the raster back end and compared with reference
 // pictures in tests/circuit/data/board/. Run with QV_UPDATE_REFERENCE=1 to
-// write the references (and docs/board-gates.png) instead of comparing;
+// write the references (and docs/board-kinds.png) instead of comparing;
 // look at them before committing.
 #include "BoardPictures.h"
 #include "DrawTestSupport.h"
@@ -104,7 +104,7 @@ TEST(BoardKinds, ContactPicture)
     LoadPicsForDrawing(1);
     TFastText::Clear();
     auto board = MakeKindsBoard();
-    ExpectLike(Render(*board, 960, 580, 0, 0, 1), std::string(QV_SOURCE_DIR) + "/docs/board-gates.png");
+    ExpectLike(Render(*board, 1000, 1100, 0, 0, 1), std::string(QV_SOURCE_DIR) + "/docs/board-kinds.png");
     TPics::selectSkin(0);
     TFastText::Clear();
 }

@@ -6,7 +6,13 @@
 #include "circuit/Caption.h"
 #include "circuit/Device.h"
 #include "circuit/Diode.h"
+#include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
+#include "circuit/KeyNames.h"
+#include "circuit/ICDescription.h"
+#include "circuit/Lamps.h"
+#include "circuit/LoadedDraft.h"
+#include "circuit/Switches.h"
 #include "circuit/WireComplex.h"
 
 #include <memory>
@@ -119,8 +125,9 @@ inline TBoardEnginePtr MakeSmallBoard()
 }
 
 // Every device kind there is, each with its name underneath; the gates of the
-// top row take a 1 on their first input from a constant source, and two nets
-// cross at a diode.
+// top row take a 1 on their first input from a constant source, two nets
+// cross at a diode, a switch that is on lights a lamp, and the displays,
+// lamps, speaker and storing kinds show some state.
 inline TBoardEnginePtr MakeKindsBoard()
 {
     TBoardBuilder b;
@@ -172,7 +179,99 @@ inline TBoardEnginePtr MakeKindsBoard()
     B::line(across, B::outX(and2, 0), B::outY(and2, 0), B::outX(and2, 0), 12);
     B::line(across, B::outX(and2, 0), 12, 1, 12);
     b.board->diodeList.push_back(TDiode::Create(2, 12, 0, down, across));
-    b.caption("Built-in device kinds", 15, 25, 2, 30, 30, 120, 1, 0);
+
+    // Sources: switches in both states, a button, a pulse key, a key switch
+    // and the clocks; the switch that is on lights the red lamp below it.
+    struct TSource {
+        TDraftPtr type;
+        std::string label;
+        int x, data;
+    };
+    const TSource sources[] = {
+        {TSwich::Create(1, 0, -1), "switch off", 3, 0}, {TSwich::Create(1, 0, -1), "switch on", 8, 1},
+        {TSwich::Create(0, 0, -1), "button", 13, 0},     {TSwich::Create(0, 1, -1), "pulse key", 18, 0},
+        {TSwich::Create(0, 0, 65), "key A", 23, 0},      {TTicker::Create(1000), "clock", 28, 0},
+        {TTicker::Create(250), "clock", 33, 0},          {TTicker::Create(1), "manual clock", 38, 0},
+        {TTicker::Create(-500), "random", 44, 0},
+    };
+    InitKeyNames();
+    const int srcY = 27;
+    TDevice* on = nullptr;
+    for (const TSource& e : sources) {
+        TDevice* d = b.place(e.type, e.x, srcY);
+        d->data = e.data;
+        if (e.data) on = d;
+        b.caption(e.label, e.x - 2, srcY + 2, 0, 0, 0, 0, 0, 0);
+    }
+    b.board->deviceList[b.board->deviceList.size() - 2]->creationInfo = "300,700";
+
+    // Lamps, speakers and displays.
+    const int lampY = 33;
+    TDevice* red = b.place(TLed::Create(230, 40, 40), 8, lampY);
+    TWireComplex* lit = b.drive(on, 1);
+    B::line(lit, B::outX(on, 1), B::outY(on, 1), B::inX(red, 3), B::inY(red, 3));
+    red->inputs[3] = lit;
+    lit->outputList.push_back(red);
+    TDevice* green = b.place(TLed::Create(-1, -1, -1), 3, lampY);
+    green->creationInfo = "40,220,40";
+    TDevice* blue = b.place(TLed::Create(60, 110, 255), 13, lampY);
+    b.caption("lamps", 2, lampY + 2, 0, 0, 0, 0, 0, 0);
+    TDevice* sounding = b.place(TSoundEmitter::Create(440, "a'"), 19, lampY);
+    b.place(TSoundEmitter::Create(-1, "tone"), 24, lampY)->creationInfo = "880,50";
+    b.caption("speakers", 18, lampY + 2, 0, 0, 0, 0, 0, 0);
+    TDevice* hex1 = b.place(TDigital::Create(0, 255, 40, 40), 31, lampY + 4);
+    TDevice* hex2 = b.place(TDigital::Create(0, 40, 200, 60), 37, lampY + 4);
+    TDevice* seg = b.place(TDigital::Create(1, 250, 170, 0), 43, lampY + 4);
+    b.caption("hex displays", 30, lampY + 9, 0, 0, 0, 0, 0, 0);
+    b.caption("segments", 41, lampY + 9, 0, 0, 0, 0, 0, 0);
+
+    // Flip-flops, a counter, a shift register and an IC.
+    const int ffY = 46;
+    struct TStore {
+        TDraftPtr type;
+        std::string label;
+        int x, y, data;
+    };
+    const TStore stores[] = {
+        {TRam::Create(TRam::kindRS, 0), "RS", 3, ffY, 1},       {TRam::Create(TRam::kindClockedRS, 0), "RS clocked", 8, ffY, 0},
+        {TRam::Create(TRam::kindD, 0), "D latch", 13, ffY, 0},  {TRam::Create(TRam::kindT, 0), "T", 17, ffY, 0},
+        {TRam::Create(TRam::kindEdgeRS, 1), "RS edge", 21, ffY, 0}, {TRam::Create(TRam::kindEdgeD, 0), "D edge", 26, ffY, 0},
+        {TCounter::Create(3), "counter", 31, ffY + 1, 5},       {TShiftRegister::Create(4), "shift register", 38, ffY, 0},
+    };
+    TDevice* shift = nullptr;
+    for (const TStore& e : stores) {
+        TDevice* d = b.place(e.type, e.x, e.y);
+        d->data = e.data;
+        const int h = e.type->getHeight(d);
+        b.caption(e.label, e.x - 2, e.y + h / 2 + h % 2 + 1, 0, 0, 0, 0, 0, 0);
+        if (e.label == "shift register") shift = d;
+    }
+    shift->stateInfo = "010011001";
+    auto ic = TICDescription::Create();
+    ic->Name = ic->cap = "ALU";
+    ic->id = "$icALU";
+    ic->width = 4;
+    ic->Height = 4;
+    ic->colR = 60, ic->colG = 80, ic->colB = 160;
+    ic->input_cap = {"x", "y", "c"};
+    ic->input_xpos = {-2, -2, -2};
+    ic->input_ypos = {-1, 0, 1};
+    ic->output_cap = {"s", "c"};
+    ic->output_xpos = {2, 2};
+    ic->output_ypos = {-1, 1};
+    b.place(TLoadedDraft::Create(ic), 46, ffY);
+    b.caption("IC", 45, ffY + 3, 0, 0, 0, 0, 0, 0);
+
+    b.caption("Built-in device kinds", 2, 52, 2, 30, 30, 120, 1, 0);
     b.step(8);
+    // What the steps do not keep: lit lamps, digits, a sounding speaker.
+    green->data = 1;
+    blue->data = 0;
+    hex1->data = TDigital::hexMasks[4];
+    hex2->data = TDigital::hexMasks[10];
+    seg->data = 1 | 2 | 16 | 32 | 64;
+    auto tone = std::make_shared<TSoundContainer>();
+    tone->on = 1;
+    sounding->obj = tone;
     return b.board;
 }
