@@ -4,6 +4,7 @@
 #include "circuit/Device.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
+#include "platform/RasterGraphics.h"
 #include "platform/qt/Gui.h"
 
 #include <cmath>
@@ -400,4 +401,19 @@ TEST(AppInField, EdgesAreInside)
     EXPECT_TRUE(TApp::inField(10, 10, 10, 10, 5, 5));
     EXPECT_TRUE(TApp::inField(15, 15, 10, 10, 5, 5));
     EXPECT_FALSE(TApp::inField(15.5f, 12, 10, 10, 5, 5));
+}
+
+TEST_F(AppTest, DrawnFrameShowsTheBoard)
+{
+    auto b = addBoard();
+    b->setBackgroundColor(10, 200, 30);
+    app->redrawCanvas(1, 0);
+    ASSERT_TRUE(app->graphics);
+    auto pixel = [&](int x, int y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(app->graphics->BackBits()) + size_t(y) * size_t(app->graphics->Stride());
+        return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
+    };
+    EXPECT_EQ(app->graphics->Width(), 800);
+    EXPECT_EQ(app->graphics->Height(), 600);
+    EXPECT_EQ(pixel(400, 590), 0x0AC81Eu);   // the board's background
 }
