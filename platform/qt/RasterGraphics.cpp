@@ -121,7 +121,8 @@ struct TRasterGraphics::Impl {
     static constexpr size_t kMaxEntries = 20000;
 
     // Recently found entries by a cheap hash of their key, tried before the
-    // map. Emptied whenever an entry leaves the cache.
+    // map. An entry can only sit in its own key's slot, which is emptied
+    // when the entry leaves the cache.
     struct TRecent {
         TCacheKey key{};
         TEntry* entry = nullptr;
@@ -137,19 +138,17 @@ struct TRasterGraphics::Impl {
         h *= 0xD6E8FEB86659FD93ull;
         return size_t(h >> 54) & (kRecentSlots - 1);
     }
-    void ForgetRecent() { recent.fill(TRecent{}); }
 
     void Evict()
     {
-        bool forget = false;
         while (lru.size() > 1 && (cacheBytes > cacheLimit || lru.size() > kMaxEntries)) {
             auto it = cache.find(lru.back());
             cacheBytes -= size_t(it->second.image.sizeInBytes());
+            TRecent& slot = recent[RecentSlot(it->first)];
+            if (slot.entry == &it->second) slot = TRecent{};
             cache.erase(it);
-            forget = true;
             lru.pop_back();
         }
-        if (forget) ForgetRecent();
     }
 
     const TEntry* Find(const TCacheKey& key)
