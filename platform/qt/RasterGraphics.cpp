@@ -1,10 +1,13 @@
 #include "platform/RasterGraphics.h"
 
+#include "platform/qt/RasterBlit.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -20,6 +23,9 @@ constexpr double kMaxCoordinate = 1e7;
 // Largest side of a scaled or turned copy kept in the cache; bigger draws
 // are transformed while drawing.
 constexpr int kMaxTransformedSide = 4096;
+
+// Copies of up to this many pixels are blended by our own loops.
+constexpr int64_t kMaxBlitPixels = 24 * 24;
 
 struct TCacheKey {
     uint64_t id, version;
@@ -100,9 +106,13 @@ struct TRasterGraphics::Impl {
     int clipX = 0, clipY = 0, clipW = -1, clipH = -1;
     uint64_t flips = 0;
 
+    uint32_t* bits = nullptr; // the back buffer's words
+    int stride = 0;           // in words
+
     struct TEntry {
         QImage image;
         std::list<TCacheKey>::iterator lruPos;
+        raster::TCoverage coverage = raster::CoverageMixed;
     };
     std::unordered_map<TCacheKey, TEntry, TCacheKeyHash> cache;
     std::list<TCacheKey> lru; // most recently used first
@@ -110,42 +120,72 @@ struct TRasterGraphics::Impl {
     size_t cacheLimit = size_t(64) * 1024 * 1024;
     static constexpr size_t kMaxEntries = 20000;
 
+    // Recently found entries by a cheap hash of their key, tried before the
+    // map. An entry can only sit in its own key's slot, which is emptied
+    // when the entry leaves the cache.
+    struct TRecent {
+        TCacheKey key{};
+        TEntry* entry = nullptr;
+    };
+    static constexpr size_t kRecentSlots = 1024;
+    std::array<TRecent, kRecentSlots> recent{};
+
+    static size_t RecentSlot(const TCacheKey& k)
+    {
+        uint64_t h = (k.id + uint64_t(reinterpret_cast<uintptr_t>(k.pixmap) >> 4)) * 0x9E3779B97F4A7C15ull;
+        h += (uint64_t(k.rgb) << 4 | uint64_t(k.variant) << 2) ^ uint64_t(k.width) << 32 ^ uint64_t(k.height) << 44 ^
+             uint64_t(k.turn) << 56 ^ k.version;
+        h *= 0xD6E8FEB86659FD93ull;
+        return size_t(h >> 54) & (kRecentSlots - 1);
+    }
+
     void Evict()
     {
         while (lru.size() > 1 && (cacheBytes > cacheLimit || lru.size() > kMaxEntries)) {
             auto it = cache.find(lru.back());
             cacheBytes -= size_t(it->second.image.sizeInBytes());
+            TRecent& slot = recent[RecentSlot(it->first)];
+            if (slot.entry == &it->second) slot = TRecent{};
             cache.erase(it);
             lru.pop_back();
         }
     }
 
-    const QImage* Find(const TCacheKey& key)
+    const TEntry* Find(const TCacheKey& key)
     {
-        auto it = cache.find(key);
-        if (it == cache.end()) return nullptr;
-        lru.splice(lru.begin(), lru, it->second.lruPos);
-        return &it->second.image;
+        TRecent& slot = recent[RecentSlot(key)];
+        TEntry* e = slot.entry;
+        if (!e || !(slot.key == key)) {
+            auto it = cache.find(key);
+            if (it == cache.end()) return nullptr;
+            e = &it->second;
+            slot.key = key;
+            slot.entry = e;
+        }
+        if (e->lruPos != lru.begin()) lru.splice(lru.begin(), lru, e->lruPos);
+        return e;
     }
 
-    const QImage* Insert(const TCacheKey& key, QImage q)
+    const TEntry* Insert(const TCacheKey& key, QImage q)
     {
         lru.push_front(key);
         cacheBytes += size_t(q.sizeInBytes());
         TEntry& e = cache[key];
+        e.coverage = raster::Coverage(reinterpret_cast<const uint32_t*>(q.constBits()), int(q.bytesPerLine() / 4),
+                                      q.width(), q.height());
         e.image = std::move(q);
         e.lruPos = lru.begin();
         Evict();
         auto again = cache.find(key);
-        return again == cache.end() ? nullptr : &again->second.image;
+        return again == cache.end() ? nullptr : &again->second;
     }
 
     // The frame tinted for the blend.
-    const QImage* Copy(const TImage* image, int frame, int r, int g, int b, int variant)
+    const TEntry* Copy(const TImage* image, int frame, int r, int g, int b, int variant)
     {
         const TPixmap* pix = image->frames[size_t(frame)].get();
         const TCacheKey key{image->Id(), image->Version(), pix, uint32_t(r << 16 | g << 8 | b), variant};
-        if (const QImage* q = Find(key)) return q;
+        if (const TEntry* e = Find(key)) return e;
         QImage q = MakeCopy(*pix, r, g, b, variant);
         if (q.isNull()) return nullptr;
         return Insert(key, std::move(q));
@@ -153,7 +193,7 @@ struct TRasterGraphics::Impl {
 
     // The tinted frame scaled to width x height, mirrored and turned by
     // quarter turns, ready to be drawn without a transform.
-    const QImage* Transformed(const TImage* image, int frame, int r, int g, int b, int variant, int width,
+    const TEntry* Transformed(const TImage* image, int frame, int r, int g, int b, int variant, int width,
                               int height, bool mirrorX, bool mirrorY, int quarters, bool smooth)
     {
         const TPixmap* pix = image->frames[size_t(frame)].get();
@@ -162,10 +202,10 @@ struct TRasterGraphics::Impl {
         const int turn = quarters | (mirrorX ? 4 : 0) | (mirrorY ? 8 : 0) | (smooth ? 16 : 0);
         const TCacheKey key{image->Id(), image->Version(), pix, uint32_t(r << 16 | g << 8 | b), variant,
                             width, height, turn};
-        if (const QImage* q = Find(key)) return q;
-        const QImage* base = Copy(image, frame, r, g, b, variant);
+        if (const TEntry* e = Find(key)) return e;
+        const TEntry* base = Copy(image, frame, r, g, b, variant);
         if (!base) return nullptr;
-        QImage q = *base; // shared, so eviction of the base cannot pull it away
+        QImage q = base->image; // shared, so eviction of the base cannot pull it away
         if (q.width() != width || q.height() != height)
             q = q.scaled(width, height, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
         if (mirrorX || mirrorY) q = q.mirrored(mirrorX, mirrorY);
@@ -232,6 +272,41 @@ struct TRasterGraphics::Impl {
         return true;
     }
 
+    // A cached copy at whole pixels: blended by our own loops in the modes they
+    // know, clipped to the viewport and the canvas; by the painter otherwise.
+    void Blit(const TEntry& e, int px, int py, const TDrawState& s, int canvasW, int canvasH)
+    {
+        if (e.coverage == raster::CoverageClear) return;
+        const QImage& q = e.image;
+        const int blend = s.blend;
+        // Large copies gain nothing from skipping the painter's setup, and
+        // its loops are wider than ours.
+        if (blend == BLEND_SHADE || int64_t(q.width()) * q.height() > kMaxBlitPixels) {
+            Identity();
+            painter->drawImage(QPoint(px, py), q);
+            return;
+        }
+        const int64_t x0 = std::max<int64_t>({px, s.viewportX, 0});
+        const int64_t y0 = std::max<int64_t>({py, s.viewportY, 0});
+        const int64_t x1 = std::min<int64_t>({int64_t(px) + q.width(), int64_t(s.viewportX) + s.viewportW, canvasW});
+        const int64_t y1 =
+            std::min<int64_t>({int64_t(py) + q.height(), int64_t(s.viewportY) + s.viewportH, canvasH});
+        if (x1 <= x0 || y1 <= y0) return;
+        const int cw = int(x1 - x0), ch = int(y1 - y0);
+        const int srcStride = int(q.bytesPerLine() / 4);
+        const uint32_t* src = reinterpret_cast<const uint32_t*>(q.constBits()) + (y0 - py) * srcStride + (x0 - px);
+        uint32_t* dst = bits + y0 * stride + x0;
+        const int alpha = blend == BLEND_SOLID || blend == BLEND_MASK ? 255 : raster::ConstAlpha(s.alpha);
+        if (blend == BLEND_LIGHT) {
+            raster::BlendPlus(dst, stride, src, srcStride, cw, ch, alpha);
+        } else if (e.coverage == raster::CoverageOpaque && alpha == 255) {
+            for (int row = 0; row < ch; ++row, dst += stride, src += srcStride)
+                std::memcpy(dst, src, size_t(cw) * sizeof(uint32_t));
+        } else {
+            raster::BlendSourceOver(dst, stride, src, srcStride, cw, ch, alpha);
+        }
+    }
+
     void Start(int w, int h)
     {
         painter.reset();
@@ -241,6 +316,8 @@ struct TRasterGraphics::Impl {
         back = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
         back.fill(0xFF000000u);
         front = back.copy();
+        bits = reinterpret_cast<uint32_t*>(back.bits());
+        stride = int(back.bytesPerLine() / 4);
         painter = std::make_unique<QPainter>(&back);
         clipW = clipH = -1;
     }
@@ -313,14 +390,41 @@ void TRasterGraphics::DrawImageRect(const TImage* image, float x, float y, float
 {
     if (!FrameExists(image, frame) || image->width < 1 || image->height < 1) return;
     if (!(w > 0) || !(h > 0) || !Sane(w) || !Sane(h) || state_.scaleX == 0 || state_.scaleY == 0) return;
-    QPainter& p = *impl_->painter;
     if (!impl_->Prepare(state_, Width(), Height())) return;
-    QTransform t = Placement(state_, x, y);
-    t.translate(-double(image->handleX) * w / image->width, -double(image->handleY) * h / image->height);
-    const QRectF target(0, 0, w, h);
-    if (!Visible(t, target, state_)) return;
     const bool smooth = (image->flags & IMG_FILTERED) != 0;
     const int variant = VariantFor(state_.blend);
+    const double hx = -double(image->handleX) * w / image->width, hy = -double(image->handleY) * h / image->height;
+
+    // Not turned: the box of the picture on the canvas, worked out as the
+    // painter's transform would place it.
+    if (state_.rotation == 0) {
+        const double sx = state_.scaleX, sy = state_.scaleY;
+        double left = double(state_.originX) + x + hx * sx, top = double(state_.originY) + y + hy * sy;
+        double bw = sx * w, bh = sy * h;
+        if (bw < 0) bw = -bw, left -= bw;
+        if (bh < 0) bh = -bh, top -= bh;
+        const double right = left + bw, bottom = top + bh;
+        if (!Sane(left) || !Sane(top) || !Sane(right) || !Sane(bottom)) return;
+        if (!(right > state_.viewportX && bottom > state_.viewportY && left < double(state_.viewportX) + state_.viewportW &&
+              top < double(state_.viewportY) + state_.viewportH))
+            return;
+        const double sw = double(w) * state_.scaleX, sh = double(h) * state_.scaleY;
+        const int iw = int(std::floor(std::abs(sw) + 0.5)), ih = int(std::floor(std::abs(sh) + 0.5));
+        if (iw < 1 || ih < 1) return; // less than half a pixel
+        if (iw <= kMaxTransformedSide && ih <= kMaxTransformedSide) {
+            const Impl::TEntry* e = impl_->Transformed(image, frame, state_.red, state_.green, state_.blue, variant, iw,
+                                                       ih, sw < 0, sh < 0, 0, smooth);
+            if (e) impl_->Blit(*e, int(std::floor(left + 0.5)), int(std::floor(top + 0.5)), state_, Width(),
+                                   Height());
+            return;
+        }
+    }
+
+    QPainter& p = *impl_->painter;
+    QTransform t = Placement(state_, x, y);
+    t.translate(hx, hy);
+    const QRectF target(0, 0, w, h);
+    if (!Visible(t, target, state_)) return;
 
     // Scaled by any amount and turned by quarter turns only: draw a cached
     // copy made in that shape at whole pixels, the fast way.
@@ -331,18 +435,19 @@ void TRasterGraphics::DrawImageRect(const TImage* image, float x, float y, float
         const int iw = int(std::floor(std::abs(sw) + 0.5)), ih = int(std::floor(std::abs(sh) + 0.5));
         if (iw < 1 || ih < 1) return; // less than half a pixel
         if (iw <= kMaxTransformedSide && ih <= kMaxTransformedSide) {
-            const QImage* q = impl_->Transformed(image, frame, state_.red, state_.green, state_.blue, variant, iw, ih,
-                                                 sw < 0, sh < 0, quarters, smooth);
-            if (!q) return;
+            const Impl::TEntry* e = impl_->Transformed(image, frame, state_.red, state_.green, state_.blue, variant,
+                                                       iw, ih, sw < 0, sh < 0, quarters, smooth);
+            if (!e) return;
             const QRectF box = t.mapRect(target);
-            impl_->Identity();
-            p.drawImage(QPoint(int(std::floor(box.left() + 0.5)), int(std::floor(box.top() + 0.5))), *q);
+            impl_->Blit(*e, int(std::floor(box.left() + 0.5)), int(std::floor(box.top() + 0.5)), state_,
+                        Width(), Height());
             return;
         }
     }
 
-    const QImage* q = impl_->Copy(image, frame, state_.red, state_.green, state_.blue, variant);
-    if (!q) return;
+    const Impl::TEntry* e = impl_->Copy(image, frame, state_.red, state_.green, state_.blue, variant);
+    if (!e || e->coverage == raster::CoverageClear) return;
+    const QImage* q = &e->image;
     impl_->Hints(smooth, smooth && state_.rotation != 0);
     impl_->Transform(t);
     if (w == q->width() && h == q->height())
