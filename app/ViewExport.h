@@ -10,7 +10,7 @@
 enum TImageFormat { IMAGE_PNG = 0, IMAGE_JPEG = 1 };
 
 constexpr const char* kExportFilter =
-    "PNG (*.png):png;JPEG (*.jpg ,jpeg ,jpe ,jfif):jpg,jpeg,jpe,jfif;All files:*";
+    "PNG:png;JPEG:jpg,jpeg,jpe,jfif;All files:*";
 
 // JPEG for a name ending in .jpg, .jpeg, .jpe or .jfif (any case), else PNG.
 TImageFormat ExportFormatOf(const std::string& path);
