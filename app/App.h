@@ -1,0 +1,361 @@
+// The application object: the main window with its menus, toolbar, tab strip
+// and canvas, the open boards (one per tab) with their views, the input state
+// the dispatcher keeps, the settings, and the commands every menu item,
+// toolbar button and hot key ends in. There is one, held in currentApp.
+//
+// Where the code lives:
+//   App.cpp           creation, start-up, main loop, tabs switching, resize, teardown
+//   AppDispatch.cpp   OnEvent, HookFunc, onMenu
+//   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
+//   AppTabs.cpp       the tab arrays, the tab menu and the window title
+//   AppMenus.cpp      the menu bar and the toolbar layout
+//   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
+//   SingleInstance.cpp the single-instance lock and messages, the busy window
+// Methods declared here without a definition yet belong to commands and
+// windows that are still to come (device chooser, IC and caption tools, view
+// and simulation commands, start panel, dialogs, console, crash recovery,
+// update check); nothing calls them until they exist.
+#pragma once
+#include "app/Settings.h"
+#include "circuit/BoardEngine.h"
+#include "circuit/KeyTable.h"
+#include "platform/Events.h"
+#include "platform/Localization.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStream;
+class TICDescription;
+class TLuaDraft;
+class TDevice;
+class TDraft;
+class TDraftTool;
+class TICTool;
+class TCaptionTool;
+class TApp;
+// The GUI toolkit (platform/qt/Gui.h) and the drawing layer
+// (platform/Graphics.h) are included by the source files that use them; this
+// header only names their types, so that it goes with either.
+class TGadget;
+class TMenuItem;
+class TRasterGraphics;
+class TImageFont;
+using TGadgetPtr = std::shared_ptr<TGadget>;
+using TMenuItemPtr = std::shared_ptr<TMenuItem>;
+using TImageFontPtr = std::shared_ptr<TImageFont>;
+using TLanguageList = std::vector<TLanguagePtr>;
+
+// The one application object (set by TApp::Create before start-up runs).
+extern TApp* currentApp;
+
+// One item of the toolbar: its text key (a separator when empty), the menu
+// tag it posts, and the drop-down code of its arrow (0: none).
+struct TToolbarItem {
+    std::string text;
+    int tag = 0;
+    int dropDown = 0;
+    std::string tooltip;
+};
+
+class TApp {
+public:
+    static constexpr const char* version = "quorvex";
+    static constexpr int mouseButtonAction = 0, mouseButtonMenu = 1, mouseButtonMove = 2;
+    // Keys whose flag the dispatcher keeps besides keyVar_down (virtual-key codes).
+    static constexpr int VK_RETURN = 13, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_LCONTROL = 162,
+                         VK_RCONTROL = 163, VK_LMENU = 164, VK_RMENU = 165;
+    // Height of the tab strip.
+    static constexpr int tabStripHeight = 21;
+
+    // ---- creation, start-up, loop, teardown (App.cpp) -------------------------
+
+    // Allocates the application with its initial values, stores it in
+    // currentApp and runs generate. args: the command-line arguments after the
+    // program path (files to open).
+    static TApp* Create(const std::vector<std::string>& args = {});
+    // An application with its initial values and nothing started (tests build
+    // the parts they need on it); currentApp is set to it.
+    static TApp* CreateBare();
+    // Tears down (once; a second call does nothing) and frees the object.
+    void Destroy();
+    ~TApp();
+
+    int generate();
+    int run();
+    int generateWindow();
+    int generateLoadingWindow();
+    int prepareGraphics();
+    int _setWaitingText(const std::string& text);
+    int readIniFile();
+    void changeLanguage(const TLanguagePtr& language);
+
+    TBoardEnginePtr generateNewBoard();
+    TBoardEnginePtr generateNewTextBoard();   // script boards come with the script editor
+    int addNewBoard(TBoardEnginePtr board, int selectDefault);
+    int setNewBoard(int index, int selectDefault, int saveOld);
+    int _saveBoardInfo();
+    int OnResize();
+    int startDraftSelector();
+
+    // ---- dispatch (AppDispatch.cpp) --------------------------------------------
+
+    int OnEvent(const TEventPtr& event);
+    // The menu-action table (tag, chosen item or null).
+    int performMenuAction(int tag, const TMenuItemPtr& item);
+    // The toolbar's item click or drop-down (data: item index or drop-down code).
+    int performToolbarAction(const TEventPtr& event);
+    static TEventPtr HookFunc(int hookId, const TEventPtr& event, void* context);
+    static void onMenu(void* object);
+    static bool inField(float x, float y, float left, float top, float width, float height);
+    static bool gadgetEnabled(const TGadgetPtr& gadget);
+    // The menu tag of a toolbar item (0 for separators and unknown indices).
+    static int toolbarItemTag(int item);
+
+    // ---- frame (AppFrame.cpp) -------------------------------------------------
+
+    int redrawCanvas(int draw, int flip);
+    int updateNavigation(int inCanvas, int dx, int dy, int wheel);
+    int Scale(float fx, float fy);
+    int jumpToDevices();
+    int FlushKeys();
+    // The board area of the current layout (board drawing and hit tests).
+    void boardArea(int& y0, int& w, int& h) const;
+    // Draws the current board into the board area (origin already at the area).
+    void drawCurrentBoard(int w, int h);
+    // The tab information text (the tab's tooltip).
+    std::string tabInfoText(int index);
+    // Show rule of a drawn frame: false when the frame would come more than
+    // ten per second above the target rate.
+    static bool frameShown(int64_t now, int64_t lastMS, int targetFPS);
+    // The smoothed frame rate after a drawn frame.
+    static double smoothFPS(int64_t now, int64_t lastMS, double fps);
+
+    // ---- tabs and title (AppTabs.cpp) -------------------------------------------
+
+    int _addTab(const TBoardEnginePtr& board, const std::string& fileName, float xMove, float yMove, float xScale,
+                float yScale);
+    int _removeTab(int index);
+    int _moveTab(int from, int to);
+    int getBoardIdx(const TBoardEngine* board) const;
+    int showPopupMenuOfTab(int index);
+    int updateWindowTitle();
+    // The title updateWindowTitle sets.
+    std::string windowTitle() const;
+    // The label of a tab in the strip ("" file name: the unnamed text).
+    std::string tabLabel(int index) const;
+    int tabCount() const { return int(tabBoards.size()); }
+
+    // ---- menus and toolbar layout (AppMenus.cpp) --------------------------------
+
+    int generateMenu(const TLanguageList& languages);
+    int generateToolbar();
+    // Registers the nine tool hot keys (Escape, F1-F8), each once.
+    void registerHotKeys();
+
+    // ---- toolbar and start panel (come with the toolbar gadget) -----------------
+
+    int getToolbarHeight();
+    int UpdateToolbar();
+    int DrawToolbar();
+    int updateToolbarSelection();
+    int rebuildStarttool();
+    int drawStarttool(int x, int y, int w, int h);
+    int updateStarttool(int x, int y, int w, int h, int& pointer);
+    int SelectGadgetItem(int item);
+    int DeselectGadgetItem(int item);
+
+    // ---- file commands and recent files (defined in FileCommands.cpp) ----------
+
+    int menNew();
+    int menNewLua();
+    int menOpen(const std::string& path);
+    int _openLuaOrICFile(const std::string& path);
+    int menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICDescription>& desc);
+    int menSave(const std::string& path);
+    int menSaveAs(const std::string& path);
+    int menClose(int updateToolbar);
+    int cmdClose();
+    int addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList,
+                  const std::vector<std::shared_ptr<TLuaDraft>>& luaList, int ask, int importICs, int importScripts,
+                  int& icCount, int& luaCount);
+    int addLastOpenedFile(const std::string& path);
+    std::vector<std::string> _getLastOpenedFiles();
+    int _clearLastOpenedMenu();
+    int showPopupMenuOfNewFile(int x, int y);
+    int showPopupMenuOfLastFiles(int x, int y);
+    int showPopupMenuOfLastDrafts(int x, int y);
+    std::string getLastSavepath();
+    int setLastSavepath(const std::string& path);
+
+    // ---- single instance and busy window (defined in SingleInstance.cpp) -------
+
+    int otherInstanceAvailable();
+    int sendToOtherInstance(const std::string& message);
+    int lookForOtherInstance(int reset);
+    int performInstanceComand(const std::string& text);
+    int setLoadingWindow(int show);
+
+    // ---- mode, view and simulation commands (come with the device chooser) ------
+
+    int selectMode(int mode, const std::shared_ptr<TDraft>& draft = nullptr, const std::string& creationInfo = "");
+    int menUseAlpha(int toggle);
+    int menShowToolbar();
+    int menResetColors();
+    int menPause(int toggle);
+    int menStep();
+    int changeSkin(int skin);
+    int changeSimulationSpeed();
+    int changeShowNet();
+    int changeShowNetDots();
+    int changeShowScreenborder();
+    int changeBackgroundColor();
+    int changeNetColor();
+    int changeEnergyColor();
+    int changeUIColor();
+    int changeTabberAtTop();
+    int changeShowLogo();
+    int changeRectWire();
+    int changeIntelliWire();
+    int changeShowToolHint();
+    int changeShowToolHintBlinking();
+    int defineIC();
+    int showPopupMenu(const std::shared_ptr<TDevice>& device);
+    int showPopupMenuOfUndos(int x, int y);
+    int showPopupMenuOfDos(int x, int y);
+    int draftInUse(const std::shared_ptr<TDraft>& draft);
+
+    // ---- catalogue, recovery, update check, dialogs, console (still to come) ----
+
+    int generateDraftElements();
+    int lookForLoosenFiles();
+    int rebuildImportedLuaMenu();
+    int luaImportScript(const std::string& path);
+    int luaReloadScript(const std::string& path);
+    int checkForNewVersion();
+    int askForNewVersion(int atStart);
+    int menHistory();
+    int menRights();
+    int menAuthor();
+    int menUpdate();
+    int menHelp();
+    int menEditProxy();
+    int menHomepage();
+    int menCreateServer(int client);
+    int menComSetup();
+    int updateNetwork();
+    int resetNetworkMenu();
+    int Notify(const std::string& text, int serious);
+    int showDebugConsole();
+    int updateDebugConsole(const TEventPtr& event);
+    int updateDebugConsoleContent();
+    int performDebugComand(const std::string& command);
+    int hideDebugConsole();
+    std::vector<std::string> getHintText();
+    int drawHint(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since);
+
+    // ---- board callbacks (come with the board callbacks) -----------------------
+
+    static void _editCap(TCaption* caption, void* obj);
+    static void _addIC(std::shared_ptr<TICDescription> desc, void* obj);
+    static void _addLua(std::shared_ptr<TLuaDraft> draft, void* obj);
+    static void _changedFunc(void* obj);
+    static void _setUndoRedo(void* obj, int canUndo, int canRedo);
+
+    // ---- fields ------------------------------------------------------------------
+
+    // Window and drawing.
+    TGadgetPtr Window, canvas;
+    TTimerPtr timer, busyTimer;
+    TImageFontPtr FONT;
+    TGadgetPtr loadingWindow, loadingGadget;
+    TGadgetPtr splashWindow, splashCanvas;
+    int lastWidth = 0, lastHeight = 0;
+    int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0, windowState = 0;
+    TGadgetPtr helpWindow, helpView;
+    // The canvas's back buffer (drawn by the frame function, flipped to the canvas).
+    std::shared_ptr<TRasterGraphics> graphics;
+
+    // View of the current board.
+    float xMove = 0, yMove = 0, xScale = 1.0f, yScale = 1.0f;
+
+    // Input state kept by the dispatcher.
+    int mx = 0, my = 0, mz = 0;
+    int amx = 0, amy = 0, amz = 0;
+    std::array<int, 3> md{}, amd{};
+    int ctrl_Down = 0, enter_Down = 0, alt_down = 0;
+    int keyUp_down = 0, keyDown_down = 0, keyLeft_down = 0, keyRight_down = 0;
+    TKeyTable keyVar_down{};
+    int hoverCan = 0;
+    float avgMouseSpeedX = 0, avgMouseSpeedY = 0;
+    int OnMove = 0;
+    int pointerShape = 0;   // shape last given to the canvas
+
+    // Boards and tabs: six parallel arrays, one entry per tab in strip order.
+    TBoardEnginePtr board;
+    int currentTab = 0;
+    std::vector<TBoardEnginePtr> tabBoards;
+    std::vector<std::string> tabFileNames;
+    std::vector<float> tabXMove, tabYMove, tabXScale, tabYScale;
+    int showTabs = 1;
+    int onMoveTab = -1, onCloseTab = -1;
+
+    // Tools.
+    std::shared_ptr<TDraftTool> draftTool;
+    std::shared_ptr<TICTool> icTool;
+    std::shared_ptr<TCaptionTool> captionTool;
+
+    // Menus.
+    TMenuItemPtr menu;
+    TMenuItemPtr menuCloseTab, menuShowNet, menuShowNetDots, menuShowScreenBorder, menuUndo, menuRedo,
+        menuTabberAtTop, menuLastOpened, menuLastOpenedLua, menuPause, menuStep, menuShowLogo, menuCreateServer,
+        menuConnectServer, menuImportDevices, menuImportScripts, menuShowToolbar, menuAlphaOn, menuRectWire,
+        menuIntelliWire, menuToolhint, menuToolhintBlinking;
+    std::array<TMenuItemPtr, 3> menuSkin{};
+    std::array<TMenuItemPtr, 9> menuModes{};
+    std::vector<TMenuItemPtr> langMenus;
+    // The toolbar: its gadget (drawn on the canvas once the toolbar gadget
+    // exists) and its 28 items.
+    TGadgetPtr toolbar;
+    std::vector<TToolbarItem> toolbarItems;
+
+    // Settings (cfg.ini) and the language.
+    TSettings settings;
+    TLanguagePtr language;
+    TLanguageList languages;
+    int& tabberAtTop = settings.tabberAtTop;
+
+    // Frame timing.
+    int64_t startMS = 0, lastMS = 0;
+    double FPS = 60;
+
+    // Other state.
+    int valid = 1;
+    int firstFile = 0;
+    std::string canTip, lastCanTip;
+    std::vector<std::string> lastHintLines;
+    std::string lastHint;
+    int64_t lastHintChange = 0;
+    std::shared_ptr<TStream> instanceStream;
+    int exportCurrentView = 0, exportToCB = 0;
+    int curMode = 0;
+    int torndown = 0;
+    // Command-line arguments after the program path (opened by run).
+    std::vector<std::string> commandLine;
+    // Hook id of HookFunc on the event queue (-1: not installed).
+    int hookId = -1;
+    // Frames run and drawn so far (the frame-rate check and the tests read them).
+    int64_t framesRun = 0, framesDrawn = 0;
+    int insideDraw = 0;
+
+    TApp();
+    TApp(const TApp&) = delete;
+    TApp& operator=(const TApp&) = delete;
+};
+
+// Hands a URL or a path to the desktop (web pages, the help page).
+void OpenInShell(const std::string& target);
