@@ -4,6 +4,7 @@
 #include "platform/DebugLog.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -59,6 +60,13 @@ bool fillAddress(const std::string& path, sockaddr_un& addr)
 }
 
 constexpr char kAck = 'K';
+
+// Time-outs follow the real clock, even when a test replaces MilliSecs.
+int64_t realMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -180,7 +188,7 @@ TInstanceSendResult TSingleInstance::Send(const std::string& message, int timeou
         DebugLog("Single instance: message too long to hand over");
         return INSTANCE_FAILED;
     }
-    const int64_t deadline = MilliSecs() + timeoutMs;
+    const int64_t deadline = realMs() + timeoutMs;
     sockaddr_un addr;
     fillAddress(socketPath_, addr);
     int fd = -1;
@@ -191,11 +199,11 @@ TInstanceSendResult TSingleInstance::Send(const std::string& message, int timeou
             DebugLog("Single instance: cannot create a socket (" + errnoText() + ")");
             return INSTANCE_FAILED;
         }
-        setTimeout(fd, SO_SNDTIMEO, deadline - MilliSecs());
+        setTimeout(fd, SO_SNDTIMEO, deadline - realMs());
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
         close(fd);
         fd = -1;
-        if (MilliSecs() >= deadline) {
+        if (realMs() >= deadline) {
             DebugLog("Single instance: the running copy does not listen (time-out after " +
                      std::to_string(timeoutMs) + " ms)");
             return INSTANCE_FAILED;
@@ -210,7 +218,7 @@ TInstanceSendResult TSingleInstance::Send(const std::string& message, int timeou
     }
     size_t sent = 0;
     while (sent < message.size()) {
-        setTimeout(fd, SO_SNDTIMEO, deadline - MilliSecs());
+        setTimeout(fd, SO_SNDTIMEO, deadline - realMs());
         ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) {
             if (n < 0 && errno == EINTR) continue;
@@ -224,9 +232,9 @@ TInstanceSendResult TSingleInstance::Send(const std::string& message, int timeou
     char answer = 0;
     ssize_t n;
     for (;;) {
-        setTimeout(fd, SO_RCVTIMEO, deadline - MilliSecs());
+        setTimeout(fd, SO_RCVTIMEO, deadline - realMs());
         n = recv(fd, &answer, 1, 0);
-        if (n < 0 && errno == EINTR && MilliSecs() < deadline) continue;
+        if (n < 0 && errno == EINTR && realMs() < deadline) continue;
         break;
     }
     close(fd);
@@ -252,12 +260,12 @@ std::vector<std::string> TSingleInstance::Receive(int readTimeoutMs)
             close(fd);
             continue;
         }
-        const int64_t deadline = MilliSecs() + readTimeoutMs;
+        const int64_t deadline = realMs() + readTimeoutMs;
         std::string text;
         bool ok = false;
         char buf[4096];
         for (;;) {
-            int64_t left = deadline - MilliSecs();
+            int64_t left = deadline - realMs();
             if (left <= 0) break;
             setTimeout(fd, SO_RCVTIMEO, left);
             ssize_t n = recv(fd, buf, sizeof buf, 0);
