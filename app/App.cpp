@@ -2,8 +2,17 @@
 // resizing and teardown.
 #include "app/App.h"
 
+#include "app/Language.h"
+#include "circuit/KeyTable.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Image.h"
+#include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+
+#include <algorithm>
+#include <cmath>
 
 TApp* currentApp = nullptr;
 
@@ -18,11 +27,384 @@ TApp* TApp::CreateBare()
 {
     auto* app = new TApp();
     currentApp = app;
+    SetKeyTable(&app->keyVar_down);
     return app;
+}
+
+TApp* TApp::Create(const std::vector<std::string>& args)
+{
+    TApp* app = CreateBare();
+    app->commandLine = args;
+    app->generate();
+    return app;
+}
+
+int TApp::readIniFile()
+{
+    settings.readIniFile("cfg.ini");
+    if (!settings.iniSettings) DebugLog("Cannot create ini file!");
+    return 0;
+}
+
+int TApp::generate()
+{
+    // 1.-2. Start time; the single instance.
+    const int64_t started = MilliSecs();
+    std::vector<std::string> paths;
+    for (const auto& a : commandLine)
+        if (!a.empty()) paths.push_back(a);
+    if (!paths.empty()) {
+        std::string message = "open ";
+        for (const auto& p : paths) message += p + "|";
+        if (sendToOtherInstance(message) == 1) {
+            valid = 0;
+            handedOver = 1;
+            return 0;
+        }
+    }
+    lookForOtherInstance(0);
+
+    // 3. The previous run's log.
+    if (FileType("debug.txt") == FILETYPE_FILE) {
+        DeleteFile("_debug.txt");
+        CopyFile("debug.txt", "_debug.txt");
+    }
+    // 4. File types are not registered on this platform.
+    // 5.-8. Settings, title, language, resources.
+    readIniFile();
+    if (TLog* log = CurrentLog()) log->debugOn = settings.debugOn;
+    SetAppTitle(version);
+    languages = prepareLanguage(language, settings.iniKeyLanguage ? settings.iniKeyLanguage->value : "");
+    if (languages.empty() || !language) StopWithoutLanguage();
+    resourceDir = std::string(incbinPrefix) + "res";
+    // 9. The update check joins here once it exists.
+
+    // 10. Splash.
+    loadSplashPictures();
+    SetPointer(POINTER_APPSTARTING);
+    const int sw = splashImage ? std::max(splashImage->width, 1) : 1;
+    const int sh = splashImage ? std::max(splashImage->height, 1) : 1;
+    splashWindow = CreateWindow("", 0, 0, sw, sh, nullptr, WINDOW_TOOL | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    if (!splashWindow) DebugLog("Cannot create logo window!");
+    else {
+        splashCanvas = CreateCanvas(0, 0, sw, sh, splashWindow);
+        if (!splashCanvas) DebugLog("Cannot create logo panel!");
+        splashWindow->Show();
+        splashWindow->Activate();
+    }
+    _setWaitingText("");
+    _setWaitingText("{{ls_createNWG}}");
+
+    // 11.-13. Windows, toolbar, canvas.
+    generateWindow();
+    generateLoadingWindow();
+    generateToolbar();
+    prepareGraphics();
+
+    // 14. Frame timer.
+    const int rate = std::max(settings.targetFPS, 10);
+    timer = CreateTimer(double(rate), Window);
+    FPS = rate;
+    if (settings.targetFPS < 60) DebugLog("FPS are low (" + std::to_string(settings.targetFPS) + ")");
+    // 15. While a menu or system dialog is open the current board is silent.
+    SetIdleHook([this] { onMenu(this); });
+    // 16. FONT was loaded with the splash pictures.
+    // 17. The caption tool, device chooser and IC tool join here once they exist.
+
+    // 18.-20. Pictures, menus; the device catalogue joins here once it exists.
+    _setWaitingText("{{ls_loadPics}}");
+    loadPictures();
+    _setWaitingText("{{ls_createMenu}}");
+    generateMenu(languages);
+    _setWaitingText("{{ls_createDrafts}}");
+    // 21. Crash recovery joins here once it exists.
+    updateToolbarSelection();
+    SetPointer(POINTER_DEFAULT);
+
+    // 23.-25. Language and terms at the first start.
+    if (settings.firstStart) {
+        _setWaitingText("");
+        language = askForStartLanguage(language, splashWindow, languages);
+    }
+    changeLanguage(language);
+    if (settings.firstStart) askForAgreement(splashWindow, true);
+    // 26. The tool windows' translucency joins here with the tool windows.
+
+    // 27.-29. Splash away, main window up.
+    if (splashWindow) splashWindow->Free();
+    splashWindow = nullptr;
+    splashCanvas = nullptr;
+    if (settings.iniKeyWinState && settings.iniKeyWinState->value == "maximized") {
+        windowState = 1;
+        if (Window) Window->Maximize();
+        OnResize();
+    } else {
+        windowState = 0;
+    }
+    if (Window) Window->Show();
+    // 30.-31. The emit hook, then the tool hot keys.
+    hookId = AddHook(&TApp::HookFunc, this);
+    registerHotKeys();
+    DebugLog("Started within " + std::to_string(MilliSecs() - started) + " ms");
+    startMS = MilliSecs();
+    return 0;
+}
+
+int TApp::generateWindow()
+{
+    Window = CreateWindow("", 0, 0, 800, 600, nullptr,
+                          WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_MENU | WINDOW_ACCEPTFILES | WINDOW_HIDDEN |
+                              WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    if (!Window) {
+        DebugLog("Cannot create application window!");
+        return 0;
+    }
+    windowX = TSettings::WindowValue(settings.iniKeyWinX, Window->X());
+    windowY = TSettings::WindowValue(settings.iniKeyWinY, Window->Y());
+    windowWidth = TSettings::WindowValue(settings.iniKeyWinWidth, Window->ClientWidth());
+    windowHeight = TSettings::WindowValue(settings.iniKeyWinHeight, Window->ClientHeight());
+    Window->SetShape(windowX, windowY, windowWidth, windowHeight);
+    Window->SetMinSize(620, 500);
+    return 0;
+}
+
+int TApp::generateLoadingWindow()
+{
+    if (!Window) return 0;
+    loadingWindow = CreateWindow("", 0, 0, 200, 30, Window,
+                                 WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    if (!loadingWindow) {
+        DebugLog("Cannot create loading window!");
+        return 0;
+    }
+    loadingGadget = CreateProgBar(0, 0, 200, 30, loadingWindow);
+    if (!loadingGadget) DebugLog("Cannot create loading gadget!");
+    return 0;
+}
+
+int TApp::prepareGraphics()
+{
+    if (!Window) return 0;
+    if (canvas) {
+        canvas->Free();
+        canvas = nullptr;
+        graphics = nullptr;
+        DebugLog("Have to clean up old graphics context");
+    }
+    canvas = CreateCanvas(0, 0, Window->ClientWidth(), Window->ClientHeight(), Window);
+    if (!canvas) {
+        DebugLog("Cannot create canvas!");
+        return 0;
+    }
+    canvas->SetLayout(LAYOUT_ALL);
+    lastWidth = Window->ClientWidth();
+    lastHeight = Window->ClientHeight();
+    canvas->Activate();
+    return 0;
+}
+
+void TApp::changeLanguage(const TLanguagePtr& lang)
+{
+    if (!lang) return;
+    language = lang;
+    changeLanguageCore(lang, &settings, Window != nullptr, langMenus);
+    if (!Window) return;
+    Window->UpdateWindowMenu();
+    // The tools refresh their texts here once they exist.
+    updateWindowTitle();
+    for (auto& item : toolbarItems) {
+        std::string tip = LocalizeString(item.text);
+        tip.erase(std::remove(tip.begin(), tip.end(), '&'), tip.end());
+        item.tooltip = item.text.empty() ? "" : tip;
+    }
+}
+
+int TApp::run()
+{
+    for (const auto& path : commandLine)
+        if (!path.empty()) menOpen(path);
+    if (canvas) canvas->Activate();
+    while (valid == 1) {
+        TEventPtr event = WaitEvent();
+        if (!event) break;   // no toolkit pump: nothing can ever arrive
+        OnEvent(event);
+    }
+    return 0;
+}
+
+TBoardEnginePtr TApp::generateNewBoard()
+{
+    // The board reports a change of its changed flag through the callback;
+    // the title shows it. The other callbacks (captions, carried ICs and
+    // scripts, undo availability) come with the tools that serve them.
+    TBoardEnginePtr b = TBoardEngine::Create(
+        nullptr, this, nullptr, this,
+        [](void* obj) {
+            if (auto* app = static_cast<TApp*>(obj)) app->updateWindowTitle();
+        },
+        this, nullptr, this, nullptr, this);
+    // Rectangular wiring (modeWire_rect = 1) is set here once the wire mode exists.
+    return b;
+}
+
+int TApp::addNewBoard(TBoardEnginePtr b, int selectDefault)
+{
+    if (!b) b = generateNewBoard();
+    if (!b) return 0;
+    const int index = _addTab(b, "", 0, 0, 1.0f, 1.0f);
+    setNewBoard(index, selectDefault, 1);
+    return 0;
+}
+
+int TApp::_saveBoardInfo()
+{
+    if (currentTab < 0 || currentTab >= tabCount()) return 0;
+    tabXMove[size_t(currentTab)] = xMove;
+    tabYMove[size_t(currentTab)] = yMove;
+    tabXScale[size_t(currentTab)] = xScale;
+    tabYScale[size_t(currentTab)] = yScale;
+    return 0;
+}
+
+namespace {
+bool keyTrue(const TINIKeyPtr& key)
+{
+    return TSettings::IsTrue(key);
+}
+// Applies a colour key to the board, or writes the board's colour into a key
+// that holds no colour.
+void applyColor(const TINIKeyPtr& key, int& r, int& g, int& b)
+{
+    if (!key) return;
+    int kr = 0, kg = 0, kb = 0;
+    if (TSettings::ParseColor(key->value, kr, kg, kb)) {
+        r = kr;
+        g = kg;
+        b = kb;
+    } else {
+        key->value = std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
+    }
+}
+} // namespace
+
+int TApp::setNewBoard(int index, int selectDefault, int saveOld)
+{
+    if (index < 0 || index >= tabCount()) return 0;
+    if (saveOld && currentTab >= 0 && currentTab < tabCount() && tabBoards[size_t(currentTab)]) {
+        _saveBoardInfo();
+        tabBoards[size_t(currentTab)]->muteDevices();
+    }
+    currentTab = index;
+    board = tabBoards[size_t(index)];
+    xMove = tabXMove[size_t(index)];
+    yMove = tabYMove[size_t(index)];
+    xScale = tabXScale[size_t(index)];
+    yScale = tabYScale[size_t(index)];
+    if (!board) return 0;
+    board->updateChange();
+    board->bNetOn = keyTrue(settings.iniKeyShowNet) ? 1 : 0;
+    board->bGridOn = keyTrue(settings.iniKeyShowGrid) ? 1 : 0;
+    board->bBorderOn = keyTrue(settings.iniKeyShowBorder) ? 1 : 0;
+    if (menuShowNet) board->bNetOn ? menuShowNet->Check() : menuShowNet->Uncheck();
+    if (menuShowNetDots) board->bGridOn ? menuShowNetDots->Check() : menuShowNetDots->Uncheck();
+    if (menuShowScreenBorder) board->bBorderOn ? menuShowScreenBorder->Check() : menuShowScreenBorder->Uncheck();
+    // The toolbar items 19/20 and the pause state follow with the toolbar
+    // gadget and the simulation commands.
+    applyColor(settings.iniKeyBGColor, board->backgroundR, board->backgroundG, board->backgroundB);
+    applyColor(settings.iniKeyNetColor, board->netR, board->netG, board->netB);
+    applyColor(settings.iniKeyEnergyColor, board->energyR, board->energyG, board->energyB);
+    board->simulationInfTimer = settings.infTimer;
+    // The simulation speed and the default tool are applied by the
+    // simulation and mode commands once they exist.
+    (void)selectDefault;
+    updateWindowTitle();
+    updateToolbarSelection();
+    if (Window) Window->UpdateWindowMenu();
+    return 0;
+}
+
+int TApp::OnResize()
+{
+    if (!Window) return 0;
+    const int w = Window->ClientWidth(), h = Window->ClientHeight();
+    const int dx = (w - lastWidth) / 2, dy = (h - lastHeight) / 2;
+    if (dx != 0 || dy != 0) {
+        xMove += float(dx);
+        yMove += float(dy);
+        for (int i = 0; i < tabCount(); ++i) {
+            if (i == currentTab) continue;
+            tabXMove[size_t(i)] += float(dx);
+            tabYMove[size_t(i)] += float(dy);
+        }
+    }
+    lastWidth = w;
+    lastHeight = h;
+    return 0;
+}
+
+int TApp::startDraftSelector()
+{
+    if (!board || tabBoards.empty()) return 0;
+    // The device chooser opens here once it exists.
+    DebugLog("The device chooser is not available in this build");
+    return 0;
+}
+
+void TApp::clientSize(int& w, int& h) const
+{
+    if (Window && !Window->Freed()) {
+        w = Window->ClientWidth();
+        h = Window->ClientHeight();
+    } else {
+        w = lastWidth;
+        h = lastHeight;
+    }
+}
+
+void TApp::showOnGadget(const TGadgetPtr& gadget, const uint8_t* rgba, int w, int h, int stride)
+{
+    if (gadget && !gadget->Freed()) gadget->Flip(rgba, w, h, stride);
+}
+
+void TApp::setCanvasPointer(int shape)
+{
+    if (canvas && !canvas->Freed()) canvas->SetPointer(shape);
+}
+
+void TApp::setCanvasTooltip(const std::string& text)
+{
+    if (canvas && !canvas->Freed()) canvas->SetTooltip(text);
 }
 
 void TApp::Destroy()
 {
+    if (!torndown) {
+        torndown = 1;
+        // The wireless network, the tools and the serial port are closed here
+        // once they exist.
+        if (hookId >= 0) RemoveHook(hookId);
+        hookId = -1;
+        SetIdleHook(nullptr);
+        if (timer) StopTimer(timer);
+        for (int key : {27, 112, 113, 114, 115, 116, 117, 118, 119}) RemoveHotKey(key, 0);
+        if (splashWindow) splashWindow->Free();
+        if (Window) Window->Free();
+        // Each board is shut down once: the tabs still open, then the current
+        // board when no tab holds it any more.
+        for (auto& b : tabBoards)
+            if (b) b->Destroy();
+        if (board && getBoardIdx(board.get()) < 0) board->Destroy();
+        tabBoards.clear();
+        tabFileNames.clear();
+        tabXMove.clear();
+        tabYMove.clear();
+        tabXScale.clear();
+        tabYScale.clear();
+        board = nullptr;
+        instanceStream = nullptr;
+        SetKeyTable(nullptr);
+        releaseGraphics();
+    }
     delete this;
 }
 

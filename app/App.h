@@ -45,6 +45,8 @@ class TGadget;
 class TMenuItem;
 class TRasterGraphics;
 class TImageFont;
+class TImage;
+using TImagePtr = std::shared_ptr<TImage>;
 using TGadgetPtr = std::shared_ptr<TGadget>;
 using TMenuItemPtr = std::shared_ptr<TMenuItem>;
 using TImageFontPtr = std::shared_ptr<TImageFont>;
@@ -60,6 +62,19 @@ struct TToolbarItem {
     int tag = 0;
     int dropDown = 0;
     std::string tooltip;
+};
+
+// A board carried by a menu item (the tab menu's save and close items).
+class TBoardObject : public TGuiObject {
+public:
+    explicit TBoardObject(TBoardEnginePtr b) : board(std::move(b)) {}
+    TBoardEnginePtr board;
+};
+// A device carried by a menu item (the device context menu).
+class TDeviceItem : public TGuiObject {
+public:
+    explicit TDeviceItem(std::shared_ptr<TDevice> d) : device(std::move(d)) {}
+    std::shared_ptr<TDevice> device;
 };
 
 class TApp {
@@ -91,6 +106,12 @@ public:
     int generateLoadingWindow();
     int prepareGraphics();
     int _setWaitingText(const std::string& text);
+    // Loads the splash picture and font and FONT (AppFrame.cpp).
+    int loadSplashPictures();
+    // Loads the picture registry and selects the device picture style (AppFrame.cpp).
+    int loadPictures();
+    // Stops drawing into the back buffer (AppFrame.cpp).
+    void releaseGraphics();
     int readIniFile();
     void changeLanguage(const TLanguagePtr& language);
 
@@ -134,6 +155,16 @@ public:
     static bool frameShown(int64_t now, int64_t lastMS, int targetFPS);
     // The smoothed frame rate after a drawn frame.
     static double smoothFPS(int64_t now, int64_t lastMS, double fps);
+
+    // The GUI side of a frame (App.cpp): the main window's client size, the
+    // back buffer shown on the canvas, the canvas's pointer and tooltip.
+    void clientSize(int& w, int& h) const;
+    // Shows the back buffer on the canvas (AppFrame.cpp), through
+    // showOnGadget (App.cpp) with the pixels as RGBA bytes.
+    void flipCanvas();
+    static void showOnGadget(const TGadgetPtr& gadget, const uint8_t* rgba, int w, int h, int stride);
+    void setCanvasPointer(int shape);
+    void setCanvasTooltip(const std::string& text);
 
     // ---- tabs and title (AppTabs.cpp) -------------------------------------------
 
@@ -279,6 +310,11 @@ public:
     TGadgetPtr helpWindow, helpView;
     // The canvas's back buffer (drawn by the frame function, flipped to the canvas).
     std::shared_ptr<TRasterGraphics> graphics;
+    std::vector<uint8_t> flipBuffer;
+    // The splash window's picture and font, and its own back buffer.
+    TImagePtr splashImage;
+    TImageFontPtr splashFont;
+    std::shared_ptr<TRasterGraphics> splashGraphics;
 
     // View of the current board.
     float xMove = 0, yMove = 0, xScale = 1.0f, yScale = 1.0f;
@@ -323,6 +359,8 @@ public:
     TGadgetPtr toolbar;
     std::vector<TToolbarItem> toolbarItems;
 
+    // Folder of the embedded pictures.
+    std::string resourceDir = "incbin::res";
     // Settings (cfg.ini) and the language.
     TSettings settings;
     TLanguagePtr language;
@@ -344,6 +382,8 @@ public:
     int exportCurrentView = 0, exportToCB = 0;
     int curMode = 0;
     int torndown = 0;
+    // The command-line files went to the running instance: end at once.
+    int handedOver = 0;
     // Command-line arguments after the program path (opened by run).
     std::vector<std::string> commandLine;
     // Hook id of HookFunc on the event queue (-1: not installed).

@@ -1,10 +1,18 @@
 // quorvex: the circuit editor and simulator.
+#include "app/App.h"
+#include "gui/Pics.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+
 #include "platform/Stream.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+void InitGui(int& argc, char** argv);
+void ShutdownGui();
 
 namespace {
 int embeddedBuildNumber()
@@ -21,10 +29,19 @@ int main(int argc, char** argv)
     RegisterEmbeddedResources();
 
     TLog log;
+    log.takeQueuedErrors = TPics::takeLogQueue;
     SetCurrentLog(&log);
     DebugLog("quorvex build " + std::to_string(embeddedBuildNumber()) + " starting in " + CurrentDir());
-    for (int i = 1; i < argc; ++i) DebugLog(std::string("  argument: ") + argv[i]);
-    DebugLog("quorvex ends");
+    // The toolkit takes its own options out of the command line first.
+    InitGui(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    TApp* app = TApp::Create(args);
+    const bool handedOver = app->handedOver != 0;
+    if (!handedOver) app->run();
+    app->Destroy();
+    ShutdownGui();
     SetCurrentLog(nullptr);
     return 0;
 }

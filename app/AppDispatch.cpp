@@ -1,0 +1,376 @@
+// The dispatcher: every event of the main program passes through OnEvent.
+// It keeps the input state, runs the frame function on ticks, paints and
+// pointer movement, turns toolbar clicks into menu actions and maps every
+// menu-action tag to its command.
+#include "app/App.h"
+
+#include "circuit/Device.h"
+#include "platform/DebugLog.h"
+#include "platform/qt/Gui.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// "3" -> 3; false for anything that is not a whole decimal number.
+bool parseNumber(const std::string& text, int& value)
+{
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    auto r = std::from_chars(text.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+TBoardEnginePtr boardOf(const TGuiObjectPtr& object)
+{
+    auto carrier = std::dynamic_pointer_cast<TBoardObject>(object);
+    return carrier ? carrier->board : nullptr;
+}
+
+std::shared_ptr<TDevice> deviceOf(const TGuiObjectPtr& object)
+{
+    auto carrier = std::dynamic_pointer_cast<TDeviceItem>(object);
+    return carrier ? carrier->device : nullptr;
+}
+
+void notAvailable(int tag)
+{
+    DebugLog("Menu action " + std::to_string(tag) + " is not available in this build");
+}
+
+// Item index -> tag of the 28 toolbar items (0: separator).
+constexpr int kToolbarTags[28] = {9,  1,  2,  3,  4,  0,  64, 65, 0,  16, 17, 18, 24,  19,
+                                  20, 21, 22, 23, 0,  32, 33, 37, 38, 39, 40, 0,  517, 518};
+
+} // namespace
+
+int TApp::toolbarItemTag(int item)
+{
+    if (item < 0 || item >= 28) return 0;
+    return kToolbarTags[item];
+}
+
+bool TApp::inField(float x, float y, float left, float top, float width, float height)
+{
+    return left <= x && x <= left + width && top <= y && y <= top + height;
+}
+
+bool TApp::gadgetEnabled(const TGadgetPtr& gadget)
+{
+    return gadget && gadget->Enabled();
+}
+
+int TApp::OnEvent(const TEventPtr& event)
+{
+    if (!event) return 0;
+    if (Window && !Window->Freed())
+        settings.collectWindowData(Window->Minimized(), Window->Maximized(), Window->X(), Window->Y(),
+                                   Window->ClientWidth(), Window->ClientHeight());
+    const TGuiObjectPtr& source = event->source;
+
+    if (Window && source == Window) {
+        switch (event->id) {
+        case EVENT_APPTERMINATE:
+        case EVENT_WINDOWCLOSE: cmdClose(); break;
+        case EVENT_TIMERTICK: redrawCanvas(1, 1); break;
+        case EVENT_WINDOWMOVE: redrawCanvas(0, 1); break;
+        case EVENT_WINDOWSIZE:
+            OnResize();
+            redrawCanvas(0, 1);
+            break;
+        case EVENT_WINDOWACTIVATE:
+            if (canvas) canvas->Activate();
+            break;
+        case EVENT_WINDOWACCEPT: {
+            std::string path = ObjectText(event->extra);
+            if (!path.empty()) menOpen(path);
+            break;
+        }
+        default: break;
+        }
+        return 0;
+    }
+
+    if (canvas && source == canvas) {
+        // The drawn widgets' polled input is fed here once the script editor exists.
+        const int code = event->data;
+        switch (event->id) {
+        case EVENT_KEYDOWN:
+        case EVENT_KEYREPEAT:
+        case EVENT_KEYUP: {
+            const int on = event->id == EVENT_KEYUP ? 0 : 1;
+            if (code < 0 || code > 255) break;   // no such entry in the key table
+            keyVar_down[size_t(code)] = uint8_t(on);
+            if (code == VK_LCONTROL || code == VK_RCONTROL) ctrl_Down = on;
+            if (code == VK_RETURN) enter_Down = on;
+            if (code == VK_UP) keyUp_down = on;
+            if (code == VK_DOWN) keyDown_down = on;
+            if (code == VK_LEFT) keyLeft_down = on;
+            if (code == VK_RIGHT) keyRight_down = on;
+            if (code == VK_LMENU || code == VK_RMENU) alt_down = on;
+            break;
+        }
+        case EVENT_MOUSEDOWN:
+        case EVENT_MOUSEUP: {
+            const int on = event->id == EVENT_MOUSEDOWN ? 1 : 0;
+            if (code >= 1 && code <= 3) md[size_t(code - 1)] = on;
+            mx = event->x;
+            my = event->y;
+            if (on && code == 3) {
+                ctrl_Down = 0;
+                enter_Down = 0;
+            }
+            redrawCanvas(0, 1);
+            amd = md;
+            amx = mx;
+            amy = my;
+            if (!on && !hoverCan) {
+                pointerShape = POINTER_DEFAULT;
+                canvas->SetPointer(POINTER_DEFAULT);
+            }
+            break;
+        }
+        case EVENT_MOUSEMOVE:
+        case EVENT_MOUSEENTER:
+            hoverCan = 1;
+            mx = event->x;
+            my = event->y;
+            redrawCanvas(0, 1);
+            amx = mx;
+            amy = my;
+            break;
+        case EVENT_MOUSEWHEEL:
+            mz += code;
+            mx = event->x;
+            my = event->y;
+            redrawCanvas(0, 1);
+            amz = mz;
+            amx = mx;
+            amy = my;
+            break;
+        case EVENT_MOUSELEAVE:
+            hoverCan = 0;
+            if (md[0] + md[1] + md[2] == 0) {
+                pointerShape = POINTER_DEFAULT;
+                canvas->SetPointer(POINTER_DEFAULT);
+            }
+            break;
+        case EVENT_GADGETPAINT: redrawCanvas(1, 1); break;
+        default: break;
+        }
+        return 0;
+    }
+
+    if (toolbar && source == toolbar) {
+        performToolbarAction(event);
+        return 0;
+    }
+
+    // Any other source.
+    if (helpWindow && source == helpWindow && event->id == EVENT_WINDOWCLOSE) {
+        helpWindow->Hide();
+        if (canvas) canvas->Activate();
+    }
+    switch (event->id) {
+    case EVENT_APPTERMINATE: cmdClose(); break;
+    case EVENT_APPSUSPEND:
+        ctrl_Down = 0;
+        enter_Down = 0;
+        alt_down = 0;
+        break;
+    case EVENT_APPOPENFILE: {
+        std::string path = ObjectText(event->extra);
+        if (!path.empty()) menOpen(path);
+        break;
+    }
+    case EVENT_MENUACTION:
+        performMenuAction(event->data, std::dynamic_pointer_cast<TMenuItem>(source));
+        break;
+    default: break;
+    }
+    // The IC tool, the caption tool, the device chooser and the debug console
+    // get every event of this branch here, in this order, once they exist.
+    return 0;
+}
+
+int TApp::performToolbarAction(const TEventPtr& event)
+{
+    const int data = event->data;
+    if (int tag = toolbarItemTag(data); tag != 0 && data < 28) {
+        OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
+    } else {
+        switch (data) {
+        case 100: showPopupMenuOfLastFiles(event->x, event->y); break;
+        case 101: showPopupMenuOfLastDrafts(event->x, event->y); break;
+        case 102:   // the undo and redo step menus come with the mode commands
+        case 103: notAvailable(data); break;
+        case 104: showPopupMenuOfNewFile(event->x, event->y); break;
+        default: break;
+        }
+    }
+    if (canvas) canvas->Activate();
+    return 0;
+}
+
+int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
+{
+    const TGuiObjectPtr context = item ? item->context : nullptr;
+    const TGuiObjectPtr extra = item ? item->extra : nullptr;
+
+    // Tags that work on the current board do nothing without one.
+    switch (tag) {
+    case 4: case 64: case 65: case 82: case 83: case 99: case 100: case 128: case 129: case 517: case 518:
+        if (!board || tabBoards.empty()) {
+            DebugLog("Menu action " + std::to_string(tag) + " ignored: no board open");
+            return 0;
+        }
+        break;
+    default: break;
+    }
+
+    switch (tag) {
+    case 1: menOpen(""); break;
+    case 2: menSave(""); break;
+    case 3: menSaveAs(""); break;
+    case 4: menClose(1); break;
+    case 5: cmdClose(); break;
+    case 6: {
+        std::string path = ObjectText(context);
+        if (!path.empty()) menOpen(path);
+        break;
+    }
+    case 7: exportCurrentView = 1; break;
+    case 8:
+        exportCurrentView = 1;
+        exportToCB = 1;
+        break;
+    case 9: menNew(); break;
+    case 37: jumpToDevices(); break;
+    case 38: Scale(float(std::sqrt(2.0)), float(std::sqrt(2.0))); break;
+    case 39: Scale(float(1.0 / std::sqrt(2.0)), float(1.0 / std::sqrt(2.0))); break;
+    case 40: Scale(1.0f / xScale, 1.0f / yScale); break;
+    case 41: {
+        auto lang = std::dynamic_pointer_cast<TLanguage>(context);
+        if (lang) changeLanguage(lang);
+        else DebugLog("Menu action 41 ignored: no language");
+        break;
+    }
+    case 64:
+    case 65:
+        if (tag == 64) board->undoChange();
+        else board->redoChange();
+        setNewBoard(currentTab, 0, 1);
+        if (board) board->setChanged(1);
+        break;
+    case 83: {
+        auto device = deviceOf(context);
+        if (!device) {
+            DebugLog("Menu action 83 ignored: no device");
+            break;
+        }
+        board->willChange("turn device");
+        device->rot = (device->rot + 1) % 4;
+        break;
+    }
+    case 96:
+    case 97:
+    case 98: {
+        TBoardEnginePtr target = boardOf(context);
+        if (!target) target = boardOf(extra);
+        const int idx = getBoardIdx(target.get());
+        if (idx < 0) {
+            DebugLog("Menu action " + std::to_string(tag) + " ignored: the board is in no tab");
+            break;
+        }
+        const int previous = currentTab;
+        if (idx != currentTab) setNewBoard(idx, 0, 1);
+        redrawCanvas(1, 1);
+        if (tag == 96) {
+            menSave("");
+        } else if (tag == 97) {
+            menSaveAs("");
+        } else {
+            const int result = menClose(1);
+            if (result == -1) {
+                // Cancelled: the tab stays, and so does the one that was current.
+                if (previous != currentTab && previous >= 0 && previous < tabCount())
+                    setNewBoard(previous, 0, 1);
+                break;
+            }
+            if (idx == previous || tabBoards.empty()) break;   // menClose chose the new current tab
+            int back = idx < previous ? previous - 1 : previous;
+            back = std::min(back, tabCount() - 1);
+            setNewBoard(back, 0, 0);
+            break;
+        }
+        if (previous != currentTab && previous >= 0 && previous < tabCount()) setNewBoard(previous, 0, 1);
+        break;
+    }
+    case 99:
+    case 100: {
+        int n = 0;
+        if (!parseNumber(ObjectText(extra), n) || n < 0) {
+            DebugLog("Menu action " + std::to_string(tag) + " ignored: no step count");
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (tag == 99) board->undoChange();
+            else board->redoChange();
+        }
+        break;
+    }
+    case 131: {
+        std::string path = ObjectText(extra);
+        if (!path.empty()) menOpen(path);
+        break;
+    }
+    case 132: menNewLua(); break;
+    case 128: {
+        int ics = 0, luas = 0;
+        addDrafts(board->descList, board->luaList, 1, 1, 0, ics, luas);
+        break;
+    }
+    case 129: {
+        int ics = 0, luas = 0;
+        addDrafts(board->descList, board->luaList, 1, 0, 1, ics, luas);
+        break;
+    }
+    // Commands of windows and tools still to come: the mode, view and
+    // simulation commands, the information windows, the update check, the
+    // network and proxy dialogs, the console, the device variants and the
+    // drawn text areas.
+    case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24:
+    case 32: case 33: case 34: case 35: case 36:
+    case 48: case 49: case 50: case 52: case 53: case 54: case 55:
+    case 80: case 81: case 82:
+    case 112: case 113: case 114: case 115:
+    case 130: case 133: case 134: case 135: case 136: case 137:
+    case 512: case 513: case 514: case 515: case 516: case 517: case 518: case 519: case 520: case 521:
+    case 528: case 529: case 530: case 531: case 532:
+        notAvailable(tag);
+        break;
+    default: break;   // not a tag of the application (the tools may take it)
+    }
+    return 0;
+}
+
+TEventPtr TApp::HookFunc(int, const TEventPtr& event, void* context)
+{
+    auto* app = static_cast<TApp*>(context);
+    if (!app || !event) return event;
+    if (app->Window && event->source == app->Window &&
+        (event->id == EVENT_WINDOWMOVE || event->id == EVENT_WINDOWSIZE)) {
+        app->OnResize();
+        app->redrawCanvas(1, 1);
+    } else if (app->canvas && event->source == app->canvas && event->id == EVENT_GADGETPAINT) {
+        app->redrawCanvas(1, 1);
+    }
+    return event;
+}
+
+void TApp::onMenu(void* object)
+{
+    auto* app = static_cast<TApp*>(object);
+    if (app && app->board) app->board->muteDevices();
+}
