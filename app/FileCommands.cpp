@@ -40,7 +40,7 @@ std::string comparablePath(const std::string& path)
     return ec ? path : p.string();
 }
 
-void errorNotice(const std::string& text) { Notify(text, true); }
+void errorNotice(const std::string& text) { ::Notify(text, true); }
 
 // Writes the current board to path (".qvx" becomes ".qvx2"). 1 on success;
 // *saved receives the path written.
@@ -90,13 +90,8 @@ int TApp::menNew()
 int TApp::menNewLua()
 {
     DebugLog("Create new lua thing");
-    auto textBoard = generateNewTextBoard();
-    if (!textBoard) {
-        DebugLog("Cannot create a script board");
-        return 0;
-    }
-    addNewBoard(textBoard, 1);
-    updateToolbarSelection();
+    // Script boards come with the script editor.
+    DebugLog("Script boards are not available in this build");
     return 0;
 }
 
@@ -113,6 +108,13 @@ int TApp::menOpen(const std::string& requested)
         if (!path.empty() && settings.iniKeyLastPath) settings.iniKeyLastPath->SetValue(ExtractDir(path) + "/");
     }
 
+    if (!path.empty()) {
+        // One spelling per file: absolute, without "." and ".." parts.
+        std::error_code ec;
+        auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+        if (!ec) path = abs.lexically_normal().string();
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+    }
     TFileType type = path.empty() ? FILETYPE_NONE : FileType(path);
     if (type == FILETYPE_FILE) {
         if (endsWith(path, ".ic")) {
@@ -130,7 +132,8 @@ int TApp::menOpen(const std::string& requested)
         }
         const bool script = endsWith(path, ".lua");
         setLoadingWindow(1);
-        TBoardEnginePtr opened = script ? generateNewTextBoard() : generateNewBoard();
+        // Script boards come with the script editor; until then a script cannot be opened.
+        TBoardEnginePtr opened = script ? nullptr : generateNewBoard();
         DebugLog(std::string(script ? "Try to open txt file '" : "Try to open file '") + path + "'");
         int ok = opened ? opened->readFromFile(path) : 0;
         setLoadingWindow(0);
@@ -181,7 +184,7 @@ int TApp::_openLuaOrICFile(const std::string& path)
         draft->extra = 0;
         draftRegistry[desc->id] = draft;
     }
-    Notify(ReplacePlaceholder(LocalizeString("{{imp_ic}}"), "dat", StripDir(target)), false);
+    ::Notify(ReplacePlaceholder(LocalizeString("{{imp_ic}}"), "dat", StripDir(target)), false);
     return 0;
 }
 
@@ -356,7 +359,7 @@ int TApp::addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList
         }
     }
     setLoadingWindow(0);
-    if (!report.empty()) Notify(report, false);
+    if (!report.empty()) ::Notify(report, false);
     return 0;
 }
 

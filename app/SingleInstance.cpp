@@ -40,6 +40,30 @@ TSingleInstance* instance()
 
 } // namespace
 
+int HandOverToRunningCopy(TApp& app, const std::vector<std::string>& paths)
+{
+    if (!paths.empty()) {
+        if (app.sendToOtherInstance(MakeOpenMessage(paths)) == 1) {
+            DebugLog("Handed " + std::to_string(paths.size()) + " file(s) to the running copy");
+            return 1;
+        }
+    } else if (app.otherInstanceAvailable()) {
+        if (app.sendToOtherInstance("surrender ") == 1) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTakeOverTimeoutMs);
+            while (app.otherInstanceAvailable()) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    DebugLog("The running copy did not give up the single-instance role within " +
+                             std::to_string(kTakeOverTimeoutMs) + " ms");
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+    app.lookForOtherInstance(0);
+    return 0;
+}
+
 void ReleaseSingleInstance()
 {
     instanceSlot().reset();
