@@ -6,11 +6,14 @@
 #include "circuit/ICDescription.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/Pixmap.h"
 #include "platform/qt/Gui.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 
 namespace {
 
@@ -270,6 +273,132 @@ TEST_F(FileCommandsTest, OpenMessageOpensEveryPath)
     app_->performInstanceComand("");
     app_->performInstanceComand("nonsense x");
     EXPECT_EQ(app_->tabCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, ExportOfTheViewWritesTheBoardAreaAsJpeg)
+{
+    app_->generateWindow();
+    app_->generateLoadingWindow();
+    app_->prepareGraphics();
+    app_->addNewBoard(nullptr, 0);
+    int y0 = 0, w = 0, h = 0;
+    app_->boardArea(y0, w, h);
+    dialogs_->files.push_back(dir_ + "/view.jpeg");
+    app_->exportCurrentView = 1;
+    app_->redrawCanvas(1, 1);
+    EXPECT_EQ(app_->exportCurrentView, 0);
+    TBank bytes;
+    ASSERT_TRUE(LoadBank(dir_ + "/view.jpeg", bytes));
+    ASSERT_GT(bytes.size(), 3u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    EXPECT_TRUE(logHas("Save screen as '" + dir_ + "/view.jpeg'"));
+    // The busy window is hidden again and the main window usable.
+    ASSERT_TRUE(app_->loadingWindow);
+    EXPECT_TRUE(app_->loadingWindow->Hidden());
+    EXPECT_TRUE(app_->Window->Enabled());
+    // A .png name gives a PNG of exactly the board area.
+    dialogs_->files.push_back(dir_ + "/view.png");
+    app_->exportCurrentView = 1;
+    app_->redrawCanvas(1, 1);
+    auto png = LoadPixmapPNG(dir_ + "/view.png");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width, w);
+    EXPECT_EQ(png->height, h);
+}
+
+} // namespace
+
+#include "app/SingleInstance.h"
+#include "platform/SingleInstance.h"
+
+#include <cstdlib>
+#include <future>
+#include <sys/stat.h>
+
+namespace {
+
+// The application's lock lives in a private folder of this test.
+class InstanceRoleTest : public FileCommandsTest {
+protected:
+    void SetUp() override
+    {
+        FileCommandsTest::SetUp();
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        hadRuntime_ = old != nullptr;
+        if (old) oldRuntime_ = old;
+        char tmpl[] = "/tmp/qvrun-XXXXXX";   // short: socket paths are limited
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        runtime_ = tmpl;
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        ReleaseSingleInstance();
+    }
+    void TearDown() override
+    {
+        ReleaseSingleInstance();
+        std::system(("rm -rf '" + runtime_ + "'").c_str());
+        if (hadRuntime_)
+            setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        FileCommandsTest::TearDown();
+    }
+    std::string runtime_, oldRuntime_;
+    bool hadRuntime_ = false;
+};
+
+TEST_F(InstanceRoleTest, SurrenderHandsTheRoleToTheNewCopyAndTakesItBackLater)
+{
+    app_->lookForOtherInstance(0);   // the first poll takes the role
+    auto newer = TSingleInstance::Create(runtime_ + "/quorvex");
+    ASSERT_TRUE(newer);
+    EXPECT_TRUE(newer->OtherHolds());
+    EXPECT_EQ(app_->otherInstanceAvailable(), 0);
+
+    // The newer copy takes the lock as soon as it is free.
+    auto taker = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 300; ++i) {
+            if (newer->TryAcquire()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    });
+    app_->performInstanceComand("surrender ");
+    EXPECT_TRUE(taker.get());
+    EXPECT_EQ(app_->otherInstanceAvailable(), 1);
+
+    // Paths sent now reach the newer copy.
+    auto sent = std::async(std::launch::async, [&] { return app_->sendToOtherInstance("open /x"); });
+    std::vector<std::string> got;
+    for (int i = 0; i < 300 && got.empty(); ++i) {
+        got = newer->Receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(sent.get(), 1);
+    EXPECT_EQ(got, std::vector<std::string>{"open /x"});
+
+    // When the newer copy ends, the older one takes the role back at a later poll.
+    newer->Release();
+    for (int i = 0; i < 100 && app_->otherInstanceAvailable() == 0; ++i) {
+        app_->lookForOtherInstance(0);
+        if (newer->OtherHolds()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(newer->OtherHolds());
+}
+
+TEST_F(InstanceRoleTest, AFailedHandOverLeavesTheFilesToThisCopy)
+{
+    // A holder that never answers: the hand-over fails after its time-out.
+    auto holder = TSingleInstance::Create(runtime_ + "/quorvex");
+    ASSERT_TRUE(holder && holder->TryAcquire());
+    EXPECT_EQ(HandOverToRunningCopy(*app_, {dir_ + "/a.qvx2"}), 0);
+    EXPECT_TRUE(logHas("did not take the message"));
+    EXPECT_TRUE(logHas("doing it here"));
 }
 
 } // namespace
