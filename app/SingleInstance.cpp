@@ -89,7 +89,10 @@ int TApp::lookForOtherInstance(int reset)
 {
     auto* inst = instance();
     if (!inst) return 0;
-    for (const auto& message : inst->Poll(reset != 0)) performInstanceComand(message);
+    const bool held = inst->Held();
+    auto messages = inst->Poll(reset != 0);
+    if (!held && inst->Held()) DebugLog("This copy now receives the files opened from outside");
+    for (const auto& message : messages) performInstanceComand(message);
     return 0;
 }
 

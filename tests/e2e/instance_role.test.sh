@@ -47,7 +47,12 @@ grep -qF "for-newer.qvx2" "$QV_E2E_DIR/older.out" && qv_fail "the older copy ope
 
 kill -9 "$newer"
 wait "$newer" 2>/dev/null || true
-sleep 0.5
+# The older copy takes the role back within a few polls.
+for i in $(seq 1 50); do
+  [[ $(grep -c "now receives the files" "$QV_E2E_DIR/older.out") -ge 2 ]] && break
+  sleep 0.1
+done
+[[ $(grep -c "now receives the files" "$QV_E2E_DIR/older.out") -ge 2 ]] || qv_fail "the older copy did not take the role back: $(cat "$QV_E2E_DIR/older.out")"
 hand_over "$QV_E2E_DIR/second.out" "$QV_E2E_DIR/for-older.qvx2"
 wait_log "$QV_E2E_DIR/older.out" "Try to open file '$QV_E2E_DIR/for-older.qvx2'" 10 || qv_fail "the older copy did not take the role back: $(cat "$QV_E2E_DIR/older.out")"
 
