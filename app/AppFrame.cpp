@@ -57,17 +57,14 @@ void TApp::boardArea(int& y0, int& w, int& h) const
     y0 = (tabberAtTop && !tabBoards.empty()) ? t + s : t;
 }
 
-// The one place the current board is drawn. The board's own drawing is
-// called here once it exists:
-//     board->Draw(std::floor(xMove), std::floor(yMove), xScale, yScale, w, h, !exportCurrentView);
-// Until then the board area shows the board's background colour.
+// The one place the current board is drawn (origin already at the board area).
+// The screen border is off while the view is being exported.
 void TApp::drawCurrentBoard(int w, int h)
 {
-    TGraphics& g = CurrentGraphics();
-    TGraphicsStateSaver saver(g);
-    g.ResetState();
-    g.SetColor(board->backgroundR, board->backgroundG, board->backgroundB);
-    g.DrawRect(0, 0, float(w), float(h));
+    const int border = board->bBorderOn;
+    if (exportCurrentView) board->bBorderOn = 0;
+    board->Draw(std::floor(xMove), std::floor(yMove), xScale, yScale, float(w), float(h), exportCurrentView ? 0 : 1);
+    board->bBorderOn = border;
 }
 
 std::string TApp::tabInfoText(int index)

@@ -94,9 +94,9 @@ int TApp::generateMenu(const TLanguageList& langs)
     }
 
     TMenuItemPtr boardMenu = item("{{wm_board}}", 0, bar);
-    menuImportDevices = item("", 128, boardMenu);
+    menuImportDevices = item("{{wmb_impdevices}}", 128, boardMenu);
     menuImportDevices->SetText(ReplacePlaceholder("{{wmb_impdevices}}", "dat", "0"));
-    menuImportScripts = item("", 129, boardMenu);
+    menuImportScripts = item("{{wmb_impscripts}}", 129, boardMenu);
     menuImportScripts->SetText(ReplacePlaceholder("{{wmb_impscripts}}", "dat", "0"));
 
     TMenuItemPtr sim = item("{{wm_simulation}}", 0, bar);

@@ -9,7 +9,10 @@
 // object not valid, so holders of a device, net, caption or diode see that.
 //
 // Still to come with their own code, with seams left here: the edit modes
-// (the update*Mode hooks below are empty until then), the board drawing, and the wireless channel roll (_rollWireless).
+// (the update*Mode hooks below are empty until then), the overlays of the
+// edit modes (the draw*Mode hooks below draw nothing until then), and the
+// wireless channel roll (_rollWireless). The board drawing is in
+// circuit/BoardDrawing.cpp.
 #pragma once
 
 #include "circuit/Caption.h"
@@ -17,6 +20,7 @@
 #include "circuit/Diode.h"
 #include "circuit/Draft.h"
 #include "circuit/WireComplex.h"
+#include "platform/Image.h"
 
 #include <cstdint>
 #include <functional>
@@ -133,6 +137,16 @@ public:
     void* addLuaObj = nullptr;
     // Scale of the pre-rendered background; -1 = render it again at the next draw.
     float prerenderedScaleX = 0, prerenderedScaleY = 0;
+    // The pre-rendered background tiles (grid dots, grid lines) and their
+    // size in screen pixels; null while none is made (or the zoom is too
+    // small for a grid).
+    TImagePtr prerenderedGridImg, prerenderedNetImg;
+    float prerenderedWidth = 0, prerenderedHeight = 0;
+    // Marks requested during this frame's Update (markPos, markWire); drawn
+    // and emptied by the next Draw.
+    std::vector<int> mark_x, mark_y, mark_color;
+    std::vector<TWireComplexPtr> mark_wire;
+    std::vector<int> mark_wirecolor;
     int ShowMouse = 0;
     int onMute = 0;                   // devices silenced since the last Update
     // IC descriptions and scripted types carried by the last board body read.
@@ -208,6 +222,66 @@ public:
     virtual void MouseToTilePos(float px, float py, int& tx, int& ty);
     virtual void MouseToTilePosf(float px, float py, float& fx, float& fy);
     virtual void TileToMousePos(int tx, int ty, int& px, int& py);
+
+    // ---- drawing (circuit/BoardDrawing.cpp) ----------------------------------
+    // The view: (originX, originY) is the screen position of board pixel 0,0,
+    // a tile is 20 x 20 board pixels, zoom scales it; the view is viewWidth x
+    // viewHeight screen pixels. Items wholly outside it are skipped.
+
+    // Paints the board: background, diodes, nets, devices (bodies, pin dots,
+    // inversion bubbles), captions, the mode overlay, the marks, the border.
+    // The drawing state is reset afterwards (white, alpha 1, scale 1, the
+    // built-in font).
+    virtual void Draw(float originX, float originY, float zoomX, float zoomY, float viewWidth, float viewHeight,
+                      int showMouse);
+    // Clears the view with the background colour and repeats the grid tiles over it.
+    virtual void DrawBackground(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                                float viewHeight);
+    // Renders the two grid tiles for a zoom (nothing when it is unchanged).
+    virtual void prerenderBG(float zoomX, float zoomY);
+    virtual void drawDiodes(float originX, float originY, float zoomX, float zoomY, float tileWidth, float tileHeight,
+                            int viewWidth, int viewHeight);
+    virtual void DrawWires(float originX, float originY, float zoomX, float zoomY, float tileWidth, float tileHeight,
+                           int viewWidth, int viewHeight);
+    // Three passes: bodies (and every device's sound pan), pin dots,
+    // inversion bubbles.
+    virtual void DrawDevices(float originX, float originY, float zoomX, float zoomY, float tileWidth,
+                             float tileHeight, int viewWidth, int viewHeight);
+    virtual void DrawCaptions(float originX, float originY, float zoomX, float zoomY, float tileWidth,
+                              float tileHeight, int viewWidth, int viewHeight);
+    // Whether an item overlaps the view (tile 20 x 20).
+    virtual int drawIt(const TDevice& device, float originX, float originY, float zoomX, float zoomY, int viewWidth,
+                       int viewHeight);
+    virtual int drawIt(const TWireComplex& net, float originX, float originY, float zoomX, float zoomY,
+                       int viewWidth, int viewHeight);
+    virtual int drawIt(const TDiode& diode, float originX, float originY, float zoomX, float zoomY, int viewWidth,
+                       int viewHeight);
+    virtual int drawIt(const TCaption& caption, float originX, float originY, float zoomX, float zoomY,
+                       int viewWidth, int viewHeight);
+    // Whether a box of w x h tiles centred on tile (x, y) overlaps the view.
+    virtual int _drawIt(int x, int y, int w, int h, float originX, float originY, float zoomX, float zoomY,
+                        float tileWidth, float tileHeight, int viewWidth, int viewHeight);
+    // The view border (with bBorderOn), clipped to the view.
+    virtual void drawBorder(float originX, float originY, float zoomX, float zoomY, float viewWidth,
+                            float viewHeight);
+    // Mark a tile for the next Draw; a tile marked again takes the new colour.
+    virtual void markPos(int x, int y, int colour);
+    // Mark a net for the next Draw (appended each time).
+    virtual void markWire(const TWireComplexPtr& net, int colour);
+    // The drawing colour of a mark colour code (color*); other codes leave it.
+    static void SetOwnColor(int code);
+
+    // Overlays of the edit modes, drawn by Draw for the current mode; empty
+    // until the edit modes are built.
+    virtual void drawDefaultMode(float, float, float, float, float, float) {}
+    virtual void drawDeviceMode(float, float, float, float, float, float) {}
+    virtual void drawWireMode(float, float, float, float, float, float) {}
+    virtual void drawCaptionMode(float, float, float, float, float, float) {}
+    virtual void drawInvertMode(float, float, float, float, float, float) {}
+    virtual void drawRemoveMode(float, float, float, float, float, float) {}
+    virtual void drawICMode(float, float, float, float, float, float) {}
+    virtual void drawMoveMode(float, float, float, float, float, float) {}
+    virtual void drawDiodeMode(float, float, float, float, float, float) {}
 
     // One simulation step: devices, then diodes, then every net's double
     // buffer flips. Allocates nothing once the board's wiring stands (after a
@@ -346,5 +420,7 @@ private:
     // or any device's wiring changed (circuitWiringEpoch).
     struct TStepPlan;
     std::unique_ptr<TStepPlan> _stepPlan;
+    // DrawDevices: which devices are drawn this frame (kept to reuse its memory).
+    std::vector<char> _drawShown;
     TStepPlan& _currentStepPlan();
 };

@@ -16,7 +16,7 @@
 // const TDraftPtr& (d->draft.ptr() for std::dynamic_pointer_cast).
 //
 // Drawing (Draw, drawWireConnections, drawInvertedInputs, drawInvertedOutputs)
-// comes with the board drawing code and is not declared here yet.
+// is in circuit/DeviceDrawing.cpp.
 #pragma once
 
 #include "circuit/Draft.h"
@@ -124,6 +124,19 @@ public:
     // Whether tile (tx, ty) lies in the rotated body: strict = inner tiles
     // only, else the edge lines (where the pins are) included.
     int pointIn(int tx, int ty, int strict);
+
+    // Drawing; (x, y) is the screen position of the board's origin.
+    // The type's DrawS at the device's tile, then hover = 0.
+    void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, int skin);
+    // Pin dots: on every pin with a net, in (r, g, b) while the net is at 1,
+    // else black; with mark set, a second dot at alpha 0.75 over every pin,
+    // yellow on inputs and blue on outputs (alpha is 1 afterwards). unused is
+    // not read.
+    void drawWireConnections(float x, float y, float zoomX, float zoomY, float tileW, float tileH, int unused,
+                             int mark, int r, int g, int b);
+    // The inversion bubble on every pin whose inversion flag is set.
+    void drawInvertedInputs(float x, float y, float zoomX, float zoomY, float tileW, float tileH);
+    void drawInvertedOutputs(float x, float y, float zoomX, float zoomY, float tileW, float tileH);
 
     // Brings the four pin arrays to the type's pin counts. Inversion lists of
     // another length are padded with 0 or cut (one log line); nets on pins

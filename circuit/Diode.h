@@ -4,7 +4,7 @@
 //
 // Ownership: owned by its board's diodeList; the two nets belong to the board
 // and are only referred to (they do not know their diodes: the board scans its
-// diode list). Drawing comes with the board drawing code.
+// diode list). Drawing is in circuit/DeviceDrawing.cpp.
 #pragma once
 
 #include <memory>
@@ -35,4 +35,10 @@ public:
     virtual TWireComplex* getToWire() { return toWire; }
     // Phase two of a step: when toWire's State is 0 it takes fromWire's GetState.
     virtual int Update();
+    // The diode picture turned by align quarter turns at its tile; (x, y) is
+    // the screen position of the board's origin. With colourSet the current
+    // colour is used, else (r, g, b) while the feeding net is at 1 and black
+    // otherwise. The colour is not restored.
+    virtual void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, int colourSet, int r,
+                      int g, int b);
 };

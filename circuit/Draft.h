@@ -15,8 +15,12 @@
 // (Ex - oW, Ey - oH). getInput*/getOutput*Pos undo the shift and apply the
 // device's rotation (clockwise, y down).
 //
-// Drawing of types (Draw, DrawS, DrawGhost, _draw*, ...) comes with the board
-// drawing code and is not declared here yet.
+// Drawing (circuit/DeviceDrawing.cpp): DrawS / DrawGhostS are what the board
+// and the edit modes call; they pick DrawSkin / DrawGhostSkin or Draw /
+// DrawGhost by the skin flag. The default look is a tinted body, the pins with
+// their captions and the title. A kind with a look of its own overrides Draw
+// (and DrawGhost or the skin variants where they differ) and may reuse the
+// pieces (_drawArea, drawConnections, _drawTitle).
 #pragma once
 
 #include <map>
@@ -99,6 +103,45 @@ public:
     virtual int useExternalCreationInfo();
     virtual std::vector<std::shared_ptr<TRequestFactory>> useExternalRequestFactories();
     virtual int onCreationInfoChange();
+    // ---- drawing -----------------------------------------------------------
+    // (x, y) is the screen position of the device's tile; a tile offset
+    // (dx, dy) lands at (x + dx * tileW * zoomX, y + dy * tileH * zoomY).
+    // Pictures are those of the current device style (gui/Pics.h). The caller
+    // sets the colour (the body is tinted by it) and alpha.
+    //
+    // DrawSkin when skin != 0, else Draw.
+    virtual void DrawS(int skin, float x, float y, float zoomX, float zoomY, float tileW, float tileH,
+                       TDevice* device);
+    // The placement preview (no device): DrawGhostSkin when skin != 0, else DrawGhost.
+    virtual void DrawGhostS(int skin, float x, float y, float zoomX, float zoomY, float tileW, float tileH);
+    // The default look: body, pins (with the type's own inversion bubbles
+    // when device is null or not valid), title. device may be null.
+    virtual void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device);
+    // Draw.
+    virtual void DrawSkin(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device);
+    // The body picture over w x h tiles from tile (left, top), tinted: each
+    // channel is the type's colour times the current colour / 255 (integer
+    // division). The current colour is kept.
+    virtual void _drawArea(int left, int top, int w, int h, float x, float y, float zoomX, float zoomY,
+                           float tileW, float tileH);
+    // Draw without a device.
+    virtual void DrawGhost(float x, float y, float zoomX, float zoomY, float tileW, float tileH);
+    // DrawGhost.
+    virtual void DrawGhostSkin(float x, float y, float zoomX, float zoomY, float tileW, float tileH);
+    // The pin dot (mark picture) at a screen point, at scale (zoomX, zoomY),
+    // in the current colour.
+    virtual void DrawWireConnection(float x, float y, float zoomX, float zoomY);
+    // Every pin, in black, with its caption.
+    virtual void drawConnections(float x, float y, float zoomX, float zoomY, float tileW, float tileH,
+                                 TDevice* device);
+    // One pin at tile offset (dx, dy) (rotated): its symbol by the body side
+    // it lies on (when drawPin), its caption inside the body next to it, and
+    // the inversion bubble (when inverted).
+    virtual void _drawConnection(const std::string& caption, int dx, int dy, float x, float y, float zoomX,
+                                 float zoomY, float tileW, float tileH, TDevice* device, int inverted, int drawPin);
+    // GetName centred on the body, in black or white against the type's colour.
+    virtual void _drawTitle(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device);
+
     // Title drawn on the body.
     virtual std::string GetName() = 0;
     // Device-type identifier: "$" + type word (+ parameters); stored in files.

@@ -7,7 +7,7 @@
 // Input and outputList refer to devices of the same board without owning them.
 // A holder of a removed net sees notValid.
 //
-// Drawing (Draw, DrawWire) comes with the board drawing code.
+// Drawing (Draw, DrawWire) is in circuit/DeviceDrawing.cpp.
 #pragma once
 
 #include <memory>
@@ -73,4 +73,16 @@ public:
     // lies strictly between their outer ends.
     virtual int _simplyfyLines(const std::vector<TLine>& source, std::vector<TLine>& target);
     virtual int addKnot(int x, int y);
+
+    // Draws the draw lines (twice as thick while the net is at 1) and a dot
+    // on every knot of 3 or more ends; (x, y) is the screen position of the
+    // board's origin. With colourSet the current colour is used, else
+    // (r, g, b) while the net is at 1 and black otherwise. Rebuilds the knots
+    // and draw lines first when updateKnots is set. The colour is restored.
+    virtual void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, int colourSet, int r,
+                      int g, int b);
+    // One wire picture from (x1, y1) to (x2, y2) on screen: start cap, the
+    // middle cell stretched along the line, end cap, at scale (sx, sy) across
+    // the line. Nothing for a line of length 0. Leaves the rotation and scale set.
+    static void DrawWire(float x1, float y1, float x2, float y2, float sx, float sy);
 };

@@ -9,6 +9,7 @@
 // open window and menu when the language changes.
 #pragma once
 #include "platform/Events.h"
+#include "platform/ImageFont.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,7 +62,9 @@ enum TSplitterStyle { SPLIT_VERTICAL = 0, SPLIT_HORIZONTAL = 1 };   // VERTICAL:
 // Which parent edges a gadget keeps its distance to when the parent resizes.
 // Left and right together stretch it; neither keeps it centred.
 enum TLayoutEdge { LAYOUT_LEFT = 1, LAYOUT_RIGHT = 2, LAYOUT_TOP = 4, LAYOUT_BOTTOM = 8, LAYOUT_ALL = 15 };
-enum TFontStyle { FONT_BOLD = 1, FONT_ITALIC = 2, FONT_UNDERLINE = 4, FONT_STRIKETHROUGH = 8 };
+// Font styles of gadgets: FONT_BOLD (1) and FONT_ITALIC (2) are the same bits
+// as the image fonts' (platform/ImageFont.h), so both headers go together.
+enum TFontStyle { FONT_UNDERLINE = 4, FONT_STRIKETHROUGH = 8 };
 enum TItemFlag { GADGETITEM_NORMAL = 0, GADGETITEM_DEFAULT = 1 };   // DEFAULT: selected when added
 // Mouse pointer shapes.
 enum TPointer {

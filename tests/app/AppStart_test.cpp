@@ -1,0 +1,208 @@
+// Start-up of the application in a scratch folder (offscreen), with the
+// first-start questions answered by the test, and the menu bar it builds.
+#include "app/App.h"
+#include "app/Language.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Resources.h"
+#include "platform/Stream.h"
+#include "platform/qt/Gui.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs the test inside a fresh folder and returns to the old one afterwards.
+class AppStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterEmbeddedResources();
+        oldDir = CurrentDir();
+        dir = std::string(QV_TEST_TMP) + "/appstart_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        CreateDir(dir, true);
+        DeleteFile(dir + "/cfg.ini");
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        SetCurrentLog(&log);
+    }
+    void TearDown() override
+    {
+        if (app) app->Destroy();
+        onStartLanguageDialog = nullptr;
+        onAgreementDialog = nullptr;
+        while (PollEvent()) {}
+        SetCurrentLog(nullptr);
+        EXPECT_EQ(chdir(oldDir.c_str()), 0);
+    }
+    void writeCfg(const std::string& text) { AtomicWriteFile("cfg.ini", TBank(text.begin(), text.end())); }
+    std::string oldDir, dir;
+    TLog log;
+    TApp* app = nullptr;
+};
+
+std::vector<std::string> texts(const std::vector<TMenuItemPtr>& items)
+{
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(i->IsSeparator() ? "-" : i->Text());
+    return out;
+}
+
+std::vector<int> tags(const TMenuItemPtr& menu)
+{
+    std::vector<int> out;
+    for (const auto& i : menu->Children()) out.push_back(i->IsSeparator() ? -1 : i->tag);
+    return out;
+}
+
+} // namespace
+
+TEST_F(AppStart, FirstStartAsksLanguageAndTermsThenShowsTheWindow)
+{
+    int asked = 0, agreed = 0;
+    onStartLanguageDialog = [&](const TStartLanguageDialog& d) {
+        ++asked;
+        EmitEvent(TEvent::Create(EVENT_WINDOWCLOSE, d.window));
+    };
+    onAgreementDialog = [&](const TAgreementDialog& d) {
+        ++agreed;
+        EmitEvent(TEvent::Create(EVENT_GADGETACTION, d.cmdAccept));
+    };
+    app = TApp::Create();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(agreed, 1);
+    EXPECT_EQ(FileType("cfg.ini"), FILETYPE_FILE);   // written when the language was set
+    ASSERT_TRUE(app->Window);
+    EXPECT_FALSE(app->Window->Hidden());
+    EXPECT_EQ(LocalizeString(app->Window->Text()), LocalizeString("{{wnd_startpanel}}") + " - quorvex");
+    ASSERT_TRUE(app->canvas);
+    EXPECT_EQ(app->splashWindow, nullptr);
+    EXPECT_GE(app->hookId, 0);
+    EXPECT_NE(log.debugData.find("Started within"), std::string::npos);
+    EXPECT_EQ(log.debugData.find("FPS are low"), std::string::npos);
+    EXPECT_EQ(app->FPS, 60);
+    // Each tool hot key is bound once, to its tag.
+    const int keys[9] = {27, 112, 113, 114, 115, 116, 117, 118, 119};
+    const int toolTags[9] = {16, 17, 18, 24, 19, 20, 21, 22, 23};
+    for (int i = 0; i < 9; ++i) {
+        auto e = HotKeyEvent(keys[i], 0);
+        ASSERT_TRUE(e) << keys[i];
+        EXPECT_EQ(e->id, EVENT_MENUACTION);
+        EXPECT_EQ(e->data, toolTags[i]);
+    }
+}
+
+TEST_F(AppStart, LowFrameRatesRunTheTimerAtTenAndAreLogged)
+{
+    struct Case {
+        const char* value;
+        double rate;
+        const char* line;
+    } cases[] = {{"5", 10, "FPS are low (5)"}, {"59", 59, "FPS are low (59)"}, {"60", 60, nullptr},
+                 {"144", 144, nullptr}};
+    for (const auto& c : cases) {
+        writeCfg(std::string("[General]\r\ntargetfps=") + c.value + "\r\n");
+        log.debugData.clear();
+        app = TApp::Create();
+        ASSERT_TRUE(app->timer);
+        EXPECT_EQ(app->timer->hz, c.rate) << c.value;
+        EXPECT_EQ(app->FPS, c.rate) << c.value;
+        if (c.line) EXPECT_NE(log.debugData.find(c.line), std::string::npos) << c.value;
+        else EXPECT_EQ(log.debugData.find("FPS are low"), std::string::npos) << c.value;
+        app->Destroy();
+        app = nullptr;
+    }
+}
+
+TEST_F(AppStart, MenuBarLayoutAndInitialStates)
+{
+    writeCfg("[Board]\r\nrectwire=false\r\nskin=2\r\n[View]\r\n");
+    app = TApp::Create();
+    ASSERT_TRUE(app->menu);
+    auto menus = app->menu->Children();
+    EXPECT_EQ(texts(menus), (std::vector<std::string>{"{{wm_file}}", "{{wm_action}}", "{{wm_tools}}", "{{wm_board}}",
+                                                      "{{wm_simulation}}", "{{wm_behaviour}}", "{{wm_view}}",
+                                                      "{{wm_network}}", "{{wm_info}}"}));
+    ASSERT_EQ(menus.size(), 9u);
+    EXPECT_EQ(tags(menus[0]), (std::vector<int>{9, 132, 1, 0, 0, -1, 2, 3, -1, 7, 8, -1, 4, -1, 5}));
+    EXPECT_EQ(tags(menus[1]), (std::vector<int>{64, 65}));
+    EXPECT_EQ(tags(menus[2]), (std::vector<int>{16, -1, 17, 18, 24, 19, 20, 21, 22, -1, 23}));
+    EXPECT_EQ(tags(menus[3]), (std::vector<int>{128, 129}));
+    EXPECT_EQ(tags(menus[4]), (std::vector<int>{515, 517, 518}));
+    EXPECT_EQ(tags(menus[5]), (std::vector<int>{520, 528}));
+    EXPECT_EQ(tags(menus[6]),
+              (std::vector<int>{32, 33, 34, 0, 0, -1, 37, -1, 38, 39, 40, -1, 0, -1, 512, 516, 531, 532, -1, 519, 513}));
+    EXPECT_EQ(tags(menus[7]), (std::vector<int>{112, 113, -1, 114}));
+    EXPECT_EQ(tags(menus[8]), (std::vector<int>{53, 115, -1, 49, -1, 52, 54, -1, 55, 50}));
+    // The mode items are kept by mode number.
+    EXPECT_EQ(app->menuModes[2]->tag, 18);
+    EXPECT_EQ(app->menuModes[8]->tag, 24);
+    EXPECT_EQ(app->menuModes[6]->tag, 23);
+    // Initial states.
+    EXPECT_TRUE(app->menuShowNet->Checked());
+    EXPECT_TRUE(app->menuShowNetDots->Checked());
+    EXPECT_TRUE(app->menuShowScreenBorder->Checked());
+    EXPECT_FALSE(app->menuRectWire->Checked());
+    EXPECT_FALSE(app->menuIntelliWire->Enabled());
+    EXPECT_TRUE(app->menuSkin[2]->Checked());
+    EXPECT_FALSE(app->menuSkin[2]->Enabled());
+    EXPECT_TRUE(app->menuSkin[1]->Enabled());
+    EXPECT_EQ(ObjectText(app->menuSkin[1]->context), "1");
+    EXPECT_EQ(LocalizeString(app->menuImportDevices->Text()),
+              LocalizeString(ReplacePlaceholder("{{wmb_impdevices}}", "dat", "0")));
+    ASSERT_FALSE(app->langMenus.empty());
+    for (const auto& item : app->langMenus) {
+        EXPECT_EQ(item->tag, 41);
+        EXPECT_TRUE(std::dynamic_pointer_cast<TLanguage>(item->context));
+    }
+    // The toolbar's items: separators at 5, 8, 18 and 25, drop-downs on 0, 1, 6 and 7.
+    ASSERT_EQ(app->toolbarItems.size(), 28u);
+    for (int i = 0; i < 28; ++i) {
+        const bool separator = i == 5 || i == 8 || i == 18 || i == 25;
+        EXPECT_EQ(app->toolbarItems[size_t(i)].text.empty(), separator) << i;
+        EXPECT_EQ(app->toolbarItems[size_t(i)].tag, TApp::toolbarItemTag(i)) << i;
+    }
+    EXPECT_EQ(app->toolbarItems[0].dropDown, 104);
+    EXPECT_EQ(app->toolbarItems[1].dropDown, 100);
+    EXPECT_EQ(app->toolbarItems[6].dropDown, 102);
+    EXPECT_EQ(app->toolbarItems[7].dropDown, 103);
+    EXPECT_EQ(app->toolbarItems[2].dropDown, 0);
+    EXPECT_FALSE(app->toolbarItems[2].tooltip.empty());
+    EXPECT_EQ(app->toolbarItems[2].tooltip.find('&'), std::string::npos);
+}
+
+TEST_F(AppStart, ResizeShiftsEveryTabByHalfTheChange)
+{
+    writeCfg("[General]\r\n");
+    app = TApp::Create();
+    for (int i = 0; i < 2; ++i) app->_addTab(TBoardEngine::Create(), "", 0, 0, 1, 1);
+    app->setNewBoard(0, 0, 1);
+    struct Case {
+        int dw, shift;
+    } cases[] = {{1, 0}, {3, 1}, {-3, -1}};
+    for (const auto& c : cases) {
+        app->xMove = 0;
+        app->tabXMove[1] = 0;
+        app->lastWidth = app->Window->ClientWidth() - c.dw;
+        app->lastHeight = app->Window->ClientHeight();
+        app->OnResize();
+        EXPECT_EQ(app->xMove, float(c.shift)) << c.dw;
+        EXPECT_EQ(app->tabXMove[1], float(c.shift)) << c.dw;
+        EXPECT_EQ(app->lastWidth, app->Window->ClientWidth());
+        app->OnResize();   // the same size again changes nothing
+        EXPECT_EQ(app->xMove, float(c.shift));
+    }
+}
+
+TEST_F(AppStart, TeardownAfterTheCloseCommandRunsOnce)
+{
+    writeCfg("[General]\r\n");
+    app = TApp::Create();
+    app->addNewBoard(nullptr, 1);
+    app->addNewBoard(nullptr, 1);
+    EXPECT_EQ(app->tabCount(), 2);
+    app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, app->Window));
+    EXPECT_EQ(app->valid, 0);
+    app->Destroy();   // under the sanitizers: no board is torn down twice
+    app = nullptr;
+}

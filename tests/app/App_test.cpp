@@ -1,0 +1,419 @@
+// The application object without its start-up: dispatch, input state, the
+// frame function with a recording board, navigation, tabs and the title.
+#include "app/App.h"
+#include "circuit/Device.h"
+#include "platform/DebugLog.h"
+#include "platform/Localization.h"
+#include "platform/RasterGraphics.h"
+#include "platform/qt/Gui.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A board that records the arguments of its updates.
+class TRecordingBoard : public TBoardEngine {
+public:
+    struct TCall {
+        int mx, my, mh, md, ctrl, enter;
+    };
+    std::vector<TCall> calls;
+    int undos = 0, redos = 0;
+    void Update(int x, int y, int mh, int mdown, int c, int e) override { calls.push_back({x, y, mh, mdown, c, e}); }
+    int undoChange() override { return ++undos, 1; }
+    int redoChange() override { return ++redos, 1; }
+    int willChange(const std::string&) override { return 1; }
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetCurrentLog(&log);
+        app = TApp::CreateBare();
+        app->lastWidth = 800;   // no window: the frame takes this size
+        app->lastHeight = 600;
+    }
+    void TearDown() override
+    {
+        app->Destroy();
+        SetCurrentLog(nullptr);
+    }
+    std::shared_ptr<TRecordingBoard> addBoard(const std::string& file = "")
+    {
+        auto b = std::make_shared<TRecordingBoard>();
+        int i = app->_addTab(b, file, 0, 0, 1, 1);
+        app->setNewBoard(i, 0, 1);
+        return b;
+    }
+    TLog log;
+    TApp* app = nullptr;
+};
+
+std::vector<std::string> order(const TApp& app)
+{
+    std::vector<std::string> names;
+    for (const auto& f : app.tabFileNames) names.push_back(f);
+    return names;
+}
+
+} // namespace
+
+// ---- tabs and title ------------------------------------------------------------
+
+TEST_F(AppTest, MoveTabTable)
+{
+    struct Case {
+        int from, to;
+        std::vector<std::string> result;
+    } cases[] = {
+        {2, 0, {"C", "A", "B"}}, {0, 3, {"B", "C", "A"}}, {1, 1, {"A", "B", "C"}},
+        {1, 2, {"A", "B", "C"}}, {0, 2, {"B", "A", "C"}}, {0, 7, {"A", "B", "C"}},
+    };
+    for (const auto& c : cases) {
+        app->tabBoards.clear();
+        app->tabFileNames.clear();
+        app->tabXMove.clear(), app->tabYMove.clear(), app->tabXScale.clear(), app->tabYScale.clear();
+        for (const char* name : {"A", "B", "C"}) app->_addTab(TBoardEngine::Create(), name, 1, 2, 1, 1);
+        app->_moveTab(c.from, c.to);
+        EXPECT_EQ(order(*app), c.result) << c.from << "->" << c.to;
+        EXPECT_EQ(app->tabXScale.size(), 3u);
+        EXPECT_EQ(app->tabYMove.size(), 3u);
+    }
+}
+
+TEST_F(AppTest, RemovingTheLastTabEmptiesEveryArrayAndUnknownBoardsHaveNoIndex)
+{
+    auto b = addBoard("x.qvx2");
+    EXPECT_EQ(app->getBoardIdx(b.get()), 0);
+    auto other = TBoardEngine::Create();
+    EXPECT_EQ(app->getBoardIdx(other.get()), -1);
+    app->_removeTab(0);
+    EXPECT_TRUE(app->tabBoards.empty() && app->tabFileNames.empty() && app->tabXMove.empty() &&
+                app->tabYMove.empty() && app->tabXScale.empty() && app->tabYScale.empty());
+}
+
+TEST_F(AppTest, WindowTitleCases)
+{
+    EXPECT_EQ(app->windowTitle(), "{{wnd_startpanel}} - quorvex");
+    auto b = addBoard("");
+    EXPECT_EQ(app->windowTitle(), "{{wnd_unsaved}} - quorvex");
+    b->setChanged(1);
+    EXPECT_EQ(app->windowTitle(), "{{wnd_unsaved}}* - quorvex");
+    addBoard("/some/folder/adder.qvx2");
+    EXPECT_EQ(app->windowTitle(), "adder.qvx2 - quorvex");
+}
+
+TEST_F(AppTest, SwitchingTabsKeepsEachTabsView)
+{
+    addBoard("a");
+    app->xMove = 10, app->yMove = 20, app->xScale = 2;
+    addBoard("b");
+    EXPECT_EQ(app->xMove, 0);
+    EXPECT_EQ(app->xScale, 1);
+    app->setNewBoard(0, 0, 1);
+    EXPECT_EQ(app->xMove, 10);
+    EXPECT_EQ(app->yMove, 20);
+    EXPECT_EQ(app->xScale, 2);
+}
+
+TEST_F(AppTest, SetNewBoardAppliesAndWritesBackColours)
+{
+    app->settings.readIniFile(std::string(QV_TEST_TMP) + "/app_colours.ini");
+    app->settings.iniKeyBGColor->value = "";
+    app->settings.iniKeyNetColor->value = "10,20,30";
+    app->settings.iniKeyEnergyColor->value = "1,2";
+    auto b = std::make_shared<TRecordingBoard>();
+    b->backgroundR = 255, b->backgroundG = 243, b->backgroundB = 200;
+    b->energyR = 50, b->energyG = 50, b->energyB = 200;
+    app->setNewBoard(app->_addTab(b, "", 0, 0, 1, 1), 0, 1);
+    EXPECT_EQ(app->settings.iniKeyBGColor->value, "255,243,200");
+    EXPECT_EQ(app->settings.iniKeyEnergyColor->value, "50,50,200");
+    EXPECT_EQ(b->netR, 10);
+    EXPECT_EQ(b->netG, 20);
+    EXPECT_EQ(b->netB, 30);
+}
+
+// ---- input state -------------------------------------------------------------
+
+TEST_F(AppTest, KeyEventsSetAndClearTheirFlags)
+{
+    app->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas
+    struct Case {
+        int code;
+        int TApp::*flag;
+    } cases[] = {
+        {162, &TApp::ctrl_Down}, {163, &TApp::ctrl_Down},    {13, &TApp::enter_Down},  {38, &TApp::keyUp_down},
+        {40, &TApp::keyDown_down}, {37, &TApp::keyLeft_down}, {39, &TApp::keyRight_down}, {164, &TApp::alt_down},
+        {165, &TApp::alt_down},  {65, nullptr},
+    };
+    for (int downId : {EVENT_KEYDOWN, EVENT_KEYREPEAT}) {
+        for (const auto& c : cases) {
+            app->OnEvent(TEvent::Create(downId, app->canvas, c.code));
+            EXPECT_EQ(app->keyVar_down[size_t(c.code)], 1) << c.code;
+            if (c.flag) EXPECT_EQ(app->*c.flag, 1) << c.code;
+            app->OnEvent(TEvent::Create(EVENT_KEYUP, app->canvas, c.code));
+            EXPECT_EQ(app->keyVar_down[size_t(c.code)], 0) << c.code;
+            if (c.flag) EXPECT_EQ(app->*c.flag, 0) << c.code;
+        }
+    }
+    // Codes outside the table change nothing.
+    TKeyTable before = app->keyVar_down;
+    for (int code : {256, 300, -1, 100000}) app->OnEvent(TEvent::Create(EVENT_KEYDOWN, app->canvas, code));
+    EXPECT_EQ(app->keyVar_down, before);
+    EXPECT_EQ(app->framesRun, 0);   // keys never run the frame function
+}
+
+TEST_F(AppTest, MouseEventsKeepPointerStateAndRunTheFrameWithoutDrawing)
+{
+    app->canvas = std::make_shared<TGadget>();
+    app->ctrl_Down = app->enter_Down = 1;
+    app->OnEvent(TEvent::Create(EVENT_MOUSEDOWN, app->canvas, 3, 0, 40, 50));
+    EXPECT_EQ(app->md[2], 1);
+    EXPECT_EQ(app->amd[2], 1);
+    EXPECT_EQ(app->ctrl_Down, 0);
+    EXPECT_EQ(app->enter_Down, 0);
+    EXPECT_EQ(app->amx, 40);
+    EXPECT_EQ(app->amy, 50);
+    app->OnEvent(TEvent::Create(EVENT_MOUSEUP, app->canvas, 3, 0, 41, 51));
+    EXPECT_EQ(app->md[2], 0);
+    EXPECT_EQ(app->amd[2], 0);
+    app->OnEvent(TEvent::Create(EVENT_MOUSEWHEEL, app->canvas, 2, 0, 1, 2));
+    EXPECT_EQ(app->mz, 2);
+    EXPECT_EQ(app->amz, 2);
+    app->OnEvent(TEvent::Create(EVENT_MOUSEMOVE, app->canvas, 0, 0, 7, 8));
+    EXPECT_EQ(app->hoverCan, 1);
+    app->OnEvent(TEvent::Create(EVENT_MOUSELEAVE, app->canvas));
+    EXPECT_EQ(app->hoverCan, 0);
+    EXPECT_EQ(app->framesRun, 4);   // down, up, wheel, move; leaving runs nothing
+    EXPECT_EQ(app->framesDrawn, 0);
+    app->OnEvent(TEvent::Create(EVENT_GADGETPAINT, app->canvas));
+    EXPECT_EQ(app->framesDrawn, 1);
+}
+
+TEST_F(AppTest, SuspendClearsTheModifiers)
+{
+    app->ctrl_Down = app->enter_Down = app->alt_down = 1;
+    app->OnEvent(TEvent::Create(EVENT_APPSUSPEND));
+    EXPECT_EQ(app->ctrl_Down + app->enter_Down + app->alt_down, 0);
+}
+
+// ---- menu actions ------------------------------------------------------------
+
+TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
+{
+    SetSystemDialogs(nullptr);
+    struct TCancel : TSystemDialogs {
+        std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
+        std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+        bool RequestColor(int&, int&, int&) override { return false; }
+        int Confirm(const std::string&, bool) override { return 0; }
+        int Proceed(const std::string&, bool) override { return -1; }
+        void Notify(const std::string&, bool) override {}
+    };
+    SetSystemDialogs(std::make_shared<TCancel>());
+    for (int tag = 0; tag <= 1100; ++tag) {
+        if (tag == 5) continue;   // the close command ends the application
+        app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
+    }
+    for (int tag = 1048576; tag <= 1048581; ++tag) app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
+    SetSystemDialogs(nullptr);
+    EXPECT_EQ(app->board, nullptr);
+    EXPECT_TRUE(app->tabBoards.empty());
+    EXPECT_NE(log.debugData.find("Menu action 64 ignored: no board open"), std::string::npos);
+    EXPECT_NE(log.debugData.find("Menu action 517 ignored: no board open"), std::string::npos);
+}
+
+TEST_F(AppTest, UndoStepsFromTheItemsExtra)
+{
+    auto b = addBoard();
+    auto item = CreateMenu("x", 99, nullptr);
+    item->extra = TTextObject::Create("3");
+    app->performMenuAction(99, item);
+    EXPECT_EQ(b->undos, 3);
+    item->extra = TTextObject::Create("3x");
+    app->performMenuAction(100, item);
+    EXPECT_EQ(b->redos, 0);
+    app->performMenuAction(99, nullptr);
+    EXPECT_EQ(b->undos, 3);
+    app->performMenuAction(64, nullptr);
+    EXPECT_EQ(b->undos, 4);
+    EXPECT_EQ(b->isChanged(), 1);
+}
+
+TEST_F(AppTest, TurnDeviceWrapsRotation)
+{
+    auto b = addBoard();
+    auto device = TDevice::Create(nullptr, 0, 0, 3);
+    auto item = CreateMenu("x", 83, nullptr);
+    item->context = std::make_shared<TDeviceItem>(device);
+    app->performMenuAction(83, item);
+    EXPECT_EQ(device->rot, 0);
+}
+
+TEST_F(AppTest, TabMenuItemsFindTheirBoardAndReturnToTheCurrentTab)
+{
+    auto a = addBoard("a");
+    auto b = addBoard("b");
+    auto item = CreateMenu("x", 96, nullptr);
+    item->context = std::make_shared<TBoardObject>(a);
+    app->performMenuAction(96, item);   // saving is not there yet; the current tab comes back
+    EXPECT_EQ(app->board, b);
+    // Closing is cancelled (the stand-in refuses): the current tab stays.
+    app->performMenuAction(98, item);
+    EXPECT_EQ(app->board, b);
+    EXPECT_EQ(app->tabCount(), 2);
+    // A board in no tab does nothing.
+    item->context = std::make_shared<TBoardObject>(TBoardEngine::Create());
+    app->performMenuAction(98, item);
+    EXPECT_EQ(app->board, b);
+}
+
+TEST_F(AppTest, ToolbarItemsPostTheirTags)
+{
+    const int expected[28] = {9, 1, 2, 3, 4, 0, 64, 65, 0, 16, 17, 18, 24, 19, 20, 21, 22, 23, 0, 32, 33, 37, 38, 39,
+                              40, 0, 517, 518};
+    for (int i = 0; i < 28; ++i) EXPECT_EQ(TApp::toolbarItemTag(i), expected[i]) << i;
+    EXPECT_EQ(TApp::toolbarItemTag(28), 0);
+    EXPECT_EQ(TApp::toolbarItemTag(-1), 0);
+    // Item 22 zooms in like tag 38.
+    addBoard();
+    app->performToolbarAction(TEvent::Create(EVENT_GADGETACTION, nullptr, 22));
+    EXPECT_NEAR(app->xScale, std::sqrt(2.0f), 1e-5);
+}
+
+// ---- frame function ----------------------------------------------------------
+
+TEST_F(AppTest, FrameUpdatesTheBoardAtTheMouseInBoardPixels)
+{
+    auto b = addBoard();
+    app->xMove = 100, app->yMove = 50, app->xScale = 2, app->yScale = 2;
+    app->mx = 300, app->my = 250, app->hoverCan = 1;
+    app->md = {1, 0, 0};
+    app->amx = 300, app->amy = 250, app->amd = {0, 0, 0};
+    app->redrawCanvas(0, 1);
+    ASSERT_EQ(b->calls.size(), 1u);
+    // The tab strip (21 pixels) is on top of the board area.
+    EXPECT_EQ(b->calls[0].mx, (300 - 100) / 2);
+    EXPECT_EQ(b->calls[0].my, (250 - 50 - 21) / 2);
+    EXPECT_EQ(b->calls[0].mh, 1);
+    EXPECT_EQ(b->calls[0].md, 1);
+
+    // Away from the canvas with no button held nothing is hovered.
+    app->hoverCan = 0;
+    app->md = app->amd = {0, 0, 0};
+    app->redrawCanvas(0, 1);
+    EXPECT_EQ(b->calls[1].mx, -200000);
+    EXPECT_EQ(b->calls[1].my, -200000);
+    EXPECT_EQ(b->calls[1].mh, 0);
+}
+
+TEST_F(AppTest, FrameWithoutTabsDrawsAndDoesNotDivide)
+{
+    app->redrawCanvas(1, 1);
+    EXPECT_EQ(app->framesDrawn, 1);
+    EXPECT_EQ(app->board, nullptr);
+}
+
+TEST_F(AppTest, ManyTabsDoNotBreakTheStrip)
+{
+    for (int i = 0; i < 400; ++i) app->_addTab(TBoardEngine::Create(), "t", 0, 0, 1, 1);
+    app->setNewBoard(0, 0, 1);
+    app->hoverCan = 1;
+    app->mx = 400, app->my = 10;
+    app->redrawCanvas(1, 1);
+    EXPECT_EQ(app->framesDrawn, 1);
+}
+
+TEST_F(AppTest, ScaleStaysInRangeAndKeepsThePointUnderTheMouse)
+{
+    addBoard();
+    app->hoverCan = 1;
+    app->mx = 200, app->my = 121;   // 100 below the strip
+    app->xMove = 30, app->yMove = 40;
+    const float gx = (200 - app->xMove) / app->xScale, gy = (100 - app->yMove) / app->yScale;
+    app->Scale(2, 2);
+    EXPECT_FLOAT_EQ(app->xScale, 2);
+    EXPECT_NEAR((200 - app->xMove) / app->xScale, gx, 1e-3);
+    EXPECT_NEAR((100 - app->yMove) / app->yScale, gy, 1e-3);
+    for (int i = 0; i < 10; ++i) app->Scale(2, 2);
+    EXPECT_FLOAT_EQ(app->xScale, 4);
+    for (int i = 0; i < 20; ++i) app->Scale(0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(app->yScale, 0.25f);
+    // Outside the canvas the zoom is about the middle of the area.
+    app->hoverCan = 0;
+    app->xScale = app->yScale = 1;
+    app->xMove = 0;
+    app->Scale(2, 2);
+    EXPECT_FLOAT_EQ(app->xMove, 800 * 0.5f - (800 * 0.5f) * 2);
+}
+
+TEST_F(AppTest, ArrowKeysPanCircuitBoardsOnly)
+{
+    auto b = addBoard();
+    app->FPS = 60;
+    app->keyLeft_down = 1;
+    app->keyUp_down = 1;
+    app->redrawCanvas(0, 1);
+    EXPECT_FLOAT_EQ(app->xMove, 3);
+    EXPECT_FLOAT_EQ(app->yMove, 3);
+    b->_filetype = 1;
+    app->redrawCanvas(0, 1);
+    EXPECT_FLOAT_EQ(app->xMove, 3);
+    app->FlushKeys();
+    EXPECT_EQ(app->keyLeft_down + app->keyUp_down, 0);
+}
+
+TEST_F(AppTest, MiddleButtonPansWhileHeld)
+{
+    addBoard();
+    app->hoverCan = 1;
+    app->mx = 300, app->my = 300;
+    app->amx = 300, app->amy = 300;
+    app->md = {0, 0, 1};
+    app->redrawCanvas(0, 1);
+    EXPECT_EQ(app->OnMove, 1);
+    app->amd = app->md;
+    app->mx = 320, app->my = 310;
+    app->redrawCanvas(0, 1);
+    EXPECT_FLOAT_EQ(app->xMove, 20);
+    EXPECT_FLOAT_EQ(app->yMove, 10);
+    app->md = {0, 0, 0};
+    app->redrawCanvas(0, 1);
+    EXPECT_EQ(app->OnMove, 0);
+}
+
+TEST(AppFrameRate, ShowRuleAndSmoothing)
+{
+    EXPECT_TRUE(TApp::frameShown(1000, 984, 60));    // 62.5 per second
+    EXPECT_TRUE(TApp::frameShown(1000, 985, 60));    // 66.7: within target + 10
+    EXPECT_FALSE(TApp::frameShown(1000, 986, 60));   // 71.4: above target + 10
+    EXPECT_FALSE(TApp::frameShown(1000, 990, 60));   // 100 per second
+    EXPECT_FALSE(TApp::frameShown(1000, 1000, 60));  // no time passed
+    EXPECT_NEAR(TApp::smoothFPS(1016, 1000, 60), 25.0 / 16 + 0.975 * 60, 1e-9);
+    EXPECT_EQ(TApp::smoothFPS(1000, 1000, 60), 60);
+    EXPECT_EQ(TApp::smoothFPS(1001, 1000, 7170), 60);
+}
+
+TEST(AppInField, EdgesAreInside)
+{
+    EXPECT_TRUE(TApp::inField(10, 10, 10, 10, 5, 5));
+    EXPECT_TRUE(TApp::inField(15, 15, 10, 10, 5, 5));
+    EXPECT_FALSE(TApp::inField(15.5f, 12, 10, 10, 5, 5));
+}
+
+TEST_F(AppTest, DrawnFrameShowsTheBoard)
+{
+    auto b = addBoard();
+    b->setBackgroundColor(10, 200, 30);
+    app->redrawCanvas(1, 0);
+    ASSERT_TRUE(app->graphics);
+    auto pixel = [&](int x, int y) {
+        const auto* row = reinterpret_cast<const uint8_t*>(app->graphics->BackBits()) + size_t(y) * size_t(app->graphics->Stride());
+        return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
+    };
+    EXPECT_EQ(app->graphics->Width(), 800);
+    EXPECT_EQ(app->graphics->Height(), 600);
+    EXPECT_EQ(pixel(400, 590), 0x0AC81Eu);   // the board's background
+}
