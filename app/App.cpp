@@ -1,6 +1,7 @@
 // The application object: creation, start-up, main loop, switching tabs,
 // resizing and teardown.
 #include "app/App.h"
+#include "app/SingleInstance.h"
 
 #include "app/Language.h"
 #include "circuit/KeyTable.h"
@@ -53,16 +54,11 @@ int TApp::generate()
     std::vector<std::string> paths;
     for (const auto& a : commandLine)
         if (!a.empty()) paths.push_back(a);
-    if (!paths.empty()) {
-        std::string message = "open ";
-        for (const auto& p : paths) message += p + "|";
-        if (sendToOtherInstance(message) == 1) {
-            valid = 0;
-            handedOver = 1;
-            return 0;
-        }
+    if (HandOverToRunningCopy(*this, paths)) {
+        valid = 0;
+        handedOver = 1;
+        return 0;
     }
-    lookForOtherInstance(0);
 
     // 3. The previous run's log.
     if (FileType("debug.txt") == FILETYPE_FILE) {
@@ -402,6 +398,7 @@ void TApp::Destroy()
         tabYScale.clear();
         board = nullptr;
         instanceStream = nullptr;
+        ReleaseSingleInstance();
         SetKeyTable(nullptr);
         releaseGraphics();
     }

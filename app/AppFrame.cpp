@@ -2,6 +2,7 @@
 // (board update, tab strip, toolbar) and, when asked, draws the canvas and
 // shows it. Navigation (pan, zoom, focus on the devices) lives here too.
 #include "app/App.h"
+#include "app/ViewExport.h"
 
 #include "circuit/Device.h"
 #include "circuit/WireComplex.h"
@@ -331,10 +332,12 @@ afterTabs:
             g.ResetState();
         }
         if (exportCurrentView) {
-            // Exporting the view comes with the image export; the request is dropped.
+            // The board area as drawn so far (no hint, no frame-rate line).
             exportCurrentView = 0;
+            setLoadingWindow(1);
+            TPixmapPtr grab = g.GrabPixmap(0, Y0, W, H);
+            ExportView(grab, exportToCB, [this](int on) { setLoadingWindow(on); });
             exportToCB = 0;
-            DebugLog("Export of the view is not available in this build");
         }
         if (settings.showFPS && FPS > 0) {
             g.ResetState();

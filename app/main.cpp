@@ -25,6 +25,8 @@ int embeddedBuildNumber()
 
 int main(int argc, char** argv)
 {
+    // Paths on the command line are meant from where the program was started.
+    const std::string startDir = CurrentDir();
     if (!ChangeToProgramDir()) std::fputs("quorvex: cannot change to the program's folder\n", stderr);
     RegisterEmbeddedResources();
 
@@ -35,7 +37,11 @@ int main(int argc, char** argv)
     // The toolkit takes its own options out of the command line first.
     InitGui(argc, argv);
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (!arg.empty() && arg[0] != '/') arg = startDir + "/" + arg;
+        args.push_back(arg);
+    }
 
     TApp* app = TApp::Create(args);
     const bool handedOver = app->handedOver != 0;

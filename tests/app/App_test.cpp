@@ -214,7 +214,7 @@ TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
     };
     SetSystemDialogs(std::make_shared<TCancel>());
     for (int tag = 0; tag <= 1100; ++tag) {
-        if (tag == 5) continue;   // the close command ends the application
+        if (tag == 5 || tag == 9) continue;   // the close command ends the application; new opens a board
         app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
     }
     for (int tag = 1048576; tag <= 1048581; ++tag) app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
@@ -254,16 +254,16 @@ TEST_F(AppTest, TurnDeviceWrapsRotation)
 
 TEST_F(AppTest, TabMenuItemsFindTheirBoardAndReturnToTheCurrentTab)
 {
-    auto a = addBoard("a");
+    auto a = addBoard(std::string(QV_TEST_TMP) + "/app_tab_a.qvx2");
     auto b = addBoard("b");
     auto item = CreateMenu("x", 96, nullptr);
     item->context = std::make_shared<TBoardObject>(a);
-    app->performMenuAction(96, item);   // saving is not there yet; the current tab comes back
+    app->performMenuAction(96, item);   // saves a; the current tab comes back
     EXPECT_EQ(app->board, b);
-    // Closing is cancelled (the stand-in refuses): the current tab stays.
+    // Closing the unchanged tab left of the current one: the current board stays current.
     app->performMenuAction(98, item);
     EXPECT_EQ(app->board, b);
-    EXPECT_EQ(app->tabCount(), 2);
+    EXPECT_EQ(app->tabCount(), 1);
     // A board in no tab does nothing.
     item->context = std::make_shared<TBoardObject>(TBoardEngine::Create());
     app->performMenuAction(98, item);

@@ -1,0 +1,435 @@
+// The file commands: new, open (file or folder), open an IC's board, save,
+// save as, close a tab, shut down, import of the ICs a board carries, and the
+// recent-files list with its menus.
+#include "app/App.h"
+
+#include "app/FileNames.h"
+#include "app/RecentFiles.h"
+#include "circuit/Draft.h"
+#include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Localization.h"
+#include "platform/Stream.h"
+#include "platform/qt/Gui.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kOpenFilter = "quorvex v2.x:qvx2;Old quorvex files:qvx;IC files:ic;Lua scripts:lua;All files:*";
+constexpr const char* kSaveBoardFilter = "Quorvex v2.x:qvx2;All files:*";
+constexpr const char* kSaveScriptFilter = "Lua scripts:lua;All files:*";
+
+bool endsWith(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The same file for two paths: both made absolute and free of "." and ".."
+// and of links where they exist; compared case-sensitively (file names on
+// this system are).
+std::string comparablePath(const std::string& path)
+{
+    if (path.empty()) return path;
+    std::error_code ec;
+    auto p = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+    return ec ? path : p.string();
+}
+
+void errorNotice(const std::string& text) { ::Notify(text, true); }
+
+// Writes the current board to path (".qvx" becomes ".qvx2"). 1 on success;
+// *saved receives the path written.
+int saveCurrentBoard(TApp& app, std::string path, std::string* saved)
+{
+    if (endsWith(path, ".qvx")) path += "2";
+    app.setLoadingWindow(1);
+    DebugLog("Start saving of '" + path + "'");
+    int ok = app.board->writeToFile(path, 1);
+    app.setLoadingWindow(0);
+    if (ok) {
+        app.setLastSavepath(path);
+        app.board->setChanged(0);
+        if (saved) *saved = path;
+        return 1;
+    }
+    DebugLog("Wanted to save '" + path + "' but failed");
+    errorNotice(ReplacePlaceholder(LocalizeString("{{wmf_saveerr}}"), "dat", path));
+    return 0;
+}
+
+// A menu item carrying a recent file.
+void addRecentItem(const TMenuItemPtr& parent, const std::string& path)
+{
+    auto item = CreateMenu(path, 6, parent);
+    if (!item) return;
+    item->extra = TTextObject::Create(path);
+    item->context = item->extra;
+}
+
+} // namespace
+
+// ---- new ----------------------------------------------------------------------
+
+int TApp::menNew()
+{
+    DebugLog("Add new board");
+    addNewBoard(nullptr, 1);
+    int w = Window ? Window->ClientWidth() : 0;
+    int h = Window ? Window->ClientHeight() : 0;
+    xMove = float(-w / 2);
+    yMove = float(-(h - tabStripHeight) / 2);
+    updateToolbarSelection();
+    return 0;
+}
+
+int TApp::menNewLua()
+{
+    DebugLog("Create new lua thing");
+    // Script boards come with the script editor.
+    DebugLog("Script boards are not available in this build");
+    return 0;
+}
+
+// ---- open -----------------------------------------------------------------------
+
+int TApp::menOpen(const std::string& requested)
+{
+    if (board) board->muteDevices();
+    std::string path = requested;
+    if (path.empty()) {
+        std::string start = settings.iniKeyLastPath ? settings.iniKeyLastPath->getValue() : "";
+        if (start.empty()) start = CurrentDir() + "/samples(de)/";
+        path = RequestFile("{{wmf_openFile}}", kOpenFilter, false, start);
+        if (!path.empty() && settings.iniKeyLastPath) settings.iniKeyLastPath->SetValue(ExtractDir(path) + "/");
+    }
+
+    if (!path.empty()) {
+        // One spelling per file: absolute, without "." and ".." parts.
+        std::error_code ec;
+        auto abs = std::filesystem::absolute(std::filesystem::path(path), ec);
+        if (!ec) path = abs.lexically_normal().string();
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+    }
+    TFileType type = path.empty() ? FILETYPE_NONE : FileType(path);
+    if (type == FILETYPE_FILE) {
+        if (endsWith(path, ".ic")) {
+            _openLuaOrICFile(path);
+            return 0;
+        }
+        const std::string wanted = comparablePath(path);
+        for (int i = 0; i < int(tabFileNames.size()); ++i) {
+            if (!tabFileNames[i].empty() && comparablePath(tabFileNames[i]) == wanted) {
+                addLastOpenedFile(path);
+                DebugLog("File '" + path + "' already open! (" + std::to_string(i) + ")");
+                setNewBoard(i, 0, 1);
+                return 0;
+            }
+        }
+        const bool script = endsWith(path, ".lua");
+        setLoadingWindow(1);
+        // Script boards come with the script editor; until then a script cannot be opened.
+        TBoardEnginePtr opened = script ? nullptr : generateNewBoard();
+        DebugLog(std::string(script ? "Try to open txt file '" : "Try to open file '") + path + "'");
+        int ok = opened ? opened->readFromFile(path) : 0;
+        setLoadingWindow(0);
+        if (ok) {
+            // Only files that could be read get into the recent list.
+            addLastOpenedFile(path);
+            addNewBoard(opened, 1);
+            jumpToDevices();
+            setLastSavepath(path);
+            updateWindowTitle();
+            redrawCanvas(1, 1);
+        } else {
+            if (opened) opened->Destroy();
+            DebugLog("Wanted to open '" + path + "' but failed");
+            errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
+        }
+    } else if (type == FILETYPE_DIR) {
+        for (const auto& name : ListDir(path))
+            if (FileType(path + "/" + name) == FILETYPE_FILE) menOpen(path + "/" + name);
+    } else if (!path.empty()) {
+        DebugLog("Cannot open '" + path + "': no such file");
+        addLastOpenedFile("");
+    }
+    updateToolbarSelection();
+    return 0;
+}
+
+int TApp::_openLuaOrICFile(const std::string& path)
+{
+    if (!endsWith(path, ".ic")) return 0;
+    if (!DirExists("ics")) CreateDir("ics", false);
+    std::string target = SafePathIn("ics", StripDir(path));
+    if (FileType(target) != FILETYPE_NONE) {
+        DebugLog("IC (" + path + ") is already imported!");
+        return 0;
+    }
+    auto desc = TICDescription::Create();
+    if (!desc || !desc->readFromFile(path)) {
+        DebugLog("Cannot import IC '" + path + "'!");
+        errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
+        return 0;
+    }
+    if (!CopyFile(path, target)) {
+        DebugLog("Cannot copy IC '" + path + "' to '" + target + "'!");
+        return 0;
+    }
+    if (auto draft = TLoadedDraft::Create(desc)) {
+        draft->extra = 0;
+        draftRegistry[desc->id] = draft;
+    }
+    ::Notify(ReplacePlaceholder(LocalizeString("{{imp_ic}}"), "dat", StripDir(target)), false);
+    return 0;
+}
+
+int TApp::menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICDescription>& desc)
+{
+    (void)desc;   // handed to the IC tool once it exists
+    if (!source) return 0;
+    if (board) board->muteDevices();
+    setLoadingWindow(1);
+    TBankStream stream;
+    source->WriteToStream(stream);
+    stream.Seek(0);
+    TBoardEnginePtr copy = generateNewBoard();
+    DebugLog("Open the board of an IC");
+    int ok = copy ? copy->ReadFromStream(stream) : 0;
+    setLoadingWindow(0);
+    if (!ok) {
+        if (copy) copy->Destroy();
+        DebugLog("Wanted to open board but failed");
+        errorNotice("Sorry, I cannot open the board! Check debug.txt for more information.");
+        return 0;
+    }
+    addNewBoard(copy, 1);
+    jumpToDevices();
+    setLastSavepath("");
+    updateWindowTitle();
+    redrawCanvas(1, 1);
+    return 0;
+}
+
+// ---- save -----------------------------------------------------------------------
+
+int TApp::menSave(const std::string& requested)
+{
+    if (!board) {
+        DebugLog("No board to save available!");
+        return 0;
+    }
+    std::string path = requested.empty() ? getLastSavepath() : requested;
+    if (path.empty()) {
+        menSaveAs("");
+        return 0;
+    }
+    saveCurrentBoard(*this, path, nullptr);
+    return 0;
+}
+
+int TApp::menSaveAs(const std::string& requested)
+{
+    if (!board) {
+        DebugLog("No file to save available (" + requested + ")!");
+        return 0;
+    }
+    board->muteDevices();
+    std::string path = requested;
+    if (path.empty()) {
+        const char* filter = board->_filetype == 1 ? kSaveScriptFilter : kSaveBoardFilter;
+        path = RequestFile("{{wmf_saveAs}}", filter, true, getLastSavepath());
+        if (path.empty()) return 0;
+    }
+    std::string saved;
+    if (!saveCurrentBoard(*this, path, &saved)) return 0;
+    addLastOpenedFile(saved);
+    return 1;
+}
+
+// ---- close and shut down ----------------------------------------------------------
+
+int TApp::menClose(int updateToolbar)
+{
+    if (!board) {
+        DebugLog("No board to close");
+        return 0;
+    }
+    const std::string path = getLastSavepath();
+    if (board->isChanged()) {
+        board->muteDevices();
+        int answer = Proceed("{{dm_close}}");
+        if (answer == 1) {
+            menSave("");
+            // A cancelled save-as or a failed write keeps the tab with its changes.
+            if (board && board->isChanged()) {
+                DebugLog("Cancel closing of '" + path + "' (not saved)");
+                return -1;
+            }
+        } else if (answer == 0) {
+            DebugLog("Close '" + path + "' without saving");
+        } else {
+            DebugLog("Cancel closing of '" + path + "'");
+            return -1;
+        }
+    }
+    _saveBoardInfo();
+    board->muteDevices();
+    board->Shutdown();
+    _removeTab(currentTab);
+    int n = tabCount();
+    if (n == 0) {
+        board = nullptr;
+        if (updateToolbar) updateToolbarSelection();
+        updateWindowTitle();
+    } else {
+        setNewBoard(std::min(currentTab, n - 1), 0, 0);
+    }
+    return 0;
+}
+
+int TApp::cmdClose()
+{
+    DebugLog("Close app");
+    for (int i = tabCount() - 1; i >= 0; --i) {
+        setNewBoard(i, 0, 1);
+        redrawCanvas(1, 1);
+        if (menClose(0) == -1) return 0;   // the user keeps the program running
+    }
+    if (Window) Window->Hide();
+    settings._saveWindowData();
+    settings.Save();
+    // Every board was saved or deliberately discarded: the undo history can go.
+    TBoardEngine::collectChangeGarbage();
+    DebugLog("Goodbye");
+    valid = 0;
+    return 0;
+}
+
+// ---- imports of carried ICs and scripts ------------------------------------------
+
+int TApp::addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList,
+                    const std::vector<std::shared_ptr<TLuaDraft>>& luaList, int ask, int importICs,
+                    int importScripts, int& icCount, int& luaCount)
+{
+    std::vector<std::shared_ptr<TICDescription>> ics;
+    for (const auto& desc : descList) {
+        if (!desc) continue;
+        auto loaded = std::dynamic_pointer_cast<TLoadedDraft>(TDraftTool::getDraft(desc->id));
+        if (loaded && loaded->extra == 0) continue;   // installed already
+        ics.push_back(desc);
+    }
+    icCount = int(ics.size());
+    // Scripted types are counted as carried; installing them comes with the
+    // scripted device types.
+    luaCount = int(luaList.size());
+    bool doICs = icCount > 0 && importICs;
+    if (!doICs && !(luaCount > 0 && importScripts)) return 0;
+    if (ask) {
+        std::string q = LocalizeString("{{imp_found}}");
+        q = ReplacePlaceholder(q, "dc", std::to_string(icCount));
+        q = ReplacePlaceholder(q, "lc", std::to_string(luaCount));
+        if (Confirm(q) != 1) return 0;
+    }
+    setLoadingWindow(1);
+    std::string report;
+    if (doICs) {
+        for (const auto& desc : ics) {
+            draftRegistry.erase(desc->id);
+            auto draft = TLoadedDraft::Create(desc);
+            if (!draft) {
+                DebugLog("Unable to create ic from description (" + desc->id + ", " + desc->Name + ")!");
+                continue;
+            }
+            draft->extra = 0;
+            draftRegistry[desc->id] = draft;
+            if (!DirExists("ics")) CreateDir("ics", false);
+            // Title and identifier come from the file: only a plain name inside ics/.
+            std::string name = SafeFileName(SafeFileName(desc->Name) + "_" + SafeFileName(desc->id) + ".ic");
+            std::string file = SafePathIn("ics", name);
+            if (!desc->SaveToFile(file)) {
+                DebugLog("Cannot save IC '" + file + "'!");
+                continue;
+            }
+            report += ReplacePlaceholder(LocalizeString("{{imp_ic}}"), "dat", name);
+        }
+    }
+    setLoadingWindow(0);
+    if (!report.empty()) ::Notify(report, false);
+    return 0;
+}
+
+// ---- recent files -------------------------------------------------------------------
+
+int TApp::addLastOpenedFile(const std::string& path)
+{
+    if (!path.empty() && !IsRecordedInRecentFiles(path)) return 0;
+    auto entries = RecordRecentFile(ReadRecentFiles(), path);
+    WriteRecentFiles(entries);
+    _clearLastOpenedMenu();
+    if (menuLastOpened) {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) addRecentItem(menuLastOpened, *it);
+        if (entries.empty())
+            menuLastOpened->Disable();
+        else
+            menuLastOpened->Enable();
+    }
+    if (Window) Window->UpdateWindowMenu();
+    return 0;
+}
+
+std::vector<std::string> TApp::_getLastOpenedFiles() { return ReadRecentFiles(); }
+
+int TApp::_clearLastOpenedMenu()
+{
+    if (!menuLastOpened) return 0;
+    for (const auto& item : menuLastOpened->Children()) item->Free();
+    return 0;
+}
+
+int TApp::showPopupMenuOfNewFile(int x, int y)
+{
+    auto root = CreateMenu("popup", 0, nullptr);
+    CreateMenu("{{wmf_newFile}}", 9, root);
+    CreateMenu("{{wmf_newLua}}", 132, root);
+    PopupWindowMenu(Window, root, x, y);
+    FlushKeys();
+    return 0;
+}
+
+int TApp::showPopupMenuOfLastFiles(int x, int y)
+{
+    auto root = CreateMenu("popup", 0, nullptr);
+    auto entries = ReadRecentFiles();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) addRecentItem(root, *it);
+    PopupWindowMenu(Window, root, x, y);
+    FlushKeys();
+    return 0;
+}
+
+int TApp::showPopupMenuOfLastDrafts(int x, int y)
+{
+    auto root = CreateMenu("popup", 0, nullptr);
+    PopupWindowMenu(Window, root, x, y);
+    FlushKeys();
+    return 0;
+}
+
+// ---- the path of the current tab -------------------------------------------------------
+
+std::string TApp::getLastSavepath()
+{
+    if (currentTab < 0 || currentTab >= int(tabFileNames.size())) return "";
+    return tabFileNames[currentTab];
+}
+
+int TApp::setLastSavepath(const std::string& path)
+{
+    if (currentTab < 0 || currentTab >= int(tabFileNames.size())) return 0;
+    tabFileNames[currentTab] = path;
+    return 0;
+}

@@ -1,0 +1,404 @@
+// The file commands on a bare application: save, save as, close with the save
+// question, shut-down, open, recent files, imports and instance messages.
+#include "app/App.h"
+#include "app/RecentFiles.h"
+#include "circuit/BoardEngine.h"
+#include "circuit/ICDescription.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Pixmap.h"
+#include "platform/qt/Gui.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <thread>
+
+namespace {
+
+class Scripted : public TSystemDialogs {
+public:
+    std::deque<std::string> files;
+    std::deque<int> answers;   // Proceed and Confirm
+    std::vector<std::string> notices;
+    int fileRequests = 0;
+    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override
+    {
+        ++fileRequests;
+        if (files.empty()) return "";
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int&, int&, int&) override { return false; }
+    int next(int fallback)
+    {
+        if (answers.empty()) return fallback;
+        int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    int Confirm(const std::string&, bool) override { return next(0); }
+    int Proceed(const std::string&, bool) override { return next(-1); }
+    void Notify(const std::string& text, bool) override { notices.push_back(text); }
+};
+
+class FileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::string(QV_TEST_TMP) + "/app_filecommands/" + info->name();
+        DeleteDir(dir_, true);
+        ASSERT_TRUE(CreateDir(dir_, true));
+        oldDir_ = CurrentDir();
+        ASSERT_TRUE(ChangeDir(dir_));
+        dialogs_ = std::make_shared<Scripted>();
+        SetSystemDialogs(dialogs_);
+        SetCurrentLog(&log_);
+        app_ = TApp::CreateBare();
+    }
+    void TearDown() override
+    {
+        app_->Destroy();
+        SetSystemDialogs(nullptr);
+        SetCurrentLog(nullptr);
+        ChangeDir(oldDir_);
+    }
+    bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
+    // A board file on disk with one caption-free empty board.
+    std::string boardFile(const std::string& name)
+    {
+        auto b = TBoardEngine::Create();
+        std::string path = dir_ + "/" + name;
+        EXPECT_EQ(b->writeToFile(path, 1), 1);
+        b->Destroy();
+        return path;
+    }
+    // A new changed board in a new tab with the given path.
+    void changedTab(const std::string& path)
+    {
+        app_->addNewBoard(nullptr, 0);
+        app_->setLastSavepath(path);
+        app_->board->setChanged(1);
+    }
+
+    std::string dir_, oldDir_;
+    std::shared_ptr<Scripted> dialogs_;
+    TLog log_;
+    TApp* app_ = nullptr;
+};
+
+TEST_F(FileCommandsTest, SaveWritesTheBoardAndOldFilesBecomeQvx2)
+{
+    changedTab(dir_ + "/old.qvx");
+    app_->menSave("");
+    EXPECT_TRUE(FileExists(dir_ + "/old.qvx2"));
+    EXPECT_FALSE(FileExists(dir_ + "/old.qvx"));
+    EXPECT_EQ(app_->getLastSavepath(), dir_ + "/old.qvx2");
+    EXPECT_EQ(app_->board->isChanged(), 0);
+    TBank bytes;
+    ASSERT_TRUE(LoadBank(dir_ + "/old.qvx2", bytes));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], 42);
+}
+
+TEST_F(FileCommandsTest, SaveAsReportsFailureAsFailure)
+{
+    changedTab("");
+    // Cancelled: nothing written, 0.
+    EXPECT_EQ(app_->menSaveAs(""), 0);
+    // A folder that does not exist: the write fails, 0, not recorded, notice shown.
+    dialogs_->files.push_back(dir_ + "/missing/x.qvx2");
+    EXPECT_EQ(app_->menSaveAs(""), 0);
+    EXPECT_EQ(app_->board->isChanged(), 1);
+    EXPECT_TRUE(ReadRecentFiles().empty());
+    EXPECT_EQ(dialogs_->notices.size(), 1u);
+    EXPECT_TRUE(logHas("Wanted to save '" + dir_ + "/missing/x.qvx2' but failed"));
+    // Success: 1 and recorded.
+    dialogs_->files.push_back(dir_ + "/x.qvx2");
+    EXPECT_EQ(app_->menSaveAs(""), 1);
+    EXPECT_EQ(app_->board->isChanged(), 0);
+    EXPECT_EQ(ReadRecentFiles(), std::vector<std::string>{dir_ + "/x.qvx2"});
+}
+
+TEST_F(FileCommandsTest, CloseKeepsTheTabUnlessSavedOrDiscarded)
+{
+    struct Case {
+        const char* what;
+        std::string path;        // the tab's path
+        std::vector<int> answers;
+        std::vector<std::string> files;
+        int result;
+        int tabsLeft;
+    };
+    std::vector<Case> cases{
+        {"cancel", dir_ + "/a.qvx2", {-1}, {}, -1, 1},
+        {"no discards", dir_ + "/a.qvx2", {0}, {}, 0, 0},
+        {"yes saves and closes", dir_ + "/a.qvx2", {1}, {}, 0, 0},
+        {"yes with a cancelled save-as", "", {1}, {}, -1, 1},
+        {"yes with a failed write", dir_ + "/missing/a.qvx2", {1}, {}, -1, 1},
+        {"yes with save-as", "", {1}, {dir_ + "/b.qvx2"}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        changedTab(c.path);
+        dialogs_->answers.assign(c.answers.begin(), c.answers.end());
+        dialogs_->files.assign(c.files.begin(), c.files.end());
+        EXPECT_EQ(app_->menClose(1), c.result) << c.what;
+        EXPECT_EQ(app_->tabCount(), c.tabsLeft) << c.what;
+        if (c.tabsLeft) {
+            EXPECT_EQ(app_->board->isChanged(), 1) << c.what;
+            app_->board->setChanged(0);
+            EXPECT_EQ(app_->menClose(1), 0);
+        } else {
+            EXPECT_EQ(app_->board, nullptr) << c.what;
+        }
+    }
+    EXPECT_TRUE(FileExists(dir_ + "/a.qvx2"));
+    EXPECT_TRUE(FileExists(dir_ + "/b.qvx2"));
+}
+
+TEST_F(FileCommandsTest, ShutDownStopsAtACancelAndKeepsTheHistory)
+{
+    CreateDir("history", false);
+    std::string snapshot = "history/0_1000_move.tmp";
+    ASSERT_TRUE(AtomicWriteFile(snapshot, TBank{1, 2, 3}));
+    changedTab(dir_ + "/first.qvx2");
+    changedTab(dir_ + "/middle.qvx2");
+    changedTab(dir_ + "/last.qvx2");
+    // last: no (discard); middle: cancel.
+    dialogs_->answers = {0, -1};
+    app_->cmdClose();
+    EXPECT_EQ(app_->valid, 1);
+    EXPECT_EQ(app_->tabCount(), 2);
+    EXPECT_TRUE(FileExists(snapshot));
+    EXPECT_FALSE(logHas("Goodbye"));
+
+    // Then everything discarded: the history goes and the loop ends.
+    dialogs_->answers = {0, 0};
+    app_->cmdClose();
+    EXPECT_EQ(app_->valid, 0);
+    EXPECT_EQ(app_->tabCount(), 0);
+    EXPECT_FALSE(FileExists(snapshot));
+    EXPECT_TRUE(logHas("Goodbye"));
+}
+
+TEST_F(FileCommandsTest, OpenReadsRecordsAndSwitchesToAnOpenFile)
+{
+    std::string a = boardFile("a.qvx2");
+    app_->menOpen(a);
+    ASSERT_EQ(app_->tabCount(), 1);
+    EXPECT_EQ(app_->getLastSavepath(), a);
+    // The same file by another spelling switches to its tab.
+    app_->addNewBoard(nullptr, 0);
+    app_->menOpen(dir_ + "/./a.qvx2");
+    EXPECT_EQ(app_->tabCount(), 2);
+    EXPECT_EQ(app_->currentTab, 0);
+    EXPECT_TRUE(logHas("already open! (0)"));
+    // Another case is another file on this system.
+    EXPECT_FALSE(FileExists(dir_ + "/A.qvx2"));
+    EXPECT_EQ(ReadRecentFiles(), std::vector<std::string>{a});
+}
+
+TEST_F(FileCommandsTest, FailedOpenAddsNoTabAndNoRecentEntry)
+{
+    ASSERT_TRUE(AtomicWriteFile(dir_ + "/bad.qvx2", TBank{1, 2, 3, 4}));
+    app_->menOpen(dir_ + "/bad.qvx2");
+    EXPECT_EQ(app_->tabCount(), 0);
+    EXPECT_TRUE(ReadRecentFiles().empty());
+    EXPECT_TRUE(logHas("Wanted to open '" + dir_ + "/bad.qvx2' but failed"));
+    ASSERT_EQ(dialogs_->notices.size(), 1u);
+    EXPECT_EQ(dialogs_->notices[0], "Sorry, I cannot open the file! Check debug.txt for more info.");
+}
+
+TEST_F(FileCommandsTest, OpenOfAFolderOpensItsFilesAndAMissingPathPrunes)
+{
+    CreateDir("boards", false);
+    CreateDir("boards/sub", false);
+    std::string one = boardFile("boards/1.qvx2");
+    std::string two = boardFile("boards/2.qvx2");
+    boardFile("boards/sub/3.qvx2");
+    app_->menOpen(dir_ + "/boards");
+    ASSERT_EQ(app_->tabCount(), 2);
+    EXPECT_EQ(app_->tabFileNames, (std::vector<std::string>{one, two}));
+
+    DeleteFile(one);
+    app_->menOpen(one);
+    EXPECT_EQ(ReadRecentFiles(), std::vector<std::string>{two});
+}
+
+TEST_F(FileCommandsTest, RecentFilesMenuIsNewestFirstAndDisabledWhenEmpty)
+{
+    auto root = CreateMenu("root", 0, nullptr);
+    app_->menuLastOpened = CreateMenu("recent", 0, root);
+    app_->addLastOpenedFile("");
+    EXPECT_FALSE(app_->menuLastOpened->Enabled());
+    std::string a = boardFile("a.qvx2"), b = boardFile("b.qvx2");
+    app_->addLastOpenedFile(a);
+    app_->addLastOpenedFile(b);
+    app_->addLastOpenedFile(dir_ + "/s.lua");
+    auto items = app_->menuLastOpened->Children();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->Text(), b);
+    EXPECT_EQ(items[0]->tag, 6);
+    EXPECT_EQ(ObjectText(items[1]->extra), a);
+    EXPECT_TRUE(app_->menuLastOpened->Enabled());
+    EXPECT_EQ(app_->_getLastOpenedFiles(), (std::vector<std::string>{a, b}));
+}
+
+TEST_F(FileCommandsTest, CarriedIcIsImportedUnderASafeName)
+{
+    auto desc = TICDescription::Create();
+    desc->Name = "../../evil";
+    desc->id = "$ic123/../x";
+    int ics = 0, luas = 0;
+    app_->addDrafts({desc}, {}, 0, 0, 0, ics, luas);
+    EXPECT_EQ(ics, 1);
+    EXPECT_EQ(luas, 0);
+    EXPECT_FALSE(DirExists("ics"));   // counting only
+    dialogs_->answers = {1};
+    app_->addDrafts({desc}, {}, 1, 1, 0, ics, luas);
+    EXPECT_EQ(ListDir("ics"), std::vector<std::string>{"evil_x.ic"});
+    EXPECT_FALSE(FileExists(dir_ + "/../evil_x.ic"));
+    EXPECT_EQ(dialogs_->notices.size(), 1u);   // the import report
+}
+
+TEST_F(FileCommandsTest, OpenMessageOpensEveryPath)
+{
+    std::string a = boardFile("a b.qvx2"), b = boardFile("b.qvx2");
+    app_->performInstanceComand("open " + a + std::string(1, '\0') + std::string(1, '\0') + b + std::string(1, '\0'));
+    EXPECT_EQ(app_->tabFileNames, (std::vector<std::string>{a, b}));
+    app_->performInstanceComand("");
+    app_->performInstanceComand("nonsense x");
+    EXPECT_EQ(app_->tabCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, ExportOfTheViewWritesTheBoardAreaAsJpeg)
+{
+    app_->generateWindow();
+    app_->generateLoadingWindow();
+    app_->prepareGraphics();
+    app_->addNewBoard(nullptr, 0);
+    int y0 = 0, w = 0, h = 0;
+    app_->boardArea(y0, w, h);
+    dialogs_->files.push_back(dir_ + "/view.jpeg");
+    app_->exportCurrentView = 1;
+    app_->redrawCanvas(1, 1);
+    EXPECT_EQ(app_->exportCurrentView, 0);
+    TBank bytes;
+    ASSERT_TRUE(LoadBank(dir_ + "/view.jpeg", bytes));
+    ASSERT_GT(bytes.size(), 3u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    EXPECT_TRUE(logHas("Save screen as '" + dir_ + "/view.jpeg'"));
+    // The busy window is hidden again and the main window usable.
+    ASSERT_TRUE(app_->loadingWindow);
+    EXPECT_TRUE(app_->loadingWindow->Hidden());
+    EXPECT_TRUE(app_->Window->Enabled());
+    // A .png name gives a PNG of exactly the board area.
+    dialogs_->files.push_back(dir_ + "/view.png");
+    app_->exportCurrentView = 1;
+    app_->redrawCanvas(1, 1);
+    auto png = LoadPixmapPNG(dir_ + "/view.png");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width, w);
+    EXPECT_EQ(png->height, h);
+}
+
+} // namespace
+
+#include "app/SingleInstance.h"
+#include "platform/SingleInstance.h"
+
+#include <cstdlib>
+#include <future>
+#include <sys/stat.h>
+
+namespace {
+
+// The application's lock lives in a private folder of this test.
+class InstanceRoleTest : public FileCommandsTest {
+protected:
+    void SetUp() override
+    {
+        FileCommandsTest::SetUp();
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        hadRuntime_ = old != nullptr;
+        if (old) oldRuntime_ = old;
+        char tmpl[] = "/tmp/qvrun-XXXXXX";   // short: socket paths are limited
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        runtime_ = tmpl;
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        ReleaseSingleInstance();
+    }
+    void TearDown() override
+    {
+        ReleaseSingleInstance();
+        std::system(("rm -rf '" + runtime_ + "'").c_str());
+        if (hadRuntime_)
+            setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        FileCommandsTest::TearDown();
+    }
+    std::string runtime_, oldRuntime_;
+    bool hadRuntime_ = false;
+};
+
+TEST_F(InstanceRoleTest, SurrenderHandsTheRoleToTheNewCopyAndTakesItBackLater)
+{
+    app_->lookForOtherInstance(0);   // the first poll takes the role
+    auto newer = TSingleInstance::Create(runtime_ + "/quorvex");
+    ASSERT_TRUE(newer);
+    EXPECT_TRUE(newer->OtherHolds());
+    EXPECT_EQ(app_->otherInstanceAvailable(), 0);
+
+    // The newer copy takes the lock as soon as it is free.
+    auto taker = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 300; ++i) {
+            if (newer->TryAcquire()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    });
+    app_->performInstanceComand("surrender ");
+    EXPECT_TRUE(taker.get());
+    EXPECT_EQ(app_->otherInstanceAvailable(), 1);
+
+    // Paths sent now reach the newer copy.
+    auto sent = std::async(std::launch::async, [&] { return app_->sendToOtherInstance("open /x"); });
+    std::vector<std::string> got;
+    for (int i = 0; i < 300 && got.empty(); ++i) {
+        got = newer->Receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(sent.get(), 1);
+    EXPECT_EQ(got, std::vector<std::string>{"open /x"});
+
+    // When the newer copy ends, the older one takes the role back at a later poll.
+    newer->Release();
+    for (int i = 0; i < 100 && app_->otherInstanceAvailable() == 0; ++i) {
+        app_->lookForOtherInstance(0);
+        if (newer->OtherHolds()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(newer->OtherHolds());
+}
+
+TEST_F(InstanceRoleTest, AFailedHandOverLeavesTheFilesToThisCopy)
+{
+    // A holder that never answers: the hand-over fails after its time-out.
+    auto holder = TSingleInstance::Create(runtime_ + "/quorvex");
+    ASSERT_TRUE(holder && holder->TryAcquire());
+    EXPECT_EQ(HandOverToRunningCopy(*app_, {dir_ + "/a.qvx2"}), 0);
+    EXPECT_TRUE(logHas("did not take the message"));
+    EXPECT_TRUE(logHas("doing it here"));
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// Recent files, safe file names, view export and the busy window.
+#include "app/BusyWindow.h"
+#include "app/FileNames.h"
+#include "app/RecentFiles.h"
+#include "app/ViewExport.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Pixmap.h"
+#include "platform/qt/Gui.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+std::string scratch(const std::string& name)
+{
+    std::string dir = std::string(QV_TEST_TMP) + "/app_files/" + name;
+    DeleteDir(dir, true);
+    CreateDir(dir, true);
+    return dir;
+}
+
+std::string bytesOf(const std::string& path)
+{
+    TBank b;
+    if (!LoadBank(path, b)) return "<unreadable>";
+    return std::string(b.begin(), b.end());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    ASSERT_TRUE(AtomicWriteFile(path, TBank(bytes.begin(), bytes.end())));
+}
+
+// ---- recent files ----------------------------------------------------------
+
+TEST(RecentFiles, ReadingEndsLinesAtLfOrZeroAndDropsCr)
+{
+    std::string dir = scratch("read");
+    std::string hist = dir + "/last.hist";
+    writeBytes(hist, std::string("/a/one.qvx2\r\n/b/two\r\r\n\n/c/th") + '\0' + "ree\n/d/Z\xC3\xA4hler.qvx2");
+    EXPECT_EQ(ReadRecentFiles(hist),
+              (std::vector<std::string>{"/a/one.qvx2", "/b/two", "/c/th", "ree", "/d/Z\xC3\xA4hler.qvx2"}));
+    EXPECT_TRUE(ReadRecentFiles(dir + "/missing.hist").empty());
+}
+
+TEST(RecentFiles, WritingUsesCrLfAndRoundTrips)
+{
+    std::string hist = scratch("write") + "/last.hist";
+    std::vector<std::string> list{"/x/a b.qvx2", "/y/\xC3\xB6.qvx2"};
+    ASSERT_TRUE(WriteRecentFiles(list, hist));
+    EXPECT_EQ(bytesOf(hist), "/x/a b.qvx2\r\n/y/\xC3\xB6.qvx2\r\n");
+    EXPECT_EQ(ReadRecentFiles(hist), list);
+}
+
+TEST(RecentFiles, RecordingMovesDropsVanishedAndKeepsTwenty)
+{
+    auto all = [](const std::string&) { return true; };
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;
+        std::string path;
+        std::function<bool(const std::string&)> exists;
+        std::vector<std::string> after;
+    };
+    std::vector<std::string> twenty;
+    for (int i = 0; i < 20; ++i) twenty.push_back("/f" + std::to_string(i));
+    std::vector<std::string> shifted(twenty.begin() + 1, twenty.end());
+    shifted.push_back("/new");
+    std::vector<Case> cases{
+        {"appends", {"/a"}, "/b", all, {"/a", "/b"}},
+        {"moves to the end", {"/a", "/b", "/c"}, "/a", all, {"/b", "/c", "/a"}},
+        {"21st drops the oldest", twenty, "/new", all, shifted},
+        {"vanished pruned", {"/a", "/gone", "/b"}, "/c", [](const std::string& p) { return p != "/gone"; },
+         {"/a", "/b", "/c"}},
+        {"empty path only prunes", {"/a", "/gone"}, "", [](const std::string& p) { return p != "/gone"; }, {"/a"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecordRecentFile(c.before, c.path, c.exists), c.after) << c.what;
+}
+
+TEST(RecentFiles, ScriptsAndIcsAreNotRecorded)
+{
+    EXPECT_TRUE(IsRecordedInRecentFiles("/a/b.qvx2"));
+    EXPECT_TRUE(IsRecordedInRecentFiles("/a/b.qvx"));
+    EXPECT_FALSE(IsRecordedInRecentFiles("/a/b.lua"));
+    EXPECT_FALSE(IsRecordedInRecentFiles("/a/b.IC"));
+    EXPECT_FALSE(IsRecordedInRecentFiles("/a/b.Lua"));
+    EXPECT_TRUE(IsRecordedInRecentFiles("/a/ic"));
+}
+
+// ---- safe file names --------------------------------------------------------
+
+TEST(FileNames, NamesFromFileContentStayInsideTheirFolder)
+{
+    struct Case {
+        std::string in, out;
+    };
+    std::vector<Case> cases{
+        {"Counter_$ic12", "Counter_$ic12"},
+        {"../../etc/passwd", "passwd"},
+        {"..", "_."},
+        {".", "_"},
+        {"", "_"},
+        {"a/", "_"},
+        {"..\\..\\x", "x"},
+        {".bashrc", "_bashrc"},
+        {std::string("a\nb\tc") + '\x7f' + "d", "a_b_c_d"},
+        {"Z\xC3\xA4hler 8 Bit", "Z\xC3\xA4hler 8 Bit"},
+        {"a:b*c?\"<>|", "a_b_c_____"},
+        {"bad\xC3(", "bad__"},
+        {"c1\xC2\x85x", "c1_x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.in), c.out) << c.in;
+    EXPECT_EQ(SafePathIn("ics", "../../home/u/.bashrc"), "ics/_bashrc");
+    EXPECT_EQ(SafeFileName(std::string(300, 'x')).size(), 200u);
+    std::string longUtf8;
+    for (int i = 0; i < 150; ++i) longUtf8 += "\xC3\xA4";
+    std::string cut = SafeFileName(longUtf8);
+    EXPECT_EQ(cut.size(), 200u);
+    EXPECT_EQ(cut.substr(198), "\xC3\xA4");
+}
+
+// ---- view export -------------------------------------------------------------
+
+class ScriptedDialogs : public TSystemDialogs {
+public:
+    std::deque<std::string> files;
+    std::string lastFilter;
+    std::string RequestFile(const std::string&, const std::string& filter, bool, const std::string&) override
+    {
+        lastFilter = filter;
+        if (files.empty()) return "";
+        std::string f = files.front();
+        files.pop_front();
+        return f;
+    }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int&, int&, int&) override { return false; }
+    int Confirm(const std::string&, bool) override { return 0; }
+    int Proceed(const std::string&, bool) override { return -1; }
+    void Notify(const std::string&, bool) override {}
+};
+
+class ViewExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialogs_ = std::make_shared<ScriptedDialogs>();
+        SetSystemDialogs(dialogs_);
+        SetCurrentLog(&log_);
+        image_ = TPixmap::Create(8, 4, PF_RGBA8888);
+        image_->WritePixel(1, 1, 0xFF102030);
+    }
+    void TearDown() override
+    {
+        SetSystemDialogs(nullptr);
+        SetCurrentLog(nullptr);
+    }
+    bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
+    std::function<void(int)> busyRecorder()
+    {
+        return [this](int on) { busy_.push_back(on); };
+    }
+    std::shared_ptr<ScriptedDialogs> dialogs_;
+    TLog log_;
+    TPixmapPtr image_;
+    std::vector<int> busy_;
+};
+
+TEST_F(ViewExportTest, FormatFollowsTheExtension)
+{
+    EXPECT_EQ(ExportFormatOf("/a/b.jpg"), IMAGE_JPEG);
+    EXPECT_EQ(ExportFormatOf("/a/b.JPEG"), IMAGE_JPEG);
+    EXPECT_EQ(ExportFormatOf("/a/b.jfif"), IMAGE_JPEG);
+    EXPECT_EQ(ExportFormatOf("/a/b.png"), IMAGE_PNG);
+    EXPECT_EQ(ExportFormatOf("/a/b"), IMAGE_PNG);
+    EXPECT_EQ(ExportFormatOf("/a.jpg/b"), IMAGE_PNG);
+}
+
+TEST_F(ViewExportTest, FileExportWritesTheChosenFormat)
+{
+    std::string dir = scratch("export");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {dir + "/v.png", "\x89PNG"}, {dir + "/v.jpeg", "\xFF\xD8\xFF"}, {dir + "/v.JPG", "\xFF\xD8\xFF"}};
+    for (const auto& [path, magic] : cases) {
+        dialogs_->files.push_back(path);
+        busy_.clear();
+        EXPECT_EQ(ExportView(image_, 0, busyRecorder()), 1) << path;
+        EXPECT_EQ(bytesOf(path).substr(0, magic.size()), magic) << path;
+        ASSERT_FALSE(busy_.empty());
+        EXPECT_EQ(busy_.back(), 0);
+        EXPECT_TRUE(logHas("Save screen as '" + path + "'"));
+    }
+    EXPECT_EQ(dialogs_->lastFilter, kExportFilter);
+    auto png = LoadPixmapPNG(dir + "/v.png");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->ReadPixel(1, 1) & 0xFFFFFF, 0x102030u);
+}
+
+TEST_F(ViewExportTest, CancelledOrFailedExportWritesNothing)
+{
+    EXPECT_EQ(ExportView(image_, 0, busyRecorder()), 0);
+    EXPECT_TRUE(logHas("Abort saving pixmap"));
+    EXPECT_EQ(busy_.back(), 0);
+
+    dialogs_->files.push_back(std::string(QV_TEST_TMP) + "/app_files/no/such/folder/v.png");
+    EXPECT_EQ(ExportView(image_, 0, busyRecorder()), 0);
+    EXPECT_TRUE(logHas("Couldn't save the image"));
+
+    busy_.clear();
+    EXPECT_EQ(ExportView(nullptr, 1, busyRecorder()), 0);
+    EXPECT_TRUE(logHas("Grab pixmap failed! (1)"));
+    EXPECT_EQ(busy_, std::vector<int>{0});
+}
+
+TEST_F(ViewExportTest, ClipboardExportPutsHelpExpPngOnTheClipboard)
+{
+    std::string dir = scratch("clip");
+    std::string old = CurrentDir();
+    ASSERT_TRUE(ChangeDir(dir));
+    int result = ExportView(image_, 1, busyRecorder());
+    ChangeDir(old);
+    EXPECT_EQ(result, 1);
+    std::string file = dir + "/help/exp.png";
+    EXPECT_EQ(bytesOf(file).substr(0, 4), "\x89PNG");
+    auto files = ClipboardFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].substr(files[0].size() - 13), "/help/exp.png");
+    EXPECT_TRUE(logHas("Export image to clipboard (1)"));
+}
+
+// ---- busy window ---------------------------------------------------------------
+
+TEST(BusyWindow, ShowDisablesTheMainWindowAndHideRestoresIt)
+{
+    auto main = CreateWindow("main", 100, 100, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
+    auto busy = CreateWindow("", 0, 0, 200, 30, main, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS | WINDOW_HIDDEN);
+    auto bar = CreateProgBar(0, 0, 200, 30, busy);
+    main->Show();
+    for (int round = 0; round < 2; ++round) {   // repeated calls are harmless
+        ShowBusyWindow(main, busy, bar, 1);
+        ShowBusyWindow(main, busy, bar, 1);
+        EXPECT_FALSE(main->Enabled());
+        EXPECT_FALSE(busy->Hidden());
+        EXPECT_GE(bar->Progress(), 0.0f);
+        EXPECT_LE(bar->Progress(), 1.0f);
+        ShowBusyWindow(main, busy, bar, 0);
+        ShowBusyWindow(main, busy, bar, 0);
+        EXPECT_TRUE(main->Enabled());
+        EXPECT_TRUE(busy->Hidden());
+    }
+    ShowBusyWindow(nullptr, nullptr, nullptr, 1);   // before the windows exist
+    ShowBusyWindow(nullptr, nullptr, nullptr, 0);
+    busy->Free();
+    main->Free();
+}
+
+} // namespace
