@@ -8,6 +8,8 @@
 #include "platform/Pixmap.h"
 #include "platform/RasterGraphics.h"
 
+#include "platform/FileSystem.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -107,6 +109,34 @@ TEST(BoardKinds, ContactPicture)
     ExpectLike(Render(*board, 1000, 1100, 0, 0, 1), std::string(QV_SOURCE_DIR) + "/docs/board-kinds.png");
     TPics::selectSkin(0);
     TFastText::Clear();
+}
+
+// The same board ships as an example file; it must open with every device.
+TEST(BoardKinds, ExampleFileOpens)
+{
+    auto board = MakeKindsBoard();
+    const std::string path = std::string(QV_SOURCE_DIR) + "/docs/examples/device-kinds.qvx2";
+    if (UpdateMode()) {
+        CreateDir(ExtractDir(path));
+        ASSERT_EQ(board->writeToFile(path, 1), 1);
+    }
+    // The program registers the built-in types at start; here the board's own do.
+    std::vector<std::string> added;
+    for (const auto& d : board->deviceList) {
+        const TDraftPtr& type = d->draft;
+        if (type && !draftRegistry.count(type->getID())) {
+            draftRegistry[type->getID()] = type;
+            added.push_back(type->getID());
+        }
+    }
+    auto read = TBoardEngine::Create();
+    EXPECT_EQ(read->readFromFile(path), 1);
+    for (const std::string& id : added) draftRegistry.erase(id);
+    EXPECT_EQ(read->deviceList.size(), board->deviceList.size());
+    EXPECT_EQ(read->wireComplexList.size(), board->wireComplexList.size());
+    EXPECT_EQ(read->captionList.size(), board->captionList.size());
+    read->Destroy();
+    board->Destroy();
 }
 
 } // namespace

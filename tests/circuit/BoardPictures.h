@@ -249,7 +249,7 @@ inline TBoardEnginePtr MakeKindsBoard()
     shift->stateInfo = "010011001";
     auto ic = TICDescription::Create();
     ic->Name = ic->cap = "ALU";
-    ic->id = "$icALU";
+    ic->id = "$ic1000";
     ic->width = 4;
     ic->Height = 4;
     ic->colR = 60, ic->colG = 80, ic->colB = 160;
