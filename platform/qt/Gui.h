@@ -64,7 +64,7 @@ enum TSplitterStyle { SPLIT_VERTICAL = 0, SPLIT_HORIZONTAL = 1 };   // VERTICAL:
 enum TLayoutEdge { LAYOUT_LEFT = 1, LAYOUT_RIGHT = 2, LAYOUT_TOP = 4, LAYOUT_BOTTOM = 8, LAYOUT_ALL = 15 };
 // Font styles of gadgets: FONT_BOLD (1) and FONT_ITALIC (2) are the same bits
 // as the image fonts' (platform/ImageFont.h), so both headers go together.
-enum TFontStyle { FONT_UNDERLINE = 4, FONT_STRIKETHROUGH = 8 };
+constexpr int FONT_UNDERLINE = 4, FONT_STRIKETHROUGH = 8;
 enum TItemFlag { GADGETITEM_NORMAL = 0, GADGETITEM_DEFAULT = 1 };   // DEFAULT: selected when added
 // Mouse pointer shapes.
 enum TPointer {

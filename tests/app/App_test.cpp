@@ -152,10 +152,14 @@ TEST_F(AppTest, KeyEventsSetAndClearTheirFlags)
         for (const auto& c : cases) {
             app->OnEvent(TEvent::Create(downId, app->canvas, c.code));
             EXPECT_EQ(app->keyVar_down[size_t(c.code)], 1) << c.code;
-            if (c.flag) EXPECT_EQ(app->*c.flag, 1) << c.code;
+            if (c.flag) {
+                EXPECT_EQ(app->*c.flag, 1) << c.code;
+            }
             app->OnEvent(TEvent::Create(EVENT_KEYUP, app->canvas, c.code));
             EXPECT_EQ(app->keyVar_down[size_t(c.code)], 0) << c.code;
-            if (c.flag) EXPECT_EQ(app->*c.flag, 0) << c.code;
+            if (c.flag) {
+                EXPECT_EQ(app->*c.flag, 0) << c.code;
+            }
         }
     }
     // Codes outside the table change nothing.

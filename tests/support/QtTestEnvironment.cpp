@@ -1,4 +1,5 @@
-// One QApplication for every test of this program (offscreen platform).
+// One QApplication for every test of a Qt test program (offscreen platform);
+// compiled into each test program that needs one (see tests/CMakeLists.txt).
 #include "platform/Events.h"
 #include "platform/qt/Gui.h"
 
@@ -13,7 +14,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char arg0[] = "test_platform_qt";
+        static char arg0[] = "quorvex-test";
         static char* argv[] = {arg0, nullptr};
         setenv("QT_QPA_PLATFORM", "offscreen", 0);   // tests never need a display
         app_ = new QApplication(argc, argv);
