@@ -19,32 +19,15 @@
 namespace {
 
 // The device with an input (output) pin exactly at (x, y), with its pin
-// index: only the first device (list order) whose rectangle holds the point
-// is looked at, its pins in index order.
+// index (the board's pin queries, shared with the other edit modes).
 TDevice* inputPinAt(TBoardEngine& board, int x, int y, int& port)
 {
-    TDevicePtr d = board.getDeviceAt(x, y, 0);
-    if (!d || !d->draft) return nullptr;
-    for (int i = 0; i < d->draft->countInputs(); ++i) {
-        if (d->xPos + d->draft->getInputXPos(i, d.get()) == x && d->yPos + d->draft->getInputYPos(i, d.get()) == y) {
-            port = i;
-            return d.get();
-        }
-    }
-    return nullptr;
+    return board.posInputConnectableTo(x, y, port).get();
 }
 
 TDevice* outputPinAt(TBoardEngine& board, int x, int y, int& port)
 {
-    TDevicePtr d = board.getDeviceAt(x, y, 0);
-    if (!d || !d->draft) return nullptr;
-    for (int i = 0; i < d->draft->countOutputs(); ++i) {
-        if (d->xPos + d->draft->getOutputXPos(i, d.get()) == x && d->yPos + d->draft->getOutputYPos(i, d.get()) == y) {
-            port = i;
-            return d.get();
-        }
-    }
-    return nullptr;
+    return board.posOutputConnectableTo(x, y, port).get();
 }
 
 // Links the pins at (x, y) to the net: an empty input slot there, then an
