@@ -94,7 +94,7 @@ public:
     // program path (files to open).
     static TApp* Create(const std::vector<std::string>& args = {});
     // An application with its initial values and nothing started (tests build
-    // the parts they need on it); currentApp is set to it.
+    // what they need of it); currentApp is set to it.
     static TApp* CreateBare();
     // Tears down (once; a second call does nothing) and frees the object.
     void Destroy();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// The name as one harmless file name: only the part after the last "/" or
+// The name as one harmless file name: only what follows the last "/" or
 // "\" is kept; control characters and characters outside letters (any
 // script), digits, " ", "_", ".", "$", "-" become "_"; a leading "." becomes
 // "_" (no hidden files, never "." or ".."); an empty result is "_"; at most

@@ -25,7 +25,7 @@ TLanguageList prepareLanguage(TLanguagePtr& language, const std::string& configu
 // on standard error, exit code 255.
 [[noreturn]] void StopWithoutLanguage();
 
-// The part of switching the language that does not depend on the
+// What switching the language does that does not depend on the
 // application's windows: activates it; then, once the main window exists,
 // ticks exactly the menu item whose context is this language, stores its
 // LanguageID in the language key and writes cfg.ini.

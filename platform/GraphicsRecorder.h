@@ -37,7 +37,7 @@ public:
     void DrawRect(float x, float y, float w, float h) override;
     void DrawLine(float x1, float y1, float x2, float y2) override;
     void DrawText(const std::string& utf8, float x, float y) override;
-    // A transparent pixmap of the part that lies on the canvas.
+    // A transparent pixmap of the area that lies on the canvas.
     TPixmapPtr GrabPixmap(int x, int y, int w, int h) override;
     void Flip() override;
 

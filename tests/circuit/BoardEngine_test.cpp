@@ -64,7 +64,7 @@ TEST(BoardSpeed, NegativeChangesNothingAndThePartCounterRules)
     EXPECT_EQ(b.simulationSpeed, 4);
     EXPECT_EQ(b.simulationSpeedReversed, 1);
     EXPECT_EQ(b.simulationSpeedPart, 2);
-    b.setSimulationSpeed(2);   // keeps the part counter
+    b.setSimulationSpeed(2);   // keeps the step counter of the reversed speed
     EXPECT_EQ(b.simulationSpeedPart, 2);
     b.setSimulationSpeed(0.25);   // resets it
     EXPECT_EQ(b.simulationSpeedPart, 0);
