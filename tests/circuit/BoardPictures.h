@@ -161,7 +161,7 @@ inline TBoardEnginePtr MakeKindsBoard()
         TDevice* d = b.place(e.type, e.x, e.y);
         const int h = e.type->getHeight(d);
         b.caption(e.label, e.x - 1, e.y + h / 2 + h % 2 + 1, 0, 0, 0, 0, 0, 0.5f);
-        const int px = B::inX(d, 0), py = B::inY(d, 0);
+        const int px = B::inX(d, 0);
         b.feed(bus, px - 1, busY, d, 0, px - 1);
         B::line(bus, px - 1, busY, B::outX(src, 0), busY);
     }

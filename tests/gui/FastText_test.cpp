@@ -1,5 +1,7 @@
 #include "gui/FastText.h"
 
+#include "../support/FakeGlyphs.h"
+
 #include "platform/Clock.h"
 #include "platform/GraphicsRecorder.h"
 #include "platform/Resources.h"
@@ -12,40 +14,6 @@
 
 namespace {
 
-// Fixed glyphs, so the pictures do not depend on FreeType.
-class TFakeGlyphs : public TGlyphSource {
-public:
-    int height = 10;
-    std::map<uint32_t, int> chars;
-    std::map<int, TGlyph> glyphs;
-
-    // A glyph of w x h pixels of one coverage.
-    void Add(uint32_t ch, int w, int h, int coverage, int xOff, int yOff, float advance)
-    {
-        const int index = int(glyphs.size()) + 1;
-        chars[ch] = index;
-        TGlyph g;
-        if (w > 0 && h > 0) {
-            g.pixmap = TPixmap::Create(w, h, PF_A8);
-            std::fill(g.pixmap->pixels.begin(), g.pixmap->pixels.end(), uint8_t(coverage));
-        }
-        g.xOffset = xOff;
-        g.yOffset = yOff;
-        g.advance = advance;
-        glyphs[index] = g;
-    }
-    int LineHeight() const override { return height; }
-    int CharToGlyph(uint32_t cp) const override
-    {
-        auto it = chars.find(cp);
-        return it == chars.end() ? -1 : it->second;
-    }
-    const TGlyph* LoadGlyph(int index) const override
-    {
-        auto it = glyphs.find(index);
-        return it == glyphs.end() ? nullptr : &it->second;
-    }
-};
 
 int A(const TPixmapPtr& pix, int x, int y) { return int(pix->ReadPixel(x, y) >> 24); }
 
