@@ -247,7 +247,9 @@ TEST_F(ToneTest, FadesInOverTwentyStepsAndOutOverForty)
     const size_t mark = rec->calls.size();
     for (int i = 1; i <= 45; ++i) {
         step(d.get(), 0);
-        if (i == 40) EXPECT_EQ(c->vol, 0.0f);
+        if (i == 40) {
+            EXPECT_EQ(c->vol, 0.0f);
+        }
     }
     EXPECT_EQ(c->on, 0);
     std::vector<float> out = volumes(mark);
