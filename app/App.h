@@ -21,6 +21,7 @@
 #include "circuit/KeyTable.h"
 #include "platform/Events.h"
 #include "platform/Localization.h"
+#include "tools/ToolHost.h"
 
 #include <array>
 #include <cstdint>
@@ -77,7 +78,7 @@ public:
     std::shared_ptr<TDevice> device;
 };
 
-class TApp {
+class TApp : public TToolHost {
 public:
     static constexpr const char* version = "quorvex";
     static constexpr int mouseButtonAction = 0, mouseButtonMenu = 1, mouseButtonMove = 2;
@@ -125,7 +126,7 @@ public:
 
     // ---- dispatch (AppDispatch.cpp) --------------------------------------------
 
-    int OnEvent(const TEventPtr& event);
+    int OnEvent(const TEventPtr& event) override;
     // The menu-action table (tag, chosen item or null).
     int performMenuAction(int tag, const TMenuItemPtr& item);
     // The toolbar's item click or drop-down (data: item index or drop-down code).
@@ -139,7 +140,7 @@ public:
 
     // ---- frame (AppFrame.cpp) -------------------------------------------------
 
-    int redrawCanvas(int draw, int flip);
+    int redrawCanvas(int draw, int flip) override;
     int updateNavigation(int inCanvas, int dx, int dy, int wheel);
     int Scale(float fx, float fy);
     int jumpToDevices();
@@ -233,7 +234,12 @@ public:
 
     // ---- mode, view and simulation commands (come with the device chooser) ------
 
-    int selectMode(int mode, const std::shared_ptr<TDraft>& draft = nullptr, const std::string& creationInfo = "");
+    int selectMode(int mode, const std::shared_ptr<TDraft>& draft = nullptr,
+                   const std::string& creationInfo = "") override;
+    // What the tools see of the application (tools/ToolHost.h).
+    TBoardEnginePtr hostBoard() override { return tabBoards.empty() ? nullptr : board; }
+    TGadgetPtr hostWindow() override { return Window; }
+    TGadgetPtr hostCanvas() override { return canvas; }
     int menUseAlpha(int toggle);
     int menShowToolbar();
     int menResetColors();

@@ -67,3 +67,10 @@ QV_PENDING int TApp::updateToolbarSelection()
     if (tabBoards.empty()) board = nullptr;
     return 0;
 }
+
+// Tools.
+QV_PENDING int TApp::selectMode(int mode, const std::shared_ptr<TDraft>&, const std::string&)
+{
+    curMode = mode;
+    return 0;
+}

@@ -35,3 +35,19 @@ int CreationInfoInt(std::string_view info, int index)
     size_t end = info.find(',', start);
     return LenientInt(info.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
+
+namespace {
+TRequestFactoryMaker& requestFactoryMaker()
+{
+    static TRequestFactoryMaker maker;
+    return maker;
+}
+} // namespace
+
+void SetRequestFactoryMaker(TRequestFactoryMaker maker) { requestFactoryMaker() = std::move(maker); }
+
+std::shared_ptr<TRequestFactory> MakeRequestFactory(TRequestKind kind)
+{
+    const auto& maker = requestFactoryMaker();
+    return maker ? maker(kind) : nullptr;
+}

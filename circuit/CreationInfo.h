@@ -5,6 +5,8 @@
 // leniently: each part gives the integer its leading digits spell.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,3 +26,10 @@ enum class TRequestKind {
     Timer,    // on and off milliseconds: "500,500"
     Sound,    // frequency in Hz and volume in percent: "440,100"
 };
+
+class TRequestFactory;
+// Makes the panel of one kind (the placement dialog installs it; tests may
+// install fakes). Null uninstalls it.
+using TRequestFactoryMaker = std::function<std::shared_ptr<TRequestFactory>(TRequestKind)>;
+void SetRequestFactoryMaker(TRequestFactoryMaker maker);
+std::shared_ptr<TRequestFactory> MakeRequestFactory(TRequestKind kind);

@@ -98,7 +98,13 @@ int TDraft::_getSegFromMousePos(int& sx, int& sy, int mx, int my, int segW, int 
 }
 
 int TDraft::useExternalCreationInfo() { return 0; }
-std::vector<std::shared_ptr<TRequestFactory>> TDraft::useExternalRequestFactories() { return {}; }
+std::vector<std::shared_ptr<TRequestFactory>> TDraft::useExternalRequestFactories()
+{
+    std::vector<std::shared_ptr<TRequestFactory>> factories;
+    for (TRequestKind kind : requestKinds())
+        if (auto factory = MakeRequestFactory(kind)) factories.push_back(std::move(factory));
+    return factories;
+}
 int TDraft::onCreationInfoChange() { return 0; }
 
 int TDraft::getWidth(const TDevice* device) const

@@ -23,6 +23,8 @@
 // pieces (_drawArea, drawConnections, _drawTitle).
 #pragma once
 
+#include "circuit/CreationInfo.h"
+
 #include <map>
 #include <memory>
 #include <span>
@@ -101,7 +103,11 @@ public:
     // top-left cell. Returns 1 when sx, sy were written, else 0.
     virtual int _getSegFromMousePos(int& sx, int& sy, int mx, int my, int segW, int segH, TDevice* device);
     virtual int useExternalCreationInfo();
+    // The panels of the placement dialog: one per requestKinds entry, made
+    // by the panel maker the editing tools install (none without one).
     virtual std::vector<std::shared_ptr<TRequestFactory>> useExternalRequestFactories();
+    // The parameters a type asks for when placed (see useExternalCreationInfo).
+    virtual std::vector<TRequestKind> requestKinds() const { return {}; }
     virtual int onCreationInfoChange();
     // ---- drawing -----------------------------------------------------------
     // (x, y) is the screen position of the device's tile; a tile offset
@@ -213,6 +219,22 @@ public:
 // adds and removes entries). Readers look types up with TDraftTool::getDraft.
 extern std::map<std::string, TDraftPtr> draftRegistry;
 
+class TGadget;
+class TIconStrip;
+class TToolHost;
+class TEvent;
+class TGuiObject;
+
+// One chooser entry with variants: the row of a category list shows the
+// entry's name, and the variant is picked in the chooser's combo box.
+// (Derives from TGuiObject so that a list row can carry it.)
+class TAlternative;
+
+// The device chooser and the write side of the registry. The registry
+// lookups (getDraft, registerDraft) are defined with the types
+// (circuit/Draft.cpp) and work without a display; the chooser window and the
+// registration with its list rows are the editing tool's
+// (tools/DraftTool.cpp).
 class TDraftTool {
 public:
     // The registered type for id, or null when none (or a null entry) is there.
@@ -224,4 +246,61 @@ public:
     // identifier). A null type, or one wider or higher than maxDraftSide, is
     // refused with a log line. 1 when registered.
     static int registerDraft(const TDraftPtr& draft);
+
+    // ---- the chooser (tools/DraftTool.cpp) ----------------------------------
+    using GadgetPtr = std::shared_ptr<TGadget>;
+
+    // A new chooser with its (hidden) window; app receives the chosen types.
+    static std::shared_ptr<TDraftTool> Create(const GadgetPtr& parent, TToolHost* app,
+                                              const std::string& resourceFolder);
+    int generate(const GadgetPtr& parent, TToolHost* app, const std::string& resourceFolder);
+    int updateForLanguage();
+    int Destroy();
+    // Registers a type (variantNames empty) or a group of variants with its
+    // chooser row in `category` (a list made by addKind) and in "All".
+    // icon -2: the category's icon. Always returns null.
+    TDraftPtr addDraft(const std::string& name, const std::string& tip, int icon, const GadgetPtr& category,
+                       const TDraftPtr& entry, int rebuildFlag, const std::vector<std::string>& variantNames,
+                       const std::vector<TDraftPtr>& variantTypes, int force,
+                       const std::vector<std::string>& dataTexts, int defaultVariant);
+    int removeDraft(const TDraftPtr& draft);
+    int _removeDraftFromKat(const GadgetPtr& list, const TDraftPtr& draft);
+    int rebuild();
+    // Ordinal comparison of two localised row texts (<0, 0, >0).
+    static int _compare(const std::string& a, const std::string& b);
+    GadgetPtr addKind(const std::string& name, const std::string& tip, int icon);
+    int Active() const { return open; }
+    int run();
+    int Close();
+    int OnEvent(const std::shared_ptr<TEvent>& event);
+    int useCurrentDraft();
+    int prepareComboBox();
+    // The chosen type or the entry of the selected row (a TDraft row's type,
+    // an alternative's picked variant); null when nothing is chosen.
+    TDraftPtr getCurrentObject();
+    int SelectItem(int index);
+    int showDraftBox(const GadgetPtr& list);
+    int onSearchChange();
+    int onSearchClear();
+    std::string getSearchText();
+    static bool fitSeachText(const std::string& text, const std::string& search);
+    // The creation-info dialog (tools/CreationInfoDialog.cpp). `out` receives
+    // the current answer after every event the panels handle.
+    std::string popupRequestWindow(const TDraftPtr& draft, const std::string& preset, std::string& out,
+                                   const std::vector<std::shared_ptr<TRequestFactory>>& factories = {});
+
+    GadgetPtr Parent;
+    TToolHost* app = nullptr;
+    GadgetPtr Window, splitter;
+    std::shared_ptr<TIconStrip> katIcons;
+    std::vector<std::string> kindNames, kindTips;
+    GadgetPtr kindBox, currentBox, itemAll;
+    GadgetPtr cmdUse;
+    int hotkey = 0;   // key code of the registered hot key (0: none)
+    GadgetPtr lblCombo, combo;
+    std::string creationInfo;
+    TDraftPtr lastSelection;
+    GadgetPtr boxSearch, ttfSearch, cmdSearchClear;
+    int activateTool = 0;
+    int open = 0;
 };

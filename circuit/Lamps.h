@@ -40,7 +40,7 @@ public:
     std::string GetName() override { return "LED"; }
     std::string getID() override;
     int useExternalCreationInfo() override { return r < 0 || g < 0 || b < 0; }
-    std::vector<TRequestKind> requestKinds() const { return {TRequestKind::Color}; }
+    std::vector<TRequestKind> requestKinds() const override { return {TRequestKind::Color}; }
 
     // The lamp colour of a device: the type's, or the creation info's when
     // any type component is below 0.
@@ -75,7 +75,7 @@ public:
     // "$digital" + analog + r + "|" + g + "|" + b (no separator after analog).
     std::string getID() override;
     int useExternalCreationInfo() override { return colR < 0 && colG < 0 && colB < 0; }
-    std::vector<TRequestKind> requestKinds() const { return {TRequestKind::Color}; }
+    std::vector<TRequestKind> requestKinds() const override { return {TRequestKind::Color}; }
 
     // The segment colour: the type's, or the creation info's when all three
     // type components are below 0.
@@ -123,7 +123,7 @@ public:
     std::string GetName() override { return desc; }
     std::string getID() override { return "$soundemitter" + std::to_string(hz); }
     int useExternalCreationInfo() override { return hz < 0; }
-    std::vector<TRequestKind> requestKinds() const { return {TRequestKind::Sound}; }
+    std::vector<TRequestKind> requestKinds() const override { return {TRequestKind::Sound}; }
     // Stops the device's channel and drops its container.
     int onClose(TDevice* device) override;
     // Silences the channel until the next step.

@@ -72,7 +72,7 @@ public:
     std::string getID() override { return "$ticker" + std::to_string(Time); }
     // Only the manual clock asks for its times when placed.
     int useExternalCreationInfo() override { return Time == 1; }
-    std::vector<TRequestKind> requestKinds() const { return {TRequestKind::Timer}; }
+    std::vector<TRequestKind> requestKinds() const override { return {TRequestKind::Timer}; }
 
     // The text under the clock: "1s", "250ms", the manual times, or "".
     std::string timeLabel(const TDevice* device) const;

@@ -1,0 +1,27 @@
+// What the editing tools (device chooser, placement dialog) need of the
+// application that owns them. The application object implements it; tests
+// use a small fake.
+#pragma once
+#include "circuit/BoardEngine.h"
+#include "platform/Events.h"
+
+#include <memory>
+#include <string>
+
+class TGadget;
+class TDraft;
+
+class TToolHost {
+public:
+    virtual ~TToolHost() = default;
+    // Selects a tool on every open board (1: place `draft` with creationInfo).
+    virtual int selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& creationInfo) = 0;
+    // The dispatcher: events a tool's own loop does not consume go here.
+    virtual int OnEvent(const TEventPtr& event) = 0;
+    // The frame function (updates, simulates and draws the current board).
+    virtual int redrawCanvas(int draw, int flip) = 0;
+    // The current board, or null when no tab is open.
+    virtual TBoardEnginePtr hostBoard() = 0;
+    virtual std::shared_ptr<TGadget> hostWindow() = 0;
+    virtual std::shared_ptr<TGadget> hostCanvas() = 0;
+};
