@@ -34,9 +34,9 @@ int TRequestColorFactory::generate(const TGadgetPtr& parent, int width, int heig
 
 void TRequestColorFactory::showColor()
 {
-    for (int i = 0; i < 3; ++i) {
-        if (lbl[size_t(i)]) lbl[size_t(i)]->SetText(std::string(colorLabelKeys[i]) + " " + std::to_string(col[size_t(i)]));
-        if (sld[size_t(i)]) sld[size_t(i)]->SetSliderValue(col[size_t(i)]);
+    for (size_t i = 0; i < 3; ++i) {
+        if (lbl[i]) lbl[i]->SetText(std::string(colorLabelKeys[i]) + " " + std::to_string(col[i]));
+        if (sld[i]) sld[i]->SetSliderValue(col[i]);
     }
     if (panel) panel->SetColor(col[0], col[1], col[2]);
 }

@@ -98,7 +98,8 @@ struct TDialogFixture : public ::testing::Test {
     {
         FlushEvents();
         host.window = CreateWindow("main", 100, 100, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
-        chooserWindow = CreateWindow("chooser", 0, 0, 200, 300, host.window, WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN);
+        chooserWindow =
+            CreateWindow("chooser", 0, 0, 200, 300, host.window, WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN);
         tool.app = &host;
         tool.Window = chooserWindow;
         // What showing the main window reported is not the dialog's business.
