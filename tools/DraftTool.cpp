@@ -170,6 +170,7 @@ int TDraftTool::generate(const GadgetPtr& parent, TToolHost* host, const std::st
         hotkey = 13;
     }
     updateForLanguage();
+    SelectItem(0);   // "All" is shown until another category is chosen
     return 1;
 }
 

@@ -183,6 +183,13 @@ TEST_F(DraftToolTest, WindowAndCategories)
     EXPECT_EQ(tool->kindNames, (std::vector<std::string>{"{{kat_all}}", "{{t_cat}}", "Other"}));
     EXPECT_FALSE(tool->cmdSearchClear->Enabled());
     EXPECT_TRUE(tool->katIcons != nullptr);
+    EXPECT_EQ(tool->currentBox, tool->itemAll);
+    tool->run();
+    EXPECT_FALSE(tool->itemAll->Hidden());
+    EXPECT_TRUE(cat->Hidden());
+    EXPECT_TRUE(tool->boxSearch->Hidden());
+    EXPECT_FALSE(tool->combo->Enabled());
+    EXPECT_FALSE(tool->cmdUse->Enabled());
 }
 
 TEST_F(DraftToolTest, RegisteringUnderATakenIdentifier)
