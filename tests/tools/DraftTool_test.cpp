@@ -8,6 +8,8 @@
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
+#include "tools/CreationInfoDialog.h"
+#include "tools/RequestFactory.h"
 #include "tools/ToolHost.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +33,26 @@ public:
     std::string GetName() override { return id; }
     std::string getID() override { return id; }
     int useExternalCreationInfo() override { return external; }
+    std::vector<std::shared_ptr<TRequestFactory>> useExternalRequestFactories() override { return panels; }
     std::string id;
     int external = 0;
+    std::vector<std::shared_ptr<TRequestFactory>> panels;
+};
+
+// A placement-dialog panel with a fixed answer.
+class TFixedPanel : public TRequestFactory {
+public:
+    explicit TFixedPanel(std::string a) : answer(std::move(a)) {}
+    int getHeight() override { return 40; }
+    std::string GetName() override { return "fixed"; }
+    int generate(const TGadgetPtr&, int, int, const std::string& p) override
+    {
+        preset = p;
+        return 1;
+    }
+    int Update(const TEventPtr&) override { return 0; }
+    std::string getCreationString() override { return answer; }
+    std::string answer, preset;
 };
 
 // A type from outside the program (like a user IC or a script).
@@ -109,6 +129,7 @@ protected:
     }
     void TearDown() override
     {
+        onCreationInfoDialog = nullptr;
         tool->Destroy();
         host.window->Free();
         while (PollEvent()) {
@@ -564,4 +585,46 @@ TEST_F(DraftToolTest, EnterTurnsThePreviewOnlyInTheChooser)
     auto window = tool->Window;
     tool->Destroy();
     EXPECT_EQ(ActiveHotKeyEvent(13, 0, window.get()), nullptr);
+}
+
+TEST_F(DraftToolTest, PlacementDialogForAPickedVariant)
+{
+    auto plain = TChip::Create("$p"), manual = TChip::Create("$m", 2, 2, 1);
+    auto panel = std::make_shared<TFixedPanel>("7");
+    manual->panels = {panel};
+    manual->lastCreationInfo = "3;";
+    tool->addDraft("g", "", 0, cat, nullptr, 0, {"plain", "manual"}, {plain, manual}, 0, {}, 0);
+    host.board->buildDevice = std::make_shared<TDevice>();
+    int dialogs = 0;
+    bool confirm = true;
+    onCreationInfoDialog = [&](const TCreationInfoDialog& d) {
+        ++dialogs;
+        EmitEvent(confirm ? TEvent::Create(EVENT_GADGETACTION, d.cmdUse) : TEvent::Create(EVENT_WINDOWCLOSE, d.window));
+    };
+    tool->run();
+    pickCategory(1);
+    pickRow(cat, 0);
+
+    pickVariant(1);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(panel->preset, "3");   // the earlier answer is offered
+    EXPECT_EQ(manual->lastCreationInfo, "7;");
+    EXPECT_EQ(host.board->buildDevice->creationInfo, "7;");
+    EXPECT_EQ(host.calls.back().info, "7;");
+
+    // The same variant again asks nothing and keeps the answer.
+    pickVariant(1);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(host.calls.back().draft, manual);
+    EXPECT_EQ(host.calls.back().info, "7;");
+
+    // Closing the dialog leaves the earlier answer in force.
+    pickVariant(0);
+    confirm = false;
+    panel->answer = "9";
+    pickVariant(1);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(manual->lastCreationInfo, "7;");
+    EXPECT_EQ(host.calls.back().info, "7;");
+    onCreationInfoDialog = nullptr;
 }
