@@ -253,9 +253,6 @@ TDraftPtr TDraftTool::addDraft(const std::string& name, const std::string& tip, 
     TGuiObjectPtr rowObject;
     if (!variantNames.empty() && variantNames.size() == variantTypes.size()) {
         auto alt = std::make_shared<TAlternative>();
-        std::vector<TDraftPtr> kept;
-        for (const auto& d : variantTypes)
-            if (d) kept.push_back(d);
         int selected = 0;
         for (size_t i = 0; i < variantTypes.size(); ++i) {
             const TDraftPtr& d = variantTypes[i];
@@ -275,13 +272,15 @@ TDraftPtr TDraftTool::addDraft(const std::string& name, const std::string& tip, 
                 d->dmName = variantNames[i];
                 d->dmNameExtra = name;
                 if (!dataTexts.empty()) d->dmName += "%datSpace%" + (i < dataTexts.size() ? dataTexts[i] : "");
-                d->connectDrafts(kept);
             }
             if (int(i) == defaultVariant) selected = int(alt->arrObjs.size());
             alt->arrNames.push_back(variantNames[i]);
             alt->arrObjs.push_back(d);
             if (!dataTexts.empty()) alt->arrDat.push_back(i < dataTexts.size() ? dataTexts[i] : "");
         }
+        // Variants are alike only among those that made it into the group.
+        for (const auto& d : alt->arrObjs)
+            if (!d->getID().empty()) d->connectDrafts(alt->arrObjs);
         if (alt->arrObjs.empty()) {
             DebugLog("Draft error@" + name + ", no variant left");
             return nullptr;

@@ -303,6 +303,25 @@ TEST_F(DraftToolTest, GroupWithoutEnoughDataTextsAndAWrongCount)
     EXPECT_EQ(TDraftTool::getDraft("$e"), entry);
 }
 
+TEST_F(DraftToolTest, GroupLeavesOutVariantsThatCannotBeRegistered)
+{
+    auto builtIn = TChip::Create("$taken");
+    draftRegistry["$taken"] = builtIn;
+    auto a = TForeign::Create("$f1"), clash = TForeign::Create("$taken"), huge = TForeign::Create("$huge");
+    huge->Height = 400;
+    tool->addDraft("g", "", 0, cat, nullptr, 0, {"a", "clash", "huge"}, {a, clash, huge}, 0, {"1", "2", "3"}, 1);
+    EXPECT_EQ(TDraftTool::getDraft("$taken"), builtIn);
+    EXPECT_EQ(TDraftTool::getDraft("$huge"), nullptr);
+    auto alt = std::dynamic_pointer_cast<TAlternative>(cat->ItemExtra(0));
+    ASSERT_TRUE(alt);
+    EXPECT_EQ(alt->arrObjs, (std::vector<TDraftPtr>{a}));
+    EXPECT_EQ(alt->arrNames, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(alt->arrDat, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(alt->lastSelected, 0);
+    ASSERT_EQ(a->similarThings.size(), 1u);   // not the left-out clash of the same size
+    EXPECT_EQ(cat->ItemFlags(0), GADGETITEM_LITERAL);
+}
+
 TEST_F(DraftToolTest, IconOfTheCategory)
 {
     auto a = TChip::Create("$a"), b = TChip::Create("$b");
