@@ -51,8 +51,10 @@ std::vector<TRow> rowsOf(const GadgetPtr& list)
 {
     std::vector<TRow> rows;
     if (!list) return rows;
-    for (int i = 0; i < list->CountItems(); ++i)
-        rows.push_back(TRow{list->ItemText(i), list->ItemTip(i), list->ItemIcon(i), list->ItemFlags(i), list->ItemExtra(i)});
+    for (int i = 0; i < list->CountItems(); ++i) {
+        rows.push_back(
+            TRow{list->ItemText(i), list->ItemTip(i), list->ItemIcon(i), list->ItemFlags(i), list->ItemExtra(i)});
+    }
     return rows;
 }
 
@@ -70,8 +72,7 @@ int parseInt(const std::string& text, int fallback)
 {
     int value = fallback;
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() ? value : fallback;
+    return std::from_chars(text.data(), end, value).ec == std::errc() ? value : fallback;
 }
 
 // The category icon kept as decimal text in a category list's own slot.
@@ -185,7 +186,8 @@ int TDraftTool::updateForLanguage()
                                 i < int(kindTips.size()) ? kindTips[size_t(i)] : std::string(), list);
         }
     }
-    // The variant rows hold texts resolved when they were filled.
+    // The variant rows hold texts resolved when they were filled: fill them again.
+    if (combo) combo->extra = nullptr;
     prepareComboBox();
     return 0;
 }
@@ -455,6 +457,11 @@ int TDraftTool::prepareComboBox()
         combo->Disable();
         return 0;
     }
+    lblCombo->Enable();
+    combo->Enable();
+    // Already showing this group: left as it is, so a variant the user has just
+    // picked (its event still queued) is not taken back.
+    if (combo->extra == alt && combo->CountItems() == int(alt->arrNames.size())) return 0;
     combo->ClearItems();
     // The variant names are resolved here (the data text goes into the
     // resolved name), so the rows are shown as written.
@@ -464,8 +471,6 @@ int TDraftTool::prepareComboBox()
     }
     combo->extra = alt;
     combo->SelectItem(alt->lastSelected);
-    lblCombo->Enable();
-    combo->Enable();
     return 0;
 }
 

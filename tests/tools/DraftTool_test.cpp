@@ -282,6 +282,19 @@ TEST_F(DraftToolTest, GroupOfVariants)
     pickVariant(2);
     EXPECT_EQ(alt->lastSelected, 2);
     EXPECT_EQ(tool->getCurrentObject(), c);
+
+    // A pick whose event waits behind the window's activation is kept.
+    tool->combo->SelectItem(0);
+    tool->OnEvent(TEvent::Create(EVENT_WINDOWACTIVATE, tool->Window));
+    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->combo, 0));
+    EXPECT_EQ(tool->getCurrentObject(), a);
+    EXPECT_EQ(host.calls.back().draft, a);
+
+    // A language change fills the rows again.
+    useLanguage(otherLanguage);
+    tool->updateForLanguage();
+    EXPECT_EQ(texts(tool->combo), (std::vector<std::string>{"t_timems", "t_timems", "manual"}));
+    EXPECT_EQ(tool->combo->SelectedItem(), 0);
 }
 
 TEST_F(DraftToolTest, GroupWithoutEnoughDataTextsAndAWrongCount)
