@@ -128,6 +128,7 @@ int TDraftTool::generate(const GadgetPtr& parent, TToolHost* host, const std::st
     const int cw = Window->ClientWidth(), ch = Window->ClientHeight();
     splitter = CreateSplitter(0, 30, cw, ch - 30, Window, SPLIT_VERTICAL);
     splitter->SetLayout(LAYOUT_ALL);
+    splitter->SetSplitterHandleWidth(10);
     splitter->SetSplitterPosition(int(0.6 * cw));
     GadgetPtr pane0 = splitter->SplitterPanel(0);
 

@@ -211,6 +211,9 @@ public:
     TGadgetPtr SplitterPanel(int index);
     void SetSplitterPosition(int pixels);
     int SplitterPosition() const;
+    // Thickness of the divider between the panes.
+    void SetSplitterHandleWidth(int pixels);
+    int SplitterHandleWidth() const;
 
     // HTML views.
     void HtmlViewGo(const std::string& pathOrUrl);

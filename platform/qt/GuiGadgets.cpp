@@ -1438,6 +1438,18 @@ int TGadget::SplitterPosition() const
     return sizes.isEmpty() ? 0 : sizes.front();
 }
 
+void TGadget::SetSplitterHandleWidth(int pixels)
+{
+    if (impl->cls != GADGET_SPLITTER || !impl->widget) return;
+    static_cast<QSplitter*>(impl->widget.data())->setHandleWidth(std::max(0, pixels));
+}
+
+int TGadget::SplitterHandleWidth() const
+{
+    if (impl->cls != GADGET_SPLITTER || !impl->widget) return 0;
+    return static_cast<QSplitter*>(impl->widget.data())->handleWidth();
+}
+
 void TGadget::HtmlViewGo(const std::string& pathOrUrl)
 {
     if (impl->cls != GADGET_HTMLVIEW || !impl->widget) return;

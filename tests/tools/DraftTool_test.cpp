@@ -205,7 +205,12 @@ TEST_F(DraftToolTest, WindowAndCategories)
     EXPECT_FALSE(tool->cmdSearchClear->Enabled());
     EXPECT_TRUE(tool->katIcons != nullptr);
     EXPECT_EQ(tool->currentBox, tool->itemAll);
+    EXPECT_EQ(tool->splitter->SplitterHandleWidth(), 10);
     tool->run();
+    // The category pane takes 60 % of the width; the lists fill their panes.
+    EXPECT_EQ(tool->splitter->SplitterPosition(), 264);
+    EXPECT_EQ(tool->kindBox->Width(), tool->splitter->SplitterPanel(0)->ClientWidth() - 4);
+    EXPECT_EQ(cat->Width(), tool->splitter->SplitterPanel(1)->ClientWidth() - 4);
     EXPECT_FALSE(tool->itemAll->Hidden());
     EXPECT_TRUE(cat->Hidden());
     EXPECT_TRUE(tool->boxSearch->Hidden());
