@@ -227,7 +227,8 @@ class TGuiObject;
 
 // One chooser entry with variants: the row of a category list shows the
 // entry's name, and the variant is picked in the chooser's combo box.
-// (Derives from TGuiObject so that a list row can carry it.)
+// Defined with the chooser's rows in tools/DraftTool.h (a TGuiObject, so that
+// a list row can carry it).
 class TAlternative;
 
 // The device chooser and the write side of the registry. The registry
@@ -258,7 +259,10 @@ public:
     int Destroy();
     // Registers a type (variantNames empty) or a group of variants with its
     // chooser row in `category` (a list made by addKind) and in "All".
-    // icon -2: the category's icon. Always returns null.
+    // icon -2: the category's icon. An identifier already registered is
+    // refused with a log line unless force is set, and a built-in type
+    // (TFeatureDraft) is only ever replaced by another built-in type. Rows of
+    // other types (ICs, scripts) show their name as written. Always returns null.
     TDraftPtr addDraft(const std::string& name, const std::string& tip, int icon, const GadgetPtr& category,
                        const TDraftPtr& entry, int rebuildFlag, const std::vector<std::string>& variantNames,
                        const std::vector<TDraftPtr>& variantTypes, int force,
@@ -272,9 +276,16 @@ public:
     int Active() const { return open; }
     int run();
     int Close();
+    // Handles the events of the chooser's own gadgets (1) while it is open;
+    // every other event is left alone (0), except that the application's
+    // terminate request closes the chooser.
     int OnEvent(const std::shared_ptr<TEvent>& event);
+    // Places the chosen type on every board with its own creation information.
     int useCurrentDraft();
     int prepareComboBox();
+    // A variant was picked in the combo box: asks its creation information
+    // when it takes some and differs from the variant picked before.
+    int onVariantPicked();
     // The chosen type or the entry of the selected row (a TDraft row's type,
     // an alternative's picked variant); null when nothing is chosen.
     TDraftPtr getCurrentObject();
