@@ -74,3 +74,4 @@ QV_PENDING int TApp::selectMode(int mode, const std::shared_ptr<TDraft>&, const 
     curMode = mode;
     return 0;
 }
+QV_PENDING int TApp::menUseAlpha(int) { return 0; }
