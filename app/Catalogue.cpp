@@ -338,6 +338,10 @@ std::shared_ptr<TLuaDraft> TApp::_loadLuaDraft(const std::string& path)
 std::shared_ptr<TDraft> TApp::_addUDIC(const std::shared_ptr<TICDescription>& desc, int carried)
 {
     if (!desc) return nullptr;
+    if (desc->id.empty()) {
+        DebugLog("IC '" + desc->Name + "' has no identifier");
+        return nullptr;
+    }
     if (TDraftTool::getDraft(desc->id)) {
         DebugLog("Draft '" + desc->id + "' already loaded");
         return nullptr;
