@@ -273,8 +273,12 @@ public:
     int run();
     int Close();
     int OnEvent(const std::shared_ptr<TEvent>& event);
+    // Places the chosen type on every board with its own creation information.
     int useCurrentDraft();
     int prepareComboBox();
+    // A variant was picked in the combo box: asks its creation information
+    // when it takes some and differs from the variant picked before.
+    int onVariantPicked();
     // The chosen type or the entry of the selected row (a TDraft row's type,
     // an alternative's picked variant); null when nothing is chosen.
     TDraftPtr getCurrentObject();

@@ -25,6 +25,12 @@ struct TQueueState {
     std::function<void()> idleHook;
     std::vector<TTimerPtr> timers;
     std::map<std::pair<int, int>, TEventPtr> hotKeys;
+    struct TWindowHotKey {
+        int key, mods;
+        std::weak_ptr<TGuiObject> window;
+        TEventPtr event;
+    };
+    std::vector<TWindowHotKey> windowHotKeys;
     TEventPtr current;
 };
 
@@ -245,7 +251,39 @@ TEventPtr HotKeyEvent(int key, int mods)
     return it == q().hotKeys.end() ? nullptr : it->second;
 }
 
-void ClearHotKeys() { q().hotKeys.clear(); }
+void SetWindowHotKeyEvent(int key, int mods, const TGuiObjectPtr& window, TEventPtr event)
+{
+    RemoveWindowHotKey(key, mods, window);
+    if (!event || !window) return;
+    q().windowHotKeys.push_back({key, mods, window, std::move(event)});
+}
+
+void RemoveWindowHotKey(int key, int mods, const TGuiObjectPtr& window)
+{
+    auto& keys = q().windowHotKeys;
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [&](const TQueueState::TWindowHotKey& h) {
+                                  auto w = h.window.lock();
+                                  return !w || (h.key == key && h.mods == mods && w == window);
+                              }),
+               keys.end());
+}
+
+TEventPtr ActiveHotKeyEvent(int key, int mods, const TGuiObject* activeWindow)
+{
+    if (activeWindow) {
+        for (const auto& h : q().windowHotKeys) {
+            if (h.key == key && h.mods == mods && h.window.lock().get() == activeWindow) return h.event;
+        }
+    }
+    return HotKeyEvent(key, mods);
+}
+
+void ClearHotKeys()
+{
+    q().hotKeys.clear();
+    q().windowHotKeys.clear();
+}
 
 void ResetEventQueue()
 {
@@ -255,6 +293,7 @@ void ResetEventQueue()
     for (auto& t : s.timers) t->running = false;
     s.timers.clear();
     s.hotKeys.clear();
+    s.windowHotKeys.clear();
     s.current.reset();
     s.idleHook = nullptr;
 }

@@ -161,6 +161,15 @@ int64_t MilliSecsToNextTick();
 void SetHotKeyEvent(int key, int mods, TEventPtr event);
 void RemoveHotKey(int key, int mods);
 TEventPtr HotKeyEvent(int key, int mods);
+// A hot key of one window: it acts only while that window (a window gadget) is
+// the active window, and there it comes before a program-wide hot key of the
+// same key. Other windows' gadgets keep the key. A null event removes it.
+void SetWindowHotKeyEvent(int key, int mods, const TGuiObjectPtr& window, TEventPtr event);
+void RemoveWindowHotKey(int key, int mods, const TGuiObjectPtr& window);
+// The hot key in force for key and mods while activeWindow is the active
+// window (null: none of the program's): its own, else the program-wide one.
+TEventPtr ActiveHotKeyEvent(int key, int mods, const TGuiObject* activeWindow);
+// Removes program-wide and window hot keys.
 void ClearHotKeys();
 
 // Forgets queued events, hooks, timers and hot keys (tests).

@@ -64,8 +64,9 @@ public:
             return true;
         }
         int mods = ModifiersOf(k->modifiers());
-        TEventPtr hot = HotKeyEvent(vk, mods);
-        if (!hot || !programWindowActive()) return false;
+        if (!programWindowActive()) return false;
+        TEventPtr hot = ActiveHotKeyEvent(vk, mods, GadgetOfWidget(QApplication::activeWindow()).get());
+        if (!hot) return false;
         if (type == QEvent::ShortcutOverride) {
             e->accept();   // deliver it as a key press (to us), not as a menu shortcut
             return true;

@@ -65,7 +65,9 @@ enum TLayoutEdge { LAYOUT_LEFT = 1, LAYOUT_RIGHT = 2, LAYOUT_TOP = 4, LAYOUT_BOT
 // Font styles of gadgets: FONT_BOLD (1) and FONT_ITALIC (2) are the same bits
 // as the image fonts' (platform/ImageFont.h), so both headers go together.
 constexpr int FONT_UNDERLINE = 4, FONT_STRIKETHROUGH = 8;
-enum TItemFlag { GADGETITEM_NORMAL = 0, GADGETITEM_DEFAULT = 1 };   // DEFAULT: selected when added
+// DEFAULT: selected when added. LITERAL: the text and tip are shown as written,
+// without resolving "{{key}}" parts (names that come from files, not from the program).
+enum TItemFlag { GADGETITEM_NORMAL = 0, GADGETITEM_DEFAULT = 1, GADGETITEM_LITERAL = 2 };
 // Mouse pointer shapes.
 enum TPointer {
     POINTER_DEFAULT = 0, POINTER_ARROW = 1, POINTER_IBEAM = 2, POINTER_WAIT = 3, POINTER_CROSS = 4,
@@ -170,6 +172,11 @@ public:
     int SelectedItem() const;     // -1 when none
     std::string ItemText(int index) const;
     std::string ItemTip(int index) const;
+    // The text as shown: keys resolved in the current language unless the row is LITERAL.
+    std::string ItemShownText(int index) const;
+    // The flags a row keeps (GADGETITEM_LITERAL); 0 for an index outside the rows.
+    int ItemFlags(int index) const;
+    int ItemIcon(int index) const;   // -1 when none
     TGuiObjectPtr ItemExtra(int index) const;
     void SetIconStrip(const TIconStripPtr& strip);
 

@@ -456,18 +456,20 @@ void applyItem(TGadget& g, int i)
     const TGadgetItem& it = g.impl->items[size_t(i)];
     QWidget* w = g.impl->widget;
     if (!w) return;
+    QString text = it.literal ? ToQString(it.text) : Shown(it.text);
+    QString tip = it.literal ? ToQString(it.tip) : Shown(it.tip);
     if (g.impl->cls == GADGET_COMBOBOX) {
         auto* c = static_cast<QComboBox*>(w);
-        c->setItemText(i, Shown(it.text));
+        c->setItemText(i, text);
         c->setItemIcon(i, iconOf(g, it.icon));
-        c->setItemData(i, Shown(it.tip), Qt::ToolTipRole);
+        c->setItemData(i, tip, Qt::ToolTipRole);
     } else if (g.impl->cls == GADGET_LISTBOX) {
         auto* l = static_cast<QListWidget*>(w);
         QListWidgetItem* li = l->item(i);
         if (!li) return;
-        li->setText(Shown(it.text));
+        li->setText(text);
         li->setIcon(iconOf(g, it.icon));
-        li->setToolTip(Shown(it.tip));
+        li->setToolTip(tip);
     }
 }
 
@@ -1106,7 +1108,8 @@ void TGadget::InsertItem(int index, const std::string& text, int flags, int icon
     if (!w || (impl->cls != GADGET_COMBOBOX && impl->cls != GADGET_LISTBOX)) return;
     index = std::clamp(index, 0, CountItems());
     TProgrammatic guard(*this);
-    impl->items.insert(impl->items.begin() + index, TGadgetItem{text, tip, icon, std::move(extra)});
+    impl->items.insert(impl->items.begin() + index,
+                       TGadgetItem{text, tip, icon, std::move(extra), (flags & GADGETITEM_LITERAL) != 0});
     if (impl->cls == GADGET_COMBOBOX) static_cast<QComboBox*>(w)->insertItem(index, QString());
     else static_cast<QListWidget*>(w)->insertItem(index, QString());
     applyItem(*this, index);
@@ -1118,7 +1121,7 @@ void TGadget::ModifyItem(int index, const std::string& text, int flags, int icon
                          TGuiObjectPtr extra)
 {
     if (index < 0 || index >= CountItems()) return;
-    impl->items[size_t(index)] = TGadgetItem{text, tip, icon, std::move(extra)};
+    impl->items[size_t(index)] = TGadgetItem{text, tip, icon, std::move(extra), (flags & GADGETITEM_LITERAL) != 0};
     TProgrammatic guard(*this);
     applyItem(*this, index);
     if (flags & GADGETITEM_DEFAULT) SelectItem(index);
@@ -1184,6 +1187,24 @@ std::string TGadget::ItemText(int index) const
 std::string TGadget::ItemTip(int index) const
 {
     return index >= 0 && index < CountItems() ? impl->items[size_t(index)].tip : std::string();
+}
+
+std::string TGadget::ItemShownText(int index) const
+{
+    if (index < 0 || index >= CountItems()) return std::string();
+    const TGadgetItem& it = impl->items[size_t(index)];
+    return it.literal ? it.text : LocalizeString(it.text);
+}
+
+int TGadget::ItemFlags(int index) const
+{
+    if (index < 0 || index >= CountItems()) return 0;
+    return impl->items[size_t(index)].literal ? GADGETITEM_LITERAL : 0;
+}
+
+int TGadget::ItemIcon(int index) const
+{
+    return index >= 0 && index < CountItems() ? impl->items[size_t(index)].icon : -1;
 }
 
 TGuiObjectPtr TGadget::ItemExtra(int index) const

@@ -40,6 +40,7 @@ struct TGadgetItem {
     std::string text, tip;
     int icon = -1;
     TGuiObjectPtr extra;
+    bool literal = false;   // shown as written (GADGETITEM_LITERAL)
 };
 
 struct TGadget::Impl {

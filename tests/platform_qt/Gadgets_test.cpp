@@ -157,6 +157,103 @@ TEST_F(TWindowFixture, GadgetActions)
     EXPECT_EQ(slider->SliderValue(), 6);
 }
 
+TEST_F(TWindowFixture, ProgrammaticRowChangesReportNothing)
+{
+    auto list = CreateListBox(0, 0, 150, 100, window);
+    auto combo = CreateComboBox(0, 110, 100, 24, window);
+    auto field = CreateTextField(0, 140, 100, 24, window);
+    for (const char* t : {"a", "b", "c"}) {
+        list->AddItem(t);
+        combo->AddItem(t);
+    }
+    list->SelectItem(1);
+    combo->SelectItem(1);
+    field->Activate();
+    Drain();
+    // Every change the program makes itself, with a row selected.
+    list->RemoveItem(1);
+    list->InsertItem(0, "z", GADGETITEM_DEFAULT);
+    list->ModifyItem(0, "y", GADGETITEM_DEFAULT);
+    list->ClearItems();
+    list->AddItem("n", GADGETITEM_DEFAULT);
+    combo->RemoveItem(1);
+    combo->ClearItems();
+    combo->AddItem("m");
+    combo->SelectItem(0);
+    field->SetText("text");
+    EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(TWindowFixture, RowsShownAsWritten)
+{
+    auto lang = TLanguage::FromBytes("[LanguageDefinition]\nLanguageID = A\nk = \"Key A\"\n");
+    auto other = TLanguage::FromBytes("[LanguageDefinition]\nLanguageID = B\nk = \"Key B\"\n");
+    SetLocalizationMode(true);
+    SetLocalizationLanguage(lang);
+    auto list = CreateListBox(0, 0, 150, 100, window);
+    list->AddItem("{{k}}", 0, 3, "{{k}}");
+    list->AddItem("{{k}}", GADGETITEM_LITERAL, -1, "{{k}} tip");
+    auto* ql = static_cast<QListWidget*>(GadgetWidget(list));
+    EXPECT_EQ(ql->item(0)->text(), "Key A");
+    EXPECT_EQ(ql->item(1)->text(), "{{k}}");
+    EXPECT_EQ(ql->item(1)->toolTip(), "{{k}} tip");
+    EXPECT_EQ(list->ItemShownText(0), "Key A");
+    EXPECT_EQ(list->ItemShownText(1), "{{k}}");
+    EXPECT_EQ(list->ItemFlags(0), 0);
+    EXPECT_EQ(list->ItemFlags(1), GADGETITEM_LITERAL);
+    EXPECT_EQ(list->ItemIcon(0), 3);
+    EXPECT_EQ(list->ItemIcon(1), -1);
+    EXPECT_EQ(list->ItemIcon(2), -1);
+    SetLocalizationLanguage(other);
+    EXPECT_EQ(ql->item(0)->text(), "Key B");
+    EXPECT_EQ(ql->item(1)->text(), "{{k}}");
+    list->ModifyItem(1, "{{k}}", 0);   // the flag goes with each change
+    EXPECT_EQ(ql->item(1)->text(), "Key B");
+    SetLocalizationLanguage(nullptr);
+    SetLocalizationMode(false);
+}
+
+TEST_F(TWindowFixture, WindowHotKeysActOnlyInTheirWindow)
+{
+    auto tool = CreateWindow("tool", 40, 40, 200, 100, window, WINDOW_TITLEBAR | WINDOW_TOOL);
+    auto toolField = CreateTextField(0, 0, 100, 24, tool);
+    auto mainField = CreateTextField(0, 0, 100, 24, window);
+    auto canvasLike = std::make_shared<TGuiObject>();
+    SetWindowHotKeyEvent(13, 0, tool, TEvent::Create(EVENT_KEYDOWN, canvasLike, 13));
+    window->Activate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(GadgetWidget(window)));
+    mainField->Activate();
+    Drain();
+
+    // Another window's field keeps Enter.
+    int returns = 0;
+    QObject::connect(static_cast<QLineEdit*>(GadgetWidget(mainField)), &QLineEdit::returnPressed, [&] { ++returns; });
+    QTest::keyClick(GadgetWidget(mainField), Qt::Key_Return);
+    EXPECT_EQ(CountId(Drain(), EVENT_KEYDOWN), 0);
+    EXPECT_EQ(returns, 1);
+
+    // In the tool window the key is the hot key's.
+    tool->Activate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(GadgetWidget(tool)));
+    toolField->Activate();
+    Drain();
+    QTest::keyPress(GadgetWidget(toolField), Qt::Key_Return);
+    auto down = Drain();
+    ASSERT_EQ(CountId(down, EVENT_KEYDOWN), 1);
+    EXPECT_EQ(down.back()->source, canvasLike);
+    QTest::keyRelease(GadgetWidget(toolField), Qt::Key_Return);
+    EXPECT_EQ(CountId(Drain(), EVENT_KEYUP), 1);
+
+    // A program-wide hot key of the same key comes second; removing the window's restores it.
+    auto global = TEvent::Create(EVENT_MENUACTION, nullptr, 5);
+    SetHotKeyEvent(13, 0, global);
+    EXPECT_EQ(ActiveHotKeyEvent(13, 0, tool.get())->id, EVENT_KEYDOWN);
+    EXPECT_EQ(ActiveHotKeyEvent(13, 0, window.get()), global);
+    RemoveWindowHotKey(13, 0, tool);
+    EXPECT_EQ(ActiveHotKeyEvent(13, 0, tool.get()), global);
+    tool->Free();
+}
+
 TEST_F(TWindowFixture, DefaultAndCancelButtons)
 {
     auto field = CreateTextField(0, 0, 100, 24, window);

@@ -1,0 +1,567 @@
+// The device chooser: registration into the registry and the lists, removal,
+// sorting, search, the variant combo box, opening and closing, and its events.
+#include "tools/DraftTool.h"
+
+#include "circuit/BoardEngine.h"
+#include "circuit/Device.h"
+#include "platform/DebugLog.h"
+#include "platform/Localization.h"
+#include "platform/Resources.h"
+#include "platform/qt/Gui.h"
+#include "tools/ToolHost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A built-in kind with a settable identifier and size.
+class TChip : public TFeatureDraft {
+public:
+    static std::shared_ptr<TChip> Create(const std::string& id, int w = 2, int h = 2, int external = 0)
+    {
+        auto t = std::make_shared<TChip>();
+        t->id = id;
+        t->width = w;
+        t->Height = h;
+        t->external = external;
+        return t;
+    }
+    int Update(std::span<const int>, std::span<int>, TDevice*) override { return 0; }
+    int clickAble() override { return 0; }
+    std::string GetName() override { return id; }
+    std::string getID() override { return id; }
+    int useExternalCreationInfo() override { return external; }
+    std::string id;
+    int external = 0;
+};
+
+// A type from outside the program (like a user IC or a script).
+class TForeign : public TDraft {
+public:
+    static std::shared_ptr<TForeign> Create(const std::string& id)
+    {
+        auto t = std::make_shared<TForeign>();
+        t->id = id;
+        t->width = 3;
+        t->Height = 3;
+        return t;
+    }
+    int Update(std::span<const int>, std::span<int>, TDevice*) override { return 0; }
+    int clickAble() override { return 0; }
+    std::string GetName() override { return id; }
+    std::string getID() override { return id; }
+    std::string id;
+};
+
+class TFakeHost : public TToolHost {
+public:
+    struct TCall {
+        int mode;
+        TDraftPtr draft;
+        std::string info;
+    };
+    std::vector<TCall> calls;
+    TBoardEnginePtr board;
+    TGadgetPtr window, canvas;
+
+    int selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& info) override
+    {
+        calls.push_back({mode, draft, info});
+        return 0;
+    }
+    int OnEvent(const TEventPtr&) override { return 0; }
+    int redrawCanvas(int, int) override { return 0; }
+    TBoardEnginePtr hostBoard() override { return board; }
+    TGadgetPtr hostWindow() override { return window; }
+    TGadgetPtr hostCanvas() override { return canvas; }
+};
+
+const char* testLanguage = "[LanguageDefinition]\r\nLanguageID = Test (Test)\r\n"
+                           "t_gate = \"And gate\"\r\n"
+                           "t_timems = \"%dat% ms\"\r\n"
+                           "t_cat = \"Gates\"\r\n"
+                           "kat_all = \"All\"\r\n"
+                           "t_b = \"Zulu\"\r\n"
+                           "t_a = \"Yankee\"\r\n";
+const char* otherLanguage = "[LanguageDefinition]\r\nLanguageID = Other (Other)\r\n"
+                            "t_cat = \"Gatter\"\r\n"
+                            "kat_all = \"Alle\"\r\n"
+                            "t_b = \"Alpha\"\r\n"
+                            "t_a = \"Bravo\"\r\n";
+
+class DraftToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetCurrentLog(&log);
+        RegisterEmbeddedResources();
+        savedRegistry = draftRegistry;
+        draftRegistry.clear();
+        host.window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_HIDDEN);
+        host.canvas = CreateCanvas(0, 0, 400, 300, host.window);
+        host.board = TBoardEngine::Create();
+        tool = TDraftTool::Create(host.window, &host, "incbin::res");
+        ASSERT_TRUE(tool);
+        cat = tool->addKind("{{t_cat}}", "", 5);
+        other = tool->addKind("Other", "", 6);
+        while (PollEvent()) {
+        }
+    }
+    void TearDown() override
+    {
+        tool->Destroy();
+        host.window->Free();
+        while (PollEvent()) {
+        }
+        SetLocalizationLanguage(nullptr);
+        SetLocalizationMode(false);
+        draftRegistry = savedRegistry;
+        SetCurrentLog(nullptr);
+    }
+
+    void useLanguage(const char* bytes)
+    {
+        SetLocalizationMode(true);
+        SetLocalizationLanguage(TLanguage::FromBytes(bytes));
+    }
+    // The user picks a row of a list.
+    void pickRow(const TGadgetPtr& list, int row)
+    {
+        list->SelectItem(row);
+        tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, list, row));
+    }
+    void pickCategory(int row)
+    {
+        tool->kindBox->SelectItem(row);
+        tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, tool->kindBox, row));
+    }
+    void pickVariant(int i)
+    {
+        tool->combo->SelectItem(i);
+        tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->combo, i));
+    }
+    void type(const std::string& text)
+    {
+        tool->ttfSearch->SetText(text);
+        tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->ttfSearch));
+    }
+    static std::vector<std::string> texts(const TGadgetPtr& list)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->CountItems(); ++i) out.push_back(list->ItemShownText(i));
+        return out;
+    }
+    static int rowsWith(const TGadgetPtr& list, const TDraftPtr& d)
+    {
+        int n = 0;
+        for (int i = 0; i < list->CountItems(); ++i) n += RowDraft(list->ItemExtra(i)) == d;
+        return n;
+    }
+    void addSingle(const std::string& name, const TDraftPtr& d, int force = 0, const TGadgetPtr& category = nullptr)
+    {
+        tool->addDraft(name, "", -2, category ? category : cat, d, 0, {}, {}, force, {}, 0);
+    }
+
+    TLog log;
+    std::map<std::string, TDraftPtr> savedRegistry;
+    TFakeHost host;
+    std::shared_ptr<TDraftTool> tool;
+    TGadgetPtr cat, other;
+};
+
+} // namespace
+
+TEST_F(DraftToolTest, WindowAndCategories)
+{
+    EXPECT_EQ(tool->Window->Parent(), host.window);
+    EXPECT_TRUE(tool->Window->Hidden());
+    EXPECT_FALSE(tool->Active());
+    ASSERT_EQ(tool->kindBox->CountItems(), 3);
+    EXPECT_EQ(tool->kindBox->ItemExtra(0), tool->itemAll);
+    EXPECT_EQ(tool->kindBox->ItemExtra(1), cat);
+    EXPECT_EQ(ObjectText(cat->extra), "5");
+    EXPECT_EQ(tool->kindNames, (std::vector<std::string>{"{{kat_all}}", "{{t_cat}}", "Other"}));
+    EXPECT_FALSE(tool->cmdSearchClear->Enabled());
+    EXPECT_TRUE(tool->katIcons != nullptr);
+    EXPECT_EQ(tool->currentBox, tool->itemAll);
+    tool->run();
+    EXPECT_FALSE(tool->itemAll->Hidden());
+    EXPECT_TRUE(cat->Hidden());
+    EXPECT_TRUE(tool->boxSearch->Hidden());
+    EXPECT_FALSE(tool->combo->Enabled());
+    EXPECT_FALSE(tool->cmdUse->Enabled());
+}
+
+TEST_F(DraftToolTest, RegisteringUnderATakenIdentifier)
+{
+    // existing type (or none), newcomer, force -> whether the newcomer is registered and gets a row.
+    struct Case {
+        const char* what;
+        TDraftPtr existing;
+        TDraftPtr newcomer;
+        int force;
+        bool added;
+    } cases[] = {
+        {"new id", nullptr, TChip::Create("$x"), 0, true},
+        {"taken, not forced", TChip::Create("$x"), TChip::Create("$x"), 0, false},
+        {"taken, forced built-in", TChip::Create("$x"), TChip::Create("$x"), 1, true},
+        {"built-in never replaced by an import", TChip::Create("$x"), TForeign::Create("$x"), 1, false},
+        {"import replaced by a forced import", TForeign::Create("$x"), TForeign::Create("$x"), 1, true},
+        {"import not forced", TForeign::Create("$x"), TForeign::Create("$x"), 0, false},
+        {"too large", nullptr, TChip::Create("$x", 300, 2), 0, false},
+    };
+    for (const auto& c : cases) {
+        draftRegistry.clear();
+        for (const auto& l : {cat, tool->itemAll}) l->ClearItems();
+        if (c.existing) draftRegistry["$x"] = c.existing;
+        log.debugData.clear();
+        addSingle("n", c.newcomer, c.force);
+        EXPECT_EQ(TDraftTool::getDraft("$x"), c.added ? c.newcomer : c.existing) << c.what;
+        EXPECT_EQ(rowsWith(cat, c.newcomer), c.added ? 1 : 0) << c.what;
+        EXPECT_EQ(rowsWith(tool->itemAll, c.newcomer), c.added ? 1 : 0) << c.what;
+        EXPECT_EQ(log.debugData.empty(), c.added) << c.what;   // every refusal is logged
+        if (c.added) {
+            EXPECT_EQ(c.newcomer->dmName, "n") << c.what;
+        }
+    }
+}
+
+TEST_F(DraftToolTest, GroupOfVariants)
+{
+    tool->run();
+    auto a = TChip::Create("$g1"), b = TChip::Create("$g2"), c = TChip::Create("$g3", 3, 3);
+    tool->addDraft("{{t_group}}", "tip", 7, cat, nullptr, 0, {"{{t_timems}}", "{{t_timems}}", "manual"}, {a, b, c}, 0,
+                   {"5", "10", ""}, 1);
+    EXPECT_EQ(TDraftTool::getDraft("$g1"), a);
+    EXPECT_EQ(TDraftTool::getDraft("$g3"), c);
+    EXPECT_EQ(a->dmName, "{{t_timems}}%datSpace%5");
+    EXPECT_EQ(b->dmName, "{{t_timems}}%datSpace%10");
+    EXPECT_EQ(c->dmName, "manual%datSpace%");
+    EXPECT_EQ(a->dmNameExtra, "{{t_group}}");
+    // Only the variants of the same size and pins are alike.
+    ASSERT_EQ(a->similarThings.size(), 2u);
+    EXPECT_EQ(a->similarThings[1].lock(), b);
+    EXPECT_EQ(c->similarThings.size(), 1u);
+
+    ASSERT_EQ(cat->CountItems(), 1);
+    auto alt = std::dynamic_pointer_cast<TAlternative>(cat->ItemExtra(0));
+    ASSERT_TRUE(alt);
+    EXPECT_EQ(alt->arrObjs, (std::vector<TDraftPtr>{a, b, c}));
+    EXPECT_EQ(alt->lastSelected, 1);
+    EXPECT_EQ(tool->itemAll->ItemExtra(0), alt);
+
+    // The combo box lists the resolved names and preselects the default.
+    useLanguage(testLanguage);
+    pickCategory(1);
+    pickRow(cat, 0);
+    EXPECT_EQ(texts(tool->combo), (std::vector<std::string>{"5 ms", "10 ms", "manual"}));
+    EXPECT_EQ(tool->combo->SelectedItem(), 1);
+    EXPECT_TRUE(tool->combo->Enabled());
+    EXPECT_EQ(tool->getCurrentObject(), b);
+    pickVariant(2);
+    EXPECT_EQ(alt->lastSelected, 2);
+    EXPECT_EQ(tool->getCurrentObject(), c);
+}
+
+TEST_F(DraftToolTest, GroupWithoutEnoughDataTextsAndAWrongCount)
+{
+    tool->run();
+    auto a = TChip::Create("$g1"), b = TChip::Create("$g2");
+    tool->addDraft("g", "", 0, cat, nullptr, 0, {"%dat% x", "%dat% y"}, {a, b}, 0, {"1"}, 0);
+    EXPECT_EQ(b->dmName, "%dat% y%datSpace%");
+    pickCategory(1);
+    pickRow(cat, 0);
+    EXPECT_EQ(texts(tool->combo), (std::vector<std::string>{"1 x", " y"}));
+
+    auto entry = TChip::Create("$e");
+    log.debugData.clear();
+    tool->addDraft("Odd", "", 0, other, entry, 0, {"x", "y", "z"}, {a, b}, 0, {"1", "2", "3", "4"}, 0);
+    EXPECT_NE(log.debugData.find("Draft error@Odd, wrong number of elements (3,2,4)!"), std::string::npos);
+    ASSERT_EQ(other->CountItems(), 1);
+    EXPECT_EQ(RowDraft(other->ItemExtra(0)), entry);
+    EXPECT_EQ(TDraftTool::getDraft("$e"), entry);
+}
+
+TEST_F(DraftToolTest, IconOfTheCategory)
+{
+    auto a = TChip::Create("$a"), b = TChip::Create("$b");
+    tool->addDraft("a", "", -2, cat, a, 0, {}, {}, 0, {}, 0);
+    tool->addDraft("b", "", 9, cat, b, 0, {}, {}, 0, {}, 0);
+    EXPECT_EQ(cat->ItemIcon(0), 5);
+    EXPECT_EQ(cat->ItemIcon(1), 9);
+    EXPECT_EQ(tool->itemAll->ItemIcon(1), 5);   // "All" takes new rows at the top
+}
+
+TEST_F(DraftToolTest, RemovingTypes)
+{
+    tool->run();
+    auto a = TChip::Create("$a"), b = TChip::Create("$b"), v = TChip::Create("$v");
+    addSingle("a", a);
+    addSingle("b", b);
+    tool->addDraft("grp", "", 0, other, nullptr, 0, {"v"}, {v}, 0, {}, 0);
+
+    // Another object under the same identifier is not the registered one.
+    tool->removeDraft(TChip::Create("$a"));
+    EXPECT_EQ(TDraftTool::getDraft("$a"), a);
+    EXPECT_EQ(cat->CountItems(), 2);
+
+    // Search results drop the removed type as well.
+    pickCategory(1);
+    type("a");
+    EXPECT_EQ(rowsWith(tool->boxSearch, a), 1);
+    tool->removeDraft(a);
+    EXPECT_EQ(TDraftTool::getDraft("$a"), nullptr);
+    EXPECT_EQ(rowsWith(cat, a), 0);
+    EXPECT_EQ(rowsWith(tool->itemAll, a), 0);
+    EXPECT_EQ(rowsWith(tool->boxSearch, a), 0);
+    EXPECT_EQ(cat->CountItems(), 1);
+
+    // A type inside a group leaves the group's row in place.
+    tool->removeDraft(v);
+    EXPECT_EQ(TDraftTool::getDraft("$v"), nullptr);
+    EXPECT_EQ(other->CountItems(), 1);
+}
+
+TEST_F(DraftToolTest, RebuildSortsByShownName)
+{
+    addSingle("b", TChip::Create("$1"));
+    addSingle("a", TChip::Create("$2"));
+    addSingle("B", TChip::Create("$3"));
+    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"B", "a", "b"}));   // newest first
+    tool->rebuild();
+    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"B", "a", "b"}));
+    tool->addDraft("A", "", 0, cat, TChip::Create("$4"), 1, {}, {}, 0, {}, 0);
+    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"A", "B", "a", "b"}));
+    EXPECT_LT(TDraftTool::_compare("B", "a"), 0);
+    EXPECT_EQ(TDraftTool::_compare("a", "a"), 0);
+}
+
+TEST_F(DraftToolTest, Search)
+{
+    tool->run();
+    useLanguage(testLanguage);
+    auto gate = TChip::Create("$gate"), other1 = TChip::Create("$o");
+    addSingle("{{t_gate}}", gate);
+    addSingle("Lamp", other1);
+    pickCategory(1);
+    struct Case {
+        const char* search;
+        int rows;
+    } cases[] = {{"AND", 1}, {"gate", 1}, {"t_GATE", 1}, {"am", 1}, {"xyz", 0}, {"", 2}};
+    for (const auto& c : cases) {
+        type(c.search);
+        EXPECT_EQ(tool->currentBox->CountItems(), c.rows) << c.search;
+        EXPECT_EQ(tool->currentBox == tool->boxSearch, *c.search != 0) << c.search;
+        EXPECT_EQ(tool->cmdSearchClear->Enabled(), *c.search != 0) << c.search;
+    }
+    EXPECT_TRUE(TDraftTool::fitSeachText("{{t_gate}}", "and G"));
+    EXPECT_FALSE(TDraftTool::fitSeachText("{{t_gate}}", "or"));
+
+    // Without a category, a search text is emptied at once.
+    tool->kindBox->SelectItem(-1);
+    type("lamp");
+    EXPECT_EQ(tool->getSearchText(), "");
+    EXPECT_EQ(tool->currentBox, nullptr);
+
+    // The clear button ends the search.
+    pickCategory(1);
+    type("lamp");
+    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->cmdSearchClear));
+    EXPECT_EQ(tool->getSearchText(), "");
+    EXPECT_EQ(tool->currentBox, cat);
+}
+
+TEST_F(DraftToolTest, NamesFromOutsideAreShownAsWritten)
+{
+    tool->run();
+    useLanguage(testLanguage);
+    auto ic = TForeign::Create("$ic1");
+    addSingle("{{t_gate}} clone", ic);
+    addSingle("{{t_gate}}", TChip::Create("$gate"));
+    EXPECT_EQ(cat->ItemShownText(0), "{{t_gate}} clone");
+    EXPECT_EQ(cat->ItemShownText(1), "And gate");
+    pickCategory(1);
+    type("and");
+    EXPECT_EQ(texts(tool->boxSearch), (std::vector<std::string>{"And gate"}));
+}
+
+TEST_F(DraftToolTest, UseButtonFollowsTheCurrentObject)
+{
+    tool->run();
+    auto a = TChip::Create("$a");
+    addSingle("a", a);
+    pickCategory(1);
+    EXPECT_EQ(tool->getCurrentObject(), nullptr);
+    EXPECT_FALSE(tool->cmdUse->Enabled());
+    pickRow(cat, 0);
+    EXPECT_EQ(tool->getCurrentObject(), a);
+    EXPECT_TRUE(tool->cmdUse->Enabled());
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.back().mode, 1);
+    EXPECT_EQ(host.calls.back().draft, a);
+
+    // A group row chooses its variant; a default outside the variants is the first.
+    auto v = TChip::Create("$v");
+    tool->addDraft("g", "", 0, other, nullptr, 0, {"v", "w"}, {v, TChip::Create("$w")}, 0, {}, 5);
+    pickCategory(2);
+    EXPECT_FALSE(tool->cmdUse->Enabled());
+    pickRow(other, 0);
+    EXPECT_EQ(tool->combo->SelectedItem(), 0);
+    EXPECT_EQ(tool->getCurrentObject(), v);
+    EXPECT_TRUE(tool->cmdUse->Enabled());
+
+    // The use button places and closes.
+    pickCategory(1);
+    pickRow(cat, 0);
+    host.calls.clear();
+    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->cmdUse));
+    EXPECT_EQ(host.calls.size(), 1u);
+    EXPECT_FALSE(tool->Active());
+}
+
+TEST_F(DraftToolTest, OpeningFocusesTheSearchFieldOnTheThirdEvent)
+{
+    tool->run();
+    EXPECT_TRUE(tool->Active());
+    EXPECT_FALSE(tool->Window->Hidden());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tool->activateTool, 3 - i);
+        tool->OnEvent(TEvent::Create(EVENT_TIMERTICK));
+    }
+    EXPECT_EQ(tool->activateTool, 0);
+    for (int i = 0; i < 20 && FocusedGadget() != tool->ttfSearch; ++i) PollEvent();
+    EXPECT_EQ(FocusedGadget(), tool->ttfSearch);
+}
+
+TEST_F(DraftToolTest, EventsOfOthersPassUntouched)
+{
+    auto a = TChip::Create("$a");
+    addSingle("a", a);
+    EXPECT_EQ(tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, tool->kindBox, 1)), 0);   // closed: ignored
+    tool->run();
+    pickCategory(1);
+    pickRow(cat, 0);
+    while (PollEvent()) {
+    }
+    host.calls.clear();
+    auto stranger = CreateButton("x", 0, 0, 10, 10, host.window);
+    const std::vector<TEventPtr> others = {
+        TEvent::Create(EVENT_TIMERTICK),
+        TEvent::Create(EVENT_MENUACTION, nullptr, 17),
+        TEvent::Create(EVENT_GADGETACTION, stranger),
+        TEvent::Create(EVENT_WINDOWCLOSE, host.window),
+        TEvent::Create(EVENT_KEYDOWN, host.canvas, 13),
+    };
+    for (const auto& e : others) {
+        EXPECT_EQ(tool->OnEvent(e), 0) << e->id;
+        EXPECT_TRUE(tool->Active()) << e->id;
+    }
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(tool->cmdUse->Enabled());
+
+    // The application is asked to end: the chooser closes and posts nothing.
+    EXPECT_EQ(tool->OnEvent(TEvent::Create(EVENT_APPTERMINATE)), 0);
+    EXPECT_FALSE(tool->Active());
+    while (TEventPtr e = PollEvent()) EXPECT_NE(e->id, EVENT_APPTERMINATE);
+
+    // Its own window's close box closes it.
+    tool->run();
+    tool->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, tool->Window));
+    EXPECT_FALSE(tool->Active());
+    EXPECT_TRUE(tool->Window->Hidden());
+
+    // A double click on a row places and closes.
+    tool->run();
+    host.calls.clear();
+    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, cat, 0));
+    EXPECT_EQ(host.calls.size(), 1u);
+    EXPECT_FALSE(tool->Active());
+}
+
+TEST_F(DraftToolTest, CreationInformationStaysWithItsType)
+{
+    auto plain = TChip::Create("$p"), manual = TChip::Create("$m", 2, 2, 1), other1 = TChip::Create("$q", 2, 2, 1);
+    manual->lastCreationInfo = "1,2,3";
+    other1->lastCreationInfo = "9";
+    tool->addDraft("g", "", 0, cat, nullptr, 0, {"plain", "manual"}, {plain, manual}, 0, {}, 0);
+    addSingle("q", other1, 0, other);
+    host.board->buildDevice = std::make_shared<TDevice>();
+    tool->run();
+    pickCategory(1);
+    pickRow(cat, 0);
+
+    // Picking the type that asks: without an answer its last one holds.
+    pickVariant(1);
+    EXPECT_EQ(host.board->buildDevice->creationInfo, "1,2,3");
+    EXPECT_EQ(tool->creationInfo, "1,2,3");
+    EXPECT_EQ(host.calls.back().draft, manual);
+    EXPECT_EQ(host.calls.back().info, "1,2,3");
+    EXPECT_EQ(tool->lastSelection, manual);
+
+    // Another type never receives that answer.
+    pickCategory(2);
+    pickRow(other, 0);
+    EXPECT_EQ(host.calls.back().draft, other1);
+    EXPECT_EQ(host.calls.back().info, "9");
+    pickCategory(1);
+    pickRow(cat, 0);
+    pickVariant(0);
+    EXPECT_EQ(host.calls.back().draft, plain);
+    EXPECT_EQ(host.calls.back().info, "");
+
+    // The same variant twice: the type's last answer.
+    pickVariant(1);
+    pickVariant(1);
+    EXPECT_EQ(host.calls.back().draft, manual);
+    EXPECT_EQ(host.calls.back().info, "1,2,3");
+    EXPECT_EQ(tool->creationInfo, "1,2,3");
+}
+
+TEST_F(DraftToolTest, NoBoardOpen)
+{
+    auto manual = TChip::Create("$m", 2, 2, 1);
+    manual->lastCreationInfo = "x";
+    tool->addDraft("g", "", 0, cat, nullptr, 0, {"a", "b"}, {TChip::Create("$a"), manual}, 0, {}, 0);
+    host.board = nullptr;
+    tool->run();
+    pickCategory(1);
+    pickRow(cat, 0);
+    pickVariant(1);
+    pickVariant(1);
+    EXPECT_EQ(tool->creationInfo, "x");
+    // A board without a pending device.
+    host.board = TBoardEngine::Create();
+    pickVariant(0);
+    pickVariant(0);
+    EXPECT_EQ(host.calls.back().info, "");
+}
+
+TEST_F(DraftToolTest, LanguageChange)
+{
+    useLanguage(testLanguage);
+    addSingle("{{t_b}}", TChip::Create("$b"));
+    addSingle("{{t_a}}", TChip::Create("$a"));
+    tool->updateForLanguage();
+    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"Yankee", "Zulu"}));
+    EXPECT_EQ(tool->kindBox->ItemShownText(1), "Gates");
+    useLanguage(otherLanguage);
+    tool->updateForLanguage();
+    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"Alpha", "Bravo"}));
+    EXPECT_EQ(texts(tool->kindBox), (std::vector<std::string>{"Alle", "Gatter", "Other"}));
+    EXPECT_EQ(tool->kindBox->ItemIcon(1), 5);
+    EXPECT_EQ(tool->kindBox->ItemExtra(1), cat);
+}
+
+TEST_F(DraftToolTest, EnterTurnsThePreviewOnlyInTheChooser)
+{
+    TEventPtr inChooser = ActiveHotKeyEvent(13, 0, tool->Window.get());
+    ASSERT_TRUE(inChooser);
+    EXPECT_EQ(inChooser->id, EVENT_KEYDOWN);
+    EXPECT_EQ(inChooser->data, 13);
+    EXPECT_EQ(inChooser->source, host.canvas);
+    EXPECT_EQ(ActiveHotKeyEvent(13, 0, host.window.get()), nullptr);
+    EXPECT_EQ(ActiveHotKeyEvent(13, 0, nullptr), nullptr);
+    auto window = tool->Window;
+    tool->Destroy();
+    EXPECT_EQ(ActiveHotKeyEvent(13, 0, window.get()), nullptr);
+}

@@ -1,0 +1,592 @@
+// The device chooser: its window, the category lists with their rows, the
+// search, the variant combo box, and the write side of the device-type
+// registry (addDraft, removeDraft). The lookups are in circuit/Draft.cpp.
+#include "tools/DraftTool.h"
+
+#include "circuit/BoardEngine.h"
+#include "circuit/Device.h"
+#include "platform/DebugLog.h"
+#include "platform/Localization.h"
+#include "platform/TextCase.h"
+#include "platform/qt/Gui.h"
+#include "tools/ToolHost.h"
+
+#include <algorithm>
+#include <charconv>
+
+// ---- row objects -------------------------------------------------------------
+
+std::string TAlternative::variantText(int i) const
+{
+    if (i < 0 || i >= int(arrNames.size())) return std::string();
+    std::string text = LocalizeString(arrNames[size_t(i)]);
+    if (!arrDat.empty()) {
+        const std::string dat = i < int(arrDat.size()) ? arrDat[size_t(i)] : std::string();
+        text = ReplacePlaceholder(text, "dat", dat);
+    }
+    return text;
+}
+
+TDraftPtr RowDraft(const TGuiObjectPtr& row)
+{
+    auto r = std::dynamic_pointer_cast<TDraftRow>(row);
+    return r ? r->draft : nullptr;
+}
+
+bool IsBuiltInDraft(const TDraftPtr& draft) { return std::dynamic_pointer_cast<TFeatureDraft>(draft) != nullptr; }
+
+namespace {
+
+using GadgetPtr = TDraftTool::GadgetPtr;
+
+// One row of a list, as it is copied when a list is rebuilt.
+struct TRow {
+    std::string text, tip;
+    int icon = -1;
+    int flags = 0;
+    TGuiObjectPtr extra;
+};
+
+std::vector<TRow> rowsOf(const GadgetPtr& list)
+{
+    std::vector<TRow> rows;
+    if (!list) return rows;
+    for (int i = 0; i < list->CountItems(); ++i)
+        rows.push_back(TRow{list->ItemText(i), list->ItemTip(i), list->ItemIcon(i), list->ItemFlags(i), list->ItemExtra(i)});
+    return rows;
+}
+
+// Fills a list with rows again, selecting the row whose entry was selected before.
+void refill(const GadgetPtr& list, const std::vector<TRow>& rows, const TGuiObjectPtr& selected)
+{
+    list->ClearItems();
+    for (const auto& r : rows) {
+        list->AddItem(r.text, r.flags, r.icon, r.tip, r.extra);
+        if (selected && r.extra == selected) list->SelectItem(list->CountItems() - 1);
+    }
+}
+
+int parseInt(const std::string& text, int fallback)
+{
+    int value = fallback;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() ? value : fallback;
+}
+
+// The category icon kept as decimal text in a category list's own slot.
+int listIcon(const GadgetPtr& list) { return list ? parseInt(ObjectText(list->extra), 0) : 0; }
+
+GadgetPtr asGadget(const TGuiObjectPtr& object) { return std::dynamic_pointer_cast<TGadget>(object); }
+
+bool containsLower(const std::string& text, const std::string& lowerSearch)
+{
+    return LowerCase(text).find(lowerSearch) != std::string::npos;
+}
+
+// Whether a row's entry comes from outside the program (a user IC or a script):
+// its name and tip are then shown as written.
+bool foreignEntry(const TGuiObjectPtr& entry)
+{
+    if (auto alt = std::dynamic_pointer_cast<TAlternative>(entry)) {
+        for (const auto& d : alt->arrObjs)
+            if (d && !IsBuiltInDraft(d)) return true;
+        return false;
+    }
+    TDraftPtr d = RowDraft(entry);
+    return d && !IsBuiltInDraft(d);
+}
+
+} // namespace
+
+// ---- window ------------------------------------------------------------------
+
+std::shared_ptr<TDraftTool> TDraftTool::Create(const GadgetPtr& parent, TToolHost* app,
+                                               const std::string& resourceFolder)
+{
+    auto tool = std::make_shared<TDraftTool>();
+    if (!tool->generate(parent, app, resourceFolder)) return nullptr;
+    return tool;
+}
+
+int TDraftTool::generate(const GadgetPtr& parent, TToolHost* host, const std::string& resourceFolder)
+{
+    Parent = parent;
+    app = host;
+    Window = CreateWindow("{{dt_windowname}}", 0, 0, 440, 500, parent,
+                          WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_TOOL | WINDOW_CLIENTCOORDS | WINDOW_HIDDEN |
+                              WINDOW_CENTER);
+    if (!Window) {
+        DebugLog("Device chooser: cannot create its window");
+        return 0;
+    }
+    Window->SetMinSize(300, 250);
+    katIcons = TIconStrip::Load(resourceFolder + "/" + "kats.png");
+    if (!katIcons) DebugLog("Device chooser: cannot load the category icons " + resourceFolder + "/kats.png");
+
+    const int cw = Window->ClientWidth(), ch = Window->ClientHeight();
+    splitter = CreateSplitter(0, 30, cw, ch - 30, Window, SPLIT_VERTICAL);
+    splitter->SetLayout(LAYOUT_ALL);
+    splitter->SetSplitterPosition(int(0.6 * cw));
+    GadgetPtr pane0 = splitter->SplitterPanel(0);
+
+    kindBox = CreateListBox(2, 2, pane0->ClientWidth() - 4, pane0->ClientHeight() - 4, pane0);
+    kindBox->SetLayout(LAYOUT_ALL);
+    kindBox->SetIconStrip(katIcons);
+
+    itemAll = addKind("{{kat_all}}", "{{kat_all_dsc}}", 0);
+
+    auto lblSearch = CreateLabel("{{dt_search}}", 2, 2, 100, 22, Window);
+    lblSearch->SetLayout(LAYOUT_LEFT | LAYOUT_TOP);
+    ttfSearch = CreateTextField(102, 2, cw - 132, 22, Window);
+    ttfSearch->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_TOP);
+    cmdSearchClear = CreateButton("{{dt_searchclear}}", cw - 28, 2, 26, 22, Window);
+    cmdSearchClear->SetLayout(LAYOUT_RIGHT | LAYOUT_TOP);
+    cmdSearchClear->Disable();
+
+    GadgetPtr pane1 = splitter->SplitterPanel(1);
+    const int pw = pane1->ClientWidth(), ph = pane1->ClientHeight();
+    boxSearch = CreateListBox(2, 2, pw - 4, ph - 59, pane1);
+    boxSearch->SetLayout(LAYOUT_ALL);
+    boxSearch->Hide();
+    boxSearch->SetIconStrip(katIcons);
+    const int labelWidth = 100;
+    lblCombo = CreateLabel("{{dt_setting}}", 2, ph - 50, labelWidth, 18, pane1);
+    lblCombo->SetLayout(LAYOUT_LEFT | LAYOUT_BOTTOM);
+    combo = CreateComboBox(labelWidth + 2, ph - 55, pw - labelWidth - 6, 25, pane1);
+    combo->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_BOTTOM);
+    cmdUse = CreateButton("{{dt_use}}", 2, ph - 28, pw - 4, 26, pane1);
+    cmdUse->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_BOTTOM);
+    lblCombo->Disable();
+    combo->Disable();
+    cmdUse->Disable();
+
+    // Enter turns the placement preview while the chooser has the focus: it
+    // reaches the application as a key of the canvas. Only while the chooser is
+    // the active window, so text fields of other windows keep their Enter.
+    GadgetPtr canvas = app ? app->hostCanvas() : nullptr;
+    if (canvas) {
+        SetWindowHotKeyEvent(13, 0, Window, TEvent::Create(EVENT_KEYDOWN, canvas, 13));
+        hotkey = 13;
+    }
+    updateForLanguage();
+    SelectItem(0);   // "All" is shown until another category is chosen
+    return 1;
+}
+
+int TDraftTool::updateForLanguage()
+{
+    if (splitter) splitter->SetTooltip("{{dt_splitter}}");
+    rebuild();
+    if (kindBox) {
+        for (int i = 0; i < kindBox->CountItems() && i < int(kindNames.size()); ++i) {
+            GadgetPtr list = asGadget(kindBox->ItemExtra(i));
+            kindBox->ModifyItem(i, kindNames[size_t(i)], kindBox->ItemFlags(i), listIcon(list),
+                                i < int(kindTips.size()) ? kindTips[size_t(i)] : std::string(), list);
+        }
+    }
+    // The variant rows hold texts resolved when they were filled.
+    prepareComboBox();
+    return 0;
+}
+
+int TDraftTool::Destroy()
+{
+    if (Window && hotkey) RemoveWindowHotKey(hotkey, 0, Window);
+    hotkey = 0;
+    if (Window) Window->Free();
+    open = 0;
+    Window = splitter = kindBox = currentBox = itemAll = cmdUse = nullptr;
+    lblCombo = combo = boxSearch = ttfSearch = cmdSearchClear = nullptr;
+    return 0;
+}
+
+// ---- categories and registration -------------------------------------------
+
+GadgetPtr TDraftTool::addKind(const std::string& name, const std::string& tip, int icon)
+{
+    if (!splitter || !kindBox) {
+        DebugLog("Device chooser: no window for the category " + name);
+        return nullptr;
+    }
+    GadgetPtr pane = splitter->SplitterPanel(1);
+    GadgetPtr list = CreateListBox(2, 2, pane->ClientWidth() - 4, pane->ClientHeight() - 59, pane);
+    if (!list) return nullptr;
+    list->SetLayout(LAYOUT_ALL);
+    list->Hide();
+    list->SetIconStrip(katIcons);
+    list->extra = TTextObject::Create(std::to_string(icon));
+    kindNames.push_back(name);
+    kindTips.push_back(tip);
+    kindBox->AddItem(name, 0, icon, tip, list);
+    return list;
+}
+
+TDraftPtr TDraftTool::addDraft(const std::string& name, const std::string& tip, int icon, const GadgetPtr& category,
+                               const TDraftPtr& entry, int rebuildFlag, const std::vector<std::string>& variantNames,
+                               const std::vector<TDraftPtr>& variantTypes, int force,
+                               const std::vector<std::string>& dataTexts, int defaultVariant)
+{
+    if (!category || !itemAll) {
+        DebugLog("Draft error@" + name + ", no category");
+        return nullptr;
+    }
+    if (icon == -2) icon = listIcon(category);
+
+    if (entry && !entry->getID().empty()) {
+        const std::string id = entry->getID();
+        auto it = draftRegistry.find(id);
+        if (it != draftRegistry.end()) {
+            if (!force) {
+                DebugLog("Draft '" + id + "' already registered, " + name + " not added");
+                return nullptr;
+            }
+            if (IsBuiltInDraft(it->second) && !IsBuiltInDraft(entry)) {
+                DebugLog("Draft '" + id + "' is a built-in device, " + name + " not added");
+                return nullptr;
+            }
+        }
+        if (!registerDraft(entry)) return nullptr;
+        entry->dmName = name;
+    }
+
+    TGuiObjectPtr rowObject;
+    if (!variantNames.empty() && variantNames.size() == variantTypes.size()) {
+        auto alt = std::make_shared<TAlternative>();
+        std::vector<TDraftPtr> kept;
+        for (const auto& d : variantTypes)
+            if (d) kept.push_back(d);
+        int selected = 0;
+        for (size_t i = 0; i < variantTypes.size(); ++i) {
+            const TDraftPtr& d = variantTypes[i];
+            if (!d) {
+                DebugLog("Draft error@" + name + ", variant " + std::to_string(i) + " has no device type");
+                continue;
+            }
+            const std::string id = d->getID();
+            if (!id.empty()) {
+                auto it = draftRegistry.find(id);
+                if (it != draftRegistry.end() && it->second != d && IsBuiltInDraft(it->second) &&
+                    !IsBuiltInDraft(d)) {
+                    DebugLog("Draft '" + id + "' is a built-in device, variant of " + name + " not added");
+                    continue;
+                }
+                if (!registerDraft(d)) continue;
+                d->dmName = variantNames[i];
+                d->dmNameExtra = name;
+                if (!dataTexts.empty()) d->dmName += "%datSpace%" + (i < dataTexts.size() ? dataTexts[i] : "");
+                d->connectDrafts(kept);
+            }
+            if (int(i) == defaultVariant) selected = int(alt->arrObjs.size());
+            alt->arrNames.push_back(variantNames[i]);
+            alt->arrObjs.push_back(d);
+            if (!dataTexts.empty()) alt->arrDat.push_back(i < dataTexts.size() ? dataTexts[i] : "");
+        }
+        if (alt->arrObjs.empty()) {
+            DebugLog("Draft error@" + name + ", no variant left");
+            return nullptr;
+        }
+        alt->lastSelected = selected;
+        rowObject = alt;
+    } else {
+        if (!variantNames.empty()) {
+            DebugLog("Draft error@" + name + ", wrong number of elements (" + std::to_string(variantNames.size()) +
+                     "," + std::to_string(variantTypes.size()) + "," + std::to_string(dataTexts.size()) + ")!");
+        }
+        if (!entry) {
+            DebugLog("Draft error@" + name + ", no device type");
+            return nullptr;
+        }
+        rowObject = TDraftRow::Create(entry);
+    }
+
+    const int flags = foreignEntry(rowObject) ? GADGETITEM_LITERAL : 0;
+    category->AddItem(name, flags, icon, tip, rowObject);
+    if (category != itemAll) itemAll->InsertItem(0, name, flags, icon, tip, rowObject);
+    SelectItem(0);
+    if (rebuildFlag) rebuild();
+    return nullptr;
+}
+
+int TDraftTool::removeDraft(const TDraftPtr& draft)
+{
+    if (!draft) return 0;
+    auto it = draftRegistry.find(draft->getID());
+    if (it == draftRegistry.end() || it->second != draft) return 0;
+    draftRegistry.erase(it);
+    if (lastSelection == draft) lastSelection = nullptr;
+    if (kindBox) {
+        for (int i = 0; i < kindBox->CountItems(); ++i) _removeDraftFromKat(asGadget(kindBox->ItemExtra(i)), draft);
+    }
+    // Search results are copies of rows: search again without the type.
+    if (!getSearchText().empty()) SelectItem(-1);
+    prepareComboBox();
+    if (cmdUse) cmdUse->SetEnabled(getCurrentObject() != nullptr);
+    return 0;
+}
+
+int TDraftTool::_removeDraftFromKat(const GadgetPtr& list, const TDraftPtr& draft)
+{
+    if (!list || !draft) return 0;
+    std::vector<TRow> rows = rowsOf(list);
+    auto gone = [&](const TRow& r) { return RowDraft(r.extra) == draft; };
+    if (std::none_of(rows.begin(), rows.end(), gone)) return 0;
+    const TGuiObjectPtr selected = list->ItemExtra(list->SelectedItem());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), gone), rows.end());
+    refill(list, rows, selected);
+    return 0;
+}
+
+int TDraftTool::rebuild()
+{
+    if (!itemAll) return 0;
+    std::vector<TRow> rows = rowsOf(itemAll);
+    std::vector<std::pair<std::string, size_t>> keys;
+    for (size_t i = 0; i < rows.size(); ++i) keys.emplace_back(itemAll->ItemShownText(int(i)), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return _compare(a.first, b.first) < 0; });
+    std::vector<TRow> sorted;
+    for (const auto& k : keys) sorted.push_back(rows[k.second]);
+    refill(itemAll, sorted, itemAll->ItemExtra(itemAll->SelectedItem()));
+    return 0;
+}
+
+int TDraftTool::_compare(const std::string& a, const std::string& b)
+{
+    int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// ---- selection and search ------------------------------------------------------
+
+int TDraftTool::SelectItem(int index)
+{
+    if (!kindBox) return 0;
+    if (index != -1) kindBox->SelectItem(index);
+    showDraftBox(asGadget(kindBox->ItemExtra(kindBox->SelectedItem())));
+    return 0;
+}
+
+int TDraftTool::showDraftBox(const GadgetPtr& list)
+{
+    if (!kindBox || !boxSearch) return 0;
+    auto hideCategories = [&](const GadgetPtr& except) {
+        for (int i = 0; i < kindBox->CountItems(); ++i) {
+            GadgetPtr l = asGadget(kindBox->ItemExtra(i));
+            if (l && l != except) l->Hide();
+        }
+    };
+    const std::string search = getSearchText();
+    if (search.empty()) {
+        hideCategories(list);
+        if (list) list->Show();
+        currentBox = list;
+        boxSearch->Hide();
+        return 0;
+    }
+    boxSearch->ClearItems();
+    if (!list) {
+        onSearchClear();
+        return 0;
+    }
+    const std::string lower = LowerCase(search);
+    for (int i = 0; i < list->CountItems(); ++i) {
+        const std::string text = list->ItemText(i);
+        const int flags = list->ItemFlags(i);
+        // A name shown as written is matched as written.
+        bool fits = (flags & GADGETITEM_LITERAL) ? containsLower(text, lower) : fitSeachText(text, search);
+        if (fits) boxSearch->AddItem(text, flags, list->ItemIcon(i), list->ItemTip(i), list->ItemExtra(i));
+    }
+    hideCategories(nullptr);
+    boxSearch->Show();
+    currentBox = boxSearch;
+    return 0;
+}
+
+bool TDraftTool::fitSeachText(const std::string& text, const std::string& search)
+{
+    const std::string lower = LowerCase(search);
+    return containsLower(text, lower) || containsLower(LocalizeString(text), lower);
+}
+
+std::string TDraftTool::getSearchText() { return ttfSearch ? ttfSearch->Text() : std::string(); }
+
+int TDraftTool::onSearchChange()
+{
+    SelectItem(-1);
+    prepareComboBox();
+    useCurrentDraft();
+    if (cmdSearchClear) cmdSearchClear->SetEnabled(!getSearchText().empty());
+    return 0;
+}
+
+int TDraftTool::onSearchClear()
+{
+    if (ttfSearch) ttfSearch->SetText("");
+    return onSearchChange();
+}
+
+TDraftPtr TDraftTool::getCurrentObject()
+{
+    if (!currentBox) return nullptr;
+    TGuiObjectPtr entry = currentBox->ItemExtra(currentBox->SelectedItem());
+    auto alt = std::dynamic_pointer_cast<TAlternative>(entry);
+    if (!alt) return RowDraft(entry);
+    // The combo box shows the variants of the alternative it was last filled
+    // for; until it is filled for this one, the alternative's last choice holds.
+    if (!combo || combo->extra != alt) {
+        const int i = alt->lastSelected;
+        return i >= 0 && i < int(alt->arrObjs.size()) ? alt->arrObjs[size_t(i)] : nullptr;
+    }
+    const int i = combo->SelectedItem();
+    if (i < 0) return nullptr;
+    alt->lastSelected = i;
+    return RowDraft(combo->ItemExtra(i));
+}
+
+int TDraftTool::prepareComboBox()
+{
+    if (!combo || !lblCombo) return 0;
+    TGuiObjectPtr entry = currentBox ? currentBox->ItemExtra(currentBox->SelectedItem()) : nullptr;
+    auto alt = std::dynamic_pointer_cast<TAlternative>(entry);
+    if (!alt) {
+        combo->ClearItems();
+        combo->extra = nullptr;
+        lblCombo->Disable();
+        combo->Disable();
+        return 0;
+    }
+    combo->ClearItems();
+    // The variant names are resolved here (the data text goes into the
+    // resolved name), so the rows are shown as written.
+    for (int i = 0; i < int(alt->arrNames.size()); ++i) {
+        TDraftPtr d = i < int(alt->arrObjs.size()) ? alt->arrObjs[size_t(i)] : nullptr;
+        combo->AddItem(alt->variantText(i), GADGETITEM_LITERAL, -1, "", TDraftRow::Create(d));
+    }
+    combo->extra = alt;
+    combo->SelectItem(alt->lastSelected);
+    lblCombo->Enable();
+    combo->Enable();
+    return 0;
+}
+
+int TDraftTool::useCurrentDraft()
+{
+    TDraftPtr d = getCurrentObject();
+    if (!d) return 0;
+    // The creation information always belongs to the type that is placed: its
+    // own last answer when it asks for one, else nothing.
+    creationInfo = d->useExternalCreationInfo() ? d->lastCreationInfo : std::string();
+    if (app) app->selectMode(1, d, creationInfo);
+    return 0;
+}
+
+// ---- open and close ------------------------------------------------------------
+
+int TDraftTool::run()
+{
+    if (!Window) return 0;
+    Window->Show();
+    open = 1;
+    Window->Activate();
+    activateTool = 3;
+    prepareComboBox();
+    useCurrentDraft();
+    if (cmdUse) cmdUse->SetEnabled(getCurrentObject() != nullptr);
+    return 1;
+}
+
+int TDraftTool::Close()
+{
+    if (Window) Window->Hide();
+    open = 0;
+    GadgetPtr canvas = app ? app->hostCanvas() : nullptr;
+    if (canvas) canvas->Activate();
+    return 0;
+}
+
+// ---- events --------------------------------------------------------------------
+
+namespace {
+// The board's pending device, or null without a board or device.
+TDevice* pendingDevice(TToolHost* app)
+{
+    TBoardEnginePtr board = app ? app->hostBoard() : nullptr;
+    return board && board->buildDevice ? board->buildDevice.get() : nullptr;
+}
+} // namespace
+
+int TDraftTool::OnEvent(const std::shared_ptr<TEvent>& event)
+{
+    if (!open || !event) return 0;
+    if (activateTool > 0) {
+        if (activateTool == 1 && ttfSearch) ttfSearch->Activate();
+        --activateTool;
+    }
+    const TGuiObjectPtr& source = event->source;
+    const int id = event->id;
+    if (!source) {
+        // Not a gadget's: the application's own events pass on untouched; the
+        // chooser only closes when the application is asked to end.
+        if (id == EVENT_APPTERMINATE) Close();
+        return 0;
+    }
+    if (source == Window) {
+        if (id == EVENT_WINDOWCLOSE) {
+            Close();
+            return 1;
+        }
+        if (id == EVENT_WINDOWACTIVATE) {
+            prepareComboBox();
+            useCurrentDraft();
+        }
+    } else if (source == kindBox) {
+        SelectItem(-1);
+        prepareComboBox();
+        useCurrentDraft();
+    } else if (currentBox && source == currentBox) {
+        prepareComboBox();
+        useCurrentDraft();
+        if (id == EVENT_GADGETACTION) Close();
+    } else if (source == combo) {
+        if (id == EVENT_GADGETACTION) {
+            onVariantPicked();
+            useCurrentDraft();
+        }
+    } else if (source == cmdUse) {
+        if (id == EVENT_GADGETACTION) {
+            useCurrentDraft();
+            Close();
+        }
+    } else if (source == cmdSearchClear) {
+        if (id == EVENT_GADGETACTION) onSearchClear();
+    } else if (source == ttfSearch) {
+        if (id == EVENT_GADGETACTION) onSearchChange();
+    } else {
+        if (id == EVENT_APPTERMINATE) Close();
+        return 0;
+    }
+    if (cmdUse) cmdUse->SetEnabled(getCurrentObject() != nullptr);
+    return 1;
+}
+
+int TDraftTool::onVariantPicked()
+{
+    TDraftPtr d = getCurrentObject();
+    if (d && d != lastSelection) {
+        if (!d->useExternalCreationInfo()) {
+            creationInfo.clear();
+        } else {
+            std::string current;
+            std::string answer = popupRequestWindow(d, d->lastCreationInfo, current, {});
+            if (answer.empty()) answer = d->lastCreationInfo;
+            if (TDevice* device = pendingDevice(app)) device->creationInfo = answer;
+            d->lastCreationInfo = answer;
+            creationInfo = answer;
+        }
+        lastSelection = d;
+    } else if (TDevice* device = pendingDevice(app)) {
+        device->creationInfo.clear();
+    }
+    return 0;
+}
