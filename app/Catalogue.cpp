@@ -91,8 +91,8 @@ TCatalogueEntry gates(const std::string& name, int kind, int inverted, int icon)
         types.push_back(TLogic::Create(n, kind, inverted));
         data.push_back(std::to_string(n));
     }
-    return group(name, katIdxLogic, repeated("{{de_inputs}}", types.size()), std::move(types), std::move(data), 0,
-                 icon);
+    auto names = repeated("{{de_inputs}}", types.size());
+    return group(name, katIdxLogic, names, types, data, 0, icon);
 }
 
 } // namespace

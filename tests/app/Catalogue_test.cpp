@@ -72,8 +72,8 @@ TEST(CatalogueTable, EntriesCategoriesIconsAndDefaults)
 {
     SetLocalizationLanguage(nullptr);
     auto entries = BuiltInCatalogue();
-    // 33 rows less the transmitter, the receiver and the serial port.
-    ASSERT_EQ(entries.size(), 30u);
+    // 34 rows less the transmitter, the receiver and the serial port.
+    ASSERT_EQ(entries.size(), 31u);
     EXPECT_EQ(entries.front().name, "{{de_pushbutton}}");
     EXPECT_EQ(entries.back().name, "{{de_counter}}");
     for (const auto& e : entries) {
@@ -333,7 +333,7 @@ TEST_F(CatalogueApp, FreshFolderGetsBothFoldersAndTheRegistryIsFilled)
     EXPECT_TRUE(DirExists("scripts"));
     for (const auto& kat : app->katTable()) EXPECT_TRUE(kat);
     EXPECT_EQ(app->draftTool->kindNames.size(), 12u);   // "All" and the eleven categories
-    EXPECT_EQ(app->draftTool->itemAll->CountItems(), 30);
+    EXPECT_EQ(app->draftTool->itemAll->CountItems(), 31);
     EXPECT_EQ(app->katLogic->CountItems(), 8);
     EXPECT_EQ(app->katIO->CountItems(), 0);
 
