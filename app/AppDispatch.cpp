@@ -5,7 +5,6 @@
 #include "app/App.h"
 
 #include "circuit/Device.h"
-#include "circuit/Draft.h"
 #include "platform/DebugLog.h"
 #include "platform/qt/Gui.h"
 
