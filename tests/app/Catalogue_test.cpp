@@ -591,3 +591,23 @@ TEST_F(CatalogueApp, ChooserCommandTogglesAndOtherEventsReachIt)
     app = nullptr;
     EXPECT_TRUE(!tool->Window || tool->Window->Freed());
 }
+
+TEST_F(CatalogueApp, ALanguageChangeRefreshesTheChooser)
+{
+    makeApp();
+    app->generateDraftElements();
+    // A new IC goes to the top of "All" until the list is sorted again.
+    ASSERT_TRUE(app->_addUDIC(icDesc("$ic600", "zzz last"), 0));
+    ASSERT_EQ(app->draftTool->itemAll->ItemText(0), "zzz last");
+    auto lang = TLanguage::FromBytes("[LanguageDefinition]\r\nLanguageID\t= T (T)\r\nLanguageUse = False\r\n"
+                                     "kat_emitter = \"Sources\"\r\n");
+    ASSERT_TRUE(lang);
+    const bool mode = LocalizationMode();
+    SetLocalizationMode(true);
+    app->changeLanguage(lang);
+    const int n = app->draftTool->itemAll->CountItems();
+    EXPECT_EQ(app->draftTool->itemAll->ItemText(n - 1), "zzz last");
+    EXPECT_EQ(LocalizeString(app->draftTool->kindBox->ItemText(1)), "Sources");
+    SetLocalizationLanguage(nullptr);
+    SetLocalizationMode(mode);
+}
