@@ -51,8 +51,10 @@ std::vector<TRow> rowsOf(const GadgetPtr& list)
 {
     std::vector<TRow> rows;
     if (!list) return rows;
-    for (int i = 0; i < list->CountItems(); ++i)
-        rows.push_back(TRow{list->ItemText(i), list->ItemTip(i), list->ItemIcon(i), list->ItemFlags(i), list->ItemExtra(i)});
+    for (int i = 0; i < list->CountItems(); ++i) {
+        rows.push_back(
+            TRow{list->ItemText(i), list->ItemTip(i), list->ItemIcon(i), list->ItemFlags(i), list->ItemExtra(i)});
+    }
     return rows;
 }
 
@@ -70,8 +72,7 @@ int parseInt(const std::string& text, int fallback)
 {
     int value = fallback;
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() ? value : fallback;
+    return std::from_chars(text.data(), end, value).ec == std::errc() ? value : fallback;
 }
 
 // The category icon kept as decimal text in a category list's own slot.
@@ -127,6 +128,7 @@ int TDraftTool::generate(const GadgetPtr& parent, TToolHost* host, const std::st
     const int cw = Window->ClientWidth(), ch = Window->ClientHeight();
     splitter = CreateSplitter(0, 30, cw, ch - 30, Window, SPLIT_VERTICAL);
     splitter->SetLayout(LAYOUT_ALL);
+    splitter->SetSplitterHandleWidth(10);
     splitter->SetSplitterPosition(int(0.6 * cw));
     GadgetPtr pane0 = splitter->SplitterPanel(0);
 
@@ -185,7 +187,8 @@ int TDraftTool::updateForLanguage()
                                 i < int(kindTips.size()) ? kindTips[size_t(i)] : std::string(), list);
         }
     }
-    // The variant rows hold texts resolved when they were filled.
+    // The variant rows hold texts resolved when they were filled: fill them again.
+    if (combo) combo->extra = nullptr;
     prepareComboBox();
     return 0;
 }
@@ -253,9 +256,6 @@ TDraftPtr TDraftTool::addDraft(const std::string& name, const std::string& tip, 
     TGuiObjectPtr rowObject;
     if (!variantNames.empty() && variantNames.size() == variantTypes.size()) {
         auto alt = std::make_shared<TAlternative>();
-        std::vector<TDraftPtr> kept;
-        for (const auto& d : variantTypes)
-            if (d) kept.push_back(d);
         int selected = 0;
         for (size_t i = 0; i < variantTypes.size(); ++i) {
             const TDraftPtr& d = variantTypes[i];
@@ -275,13 +275,15 @@ TDraftPtr TDraftTool::addDraft(const std::string& name, const std::string& tip, 
                 d->dmName = variantNames[i];
                 d->dmNameExtra = name;
                 if (!dataTexts.empty()) d->dmName += "%datSpace%" + (i < dataTexts.size() ? dataTexts[i] : "");
-                d->connectDrafts(kept);
             }
             if (int(i) == defaultVariant) selected = int(alt->arrObjs.size());
             alt->arrNames.push_back(variantNames[i]);
             alt->arrObjs.push_back(d);
             if (!dataTexts.empty()) alt->arrDat.push_back(i < dataTexts.size() ? dataTexts[i] : "");
         }
+        // Variants are alike only among those that made it into the group.
+        for (const auto& d : alt->arrObjs)
+            if (!d->getID().empty()) d->connectDrafts(alt->arrObjs);
         if (alt->arrObjs.empty()) {
             DebugLog("Draft error@" + name + ", no variant left");
             return nullptr;
@@ -456,6 +458,11 @@ int TDraftTool::prepareComboBox()
         combo->Disable();
         return 0;
     }
+    lblCombo->Enable();
+    combo->Enable();
+    // Already showing this group: left as it is, so a variant the user has just
+    // picked (its event still queued) is not taken back.
+    if (combo->extra == alt && combo->CountItems() == int(alt->arrNames.size())) return 0;
     combo->ClearItems();
     // The variant names are resolved here (the data text goes into the
     // resolved name), so the rows are shown as written.
@@ -465,8 +472,6 @@ int TDraftTool::prepareComboBox()
     }
     combo->extra = alt;
     combo->SelectItem(alt->lastSelected);
-    lblCombo->Enable();
-    combo->Enable();
     return 0;
 }
 

@@ -254,6 +254,20 @@ TEST_F(TWindowFixture, WindowHotKeysActOnlyInTheirWindow)
     tool->Free();
 }
 
+TEST_F(TWindowFixture, SplitterDivider)
+{
+    auto split = CreateSplitter(0, 0, 300, 200, window);
+    split->SetSplitterHandleWidth(10);
+    EXPECT_EQ(split->SplitterHandleWidth(), 10);
+    split->SetSplitterPosition(180);
+    Drain();
+    EXPECT_EQ(split->SplitterPosition(), 180);
+    EXPECT_EQ(split->SplitterPanel(1)->Width(), 300 - 180 - 10);
+    auto button = CreateButton("b", 0, 0, 10, 10, window);
+    button->SetSplitterHandleWidth(5);   // not a splitter: nothing
+    EXPECT_EQ(button->SplitterHandleWidth(), 0);
+}
+
 TEST_F(TWindowFixture, DefaultAndCancelButtons)
 {
     auto field = CreateTextField(0, 0, 100, 24, window);

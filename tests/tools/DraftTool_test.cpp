@@ -8,6 +8,8 @@
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
+#include "tools/CreationInfoDialog.h"
+#include "tools/RequestFactory.h"
 #include "tools/ToolHost.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +33,26 @@ public:
     std::string GetName() override { return id; }
     std::string getID() override { return id; }
     int useExternalCreationInfo() override { return external; }
+    std::vector<std::shared_ptr<TRequestFactory>> useExternalRequestFactories() override { return panels; }
     std::string id;
     int external = 0;
+    std::vector<std::shared_ptr<TRequestFactory>> panels;
+};
+
+// A placement-dialog panel with a fixed answer.
+class TFixedPanel : public TRequestFactory {
+public:
+    explicit TFixedPanel(std::string a) : answer(std::move(a)) {}
+    int getHeight() override { return 40; }
+    std::string GetName() override { return "fixed"; }
+    int generate(const TGadgetPtr&, int, int, const std::string& p) override
+    {
+        preset = p;
+        return 1;
+    }
+    int Update(const TEventPtr&) override { return 0; }
+    std::string getCreationString() override { return answer; }
+    std::string answer, preset;
 };
 
 // A type from outside the program (like a user IC or a script).
@@ -109,6 +129,7 @@ protected:
     }
     void TearDown() override
     {
+        onCreationInfoDialog = nullptr;
         tool->Destroy();
         host.window->Free();
         while (PollEvent()) {
@@ -184,7 +205,12 @@ TEST_F(DraftToolTest, WindowAndCategories)
     EXPECT_FALSE(tool->cmdSearchClear->Enabled());
     EXPECT_TRUE(tool->katIcons != nullptr);
     EXPECT_EQ(tool->currentBox, tool->itemAll);
+    EXPECT_EQ(tool->splitter->SplitterHandleWidth(), 10);
     tool->run();
+    // The category pane takes 60 % of the width; the lists fill their panes.
+    EXPECT_EQ(tool->splitter->SplitterPosition(), 264);
+    EXPECT_EQ(tool->kindBox->Width(), tool->splitter->SplitterPanel(0)->ClientWidth() - 4);
+    EXPECT_EQ(cat->Width(), tool->splitter->SplitterPanel(1)->ClientWidth() - 4);
     EXPECT_FALSE(tool->itemAll->Hidden());
     EXPECT_TRUE(cat->Hidden());
     EXPECT_TRUE(tool->boxSearch->Hidden());
@@ -261,6 +287,19 @@ TEST_F(DraftToolTest, GroupOfVariants)
     pickVariant(2);
     EXPECT_EQ(alt->lastSelected, 2);
     EXPECT_EQ(tool->getCurrentObject(), c);
+
+    // A pick whose event waits behind the window's activation is kept.
+    tool->combo->SelectItem(0);
+    tool->OnEvent(TEvent::Create(EVENT_WINDOWACTIVATE, tool->Window));
+    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->combo, 0));
+    EXPECT_EQ(tool->getCurrentObject(), a);
+    EXPECT_EQ(host.calls.back().draft, a);
+
+    // A language change fills the rows again.
+    useLanguage(otherLanguage);
+    tool->updateForLanguage();
+    EXPECT_EQ(texts(tool->combo), (std::vector<std::string>{"t_timems", "t_timems", "manual"}));
+    EXPECT_EQ(tool->combo->SelectedItem(), 0);
 }
 
 TEST_F(DraftToolTest, GroupWithoutEnoughDataTextsAndAWrongCount)
@@ -280,6 +319,25 @@ TEST_F(DraftToolTest, GroupWithoutEnoughDataTextsAndAWrongCount)
     ASSERT_EQ(other->CountItems(), 1);
     EXPECT_EQ(RowDraft(other->ItemExtra(0)), entry);
     EXPECT_EQ(TDraftTool::getDraft("$e"), entry);
+}
+
+TEST_F(DraftToolTest, GroupLeavesOutVariantsThatCannotBeRegistered)
+{
+    auto builtIn = TChip::Create("$taken");
+    draftRegistry["$taken"] = builtIn;
+    auto a = TForeign::Create("$f1"), clash = TForeign::Create("$taken"), huge = TForeign::Create("$huge");
+    huge->Height = 400;
+    tool->addDraft("g", "", 0, cat, nullptr, 0, {"a", "clash", "huge"}, {a, clash, huge}, 0, {"1", "2", "3"}, 1);
+    EXPECT_EQ(TDraftTool::getDraft("$taken"), builtIn);
+    EXPECT_EQ(TDraftTool::getDraft("$huge"), nullptr);
+    auto alt = std::dynamic_pointer_cast<TAlternative>(cat->ItemExtra(0));
+    ASSERT_TRUE(alt);
+    EXPECT_EQ(alt->arrObjs, (std::vector<TDraftPtr>{a}));
+    EXPECT_EQ(alt->arrNames, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(alt->arrDat, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(alt->lastSelected, 0);
+    ASSERT_EQ(a->similarThings.size(), 1u);   // not the left-out clash of the same size
+    EXPECT_EQ(cat->ItemFlags(0), GADGETITEM_LITERAL);
 }
 
 TEST_F(DraftToolTest, IconOfTheCategory)
@@ -564,4 +622,46 @@ TEST_F(DraftToolTest, EnterTurnsThePreviewOnlyInTheChooser)
     auto window = tool->Window;
     tool->Destroy();
     EXPECT_EQ(ActiveHotKeyEvent(13, 0, window.get()), nullptr);
+}
+
+TEST_F(DraftToolTest, PlacementDialogForAPickedVariant)
+{
+    auto plain = TChip::Create("$p"), manual = TChip::Create("$m", 2, 2, 1);
+    auto panel = std::make_shared<TFixedPanel>("7");
+    manual->panels = {panel};
+    manual->lastCreationInfo = "3;";
+    tool->addDraft("g", "", 0, cat, nullptr, 0, {"plain", "manual"}, {plain, manual}, 0, {}, 0);
+    host.board->buildDevice = std::make_shared<TDevice>();
+    int dialogs = 0;
+    bool confirm = true;
+    onCreationInfoDialog = [&](const TCreationInfoDialog& d) {
+        ++dialogs;
+        EmitEvent(confirm ? TEvent::Create(EVENT_GADGETACTION, d.cmdUse) : TEvent::Create(EVENT_WINDOWCLOSE, d.window));
+    };
+    tool->run();
+    pickCategory(1);
+    pickRow(cat, 0);
+
+    pickVariant(1);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(panel->preset, "3");   // the earlier answer is offered
+    EXPECT_EQ(manual->lastCreationInfo, "7;");
+    EXPECT_EQ(host.board->buildDevice->creationInfo, "7;");
+    EXPECT_EQ(host.calls.back().info, "7;");
+
+    // The same variant again asks nothing and keeps the answer.
+    pickVariant(1);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(host.calls.back().draft, manual);
+    EXPECT_EQ(host.calls.back().info, "7;");
+
+    // Closing the dialog leaves the earlier answer in force.
+    pickVariant(0);
+    confirm = false;
+    panel->answer = "9";
+    pickVariant(1);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(manual->lastCreationInfo, "7;");
+    EXPECT_EQ(host.calls.back().info, "7;");
+    onCreationInfoDialog = nullptr;
 }
