@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/Language.h"
+#include "circuit/Draft.h"
 #include "circuit/KeyTable.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -17,10 +18,11 @@
 
 TApp* currentApp = nullptr;
 
-TApp::TApp() = default;
+TApp::TApp() { registerLiveApp(this); }
 
 TApp::~TApp()
 {
+    unregisterLiveApp(this);
     if (currentApp == this) currentApp = nullptr;
 }
 
@@ -105,14 +107,17 @@ int TApp::generate()
     // 15. While a menu or system dialog is open the current board is silent.
     SetIdleHook([this] { onMenu(this); });
     // 16. FONT was loaded with the splash pictures.
-    // 17. The caption tool, device chooser and IC tool join here once they exist.
+    // 17. The tools: the caption tool and the IC tool join here once they exist.
+    draftTool = TDraftTool::Create(Window, this, resourceDir);
+    if (!draftTool) DebugLog("Cannot create draft tool!");
 
-    // 18.-20. Pictures, menus; the device catalogue joins here once it exists.
+    // 18.-20. Pictures, menus, the device catalogue.
     _setWaitingText("{{ls_loadPics}}");
     loadPictures();
     _setWaitingText("{{ls_createMenu}}");
     generateMenu(languages);
     _setWaitingText("{{ls_createDrafts}}");
+    generateDraftElements();
     // 21. Crash recovery joins here once it exists.
     updateToolbarSelection();
     SetPointer(POINTER_DEFAULT);
@@ -124,7 +129,8 @@ int TApp::generate()
     }
     changeLanguage(language);
     if (settings.firstStart) askForAgreement(splashWindow, true);
-    // 26. The tool windows' translucency joins here with the tool windows.
+    // 26. The tool windows' translucency as set (not toggled).
+    menUseAlpha(0);
 
     // 27.-29. Splash away, main window up.
     if (splashWindow) splashWindow->Free();
@@ -206,7 +212,7 @@ void TApp::changeLanguage(const TLanguagePtr& lang)
     changeLanguageCore(lang, &settings, Window != nullptr, langMenus);
     if (!Window) return;
     Window->UpdateWindowMenu();
-    // The tools refresh their texts here once they exist.
+    if (draftTool) draftTool->updateForLanguage();
     updateWindowTitle();
     for (auto& item : toolbarItems) {
         std::string tip = LocalizeString(item.text);
@@ -230,16 +236,9 @@ int TApp::run()
 
 TBoardEnginePtr TApp::generateNewBoard()
 {
-    // The board reports a change of its changed flag through the callback;
-    // the title shows it. The other callbacks (captions, carried ICs and
-    // scripts, undo availability) come with the tools that serve them.
-    TBoardEnginePtr b = TBoardEngine::Create(
-        nullptr, this, nullptr, this,
-        [](void* obj) {
-            if (auto* app = static_cast<TApp*>(obj)) app->updateWindowTitle();
-        },
-        this, nullptr, this, nullptr, this);
-    // Rectangular wiring (modeWire_rect = 1) is set here once the wire mode exists.
+    TBoardEnginePtr b = TBoardEngine::Create(&TApp::_editCap, this, &TApp::_addIC, this, &TApp::_changedFunc, this,
+                                             &TApp::_setUndoRedo, this, &TApp::_addLua, this);
+    if (b) b->modeWire_rect = 1;
     return b;
 }
 
@@ -340,9 +339,13 @@ int TApp::OnResize()
 
 int TApp::startDraftSelector()
 {
-    if (!board || tabBoards.empty()) return 0;
-    // The device chooser opens here once it exists.
-    DebugLog("The device chooser is not available in this build");
+    if (!board || tabBoards.empty() || !draftTool) return 0;
+    if (draftTool->Active()) {
+        draftTool->Close();
+    } else {
+        selectMode(1, nullptr, "");
+        draftTool->run();
+    }
     return 0;
 }
 
@@ -376,8 +379,10 @@ void TApp::Destroy()
 {
     if (!torndown) {
         torndown = 1;
-        // The wireless network, the tools and the serial port are closed here
-        // once they exist.
+        // The wireless network closes here once it exists; then the tools
+        // (the IC and caption tools join the chooser once they exist).
+        if (draftTool) draftTool->Destroy();
+        draftTool = nullptr;
         if (hookId >= 0) RemoveHook(hookId);
         hookId = -1;
         SetIdleHook(nullptr);

@@ -9,10 +9,12 @@
 //   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
 //   AppTabs.cpp       the tab arrays, the tab menu and the window title
 //   AppMenus.cpp      the menu bar and the toolbar layout
+//   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs
+//   BoardCallbacks.cpp the five functions a board reports through
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
 // Methods declared here without a definition yet belong to commands and
-// windows that are still to come (device chooser, IC and caption tools, view
+// windows that are still to come (IC and caption tools, view
 // and simulation commands, start panel, dialogs, console, crash recovery,
 // update check); nothing calls them until they exist.
 #pragma once
@@ -55,6 +57,10 @@ using TLanguageList = std::vector<TLanguagePtr>;
 
 // The one application object (set by TApp::Create before start-up runs).
 extern TApp* currentApp;
+// Every application object is on this list while it lives, so that the board
+// callbacks can tell a context pointer that is one (BoardCallbacks.cpp).
+void registerLiveApp(const TApp* app);
+void unregisterLiveApp(const TApp* app);
 
 // One item of the toolbar: its text key (a separator when empty), the menu
 // tag it posts, and the drop-down code of its arrow (0: none).
@@ -267,11 +273,33 @@ public:
     int showPopupMenuOfDos(int x, int y);
     int draftInUse(const std::shared_ptr<TDraft>& draft);
 
-    // ---- catalogue, recovery, update check, dialogs, console (still to come) ----
+    // ---- device catalogue and imported device types (Catalogue.cpp) --------------
 
+    // Fills the chooser and the registry: the categories, the built-in types,
+    // the scripts folder, then the IC folder (creating both folders when missing).
     int generateDraftElements();
-    int lookForLoosenFiles();
+    // Reads a user IC from an .ic file and registers it (_addUDIC, not carried).
+    // Null when the file is no readable IC or the registration is refused.
+    std::shared_ptr<TDraft> _loadDescDraft(const std::string& path);
+    // A scripted device type from a .lua file; null (scripted types are not
+    // part of this build yet).
+    std::shared_ptr<TLuaDraft> _loadLuaDraft(const std::string& path);
+    // Registers a user IC in its chooser category (carried 1: it came with a
+    // board file, category "Extern ICs"). Null, with the log line
+    // "Draft '<id>' already loaded", when the identifier is taken.
+    std::shared_ptr<TDraft> _addUDIC(const std::shared_ptr<TICDescription>& desc, int carried);
+    // Registers a scripted device type; null (not part of this build yet).
+    std::shared_ptr<TDraft> _addLuaObj(const std::shared_ptr<TLuaDraft>& object, int carried);
+    // Rebuilds the File menu's submenu of imported scripts (disabled when empty).
     int rebuildImportedLuaMenu();
+    // The eleven categories in table order (katEmitter ... katExIC).
+    std::array<TGadgetPtr, 11> katTable() const;
+    // Number of icons in the category icon strip (kats.png); 0 when unreadable.
+    int katIconCount();
+
+    // ---- recovery, update check, dialogs, console (still to come) ----------------
+
+    int lookForLoosenFiles();
     int luaImportScript(const std::string& path);
     int luaReloadScript(const std::string& path);
     int checkForNewVersion();
@@ -296,8 +324,12 @@ public:
     std::vector<std::string> getHintText();
     int drawHint(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since);
 
-    // ---- board callbacks (come with the board callbacks) -----------------------
+    // ---- board callbacks (BoardCallbacks.cpp) -----------------------------------
+    // A board reports through these with the application as context. Each does
+    // nothing when the context is not a live application object.
 
+    // The live application whose address is obj, or null.
+    static TApp* appOfContext(void* obj);
     static void _editCap(TCaption* caption, void* obj);
     static void _addIC(std::shared_ptr<TICDescription> desc, void* obj);
     static void _addLua(std::shared_ptr<TLuaDraft> draft, void* obj);
@@ -349,6 +381,11 @@ public:
 
     // Tools.
     std::shared_ptr<TDraftTool> draftTool;
+    // Device-chooser categories (the item lists addKind returned).
+    TGadgetPtr katEmitter, katFeedback, katSoundFeedback, katLogic, katAdder, katRam, katDecoder, katCounter, katIO,
+        katUDIC, katExIC;
+    // Icons in kats.png (-1: not counted yet).
+    int katIcons = -1;
     std::shared_ptr<TICTool> icTool;
     std::shared_ptr<TCaptionTool> captionTool;
 

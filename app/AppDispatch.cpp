@@ -189,8 +189,10 @@ int TApp::OnEvent(const TEventPtr& event)
         break;
     default: break;
     }
-    // The IC tool, the caption tool, the device chooser and the debug console
-    // get every event of this branch here, in this order, once they exist.
+    // Every event of this branch goes on to the tools and the debug console,
+    // in this order: the IC tool and the caption tool (once they exist), the
+    // device chooser, the console (once it exists).
+    if (draftTool) draftTool->OnEvent(event);
     return 0;
 }
 

@@ -176,16 +176,25 @@ int TApp::_openLuaOrICFile(const std::string& path)
         errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
         return 0;
     }
+    // An IC whose identifier is taken is not copied: it would be refused at every start.
+    if (TDraftTool::getDraft(desc->id)) {
+        DebugLog("Draft '" + desc->id + "' already loaded");
+        errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
+        return 0;
+    }
     if (!CopyFile(path, target)) {
         DebugLog("Cannot copy IC '" + path + "' to '" + target + "'!");
         return 0;
     }
-    if (auto draft = TLoadedDraft::Create(desc)) {
-        draft->extra = 0;
-        draftRegistry[desc->id] = draft;
+    if (!_loadDescDraft(target)) {
+        DeleteFile(target);
+        DebugLog("Cannot import IC '" + path + "'!");
+        errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
+        return 0;
     }
+    if (draftTool) draftTool->rebuild();
     ::Notify(ReplacePlaceholder(LocalizeString("{{imp_ic}}"), "dat", StripDir(target)), false);
-    return 0;
+    return 1;
 }
 
 int TApp::menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICDescription>& desc)
@@ -339,14 +348,16 @@ int TApp::addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList
     std::string report;
     if (doICs) {
         for (const auto& desc : ics) {
-            draftRegistry.erase(desc->id);
-            auto draft = TLoadedDraft::Create(desc);
-            if (!draft) {
+            // The carried registration gives way to the installed one; only
+            // a user IC is ever taken out, never a built-in type.
+            if (auto old = std::dynamic_pointer_cast<TLoadedDraft>(TDraftTool::getDraft(desc->id))) {
+                if (draftTool) draftTool->removeDraft(old);
+                else if (draftRegistry[desc->id] == old) draftRegistry.erase(desc->id);
+            }
+            if (!_addUDIC(desc, 0)) {
                 DebugLog("Unable to create ic from description (" + desc->id + ", " + desc->Name + ")!");
                 continue;
             }
-            draft->extra = 0;
-            draftRegistry[desc->id] = draft;
             if (!DirExists("ics")) CreateDir("ics", false);
             // Title and identifier come from the file: only a plain name inside ics/.
             std::string name = SafeFileName(SafeFileName(desc->Name) + "_" + SafeFileName(desc->id) + ".ic");

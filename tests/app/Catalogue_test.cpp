@@ -1,0 +1,613 @@
+// The device catalogue: the built-in entries, the registry after start-up,
+// the IC and script folders, user ICs in their categories, and the five board
+// callbacks.
+#include "app/App.h"
+#include "app/Catalogue.h"
+
+#include "circuit/BoardEngine.h"
+#include "circuit/FlipFlops.h"
+#include "circuit/Gates.h"
+#include "circuit/ICDescription.h"
+#include "circuit/KeyNames.h"
+#include "circuit/KeyTable.h"
+#include "circuit/Lamps.h"
+#include "circuit/LoadedDraft.h"
+#include "circuit/Switches.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Localization.h"
+#include "platform/Resources.h"
+#include "platform/Stream.h"
+#include "platform/qt/Gui.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace {
+
+template <class T> std::shared_ptr<T> as(const TDraftPtr& d) { return std::dynamic_pointer_cast<T>(d); }
+
+std::map<std::string, TCatalogueEntry> byName(const std::vector<TCatalogueEntry>& entries)
+{
+    std::map<std::string, TCatalogueEntry> out;
+    for (const auto& e : entries) out[e.name] = e;
+    return out;
+}
+
+// A small IC description (two inputs, one output) to write as a fixture.
+std::shared_ptr<TICDescription> icDesc(const std::string& id, const std::string& name, int kat = -2, int icon = -2)
+{
+    auto d = TICDescription::Create();
+    d->id = id;
+    d->Name = name;
+    d->info = name + " info";
+    d->kat = kat;
+    d->icon = icon;
+    d->width = 2;
+    d->Height = 2;
+    return d;
+}
+
+// The rows of a chooser list, as stored.
+std::vector<std::string> rows(const TGadgetPtr& list)
+{
+    std::vector<std::string> out;
+    if (!list) return out;
+    for (int i = 0; i < list->CountItems(); ++i) out.push_back(list->ItemText(i));
+    return out;
+}
+bool hasRow(const TGadgetPtr& list, const std::string& text)
+{
+    auto r = rows(list);
+    return std::find(r.begin(), r.end(), text) != r.end();
+}
+
+} // namespace
+
+// ---- the built-in entries ------------------------------------------------------------
+
+TEST(CatalogueTable, EntriesCategoriesIconsAndDefaults)
+{
+    SetLocalizationLanguage(nullptr);
+    auto entries = BuiltInCatalogue();
+    // 34 rows less the transmitter, the receiver and the serial port.
+    ASSERT_EQ(entries.size(), 31u);
+    EXPECT_EQ(entries.front().name, "{{de_pushbutton}}");
+    EXPECT_EQ(entries.back().name, "{{de_counter}}");
+    for (const auto& e : entries) {
+        if (e.single) {
+            EXPECT_TRUE(e.variantNames.empty()) << e.name;
+            continue;
+        }
+        EXPECT_EQ(e.variantNames.size(), e.variantTypes.size()) << e.name;
+        EXPECT_TRUE(e.dataTexts.empty() || e.dataTexts.size() == e.variantTypes.size()) << e.name;
+        EXPECT_GE(e.defaultVariant, 0) << e.name;
+        EXPECT_LT(e.defaultVariant, int(e.variantTypes.size())) << e.name;
+        for (const auto& t : e.variantTypes) EXPECT_TRUE(t) << e.name;
+    }
+
+    struct Case {
+        const char* name;
+        int category, icon, force;
+        size_t variants;   // 0: a single type
+        int defaultVariant;
+        const char* defaultId;   // identifier of the single type or the default variant
+        const char* defaultData;
+    } cases[] = {
+        {"{{de_pushbutton}}", katIdxEmitter, -2, 0, 0, 0, "$swich0", nullptr},
+        {"{{de_leverkey}}", katIdxEmitter, -2, 0, 0, 0, "$swich1", nullptr},
+        {"{{de_shorton}}", katIdxEmitter, -2, 0, 0, 0, "$switch0|1", nullptr},
+        {"{{de_constantem}}", katIdxEmitter, -2, 0, 0, 0, "$logic3|0", nullptr},
+        {"{{de_timeemitter}}", katIdxEmitter, -2, 0, 14, 7, "$ticker1000", "1"},
+        {"{{de_randomemitter}}", katIdxEmitter, -2, 0, 14, 8, "$ticker-1000", "1"},
+        {"{{de_keyboardkey}}", katIdxEmitter, -2, 0, 36, 0, "$keycontrolledswitchv1_48", "0"},
+        {"{{de_led}}", katIdxFeedback, -2, 0, 9, 0, "$led255|100|100", nullptr},
+        {"{{de_dialanalog}}", katIdxFeedback, -2, 0, 9, 0, "$digital1255|100|100", nullptr},
+        {"{{de_dialdigital}}", katIdxFeedback, -2, 0, 9, 0, "$digital0255|100|100", nullptr},
+        {"{{de_noteplayer}}", katIdxSoundFeedback, -2, 0, 22, 12, "$soundemitter440", nullptr},
+        {"{{de_andlogic}}", katIdxLogic, -2, 0, 63, 0, "$logic0|2", "2"},
+        {"{{de_orlogic}}", katIdxLogic, 9, 0, 63, 0, "$logic1|2", "2"},
+        {"{{de_xorlogic}}", katIdxLogic, 11, 0, 0, 0, "$logic4|2", nullptr},
+        {"{{de_inverter}}", katIdxLogic, 10, 1, 0, 0, "$logic2|1", nullptr},
+        {"{{de_delayer}}", katIdxLogic, 15, 1, 11, 0, "$logic2|1", "1"},
+        {"{{de_nandlogic}}", katIdxLogic, 13, 0, 63, 0, "$logic0|2", "2"},
+        {"{{de_norlogic}}", katIdxLogic, 14, 0, 63, 0, "$logic1|2", "2"},
+        {"{{de_xnorlogic}}", katIdxLogic, 17, 1, 0, 0, "$logic4|2", nullptr},
+        {"{{de_halfadder}}", katIdxAdder, -2, 0, 0, 0, "$adder0", nullptr},
+        {"{{de_fulladder}}", katIdxAdder, -2, 0, 0, 0, "$adder1", nullptr},
+        {"{{de_rsff}}", katIdxRam, -2, 0, 3, 0, "$ram", nullptr},
+        {"{{de_srff}}", katIdxRam, -2, 0, 3, 0, "$ram|1", nullptr},
+        {"{{de_dff}}", katIdxRam, -2, 0, 3, 0, "$ram3", nullptr},
+        {"{{de_decoder}}", katIdxDecoder, -2, 0, 6, 2, "$converter0|3", nullptr},
+        {"{{de_decoderc}}", katIdxDecoder, -2, 0, 6, 2, "$converter1|3", nullptr},
+        {"{{de_decoderf}}", katIdxDecoder, -2, 0, 6, 2, "$converter2|3", nullptr},
+        {"{{de_multiplexer}}", katIdxDecoder, -2, 0, 4, 0, "$multiplexer1|0", "1"},
+        {"{{de_demultiplexer}}", katIdxDecoder, -2, 0, 4, 0, "$multiplexer1|1", "1"},
+        {"{{de_shifter}}", katIdxCounter, -2, 0, 32, 3, "$shiftregister4", "4"},
+        {"{{de_counter}}", katIdxCounter, -2, 0, 28, 3, "$counter4", "4"},
+    };
+    auto table = byName(entries);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(table.count(c.name)) << c.name;
+        const auto& e = table[c.name];
+        EXPECT_EQ(e.category, c.category) << c.name;
+        EXPECT_EQ(e.icon, c.icon) << c.name;
+        EXPECT_EQ(e.force, c.force) << c.name;
+        EXPECT_EQ(e.variantTypes.size(), c.variants) << c.name;
+        TDraftPtr def = c.variants ? e.variantTypes[size_t(c.defaultVariant)] : e.single;
+        ASSERT_TRUE(def) << c.name;
+        EXPECT_EQ(e.defaultVariant, c.defaultVariant) << c.name;
+        EXPECT_EQ(def->getID(), c.defaultId) << c.name;
+        if (c.defaultData) EXPECT_EQ(e.dataTexts.at(size_t(c.defaultVariant)), c.defaultData) << c.name;
+    }
+
+    // Time emitter: 7 ms rows, 6 second rows, the manual clock last.
+    const auto& time = table["{{de_timeemitter}}"];
+    EXPECT_EQ(time.variantNames[6], "{{de_timems}}");
+    EXPECT_EQ(time.variantNames[7], "{{de_timesec}}");
+    EXPECT_EQ(time.variantNames[13], "{{de_timemanual}}");
+    EXPECT_EQ(as<TTicker>(time.variantTypes[7])->Time, 1000);
+    EXPECT_EQ(as<TTicker>(time.variantTypes[13])->Time, 1);
+    EXPECT_EQ(time.dataTexts[13], "");
+    // Random generator: "as often as possible" first, then the periods negated.
+    const auto& random = table["{{de_randomemitter}}"];
+    EXPECT_EQ(random.variantNames[0], "{{de_randominf}}");
+    EXPECT_EQ(as<TTicker>(random.variantTypes[0])->Time, 0);
+    EXPECT_EQ(as<TTicker>(random.variantTypes[8])->Time, -1000);
+    EXPECT_EQ(as<TTicker>(random.variantTypes[13])->Time, -10000);
+    EXPECT_EQ(random.dataTexts[13], "10");
+    // Key emitter: digits then letters, each named by KeyNames.
+    const auto& keys = table["{{de_keyboardkey}}"];
+    std::vector<int> codes;
+    for (int c = 48; c <= 57; ++c) codes.push_back(c);
+    for (int c = 65; c <= 90; ++c) codes.push_back(c);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        auto sw = as<TSwich>(keys.variantTypes[i]);
+        ASSERT_TRUE(sw);
+        EXPECT_EQ(sw->Key, codes[i]);
+        EXPECT_EQ(sw->checkAble, 0);
+        EXPECT_EQ(sw->hit, 0);
+        EXPECT_EQ(keys.dataTexts[i], KeyName(codes[i]));
+        EXPECT_FALSE(keys.dataTexts[i].empty());
+        EXPECT_EQ(keys.variantNames[i], "{{de_keyx}}");
+    }
+    // Lamps and dials share the colour table; the last colour is asked for at placement.
+    const int colours[9][3] = {{255, 100, 100}, {255, 255, 100}, {100, 255, 100}, {100, 100, 255}, {255, 255, 255},
+                               {255, 100, 255}, {100, 240, 255}, {255, 180, 100}, {-1, -1, -1}};
+    for (const char* name : {"{{de_led}}", "{{de_dialanalog}}", "{{de_dialdigital}}"}) {
+        const auto& e = table[name];
+        EXPECT_EQ(e.variantNames[0], "{{de_colred}}") << name;
+        EXPECT_EQ(e.variantNames[8], "{{de_colmanual}}") << name;
+        EXPECT_TRUE(e.dataTexts.empty()) << name;
+    }
+    for (int i = 0; i < 9; ++i) {
+        auto led = as<TLed>(table["{{de_led}}"].variantTypes[size_t(i)]);
+        ASSERT_TRUE(led);
+        EXPECT_EQ((std::vector<int>{led->r, led->g, led->b}),
+                  (std::vector<int>{colours[i][0], colours[i][1], colours[i][2]}));
+        auto dial = as<TDigital>(table["{{de_dialanalog}}"].variantTypes[size_t(i)]);
+        ASSERT_TRUE(dial);
+        EXPECT_EQ(dial->analog, 1);
+        EXPECT_EQ(as<TDigital>(table["{{de_dialdigital}}"].variantTypes[size_t(i)])->analog, 0);
+    }
+    EXPECT_TRUE(table["{{de_led}}"].variantTypes[8]->useExternalCreationInfo());
+    // Note player: A4 is 440 Hz, the manual tone last; without a language B is "B".
+    const auto& notes = table["{{de_noteplayer}}"];
+    EXPECT_EQ(notes.variantNames[0], "C3");
+    EXPECT_EQ(notes.variantNames[6], "B3");
+    EXPECT_EQ(notes.variantNames[12], "A4");
+    EXPECT_EQ(notes.variantNames[20], "B5");
+    EXPECT_EQ(notes.variantNames[21], "{{de_notemanual}}");
+    auto a4 = as<TSoundEmitter>(notes.variantTypes[12]);
+    EXPECT_EQ(a4->hz, 440);
+    EXPECT_EQ(a4->desc, "a");
+    EXPECT_EQ(as<TSoundEmitter>(notes.variantTypes[0])->desc, "_c");
+    EXPECT_EQ(as<TSoundEmitter>(notes.variantTypes[20])->desc, ".b");
+    EXPECT_EQ(as<TSoundEmitter>(notes.variantTypes[21])->hz, -1);
+    EXPECT_EQ(as<TSoundEmitter>(notes.variantTypes[21])->desc, "m");
+    // Gates: 2 to 64 inputs; the inverted ones start with the output inverted.
+    const auto& nand = table["{{de_nandlogic}}"];
+    EXPECT_EQ(as<TLogic>(nand.variantTypes[62])->inCons, 64);
+    EXPECT_EQ(as<TLogic>(nand.variantTypes[0])->invOutput, 1);
+    EXPECT_EQ(as<TLogic>(table["{{de_andlogic}}"].variantTypes[0])->invOutput, 0);
+    EXPECT_EQ(table["{{de_delayer}}"].dataTexts[10], "1024");
+    EXPECT_EQ(as<TLogic>(table["{{de_delayer}}"].variantTypes[10])->inCons, 1024);
+    EXPECT_EQ(table["{{de_decoder}}"].variantNames[2], "3x8");
+    EXPECT_EQ(as<TConverter>(table["{{de_decoder}}"].variantTypes[2])->inCons, 3);
+    EXPECT_EQ(as<TShiftRegister>(table["{{de_shifter}}"].variantTypes[3])->stacks, 4);
+    EXPECT_EQ(as<TCounter>(table["{{de_counter}}"].variantTypes[3])->ports, 4);
+    EXPECT_EQ(table["{{de_dff}}"].variantNames, (std::vector<std::string>{"{{de_dff}}", "{{de_dffc}}", "{{de_dfff}}"}));
+}
+
+TEST(CatalogueTable, NoteNamesFollowTheLanguage)
+{
+    auto german = TLanguage::FromBytes("[LanguageDefinition]\r\nLanguageID\t= T (T)\r\nLanguageUse = False\r\n"
+                                       "de_noteb = \"h\"\r\n");
+    ASSERT_TRUE(german);
+    SetLocalizationLanguage(german);
+    auto table = byName(BuiltInCatalogue());
+    SetLocalizationLanguage(nullptr);
+    const auto& notes = table["{{de_noteplayer}}"];
+    EXPECT_EQ(notes.variantNames[6], "H3");
+    EXPECT_EQ(notes.variantNames[13], "H4");
+    EXPECT_EQ(as<TSoundEmitter>(notes.variantTypes[6])->desc, "_h");
+    EXPECT_EQ(as<TSoundEmitter>(notes.variantTypes[13])->desc, "h");
+    EXPECT_EQ(as<TSoundEmitter>(notes.variantTypes[13])->hz, 494);
+}
+
+// ---- the catalogue on an application with a chooser -------------------------------------
+
+namespace {
+
+class Dialogs : public TSystemDialogs {
+public:
+    std::vector<std::string> notices;
+    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int&, int&, int&) override { return false; }
+    int Confirm(const std::string&, bool) override { return 1; }
+    int Proceed(const std::string&, bool) override { return 1; }
+    void Notify(const std::string& text, bool) override { notices.push_back(text); }
+};
+
+// A bare application with a main window, a chooser and the File menu's script
+// submenu, in a fresh program folder.
+class CatalogueApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterEmbeddedResources();
+        oldDir = CurrentDir();
+        dir = std::string(QV_TEST_TMP) + "/catalogue/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        DeleteDir(dir, true);
+        ASSERT_TRUE(CreateDir(dir, true));
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        SetCurrentLog(&log);
+        dialogs = std::make_shared<Dialogs>();
+        SetSystemDialogs(dialogs);
+        draftRegistry.clear();
+    }
+    void TearDown() override
+    {
+        if (app) app->Destroy();
+        draftRegistry.clear();
+        SetSystemDialogs(nullptr);
+        while (PollEvent()) {}
+        SetCurrentLog(nullptr);
+        EXPECT_EQ(chdir(oldDir.c_str()), 0);
+    }
+    void makeApp()
+    {
+        app = TApp::CreateBare();
+        app->resourceDir = "incbin::res";
+        app->Window = CreateWindow("", 0, 0, 640, 480, nullptr, WINDOW_TITLEBAR | WINDOW_MENU | WINDOW_HIDDEN);
+        ASSERT_TRUE(app->Window);
+        app->draftTool = TDraftTool::Create(app->Window, app, app->resourceDir);
+        ASSERT_TRUE(app->draftTool);
+        auto file = CreateMenu("{{wm_file}}", 0, app->Window->WindowMenu());
+        app->menuUndo = CreateMenu("{{wma_undo}}", 64, file);
+        app->menuRedo = CreateMenu("{{wma_redo}}", 65, file);
+        app->menuLastOpenedLua = CreateMenu("{{le_luafiles}}", 0, file);
+        CreateMenu("stale", 6, app->menuLastOpenedLua);
+    }
+    void writeIC(const std::string& path, const std::shared_ptr<TICDescription>& d) { ASSERT_EQ(d->SaveToFile(path), 1); }
+    void writeText(const std::string& path, const std::string& text)
+    {
+        ASSERT_TRUE(AtomicWriteFile(path, TBank(text.begin(), text.end())));
+    }
+    size_t logPos(const std::string& t) const { return log.debugData.find(t); }
+    bool logHas(const std::string& t) const { return logPos(t) != std::string::npos; }
+
+    std::string oldDir, dir;
+    TLog log;
+    std::shared_ptr<Dialogs> dialogs;
+    TApp* app = nullptr;
+};
+
+} // namespace
+
+TEST_F(CatalogueApp, StartUpCreatesTheChooserAndFillsTheRegistry)
+{
+    writeText("cfg.ini", "[General]\r\n");
+    app = TApp::Create();
+    ASSERT_TRUE(app->draftTool);
+    EXPECT_FALSE(logHas("Cannot create draft tool!"));
+    EXPECT_TRUE(app->katExIC);
+    EXPECT_TRUE(DirExists("ics"));
+    EXPECT_TRUE(DirExists("scripts"));
+    auto nand = as<TLogic>(TDraftTool::getDraft("$logic0|2"));
+    ASSERT_TRUE(nand);
+    EXPECT_EQ(nand->invOutput, 1);
+    ASSERT_TRUE(app->menuLastOpenedLua);
+    EXPECT_FALSE(app->menuLastOpenedLua->Enabled());
+    EXPECT_FALSE(app->draftTool->Active());
+}
+
+TEST_F(CatalogueApp, FreshFolderGetsBothFoldersAndTheRegistryIsFilled)
+{
+    makeApp();
+    app->generateDraftElements();
+    EXPECT_TRUE(DirExists("ics"));
+    EXPECT_TRUE(DirExists("scripts"));
+    for (const auto& kat : app->katTable()) EXPECT_TRUE(kat);
+    EXPECT_EQ(app->draftTool->kindNames.size(), 12u);   // "All" and the eleven categories
+    EXPECT_EQ(app->draftTool->itemAll->CountItems(), 31);
+    EXPECT_EQ(app->katLogic->CountItems(), 8);
+    EXPECT_EQ(app->katIO->CountItems(), 0);
+
+    // Inverted gates share the plain gate's identifier; the later entry holds it.
+    struct Case {
+        const char* id;
+        int kind, inCons, invOutput;
+    } gates[] = {{"$logic0|2", TLogic::kindAnd, 2, 1},  {"$logic0|64", TLogic::kindAnd, 64, 1},
+                 {"$logic1|2", TLogic::kindOr, 2, 1},   {"$logic4|2", TLogic::kindXor, 2, 1},
+                 {"$logic2|1", TLogic::kindDelay, 1, 0}, {"$logic2|1024", TLogic::kindDelay, 1024, 0},
+                 {"$logic3|0", TLogic::kindConst, 0, 0}};
+    for (const auto& c : gates) {
+        auto logic = as<TLogic>(TDraftTool::getDraft(c.id));
+        ASSERT_TRUE(logic) << c.id;
+        EXPECT_EQ(logic->kind, c.kind) << c.id;
+        EXPECT_EQ(logic->inCons, c.inCons) << c.id;
+        EXPECT_EQ(logic->invOutput, c.invOutput) << c.id;
+    }
+    for (const char* id : {"$swich0", "$swich1", "$switch0|1", "$ticker1", "$ticker0", "$ticker-10000",
+                           "$keycontrolledswitchv1_90", "$led-1|-1|-1", "$digital0100|240|255", "$soundemitter-1",
+                           "$adder1", "$ram", "$ram4|1", "$ram5", "$converter2|6", "$multiplexer4|1",
+                           "$shiftregister32", "$counter28"})
+        EXPECT_TRUE(TDraftTool::getDraft(id)) << id;
+    // No scripted types: the submenu is emptied and disabled.
+    EXPECT_TRUE(app->menuLastOpenedLua->Children().empty());
+    EXPECT_FALSE(app->menuLastOpenedLua->Enabled());
+}
+
+TEST_F(CatalogueApp, FoldersAreReadScriptsFirstAndTheFirstICOfAnIdentifierWins)
+{
+    ASSERT_TRUE(CreateDir("ics", false));
+    ASSERT_TRUE(CreateDir("scripts", false));
+    writeIC("ics/b_second.ic", icDesc("$ic5", "Second"));
+    writeIC("ics/a_first.ic", icDesc("$ic5", "First"));
+    writeIC("ics/c_adder.ic", icDesc("$ic6", "Adder IC", 4));
+    writeText("ics/readme.txt", "not an IC at all");
+    writeText("scripts/x.lua", "-- a script");
+    writeText("scripts/y.txt", "-- not a script");
+    makeApp();
+    app->generateDraftElements();
+
+    auto five = as<TLoadedDraft>(TDraftTool::getDraft("$ic5"));
+    ASSERT_TRUE(five);
+    EXPECT_EQ(five->dsc->Name, "First");
+    EXPECT_EQ(five->extra, 0);
+    EXPECT_TRUE(logHas("Draft '$ic5' already loaded"));
+    EXPECT_TRUE(hasRow(app->katUDIC, "First"));
+    EXPECT_FALSE(hasRow(app->katUDIC, "Second"));
+    EXPECT_TRUE(hasRow(app->katAdder, "Adder IC"));
+    // The text file is skipped with the IC reader's own log line.
+    EXPECT_TRUE(logHas("ics/readme.txt"));
+    EXPECT_EQ(TDraftTool::getDraft("$ic6")->getID(), "$ic6");
+    // Scripts come first (an IC may hold a scripted device); only ".lua" files count.
+    ASSERT_TRUE(logHas("scripts/x.lua"));
+    EXPECT_FALSE(logHas("scripts/y.txt"));
+    EXPECT_LT(logPos("scripts/x.lua"), logPos("Draft '$ic5' already loaded"));
+    EXPECT_FALSE(app->menuLastOpenedLua->Enabled());
+}
+
+TEST_F(CatalogueApp, UserICsLandInTheirCategoryWithTheirIcon)
+{
+    makeApp();
+    app->generateDraftElements();
+    ASSERT_EQ(app->katIconCount(), 20);
+    const auto kats = app->katTable();
+    struct Case {
+        int kat, icon, carried;
+        int expectKat;    // index into katTable
+        int expectIcon;   // -2: the category's icon
+    } cases[] = {
+        {4, 3, 0, katIdxAdder, 3},     {11, 3, 0, katIdxUDIC, 3},  {-1, 3, 0, katIdxUDIC, 3},
+        {10, 3, 0, katIdxExIC, 3},     {10, 3, 1, katIdxExIC, 3},  {4, 3, 1, katIdxExIC, 3},
+        {0, 19, 0, katIdxEmitter, 19}, {0, 20, 0, katIdxEmitter, -2}, {0, -1, 0, katIdxEmitter, -2},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "$ic" + std::to_string(100 + n);
+        const std::string name = "IC " + std::to_string(n++);
+        auto d = app->_addUDIC(icDesc(id, name, c.kat, c.icon), c.carried);
+        ASSERT_TRUE(d) << name;
+        EXPECT_EQ(TDraftTool::getDraft(id), d) << name;
+        EXPECT_EQ(as<TLoadedDraft>(d)->extra, c.carried) << name;
+        const TGadgetPtr& list = kats[size_t(c.expectKat)];
+        ASSERT_TRUE(hasRow(list, name)) << name;
+        for (const auto& other : kats)
+            if (other != list) EXPECT_FALSE(hasRow(other, name)) << name;
+        const int want = c.expectIcon == -2 ? kKatInfo[c.expectKat].icon : c.expectIcon;
+        auto r = rows(list);
+        const int row = int(std::find(r.begin(), r.end(), name) - r.begin());
+        EXPECT_EQ(list->ItemIcon(row), want) << name;
+    }
+
+    // A taken identifier is refused and the first type stays.
+    auto first = TDraftTool::getDraft("$ic100");
+    log.debugData.clear();
+    EXPECT_FALSE(app->_addUDIC(icDesc("$ic100", "Again", 4), 0));
+    EXPECT_TRUE(logHas("Draft '$ic100' already loaded"));
+    EXPECT_EQ(TDraftTool::getDraft("$ic100"), first);
+    EXPECT_FALSE(hasRow(app->katAdder, "Again"));
+    // A title from a file is shown as written, never as a program text.
+    ASSERT_TRUE(app->_addUDIC(icDesc("$ic200", "{{kat_all}}", 3), 0));
+    auto r = rows(app->katLogic);
+    const int row = int(std::find(r.begin(), r.end(), "{{kat_all}}") - r.begin());
+    ASSERT_LT(row, int(r.size()));
+    EXPECT_EQ(app->katLogic->ItemShownText(row), "{{kat_all}}");
+}
+
+TEST_F(CatalogueApp, ScriptedTypesAreNotPartOfThisBuild)
+{
+    makeApp();
+    EXPECT_FALSE(app->_loadLuaDraft("scripts/none.lua"));
+    EXPECT_TRUE(logHas("Cannot load device script 'scripts/none.lua'"));
+    EXPECT_FALSE(app->_addLuaObj(nullptr, 0));
+    app->rebuildImportedLuaMenu();
+    EXPECT_TRUE(app->menuLastOpenedLua->Children().empty());
+    EXPECT_FALSE(app->menuLastOpenedLua->Enabled());
+}
+
+TEST_F(CatalogueApp, ImportingAnICReportsSuccessOnlyWhenItIsRegistered)
+{
+    makeApp();
+    app->generateDraftElements();
+    writeIC(dir + "/new.ic", icDesc("$ic300", "New IC"));
+    app->_openLuaOrICFile(dir + "/new.ic");
+    EXPECT_TRUE(FileExists("ics/new.ic"));
+    EXPECT_TRUE(as<TLoadedDraft>(TDraftTool::getDraft("$ic300")));
+    ASSERT_EQ(dialogs->notices.size(), 1u);
+    EXPECT_NE(dialogs->notices[0].find("new.ic"), std::string::npos);
+
+    // Another file with the same identifier: refused, not copied, reported as a failure.
+    writeIC(dir + "/other.ic", icDesc("$ic300", "Other IC"));
+    app->_openLuaOrICFile(dir + "/other.ic");
+    EXPECT_FALSE(FileExists("ics/other.ic"));
+    EXPECT_TRUE(logHas("Draft '$ic300' already loaded"));
+    ASSERT_EQ(dialogs->notices.size(), 2u);
+    EXPECT_EQ(dialogs->notices[1].find("other.ic"), std::string::npos);
+    EXPECT_EQ(as<TLoadedDraft>(TDraftTool::getDraft("$ic300"))->dsc->Name, "New IC");
+}
+
+TEST_F(CatalogueApp, ACarriedICIsInstalledByTheImport)
+{
+    makeApp();
+    app->generateDraftElements();
+    app->addNewBoard(nullptr, 0);
+    auto desc = icDesc("$ic400", "Carried", 4);
+    app->board->_addIC(desc);   // as a board file being read hands it over
+    auto carried = as<TLoadedDraft>(TDraftTool::getDraft("$ic400"));
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->extra, 1);
+    EXPECT_TRUE(hasRow(app->katExIC, "Carried"));
+    int ics = 0, luas = 0;
+    app->addDrafts({desc}, {}, 0, 1, 0, ics, luas);
+    EXPECT_EQ(ics, 1);
+    auto installed = as<TLoadedDraft>(TDraftTool::getDraft("$ic400"));
+    ASSERT_TRUE(installed);
+    EXPECT_NE(installed, carried);
+    EXPECT_EQ(installed->extra, 0);
+    EXPECT_FALSE(hasRow(app->katExIC, "Carried"));
+    EXPECT_TRUE(hasRow(app->katAdder, "Carried"));
+    EXPECT_TRUE(FileExists("ics/Carried_$ic400.ic"));
+}
+
+// ---- the board callbacks ---------------------------------------------------------------
+
+TEST_F(CatalogueApp, CallbacksIgnoreAContextThatIsNoApplication)
+{
+    makeApp();
+    app->generateDraftElements();
+    app->addNewBoard(nullptr, 0);
+    app->menuUndo->Enable();
+    app->menuRedo->Enable();
+    app->Window->SetText("untouched");   // the app's own title update would replace it
+    const size_t registered = draftRegistry.size();
+
+    struct NotAnApp {
+        int x = 7;
+    } other;
+    std::string text = "neither";
+    TApp* gone = TApp::CreateBare();
+    gone->Destroy();   // a freed application is no context either
+    currentApp = app;
+    SetKeyTable(&app->keyVar_down);
+    for (void* ctx : {static_cast<void*>(&other), static_cast<void*>(&text), static_cast<void*>(nullptr),
+                      static_cast<void*>(gone)}) {
+        TApp::_editCap(nullptr, ctx);
+        TApp::_addIC(icDesc("$ic500", "Foreign"), ctx);
+        TApp::_changedFunc(ctx);
+        TApp::_setUndoRedo(ctx, 0, 0);
+        TApp::_addLua(nullptr, ctx);
+    }
+    EXPECT_EQ(draftRegistry.size(), registered);
+    EXPECT_FALSE(TDraftTool::getDraft("$ic500"));
+    EXPECT_TRUE(app->menuUndo->Enabled());
+    EXPECT_TRUE(app->menuRedo->Enabled());
+    EXPECT_EQ(other.x, 7);
+    EXPECT_EQ(text, "neither");
+    EXPECT_EQ(app->Window->Text(), "untouched");
+}
+
+TEST_F(CatalogueApp, CallbacksActOnTheApplication)
+{
+    makeApp();
+    app->generateDraftElements();
+    app->addNewBoard(nullptr, 0);
+    ASSERT_TRUE(app->board);
+    EXPECT_EQ(app->board->modeWire_rect, 1);
+    // A new board has nothing to undo or redo.
+    EXPECT_FALSE(app->menuUndo->Enabled());
+    EXPECT_FALSE(app->menuRedo->Enabled());
+    TApp::_setUndoRedo(app, 1, 0);
+    EXPECT_TRUE(app->menuUndo->Enabled());
+    EXPECT_FALSE(app->menuRedo->Enabled());
+    TApp::_setUndoRedo(app, 0, 1);
+    EXPECT_FALSE(app->menuUndo->Enabled());
+    EXPECT_TRUE(app->menuRedo->Enabled());
+
+    // The changed flag shows as "*" in the title (the board calls _changedFunc).
+    EXPECT_EQ(app->Window->Text().find('*'), std::string::npos);
+    app->board->setChanged(1);
+    EXPECT_NE(app->Window->Text().find('*'), std::string::npos);
+    app->board->setChanged(0);
+    EXPECT_EQ(app->Window->Text().find('*'), std::string::npos);
+
+    // No caption tool yet: a null caption is handed on to nothing, quietly.
+    log.debugData.clear();
+    TApp::_editCap(nullptr, app);
+    EXPECT_TRUE(log.debugData.empty());
+}
+
+// ---- the chooser command and dispatch ------------------------------------------------
+
+TEST_F(CatalogueApp, ChooserCommandTogglesAndOtherEventsReachIt)
+{
+    makeApp();
+    app->generateDraftElements();
+    app->startDraftSelector();   // no board: nothing
+    EXPECT_FALSE(app->draftTool->Active());
+    app->addNewBoard(nullptr, 0);
+    app->curMode = 0;
+    app->startDraftSelector();
+    EXPECT_TRUE(app->draftTool->Active());
+    EXPECT_EQ(app->curMode, 1);
+    app->startDraftSelector();
+    EXPECT_FALSE(app->draftTool->Active());
+
+    // The chooser's own close event comes through the dispatcher.
+    app->startDraftSelector();
+    ASSERT_TRUE(app->draftTool->Active());
+    app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, app->draftTool->Window));
+    EXPECT_FALSE(app->draftTool->Active());
+
+    // Teardown destroys the chooser.
+    auto tool = app->draftTool;
+    app->Destroy();
+    app = nullptr;
+    EXPECT_TRUE(!tool->Window || tool->Window->Freed());
+}
+
+TEST_F(CatalogueApp, ALanguageChangeRefreshesTheChooser)
+{
+    makeApp();
+    app->generateDraftElements();
+    // A new IC goes to the top of "All" until the list is sorted again.
+    ASSERT_TRUE(app->_addUDIC(icDesc("$ic600", "zzz last"), 0));
+    ASSERT_EQ(app->draftTool->itemAll->ItemText(0), "zzz last");
+    auto lang = TLanguage::FromBytes("[LanguageDefinition]\r\nLanguageID\t= T (T)\r\nLanguageUse = False\r\n"
+                                     "kat_emitter = \"Sources\"\r\n");
+    ASSERT_TRUE(lang);
+    const bool mode = LocalizationMode();
+    SetLocalizationMode(true);
+    app->changeLanguage(lang);
+    const int n = app->draftTool->itemAll->CountItems();
+    EXPECT_EQ(app->draftTool->itemAll->ItemText(n - 1), "zzz last");
+    EXPECT_EQ(LocalizeString(app->draftTool->kindBox->ItemText(1)), "Sources");
+    SetLocalizationLanguage(nullptr);
+    SetLocalizationMode(mode);
+}
