@@ -3,6 +3,7 @@
 // definitions (FileCommands.cpp, SingleInstance.cpp, the toolbar) replace
 // them as soon as those files are part of the program.
 #include "app/App.h"
+#include "circuit/Draft.h"
 
 #include "platform/DebugLog.h"
 
@@ -68,9 +69,23 @@ QV_PENDING int TApp::updateToolbarSelection()
     return 0;
 }
 
-// Tools.
-QV_PENDING int TApp::selectMode(int mode, const std::shared_ptr<TDraft>&, const std::string&)
+QV_PENDING int TApp::SelectGadgetItem(int) { return 0; }
+QV_PENDING int TApp::DeselectGadgetItem(int) { return 0; }
+
+// The device chooser's closing and its creation-info dialog (tools/). These
+// two stand in for code of the static tools library: a weak definition here
+// keeps the linker from taking the library's object file for these names, so
+// they must be deleted once tools/DraftTool.cpp and
+// tools/CreationInfoDialog.cpp exist.
+QV_PENDING int TDraftTool::Close()
 {
-    curMode = mode;
+    open = 0;
     return 0;
+}
+QV_PENDING std::string TDraftTool::popupRequestWindow(const TDraftPtr&, const std::string&, std::string& out,
+                                                      const std::vector<std::shared_ptr<TRequestFactory>>&)
+{
+    missing("The creation-info dialog");
+    out.clear();
+    return "";
 }
