@@ -473,12 +473,13 @@ int TApp::changeSimulationSpeed()
             if (!event) break;
             const TGuiObjectPtr& source = event->source;
             if (speedSlider && source == speedSlider && event->id == EVENT_GADGETACTION) {
-                a = std::ldexp(1.0, std::clamp(speedSlider->SliderValue(), 0, 10) - 5);
+                // The event carries the slider's position, the check box's state.
+                a = std::ldexp(1.0, std::clamp(event->data, 0, 10) - 5);
                 board->setSimulationSpeed(a);
                 settings.simSpeed = a;
                 if (speedLabel) speedLabel->SetText(speedLabelText(a));
             } else if (speedCheck && source == speedCheck && event->id == EVENT_GADGETACTION) {
-                settings.infTimer = speedCheck->ButtonState() ? 1 : 0;
+                settings.infTimer = event->data ? 1 : 0;
                 storeFlag(settings.iniKeyInfTimer, settings.infTimer);
                 board->setSimulationInfTimer(settings.infTimer);
             } else if (source == speedWindow) {
