@@ -246,6 +246,7 @@ public:
     TBoardEnginePtr hostBoard() override { return tabBoards.empty() ? nullptr : board; }
     TGadgetPtr hostWindow() override { return Window; }
     TGadgetPtr hostCanvas() override { return canvas; }
+    int hostRunning() override { return valid == 1; }
     int menUseAlpha(int toggle);
     int menShowToolbar();
     int menResetColors();

@@ -24,4 +24,6 @@ public:
     virtual TBoardEnginePtr hostBoard() = 0;
     virtual std::shared_ptr<TGadget> hostWindow() = 0;
     virtual std::shared_ptr<TGadget> hostCanvas() = 0;
+    // 0 once the application is shutting down (nested loops of the tools end then).
+    virtual int hostRunning() { return 1; }
 };

@@ -121,6 +121,10 @@ public:
     void Show();
     void Hide();
     bool Hidden() const;   // hidden itself or through a parent
+    // A disabled gadget takes no input, nor do its children. A disabled window
+    // blocks input to its own content (client area, menu bar, close box, drops)
+    // but not to the windows it owns: a dialog or tool window above a blocked
+    // main window stays usable.
     void Enable();
     void Disable();
     void SetEnabled(bool on);
@@ -130,7 +134,7 @@ public:
     bool HasFocus() const;
     void Redraw();
 
-    // Title of a window, caption of buttons and labels, content of fields.
+    // Title of a window or group panel, caption of buttons and labels, content of fields.
     void SetText(const std::string& text);
     std::string Text() const;
     void SetTooltip(const std::string& text);
@@ -226,6 +230,9 @@ public:
 TGadgetPtr CreateWindow(const std::string& title, int x, int y, int w, int h, const TGadgetPtr& parent = nullptr,
                         int style = WINDOW_DEFAULT);
 TGadgetPtr CreatePanel(int x, int y, int w, int h, const TGadgetPtr& parent, int style = 0);
+// A panel framed with a title (SetText changes it). Its client area is the
+// inside of the frame below the title, so children are placed from (0, 0) there.
+TGadgetPtr CreateGroupPanel(const std::string& title, int x, int y, int w, int h, const TGadgetPtr& parent);
 TGadgetPtr CreateButton(const std::string& text, int x, int y, int w, int h, const TGadgetPtr& parent,
                         int style = BUTTON_PUSH);
 TGadgetPtr CreateLabel(const std::string& text, int x, int y, int w, int h, const TGadgetPtr& parent, int style = 0);

@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyleOptionGroupBox>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
@@ -60,7 +62,8 @@ void emitFrom(const TWeakGadget& w, int id, int data = 0, int x = 0, int y = 0, 
 
 bool isCaptionClass(int cls)
 {
-    return cls == GADGET_WINDOW || cls == GADGET_BUTTON || cls == GADGET_LABEL || cls == GADGET_HYPERLINK;
+    return cls == GADGET_WINDOW || cls == GADGET_BUTTON || cls == GADGET_LABEL || cls == GADGET_HYPERLINK ||
+           cls == GADGET_PANEL;
 }
 
 QSize clientSizeOf(const TGadget& g);
@@ -92,6 +95,17 @@ public:
     TWeakGadget owner;
     QvClient* client;
     QMenuBar* bar = nullptr;
+    // Disabled by the program: the client area and menu bar take no input and
+    // the close box does nothing, while the windows this one owns (its child
+    // windows) stay usable, as a dialog above a blocked main window must.
+    bool blocked = false;
+
+    void setBlocked(bool on)
+    {
+        blocked = on;
+        client->setEnabled(!on);
+        if (bar) bar->setEnabled(!on);
+    }
 
     int barHeight() const { return bar ? bar->sizeHint().height() : 0; }
     void doLayout()
@@ -105,6 +119,7 @@ public:
         if (!bar) {
             bar = new QMenuBar(this);
             bar->setNativeMenuBar(false);
+            bar->setEnabled(!blocked);
             bar->show();
             resize(width(), height() + barHeight());
             doLayout();
@@ -126,7 +141,7 @@ protected:
     void closeEvent(QCloseEvent* e) override
     {
         e->ignore();   // the program decides
-        emitFrom(owner, EVENT_WINDOWCLOSE);
+        if (!blocked) emitFrom(owner, EVENT_WINDOWCLOSE);
     }
     void changeEvent(QEvent* e) override
     {
@@ -135,7 +150,7 @@ protected:
     }
     void dragEnterEvent(QDragEnterEvent* e) override
     {
-        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+        if (!blocked && e->mimeData()->hasUrls()) e->acceptProposedAction();
     }
     void dropEvent(QDropEvent* e) override
     {
@@ -146,6 +161,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override
     {
+        if (blocked) return;
         int want = -1;
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) want = BUTTON_OK;
         if (e->key() == Qt::Key_Escape) want = BUTTON_CANCEL;
@@ -191,6 +207,41 @@ protected:
         if (!active) return QFrame::mouseReleaseEvent(e);
         int b = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : e->button() == Qt::MiddleButton ? 3 : 0;
         if (b) emitFrom(owner, EVENT_MOUSEUP, b, int(e->position().x()), int(e->position().y()), nullptr, ModifiersOf(e->modifiers()));
+    }
+};
+
+// A panel framed with a title; its children live in the area inside the frame.
+class QvGroup : public QGroupBox {
+public:
+    explicit QvGroup(QWidget* parent) : QGroupBox(parent)
+    {
+        inner = new QWidget(this);
+    }
+    TWeakGadget owner;
+    QWidget* inner;
+
+    // Places the inner area inside the frame and below the title; called at
+    // once when the program sets the shape or title, so the client size is
+    // right before the panel is ever shown.
+    void doLayout()
+    {
+        QStyleOptionGroupBox opt;
+        initStyleOption(&opt);
+        QRect r = style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, this);
+        inner->setGeometry(r.isValid() ? r : QRect(0, 0, 0, 0));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QGroupBox::resizeEvent(e);
+        doLayout();
+        if (auto g = live(owner)) RelayoutChildren(g.get());
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QGroupBox::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) doLayout();
     }
 };
 
@@ -429,6 +480,12 @@ void applyCaption(TGadget& g)
     case GADGET_WINDOW: w->setWindowTitle(t); break;
     case GADGET_BUTTON: static_cast<QAbstractButton*>(w)->setText(t); break;
     case GADGET_LABEL: case GADGET_HYPERLINK: static_cast<QLabel*>(w)->setText(t); break;
+    case GADGET_PANEL:
+        if (auto* group = dynamic_cast<QvGroup*>(w)) {
+            group->setTitle(t);
+            group->doLayout();
+        }
+        break;
     default: break;
     }
 }
@@ -620,6 +677,18 @@ TGadgetPtr CreatePanel(int x, int y, int w, int h, const TGadgetPtr& parent, int
     if (style & PANEL_BORDER) p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     if (style & PANEL_RAISED) p->setFrameStyle(QFrame::Panel | QFrame::Raised);
     attach(g, p, p);
+    return finishChild(g, x, y, w, h);
+}
+
+TGadgetPtr CreateGroupPanel(const std::string& title, int x, int y, int w, int h, const TGadgetPtr& parent)
+{
+    if (!prepareChild(parent, "group panel")) return nullptr;
+    auto* p = new QvGroup(GadgetClient(parent));
+    auto g = newGadget(GADGET_PANEL, 0, parent);
+    p->owner = g;
+    attach(g, p, p->inner);
+    widgetMap[p->inner] = g;
+    g->SetText(title);
     return finishChild(g, x, y, w, h);
 }
 
@@ -871,6 +940,7 @@ void TGadget::SetShape(int x, int y, int w, int h)
         return;
     }
     wd->setGeometry(x, y, std::max(0, w), std::max(0, h));
+    if (auto* group = dynamic_cast<QvGroup*>(wd)) group->doLayout();
     impl->rx = x;
     impl->ry = y;
     impl->rw = w;
@@ -917,7 +987,10 @@ void TGadget::Disable() { SetEnabled(false); }
 void TGadget::SetEnabled(bool on)
 {
     impl->enabled = on;
-    if (impl->widget) impl->widget->setEnabled(on);
+    if (!impl->widget) return;
+    // Qt's own disabling of a window would reach the windows it owns too.
+    if (impl->cls == GADGET_WINDOW) static_cast<QvWindow*>(impl->widget.data())->setBlocked(!on);
+    else impl->widget->setEnabled(on);
 }
 
 bool TGadget::Enabled() const { return impl->enabled; }

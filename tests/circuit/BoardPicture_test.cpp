@@ -8,9 +8,11 @@
 #include "platform/Pixmap.h"
 #include "platform/RasterGraphics.h"
 
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace {
@@ -111,11 +113,20 @@ TEST(BoardKinds, ContactPicture)
     TFastText::Clear();
 }
 
-// The same board ships as an example file; it must open with every device.
-TEST(BoardKinds, ExampleFileOpens)
+// Boards kept as files: the example in docs/ and the end-to-end tests'
+// fixtures. Each must open again with every device, net and caption.
+struct TKeptBoard {
+    const char* name;
+    TBoardEnginePtr (*make)();
+    const char* path;   // below the source folder
+};
+
+class KeptBoard : public ::testing::TestWithParam<TKeptBoard> {};
+
+TEST_P(KeptBoard, FileOpens)
 {
-    auto board = MakeKindsBoard();
-    const std::string path = std::string(QV_SOURCE_DIR) + "/docs/examples/device-kinds.qvx2";
+    auto board = GetParam().make();
+    const std::string path = std::string(QV_SOURCE_DIR) + "/" + GetParam().path;
     if (UpdateMode()) {
         CreateDir(ExtractDir(path));
         ASSERT_EQ(board->writeToFile(path, 1), 1);
@@ -136,6 +147,28 @@ TEST(BoardKinds, ExampleFileOpens)
     EXPECT_EQ(read->wireComplexList.size(), board->wireComplexList.size());
     EXPECT_EQ(read->captionList.size(), board->captionList.size());
     read->Destroy();
+    board->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KeptBoard,
+                         ::testing::Values(TKeptBoard{"example", MakeKindsBoard, "docs/examples/device-kinds.qvx2"},
+                                           TKeptBoard{"blinker", MakeBlinkerBoard, "tests/e2e/data/blinker.qvx2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The blinker's lamp follows its clock: lit and dark within one second.
+TEST(BlinkerBoard, LampFollowsTheClock)
+{
+    SetMilliSecsSource([] { return int64_t(0); });
+    auto board = MakeBlinkerBoard();
+    TDevice* lamp = board->deviceList[1].get();
+    std::set<int> seen;
+    for (int64_t t = 0; t <= 1000; t += 50) {
+        SetMilliSecsSource([t] { return t; });
+        board->updateDevices();
+        seen.insert(lamp->data);
+    }
+    SetMilliSecsSource(nullptr);
+    EXPECT_EQ(seen, (std::set<int>{0, 1}));
     board->Destroy();
 }
 

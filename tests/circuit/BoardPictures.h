@@ -275,3 +275,19 @@ inline TBoardEnginePtr MakeKindsBoard()
     sounding->obj = tone;
     return b.board;
 }
+
+// A clock that ticks every half second driving a red lamp, with a caption:
+// the board the end-to-end tests open to watch a simulation run.
+inline TBoardEnginePtr MakeBlinkerBoard()
+{
+    TBoardBuilder b;
+    using B = TBoardBuilder;
+    TDevice* clock = b.place(TTicker::Create(500), 6, 6);
+    TDevice* lamp = b.place(TLed::Create(255, 100, 100), 12, 6);
+    TWireComplex* net = b.drive(clock, 0);
+    B::line(net, B::outX(clock, 0), B::outY(clock, 0), B::inX(lamp, 2), B::inY(lamp, 2));
+    lamp->inputs[2] = net;
+    net->outputList.push_back(lamp);
+    b.caption("blinker", 5, 9, 0, 0, 0, 0, 0, 0);
+    return b.board;
+}
