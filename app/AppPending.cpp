@@ -72,20 +72,11 @@ QV_PENDING int TApp::updateToolbarSelection()
 QV_PENDING int TApp::SelectGadgetItem(int) { return 0; }
 QV_PENDING int TApp::DeselectGadgetItem(int) { return 0; }
 
-// The device chooser's closing and its creation-info dialog (tools/). These
-// two stand in for code of the static tools library: a weak definition here
-// keeps the linker from taking the library's object file for these names, so
-// they must be deleted once tools/DraftTool.cpp and
-// tools/CreationInfoDialog.cpp exist.
+// Closing the device chooser (tools/DraftTool.cpp). A weak definition here
+// keeps the linker from taking the tools library's object file for this name
+// alone, so delete it once tools/DraftTool.cpp exists.
 QV_PENDING int TDraftTool::Close()
 {
     open = 0;
     return 0;
-}
-QV_PENDING std::string TDraftTool::popupRequestWindow(const TDraftPtr&, const std::string&, std::string& out,
-                                                      const std::vector<std::shared_ptr<TRequestFactory>>&)
-{
-    missing("The creation-info dialog");
-    out.clear();
-    return "";
 }

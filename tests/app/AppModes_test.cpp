@@ -6,11 +6,15 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
+#include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/WireComplex.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
+#include "tools/CreationInfoDialog.h"
+#include "tools/RequestFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +51,31 @@ public:
     void Notify(const std::string&, bool) override {}
 };
 
-// A plain device type of a given size.
+// One placement panel with a fixed answer that records its preset.
+class TAnswerPanel : public TRequestFactory {
+public:
+    std::string answer = "new", preset = "(none)";
+    int getHeight() override { return 30; }
+    std::string GetName() override { return "panel"; }
+    int generate(const TGadgetPtr&, int, int, const std::string& p) override
+    {
+        preset = p;
+        return 1;
+    }
+    int Update(const TEventPtr&) override { return 0; }
+    std::string getCreationString() override { return answer; }
+};
+
+// A plain device type of a given size; with external set it asks for its
+// creation info through one panel.
 class TTestDraft : public TDraft {
 public:
+    std::shared_ptr<TAnswerPanel> panel = std::make_shared<TAnswerPanel>();
+    std::vector<std::shared_ptr<TRequestFactory>> useExternalRequestFactories() override
+    {
+        if (!external_) return {};
+        return {panel};
+    }
     TTestDraft(const std::string& name, int w, int h, int turn, int external = 0) : external_(external)
     {
         dmName = name;
@@ -750,25 +776,55 @@ TEST_F(AppModesTest, VariantsWithCreationInfoGoThroughTheDialog)
     auto own = std::make_shared<TTestDraft>("own", 2, 2, 1, 1);
     auto other = std::make_shared<TTestDraft>("other", 2, 2, 1, 1);
     own->connectDrafts({own, other});
+    other->connectDrafts({own, other});
+    other->lastCreationInfo = "last;";
     auto d = place(b, own, 4, 4);
-    d->creationInfo = "mine";
-    TMenuItemPtr sub = child(app_->buildDeviceMenu(d), "{{wmt_setting}}");
-    ASSERT_TRUE(sub);
-    // The own type asks for new information: checked but enabled, with its variant.
-    TMenuItemPtr ownItem = sub->Children()[0], otherItem = sub->Children()[1];
+    d->creationInfo = "mine;";
+    auto variantItem = [&](int index) {
+        TMenuItemPtr sub = child(app_->buildDeviceMenu(d), "{{wmt_setting}}");
+        return sub ? sub->Children()[size_t(index)] : nullptr;
+    };
+    // The own type asks for new information: checked but enabled, carrying its variant.
+    TMenuItemPtr ownItem = variantItem(0);
+    ASSERT_TRUE(ownItem);
     EXPECT_TRUE(ownItem->Checked());
     EXPECT_TRUE(ownItem->Enabled());
     EXPECT_EQ(own->context.lock(), d);
 
-    // Without the dialog's owner nothing happens; a cancelled dialog keeps the old type and information.
-    app_->performMenuAction(80, otherItem);
+    // Without the chooser that owns the dialog nothing happens.
+    app_->performMenuAction(80, variantItem(1));
     EXPECT_EQ(d->draft, own);
+
     app_->draftTool = std::make_shared<TDraftTool>();
+    app_->draftTool->app = app_;
+    bool useIt = false;
+    onCreationInfoDialog = [&](const TCreationInfoDialog& view) {
+        EmitEvent(EVENT_GADGETACTION, useIt ? view.cmdUse : view.cmdCancel);
+    };
+    // Cancelled: the old type and information stay, no undo step.
     const size_t steps = b->arrDoneChangesCap.size();
-    app_->performMenuAction(80, otherItem);
+    app_->performMenuAction(80, variantItem(1));
+    EXPECT_EQ(other->panel->preset, "last");   // another type offers its last answer
     EXPECT_EQ(d->draft, own);
-    EXPECT_EQ(d->creationInfo, "mine");
+    EXPECT_EQ(d->creationInfo, "mine;");
     EXPECT_EQ(b->arrDoneChangesCap.size(), steps);
+
+    // Used: the new type with the dialog's answer, remembered by the type.
+    useIt = true;
+    other->panel->answer = "chosen";
+    app_->performMenuAction(80, variantItem(1));
+    EXPECT_EQ(d->draft, other);
+    EXPECT_EQ(d->creationInfo, "chosen;");
+    EXPECT_EQ(other->lastCreationInfo, "chosen;");
+    EXPECT_EQ(b->arrDoneChangesCap.back(), "replace device draft");
+
+    // The device's own type offers the device's information.
+    other->panel->answer = "again";
+    app_->performMenuAction(80, variantItem(1));
+    EXPECT_EQ(other->panel->preset, "chosen");
+    EXPECT_EQ(d->creationInfo, "again;");
+    onCreationInfoDialog = nullptr;
+    if (TGadgetPtr w = CreationInfoWindow()) w->Free();
 }
 
 TEST_F(AppModesTest, DeviceActionsOfTheContextMenu)
@@ -788,6 +844,33 @@ TEST_F(AppModesTest, DeviceActionsOfTheContextMenu)
     // A stale item (the device is gone) does nothing.
     app_->performMenuAction(82, child(menu, "{{wmt_remdevice}}"));
     EXPECT_TRUE(logHas("Menu action 82 ignored"));
+}
+
+TEST_F(AppModesTest, OpeningTheBoardOfAnIC)
+{
+    auto b = addBoard();
+    auto desc = TICDescription::Create();
+    desc->Name = "chip";
+    desc->width = 2;
+    desc->Height = 2;
+    auto ic = TLoadedDraft::Create(desc);
+    auto d = place(b, ic, 2, 2);
+    TMenuItemPtr open = child(app_->buildDeviceMenu(d), "{{wmt_openic}}");
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open->Enabled());   // the description carries no board
+    app_->performMenuAction(130, open);
+    EXPECT_EQ(app_->tabCount(), 1);
+
+    desc->circuitData = TBoardEngine::Create();
+    desc->circuitData->setBackgroundColor(1, 2, 3);
+    open = child(app_->buildDeviceMenu(d), "{{wmt_openic}}");
+    EXPECT_TRUE(open->Enabled());
+    EXPECT_EQ(open->tag, 130);
+    app_->performMenuAction(130, open);
+    ASSERT_EQ(app_->tabCount(), 2);
+    EXPECT_NE(app_->board, b);
+    EXPECT_NE(app_->board, desc->circuitData);   // a copy in a tab of its own
+    desc->circuitData->Destroy();
 }
 
 } // namespace
