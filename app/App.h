@@ -9,6 +9,8 @@
 //   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
 //   AppTabs.cpp       the tab arrays, the tab menu and the window title
 //   AppMenus.cpp      the menu bar and the toolbar layout
+//   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, speed window,
+//                     undo/redo step menus, the device context menu
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
 // Methods declared here without a definition yet belong to commands and
