@@ -303,15 +303,17 @@ int TApp::setNewBoard(int index, int selectDefault, int saveOld)
     if (menuShowNet) board->bNetOn ? menuShowNet->Check() : menuShowNet->Uncheck();
     if (menuShowNetDots) board->bGridOn ? menuShowNetDots->Check() : menuShowNetDots->Uncheck();
     if (menuShowScreenBorder) board->bBorderOn ? menuShowScreenBorder->Check() : menuShowScreenBorder->Uncheck();
-    // The toolbar items 19/20 and the pause state follow with the toolbar
-    // gadget and the simulation commands.
+    if (board->bNetOn) SelectGadgetItem(19);
+    else DeselectGadgetItem(19);
+    if (board->bGridOn) SelectGadgetItem(20);
+    else DeselectGadgetItem(20);
+    menPause(0);
     applyColor(settings.iniKeyBGColor, board->backgroundR, board->backgroundG, board->backgroundB);
     applyColor(settings.iniKeyNetColor, board->netR, board->netG, board->netB);
     applyColor(settings.iniKeyEnergyColor, board->energyR, board->energyG, board->energyB);
-    board->simulationInfTimer = settings.infTimer;
-    // The simulation speed and the default tool are applied by the
-    // simulation and mode commands once they exist.
-    (void)selectDefault;
+    board->setSimulationSpeed(settings.simSpeed);
+    board->setSimulationInfTimer(settings.infTimer);
+    if (selectDefault) selectMode(0, nullptr, "");
     updateWindowTitle();
     updateToolbarSelection();
     if (Window) Window->UpdateWindowMenu();

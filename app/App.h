@@ -11,12 +11,14 @@
 //   AppMenus.cpp      the menu bar and the toolbar layout
 //   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs
 //   BoardCallbacks.cpp the five functions a board reports through
+//   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, speed window,
+//                     undo/redo step menus, the device context menu
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
 // Methods declared here without a definition yet belong to commands and
-// windows that are still to come (IC and caption tools, view
-// and simulation commands, start panel, dialogs, console, crash recovery,
-// update check); nothing calls them until they exist.
+// windows that are still to come (IC and caption tools, start panel,
+// dialogs, console, crash recovery, update check); nothing calls them until
+// they exist.
 #pragma once
 #include "app/Settings.h"
 #include "circuit/BoardEngine.h"
@@ -82,6 +84,12 @@ class TDeviceItem : public TGuiObject {
 public:
     explicit TDeviceItem(std::shared_ptr<TDevice> d) : device(std::move(d)) {}
     std::shared_ptr<TDevice> device;
+};
+// A device type carried by a menu item (the variants of the device context menu).
+class TDraftItem : public TGuiObject {
+public:
+    explicit TDraftItem(std::shared_ptr<TDraft> d) : draft(std::move(d)) {}
+    std::shared_ptr<TDraft> draft;
 };
 
 class TApp : public TToolHost {
@@ -238,7 +246,7 @@ public:
     int performInstanceComand(const std::string& text);
     int setLoadingWindow(int show);
 
-    // ---- mode, view and simulation commands (come with the device chooser) ------
+    // ---- mode, view and simulation commands (AppModes.cpp) -----------------------
 
     int selectMode(int mode, const std::shared_ptr<TDraft>& draft = nullptr,
                    const std::string& creationInfo = "") override;
@@ -271,6 +279,24 @@ public:
     int showPopupMenu(const std::shared_ptr<TDevice>& device);
     int showPopupMenuOfUndos(int x, int y);
     int showPopupMenuOfDos(int x, int y);
+    // The undo (redo) step menu of the current board, newest step first; null without a board.
+    TMenuItemPtr menuOfUndos();
+    TMenuItemPtr menuOfDos();
+    // Builds the device context menu into contextMenu (showPopupMenu then shows it).
+    TMenuItemPtr buildDeviceMenu(const std::shared_ptr<TDevice>& device);
+    // Shows a pop-up menu at (x, y) of the window; the choice arrives as a menu
+    // action. Nothing without a menu or a window. Returns the chosen item.
+    TMenuItemPtr _popupWindowMenu(const TMenuItemPtr& popup, const TGadgetPtr& window, int x, int y);
+    // The device takes the variant type (menu tag 80); the variant's context names the device.
+    int replaceDeviceDraft(const std::shared_ptr<TDraft>& variant);
+    // The speed window: made hidden on first use.
+    int createSpeedWindow();
+    // Slider position (0..10) of a speed, -1 for a speed the slider has no place for.
+    static int speedSliderPosition(double speed);
+    // The speed window's label for a speed (a localisation text).
+    static std::string speedLabelText(double speed);
+    // A speed as short decimal text: trailing zeros and point removed ("0.25", "2").
+    static std::string speedText(double speed);
     int draftInUse(const std::shared_ptr<TDraft>& draft);
 
     // ---- device catalogue and imported device types (Catalogue.cpp) --------------
@@ -389,8 +415,9 @@ public:
     std::shared_ptr<TICTool> icTool;
     std::shared_ptr<TCaptionTool> captionTool;
 
-    // Menus.
-    TMenuItemPtr menu;
+    // Menus. menu is the window's menu bar; contextMenu the last device
+    // context menu (kept until the next one replaces it).
+    TMenuItemPtr menu, contextMenu;
     TMenuItemPtr menuCloseTab, menuShowNet, menuShowNetDots, menuShowScreenBorder, menuUndo, menuRedo,
         menuTabberAtTop, menuLastOpened, menuLastOpenedLua, menuPause, menuStep, menuShowLogo, menuCreateServer,
         menuConnectServer, menuImportDevices, menuImportScripts, menuShowToolbar, menuAlphaOn, menuRectWire,
@@ -425,6 +452,10 @@ public:
     std::shared_ptr<TStream> instanceStream;
     int exportCurrentView = 0, exportToCB = 0;
     int curMode = 0;
+    // The speed window, made once and hidden between uses; speedRunning
+    // guards its loop against a second entry.
+    TGadgetPtr speedWindow, speedLabel, speedSlider, speedCheck;
+    int speedRunning = 0;
     int torndown = 0;
     // The command-line files went to the running instance: end at once.
     int handedOver = 0;

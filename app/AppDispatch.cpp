@@ -5,9 +5,12 @@
 #include "app/App.h"
 
 #include "circuit/Device.h"
+#include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/qt/Gui.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -32,6 +35,20 @@ std::shared_ptr<TDevice> deviceOf(const TGuiObjectPtr& object)
 {
     auto carrier = std::dynamic_pointer_cast<TDeviceItem>(object);
     return carrier ? carrier->device : nullptr;
+}
+
+std::shared_ptr<TDraft> draftOf(const TGuiObjectPtr& object)
+{
+    auto carrier = std::dynamic_pointer_cast<TDraftItem>(object);
+    return carrier ? carrier->draft : nullptr;
+}
+
+// A device of a context menu still placed on the board (the menu may have
+// been built for a board that is no longer current).
+bool onBoard(const TBoardEnginePtr& board, const std::shared_ptr<TDevice>& device)
+{
+    return board && device && !device->notValid &&
+           std::find(board->deviceList.begin(), board->deviceList.end(), device) != board->deviceList.end();
 }
 
 void notAvailable(int tag)
@@ -205,8 +222,8 @@ int TApp::performToolbarAction(const TEventPtr& event)
         switch (data) {
         case 100: showPopupMenuOfLastFiles(event->x, event->y); break;
         case 101: showPopupMenuOfLastDrafts(event->x, event->y); break;
-        case 102:   // the undo and redo step menus come with the mode commands
-        case 103: notAvailable(data); break;
+        case 102: showPopupMenuOfUndos(event->x, event->y); break;
+        case 103: showPopupMenuOfDos(event->x, event->y); break;
         case 104: showPopupMenuOfNewFile(event->x, event->y); break;
         default: break;
         }
@@ -222,7 +239,8 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
 
     // Tags that work on the current board do nothing without one.
     switch (tag) {
-    case 4: case 64: case 65: case 82: case 83: case 99: case 100: case 128: case 129: case 517: case 518:
+    case 4: case 64: case 65: case 80: case 81: case 82: case 83: case 99: case 100: case 128: case 129: case 517:
+    case 518:
         if (!board || tabBoards.empty()) {
             DebugLog("Menu action " + std::to_string(tag) + " ignored: no board open");
             return 0;
@@ -265,14 +283,41 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         setNewBoard(currentTab, 0, 1);
         if (board) board->setChanged(1);
         break;
+    case 16: selectMode(0); break;
+    case 17: startDraftSelector(); break;
+    case 18: selectMode(2); break;
+    case 19: selectMode(4); break;
+    case 20: selectMode(5); break;
+    case 21: selectMode(6); break;
+    case 22: selectMode(7); break;
+    case 23:
+        defineIC();
+        selectMode(8);
+        break;
+    case 24: selectMode(3); break;
+    case 32: changeShowNet(); break;
+    case 33: changeShowNetDots(); break;
+    case 34: changeShowScreenborder(); break;
+    case 35: changeBackgroundColor(); break;
+    case 36: changeNetColor(); break;
+    case 80: replaceDeviceDraft(draftOf(context)); break;
+    case 81:
+    case 82:
     case 83: {
         auto device = deviceOf(context);
-        if (!device) {
-            DebugLog("Menu action 83 ignored: no device");
+        if (!onBoard(board, device)) {
+            DebugLog("Menu action " + std::to_string(tag) + " ignored: no device on the current board");
             break;
         }
-        board->willChange("turn device");
-        device->rot = (device->rot + 1) % 4;
+        if (tag == 81) {
+            selectMode(1, device->draft, device->creationInfo);
+        } else if (tag == 82) {
+            board->willChange("remove device");
+            board->_removeDevice(device);
+        } else {
+            board->willChange("turn device");
+            device->rot = (device->rot + 1) % 4;
+        }
         break;
     }
     case 96:
@@ -327,6 +372,16 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         if (!path.empty()) menOpen(path);
         break;
     }
+    case 130: {
+        auto device = deviceOf(extra);
+        auto ic = device ? std::dynamic_pointer_cast<TLoadedDraft>(device->draft.ptr()) : nullptr;
+        if (!ic || !ic->dsc || !ic->dsc->circuitData) {
+            DebugLog("Menu action 130 ignored: no IC with a board");
+            break;
+        }
+        menOpenBoard(ic->dsc->circuitData, ic->dsc);
+        break;
+    }
     case 132: menNewLua(); break;
     case 128: {
         int ics = 0, luas = 0;
@@ -338,18 +393,31 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         addDrafts(board->descList, board->luaList, 1, 0, 1, ics, luas);
         break;
     }
-    // Commands of windows and tools still to come: the mode, view and
-    // simulation commands, the information windows, the update check, the
-    // network and proxy dialogs, the console, the device variants and the
-    // drawn text areas.
-    case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24:
-    case 32: case 33: case 34: case 35: case 36:
+    case 512: menShowToolbar(); break;
+    case 513: menUseAlpha(1); break;
+    case 514: menResetColors(); break;
+    case 515: changeSimulationSpeed(); break;
+    case 516: changeTabberAtTop(); break;
+    case 517: menPause(1); break;
+    case 518: menStep(); break;
+    case 519: changeShowLogo(); break;
+    case 520: changeRectWire(); break;
+    case 521: {
+        int skin = 0;
+        if (parseNumber(ObjectText(context), skin)) changeSkin(skin);
+        else DebugLog("Menu action 521 ignored: no style number");
+        break;
+    }
+    case 528: changeIntelliWire(); break;
+    case 529: changeEnergyColor(); break;
+    case 530: changeUIColor(); break;
+    case 531: changeShowToolHint(); break;
+    case 532: changeShowToolHintBlinking(); break;
+    // Commands of windows still to come: the information windows, the update
+    // check, the network and proxy dialogs, the console and the drawn text areas.
     case 48: case 49: case 50: case 52: case 53: case 54: case 55:
-    case 80: case 81: case 82:
     case 112: case 113: case 114: case 115:
-    case 130: case 133: case 134: case 135: case 136: case 137:
-    case 512: case 513: case 514: case 515: case 516: case 517: case 518: case 519: case 520: case 521:
-    case 528: case 529: case 530: case 531: case 532:
+    case 133: case 134: case 135: case 136: case 137:
         notAvailable(tag);
         break;
     default: break;   // not a tag of the application (the tools may take it)

@@ -26,17 +26,19 @@ constexpr TToolbarRow kToolbar[28] = {
     {"{{wms_step}}", 518, 0},
 };
 
-// The tool items and their global hot keys (bound once, as hot keys only).
+// The tool items and their global hot keys (bound once, as hot keys only),
+// in the order of the application's tool numbers (selectMode), which index
+// menuModes: 0 default, 1 device, 2 wire, 3 diode, 4 move, 5 caption,
+// 6 invert, 7 remove, 8 IC.
 struct TToolKey {
     const char* text;
     int tag;
     int key;
-    int mode;
 };
 constexpr TToolKey kTools[9] = {
-    {"{{wmt_default}}", 16, VK_ESCAPE, 0}, {"{{wmt_device}}", 17, VK_F1, 1},     {"{{wmt_wire}}", 18, VK_F1 + 1, 2},
-    {"{{wmt_diode}}", 24, VK_F1 + 2, 8},   {"{{wmt_move}}", 19, VK_F1 + 3, 7},   {"{{wmt_caption}}", 20, VK_F1 + 4, 3},
-    {"{{wmt_inv}}", 21, VK_F1 + 5, 4},     {"{{wmt_remove}}", 22, VK_F1 + 6, 5}, {"{{wmt_ic}}", 23, VK_F1 + 7, 6},
+    {"{{wmt_default}}", 16, VK_ESCAPE}, {"{{wmt_device}}", 17, VK_F1},     {"{{wmt_wire}}", 18, VK_F1 + 1},
+    {"{{wmt_diode}}", 24, VK_F1 + 2},   {"{{wmt_move}}", 19, VK_F1 + 3},   {"{{wmt_caption}}", 20, VK_F1 + 4},
+    {"{{wmt_inv}}", 21, VK_F1 + 5},     {"{{wmt_remove}}", 22, VK_F1 + 6}, {"{{wmt_ic}}", 23, VK_F1 + 7},
 };
 } // namespace
 
@@ -90,7 +92,7 @@ int TApp::generateMenu(const TLanguageList& langs)
     TMenuItemPtr tools = item("{{wm_tools}}", 0, bar);
     for (int i = 0; i < 9; ++i) {
         if (i == 1 || i == 8) separator(tools);
-        menuModes[size_t(kTools[i].mode)] = item(kTools[i].text, kTools[i].tag, tools);
+        menuModes[size_t(i)] = item(kTools[i].text, kTools[i].tag, tools);
     }
 
     TMenuItemPtr boardMenu = item("{{wm_board}}", 0, bar);

@@ -3,6 +3,7 @@
 // definitions (FileCommands.cpp, SingleInstance.cpp, the toolbar) replace
 // them as soon as those files are part of the program.
 #include "app/App.h"
+#include "circuit/Draft.h"
 
 #include "platform/DebugLog.h"
 
@@ -71,9 +72,5 @@ QV_PENDING int TApp::updateToolbarSelection()
     return 0;
 }
 
-// Tools.
-QV_PENDING int TApp::selectMode(int mode, const std::shared_ptr<TDraft>&, const std::string&)
-{
-    curMode = mode;
-    return 0;
-}
+QV_PENDING int TApp::SelectGadgetItem(int) { return 0; }
+QV_PENDING int TApp::DeselectGadgetItem(int) { return 0; }

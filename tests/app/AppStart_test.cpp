@@ -134,10 +134,10 @@ TEST_F(AppStart, MenuBarLayoutAndInitialStates)
               (std::vector<int>{32, 33, 34, 0, 0, -1, 37, -1, 38, 39, 40, -1, 0, -1, 512, 516, 531, 532, -1, 519, 513}));
     EXPECT_EQ(tags(menus[7]), (std::vector<int>{112, 113, -1, 114}));
     EXPECT_EQ(tags(menus[8]), (std::vector<int>{53, 115, -1, 49, -1, 52, 54, -1, 55, 50}));
-    // The mode items are kept by mode number.
+    // The tool items are kept by tool number.
     EXPECT_EQ(app->menuModes[2]->tag, 18);
-    EXPECT_EQ(app->menuModes[8]->tag, 24);
-    EXPECT_EQ(app->menuModes[6]->tag, 23);
+    EXPECT_EQ(app->menuModes[3]->tag, 24);
+    EXPECT_EQ(app->menuModes[8]->tag, 23);
     // Initial states.
     EXPECT_TRUE(app->menuShowNet->Checked());
     EXPECT_TRUE(app->menuShowNetDots->Checked());

@@ -252,6 +252,10 @@ TEST_F(AppTest, TurnDeviceWrapsRotation)
     auto device = TDevice::Create(nullptr, 0, 0, 3);
     auto item = CreateMenu("x", 83, nullptr);
     item->context = std::make_shared<TDeviceItem>(device);
+    // A device of another board (a stale context menu) is left alone.
+    app->performMenuAction(83, item);
+    EXPECT_EQ(device->rot, 3);
+    b->deviceList.push_back(device);
     app->performMenuAction(83, item);
     EXPECT_EQ(device->rot, 0);
 }

@@ -1,0 +1,713 @@
+// The tool, view, behaviour and simulation commands behind the menus and the
+// toolbar: tool selection on every tab, the view and behaviour switches, pause
+// and single step, the device picture style, the colour requesters, the speed
+// window, the undo/redo step menus and the device context menu.
+// Most commands flip one setting, mirror it in a menu check mark (and a
+// toolbar item), write it to the settings in memory and log one line.
+#include "app/App.h"
+
+#include "circuit/Device.h"
+#include "circuit/Draft.h"
+#include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
+#include "gui/Pics.h"
+#include "platform/DebugLog.h"
+#include "platform/Localization.h"
+#include "platform/qt/Gui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+void mark(const TMenuItemPtr& item, int on)
+{
+    if (!item) return;
+    if (on) item->Check();
+    else item->Uncheck();
+}
+
+void enableItem(const TMenuItemPtr& item, int on)
+{
+    if (!item) return;
+    if (on) item->Enable();
+    else item->Disable();
+}
+
+// Boolean settings: "true"/"false"; the two older General keys are written capitalised.
+void storeFlag(const TINIKeyPtr& key, int on, bool capitalised = false)
+{
+    if (!key) return;
+    if (capitalised) key->SetValue(on ? "True" : "False");
+    else key->SetValue(on ? "true" : "false");
+}
+
+void storeColor(const TINIKeyPtr& key, int r, int g, int b)
+{
+    if (key) key->SetValue(std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b));
+}
+
+std::string colorLog(int r, int g, int b)
+{
+    return std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b);
+}
+
+// The start colour of a requester without a board: the stored setting, or the
+// board default when the setting holds no colour.
+void storedColor(const TINIKeyPtr& key, int dr, int dg, int db, int& r, int& g, int& b)
+{
+    r = dr;
+    g = dg;
+    b = db;
+    if (key) TSettings::ParseColor(key->getValue(), r, g, b);
+}
+
+// Runs the system colour requester; false when cancelled. The answer is kept
+// within 0..255 whatever the requester returns.
+bool askColor(int& r, int& g, int& b)
+{
+    int nr = r, ng = g, nb = b;
+    if (!RequestColor(nr, ng, nb)) return false;
+    r = std::clamp(nr, 0, 255);
+    g = std::clamp(ng, 0, 255);
+    b = std::clamp(nb, 0, 255);
+    return true;
+}
+
+// The application tool of each board mode start.
+void startToolOn(const TBoardEnginePtr& b, int tool, const std::shared_ptr<TDraft>& draft,
+                 const std::string& creationInfo)
+{
+    if (!b) return;
+    switch (tool) {
+    case 0: b->startDefaultMode(); break;
+    case 1:
+        if (draft) b->startDeviceMode(draft, creationInfo);
+        break;
+    case 2: b->startWireMode(); break;
+    case 3: b->startDiodeMode(); break;
+    case 4: b->startMoveMode(); break;
+    case 5: b->startCaptionMode(); break;
+    case 6: b->startInvertMode(); break;
+    case 7: b->startRemoveMode(); break;
+    case 8: b->startDefaultMode(); break;   // the IC tool works on the board in default mode
+    default: break;
+    }
+}
+
+} // namespace
+
+// ---- tools -------------------------------------------------------------------------
+
+int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& creationInfo)
+{
+    if (!board || tabBoards.empty()) return 0;
+    if (mode < 0 || mode > 8) {
+        DebugLog("Unknown tool " + std::to_string(mode) + " ignored");
+        return 0;
+    }
+    curMode = mode;
+    for (int i = 0; i < 9; ++i) {
+        mark(menuModes[size_t(i)], i == mode);
+        if (i == mode) SelectGadgetItem(i + 9);
+        else DeselectGadgetItem(i + 9);
+    }
+    // The menu icon set is empty (gui/Pics.h), so the tool items get no icon.
+    if (Window) Window->UpdateWindowMenu();
+    if (mode != 1 && draftTool && draftTool->Active()) draftTool->Close();
+    // The IC tool is closed here for every other tool once it exists.
+    for (const auto& b : tabBoards) startToolOn(b, mode, draft, creationInfo);
+    return 0;
+}
+
+int TApp::defineIC()
+{
+    if (!board || tabBoards.empty()) return 0;
+    DebugLog("The IC tool is not available in this build");
+    return 0;
+}
+
+// ---- switches ----------------------------------------------------------------------
+
+int TApp::menUseAlpha(int toggle)
+{
+    if (toggle) settings.bAlphaOn = settings.bAlphaOn ? 0 : 1;
+    const int on = settings.bAlphaOn;
+    mark(menuAlphaOn, on);
+    storeFlag(settings.iniKeyUseAlpha, on, true);
+    // The IC and caption tool windows take alpha 0.66 (on) or 1.0 once they exist.
+    DebugLog(on ? "Use alpha for windows" : "Don't use alpha for windows");
+    return 0;
+}
+
+int TApp::menShowToolbar()
+{
+    settings.bShowToolbar = settings.bShowToolbar ? 0 : 1;
+    const int on = settings.bShowToolbar;
+    mark(menuShowToolbar, on);
+    storeFlag(settings.iniKeyShowToolbar, on, true);
+    if (toolbar) {
+        if (on) toolbar->Show();
+        else toolbar->Hide();
+    }
+    OnResize();
+    DebugLog(on ? "Show toolbar" : "Don't show toolbar anymore");
+    return 0;
+}
+
+namespace {
+// One of the three view flags of the board: on the current board when there
+// is one (logged), else only the stored setting flips.
+struct TViewFlag {
+    int TBoardEngine::*flag;
+    TINIKeyPtr TSettings::*key;
+    TMenuItemPtr TApp::*item;
+    int toolbarItem;   // -1: none
+    const char* on;
+    const char* off;
+};
+} // namespace
+
+static int flipViewFlag(TApp& app, const TViewFlag& f)
+{
+    const TINIKeyPtr& key = app.settings.*f.key;
+    int on = 0;
+    const bool withBoard = app.board && !app.tabBoards.empty();
+    if (withBoard) {
+        int& flag = (*app.board).*f.flag;
+        flag = flag ? 0 : 1;
+        on = flag;
+    } else {
+        on = TSettings::IsTrue(key) ? 0 : 1;
+    }
+    mark(app.*f.item, on);
+    storeFlag(key, on);
+    if (f.toolbarItem >= 0) {
+        if (on) app.SelectGadgetItem(f.toolbarItem);
+        else app.DeselectGadgetItem(f.toolbarItem);
+    }
+    if (withBoard) DebugLog(on ? f.on : f.off);
+    return 0;
+}
+
+int TApp::changeShowNet()
+{
+    return flipViewFlag(*this, {&TBoardEngine::bNetOn, &TSettings::iniKeyShowNet, &TApp::menuShowNet, 19, "Show net",
+                                "Don't show net anymore"});
+}
+
+int TApp::changeShowNetDots()
+{
+    return flipViewFlag(*this, {&TBoardEngine::bGridOn, &TSettings::iniKeyShowGrid, &TApp::menuShowNetDots, 20,
+                                "Show net dots", "Don't show net dots anymore"});
+}
+
+int TApp::changeShowScreenborder()
+{
+    return flipViewFlag(*this, {&TBoardEngine::bBorderOn, &TSettings::iniKeyShowBorder, &TApp::menuShowScreenBorder,
+                                -1, "Started showing screen border", "Stopped showing screen border"});
+}
+
+int TApp::changeTabberAtTop()
+{
+    tabberAtTop = tabberAtTop ? 0 : 1;
+    mark(menuTabberAtTop, tabberAtTop);
+    storeFlag(settings.iniKeyTabsAtTop, tabberAtTop);
+    DebugLog(tabberAtTop ? "Tabber will be shown on top now" : "Tabber will be shown at the bottom now");
+    return 0;
+}
+
+int TApp::changeShowLogo()
+{
+    settings.bLogoOn = settings.bLogoOn ? 0 : 1;
+    mark(menuShowLogo, settings.bLogoOn);
+    storeFlag(settings.iniKeyLogoOn, settings.bLogoOn);
+    DebugLog(settings.bLogoOn ? "Started to show brivane logo" : "Stopped showing brivane logo");
+    return 0;
+}
+
+int TApp::changeRectWire()
+{
+    settings.rectWireOn = settings.rectWireOn ? 0 : 1;
+    mark(menuRectWire, settings.rectWireOn);
+    storeFlag(settings.iniKeyRectWire, settings.rectWireOn);
+    enableItem(menuIntelliWire, settings.rectWireOn);
+    return 0;
+}
+
+int TApp::changeIntelliWire()
+{
+    settings.intelliWireOn = settings.intelliWireOn ? 0 : 1;
+    mark(menuIntelliWire, settings.intelliWireOn);
+    storeFlag(settings.iniKeyIntelliWire, settings.intelliWireOn);
+    return 0;
+}
+
+int TApp::changeShowToolHint()
+{
+    settings.toolHintOn = settings.toolHintOn ? 0 : 1;
+    mark(menuToolhint, settings.toolHintOn);
+    storeFlag(settings.iniKeyToolHint, settings.toolHintOn);
+    enableItem(menuToolhintBlinking, settings.toolHintOn);
+    return 0;
+}
+
+int TApp::changeShowToolHintBlinking()
+{
+    settings.toolHintBlinkingOn = settings.toolHintBlinkingOn ? 0 : 1;
+    mark(menuToolhintBlinking, settings.toolHintBlinkingOn);
+    storeFlag(settings.iniKeyToolHintBlinking, settings.toolHintBlinkingOn);
+    return 0;
+}
+
+// ---- simulation ----------------------------------------------------------------------
+
+int TApp::menPause(int toggle)
+{
+    const bool withBoard = board && !tabBoards.empty();
+    if (toggle && withBoard) {
+        board->paused = board->paused ? 0 : 1;
+        DebugLog(board->paused ? "Activated pause" : "Deactivated pause");
+    }
+    const int paused = withBoard && board->paused ? 1 : 0;
+    mark(menuPause, paused);
+    enableItem(menuStep, paused);
+    // Toolbar item 27 (step) follows the step item once the toolbar gadget can disable items.
+    if (paused) SelectGadgetItem(26);
+    else DeselectGadgetItem(26);
+    return 0;
+}
+
+int TApp::menStep()
+{
+    if (!board || tabBoards.empty()) return 0;
+    board->updateDevices();
+    DebugLog("Done one step");
+    return 0;
+}
+
+int TApp::changeSkin(int skin)
+{
+    if (skin < 0 || skin >= TPics::skinsAvailable) {
+        DebugLog("Unknown device picture style " + std::to_string(skin) + " ignored");
+        return 0;
+    }
+    settings.currentSkin = skin;
+    if (settings.iniKeySkin) settings.iniKeySkin->SetValue(std::to_string(skin));
+    TPics::selectSkin(skin);
+    for (int n = 0; n < 3; ++n) {
+        mark(menuSkin[size_t(n)], n == skin);
+        enableItem(menuSkin[size_t(n)], n != skin);
+    }
+    return 0;
+}
+
+// ---- colours ---------------------------------------------------------------------------
+
+int TApp::changeBackgroundColor()
+{
+    const bool withBoard = board && !tabBoards.empty();
+    int r = 0, g = 0, b = 0;
+    if (withBoard) board->getBackgroundColor(r, g, b);
+    else
+        storedColor(settings.iniKeyBGColor, TBoardEngine::defaultBgColR, TBoardEngine::defaultBgColG,
+                    TBoardEngine::defaultBgColB, r, g, b);
+    if (!askColor(r, g, b)) return 0;
+    if (withBoard) board->setBackgroundColor(r, g, b);
+    storeColor(settings.iniKeyBGColor, r, g, b);
+    DebugLog("Changed backgroundcolor to " + colorLog(r, g, b));
+    return 0;
+}
+
+int TApp::changeNetColor()
+{
+    const bool withBoard = board && !tabBoards.empty();
+    int r = 0, g = 0, b = 0;
+    if (withBoard) board->getNetColor(r, g, b);
+    else
+        storedColor(settings.iniKeyNetColor, TBoardEngine::defaultNetColR, TBoardEngine::defaultNetColG,
+                    TBoardEngine::defaultNetColB, r, g, b);
+    if (!askColor(r, g, b)) return 0;
+    if (withBoard) board->setNetColor(r, g, b);
+    storeColor(settings.iniKeyNetColor, r, g, b);
+    DebugLog("Changed net-color to " + colorLog(r, g, b));
+    return 0;
+}
+
+int TApp::changeEnergyColor()
+{
+    const bool withBoard = board && !tabBoards.empty();
+    int r = 0, g = 0, b = 0;
+    if (withBoard) {
+        r = board->energyR;
+        g = board->energyG;
+        b = board->energyB;
+    } else {
+        storedColor(settings.iniKeyEnergyColor, TBoardEngine::defaultEnColR, TBoardEngine::defaultEnColG,
+                    TBoardEngine::defaultEnColB, r, g, b);
+    }
+    if (!askColor(r, g, b)) return 0;
+    if (withBoard) {
+        board->energyR = r;
+        board->energyG = g;
+        board->energyB = b;
+    }
+    storeColor(settings.iniKeyEnergyColor, r, g, b);
+    DebugLog("Changed energy color to " + colorLog(r, g, b));
+    return 0;
+}
+
+int TApp::changeUIColor()
+{
+    int r = settings.uiColR, g = settings.uiColG, b = settings.uiColB;
+    if (!askColor(r, g, b)) return 0;
+    settings.uiColR = r;
+    settings.uiColG = g;
+    settings.uiColB = b;
+    storeColor(settings.iniKeyUIColor, r, g, b);
+    DebugLog("Changed ui color to " + colorLog(r, g, b));
+    return 0;
+}
+
+int TApp::menResetColors()
+{
+    TBoardEnginePtr target = board && !tabBoards.empty() ? board : nullptr;
+    const bool temporary = !target;
+    if (temporary) {
+        // Only a source of the default colours: it takes no board number and
+        // never records history.
+        const int nextId = BoardTempIdCounter;
+        target = TBoardEngine::Create();
+        BoardTempIdCounter = nextId;
+    }
+    target->_setDefaultColors();
+    int r = 0, g = 0, b = 0;
+    target->getBackgroundColor(r, g, b);
+    storeColor(settings.iniKeyBGColor, r, g, b);
+    target->getNetColor(r, g, b);
+    storeColor(settings.iniKeyNetColor, r, g, b);
+    storeColor(settings.iniKeyEnergyColor, target->energyR, target->energyG, target->energyB);
+    if (temporary) target->Destroy();
+    settings.uiColR = settings.uiColG = settings.uiColB = 255;
+    storeColor(settings.iniKeyUIColor, 255, 255, 255);
+    return 0;
+}
+
+// ---- speed window ------------------------------------------------------------------------
+
+int TApp::speedSliderPosition(double speed)
+{
+    if (speed == 0.0) return 0;
+    for (int pos = 0; pos <= 10; ++pos)
+        if (speed == std::ldexp(1.0, pos - 5)) return pos;
+    return -1;
+}
+
+std::string TApp::speedText(double speed)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6f", speed);
+    std::string text = buf;
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+std::string TApp::speedLabelText(double speed)
+{
+    if (speed == 0.0) return "{{ssw_paused}}";
+    if (speed == 1.0) return "{{ssw_default}}";
+    std::string text = speedText(speed);
+    if (size_t dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, "{{ssw_point}}");
+    return text + "{{ssw_multiple}}";
+}
+
+int TApp::createSpeedWindow()
+{
+    if (speedWindow && !speedWindow->Freed()) return 0;
+    speedWindow = CreateWindow("{{ssw_title}}", 0, 0, 400, 100, Window,
+                               WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    if (!speedWindow) {
+        DebugLog("Cannot create the speed window!");
+        return 0;
+    }
+    const int w = speedWindow->ClientWidth();
+    speedLabel = CreateLabel("", 0, 0, w, 30, speedWindow, LABEL_CENTER);
+    if (speedLabel) speedLabel->SetFont(18);
+    speedSlider = CreateSlider(0, 30, w, 30, speedWindow, SLIDER_HORIZONTAL | SLIDER_TRACKBAR);
+    if (speedSlider) speedSlider->SetSliderRange(0, 10);
+    speedCheck = CreateButton("{{ssw_hint}}", 0, 64, w, 36, speedWindow, BUTTON_CHECKBOX);
+    if (speedCheck) speedCheck->SetButtonState(settings.infTimer != 0);
+    return 0;
+}
+
+int TApp::changeSimulationSpeed()
+{
+    createSpeedWindow();
+    if (!speedWindow) return 0;
+    speedWindow->Show();
+    speedWindow->Activate();
+    if (speedRunning) return 0;   // the window's loop already runs further down the stack
+    speedRunning = 1;
+
+    double a = settings.simSpeed < 0 ? 1.0 : settings.simSpeed;
+    // Each pass serves one board; when another board becomes current the
+    // window starts over for it.
+    for (;;) {
+        const TBoardEnginePtr served = board;
+        a = settings.simSpeed < 0 ? 1.0 : settings.simSpeed;
+        if (int pos = speedSliderPosition(a); pos >= 0 && speedSlider) speedSlider->SetSliderValue(pos);
+        if (speedLabel) speedLabel->SetText(speedLabelText(a));
+        if (speedCheck) speedCheck->SetButtonState(settings.infTimer != 0);
+
+        bool startOver = false;
+        while (valid && board && !tabBoards.empty()) {
+            if (board != served) {
+                startOver = true;
+                break;
+            }
+            TEventPtr event = WaitEvent();
+            if (!event) break;
+            const TGuiObjectPtr& source = event->source;
+            if (speedSlider && source == speedSlider && event->id == EVENT_GADGETACTION) {
+                // The event carries the slider's position, the check box's state.
+                a = std::ldexp(1.0, std::clamp(event->data, 0, 10) - 5);
+                board->setSimulationSpeed(a);
+                settings.simSpeed = a;
+                if (speedLabel) speedLabel->SetText(speedLabelText(a));
+            } else if (speedCheck && source == speedCheck && event->id == EVENT_GADGETACTION) {
+                settings.infTimer = event->data ? 1 : 0;
+                storeFlag(settings.iniKeyInfTimer, settings.infTimer);
+                board->setSimulationInfTimer(settings.infTimer);
+            } else if (source == speedWindow) {
+                if (event->id == EVENT_WINDOWCLOSE) break;
+            } else if (source != speedLabel && source != speedSlider && source != speedCheck) {
+                OnEvent(event);   // timer ticks keep the boards running
+            }
+        }
+        if (!startOver) break;
+    }
+
+    DebugLog("Changed simulationspeed to " + speedText(a));
+    if (settings.iniKeySimSpeed) settings.iniKeySimSpeed->SetValue(speedText(a));
+    settings.simSpeed = a;
+    if (speedWindow && !speedWindow->Freed()) speedWindow->Hide();
+    speedRunning = 0;
+    return 0;
+}
+
+// ---- pop-up menus ------------------------------------------------------------------------
+
+TMenuItemPtr TApp::_popupWindowMenu(const TMenuItemPtr& popup, const TGadgetPtr& window, int x, int y)
+{
+    if (!popup || !window || window->Freed()) return nullptr;
+    return PopupWindowMenu(window, popup, x, y);
+}
+
+namespace {
+// One item per recorded step, newest first: "<number>. <action>", the menu
+// tag and the number of steps to take attached. Entry i (oldest first) has
+// the number first + i * direction.
+TMenuItemPtr stepMenu(const std::vector<std::string>& captions, int tag, int first, int direction)
+{
+    TMenuItemPtr root = CreateMenu("popup", 0, nullptr);
+    const int count = int(captions.size());
+    for (int i = count - 1; i >= 0; --i) {
+        const std::string text = LocalizeString("{{hist_" + captions[size_t(i)] + "}}");
+        TMenuItemPtr item = CreateMenu(std::to_string(first + i * direction) + ". " + text, tag, root);
+        item->extra = TTextObject::Create(std::to_string(count - i));
+    }
+    return root;
+}
+} // namespace
+
+TMenuItemPtr TApp::menuOfUndos()
+{
+    if (!board || tabBoards.empty()) return nullptr;
+    return stepMenu(board->arrDoneChangesCap, 99, 1, 1);
+}
+
+TMenuItemPtr TApp::menuOfDos()
+{
+    if (!board || tabBoards.empty()) return nullptr;
+    const int n = int(board->arrDoneChangesCap.size());
+    const int m = int(board->arrUndoneChangesCap.size());
+    return stepMenu(board->arrUndoneChangesCap, 100, n + m, -1);
+}
+
+int TApp::showPopupMenuOfUndos(int x, int y)
+{
+    TMenuItemPtr popup = menuOfUndos();
+    if (!popup) return 0;
+    _popupWindowMenu(popup, Window, x, y);
+    FlushKeys();
+    return 0;
+}
+
+int TApp::showPopupMenuOfDos(int x, int y)
+{
+    TMenuItemPtr popup = menuOfDos();
+    if (!popup) return 0;
+    _popupWindowMenu(popup, Window, x, y);
+    FlushKeys();
+    return 0;
+}
+
+TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
+{
+    if (contextMenu) contextMenu->Free();
+    contextMenu = CreateMenu("popup", 0, nullptr);
+    TMenuItemPtr root = contextMenu;
+    auto separator = [](const TMenuItemPtr& parent) { CreateMenu("", 0, parent); };
+    auto line = [](const std::string& text, const TMenuItemPtr& parent) {
+        TMenuItemPtr item = CreateMenu(text, 0, parent);
+        item->Disable();
+        return item;
+    };
+    auto carrying = [&](const std::string& text, int tag) {
+        TMenuItemPtr item = CreateMenu(text, tag, root);
+        item->context = std::make_shared<TDeviceItem>(device);
+        return item;
+    };
+
+    // Script boards (with their text area commands) come with the script editor.
+    struct TToolRow {
+        const char* text;
+        int tag;
+        int tool;   // -1: separator
+    };
+    static const TToolRow tools[] = {
+        {"{{wmt_default}}", 16, 0}, {"", 0, -1},          {"{{wmt_device}}", 17, 1},  {"{{wmt_wire}}", 18, 2},
+        {"{{wmt_move}}", 19, 4},    {"{{wmt_caption}}", 20, 5}, {"{{wmt_inv}}", 21, 6}, {"{{wmt_remove}}", 22, 7},
+        {"", 0, -1},                {"{{wmt_ic}}", 23, 8},
+    };
+    TMenuItemPtr toolMenu = CreateMenu("{{wm_tools}}", 0, root);
+    for (const auto& row : tools) {
+        if (row.tool < 0) {
+            separator(toolMenu);
+            continue;
+        }
+        TMenuItemPtr item = CreateMenu(row.text, row.tag, toolMenu);
+        if (row.tool == curMode) item->Check();
+    }
+    separator(root);
+
+    const TDraftPtr draft = device ? device->draft.ptr() : nullptr;
+    if (!device || !draft) {
+        line("{{wmt_nodevice}}", root);
+        return root;
+    }
+
+    TMenuItemPtr info = CreateMenu(draft->getRealName(1), 0, root);
+    std::string pos = ReplacePlaceholder(LocalizeString("{{wmd_position}}"), "dat1", std::to_string(device->xPos));
+    line(ReplacePlaceholder(pos, "dat2", std::to_string(device->yPos)), info);
+    std::string size =
+        ReplacePlaceholder(LocalizeString("{{wmd_size}}"), "dat1", std::to_string(draft->getWidth(device.get())));
+    line(ReplacePlaceholder(size, "dat2", std::to_string(draft->getHeight(device.get()))), info);
+    line(ReplacePlaceholder(LocalizeString("{{wmd_inputs}}"), "dat", std::to_string(draft->countInputs())), info);
+    line(ReplacePlaceholder(LocalizeString("{{wmd_outputs}}"), "dat", std::to_string(draft->countOutputs())), info);
+
+    std::vector<TDraftPtr> variants;
+    for (const auto& weak : draft->similarThings)
+        if (auto v = weak.lock()) variants.push_back(v);
+    if (variants.size() < 2) {
+        line("{{wmt_nosetting}}", root);
+    } else {
+        TMenuItemPtr sub = CreateMenu("{{wmt_setting}}", 0, root);
+        for (const auto& v : variants) {
+            TMenuItemPtr item = CreateMenu(v->getRealName(0), 80, sub);
+            item->context = std::make_shared<TDraftItem>(v);
+            v->context = device;
+            if (v == draft) {
+                item->Check();
+                if (!v->useExternalCreationInfo()) {
+                    item->Disable();
+                    item->context = nullptr;
+                    v->context.reset();
+                }
+            }
+        }
+    }
+
+    if (!draft->turnable) {
+        line("{{wmt_tddev}}", root);
+    } else if (!board || !board->isNothingConnectedToDevice(device.get())) {
+        line("{{wmt_tdcon}}", root);
+    } else {
+        const int rot = device->rot;
+        device->rot = (rot + 1) % 4;
+        const int fits = board->posAbleForDraft(draft.get(), device->xPos, device->yPos, {device}, {}, device.get());
+        device->rot = rot;
+        if (fits) carrying("{{wmt_turndevice}}", 83);
+        else line("{{wmt_tdplace}}", root);
+    }
+    carrying("{{wmt_remdevice}}", 82);
+    separator(root);
+    carrying("{{wmt_usedevice}}", 81);
+
+    if (auto ic = std::dynamic_pointer_cast<TLoadedDraft>(draft)) {
+        separator(root);
+        TMenuItemPtr open = CreateMenu("{{wmt_openic}}", 130, root);
+        open->extra = std::make_shared<TDeviceItem>(device);
+        if (!ic->dsc || !ic->dsc->circuitData) open->Disable();
+    }
+    // Scripted types (script path and edit item) come with the script devices.
+    return root;
+}
+
+int TApp::showPopupMenu(const std::shared_ptr<TDevice>& device)
+{
+    buildDeviceMenu(device);
+    // The button release is lost while the menu is open.
+    md = {};
+    amd = {};
+    pointerShape = POINTER_DEFAULT;
+    setCanvasPointer(POINTER_DEFAULT);
+    _popupWindowMenu(contextMenu, Window, -1, -1);
+    FlushKeys();
+    return 0;
+}
+
+int TApp::replaceDeviceDraft(const std::shared_ptr<TDraft>& variant)
+{
+    std::shared_ptr<TDevice> device = variant ? variant->context.lock() : nullptr;
+    if (!device || !board || tabBoards.empty()) {
+        DebugLog("Menu action 80 ignored: no device");
+        return 0;
+    }
+    if (std::find(board->deviceList.begin(), board->deviceList.end(), device) == board->deviceList.end()) {
+        DebugLog("Menu action 80 ignored: the device is not on the current board");
+        return 0;
+    }
+    if (variant->useExternalCreationInfo()) {
+        if (!draftTool) {
+            DebugLog("Menu action 80 ignored: no creation-info dialog");
+            return 0;
+        }
+        const std::string offered = device->draft == variant ? device->creationInfo : variant->lastCreationInfo;
+        // The device keeps its own type while the dialog runs (the boards keep
+        // stepping behind it, and its per-device state is its own type's).
+        std::string current;
+        const std::string answer =
+            draftTool->popupRequestWindow(variant, offered, current, variant->useExternalRequestFactories());
+        if (answer.empty()) return 0;
+        board->willChange("replace device draft");
+        if (device->draft != variant) {
+            if (device->draft) device->draft->onClose(device.get());
+            device->obj = nullptr;
+            device->draft = variant;
+        }
+        device->creationInfo = answer;
+        variant->lastCreationInfo = answer;
+        return 0;
+    }
+    if (device->draft == variant) return 0;
+    board->willChange("replace device draft");
+    if (device->draft) device->draft->onClose(device.get());
+    device->obj = nullptr;
+    device->draft = variant;
+    return 0;
+}
