@@ -17,9 +17,6 @@ int missing(const char* what)
 }
 } // namespace
 
-// View: the tool windows' translucency.
-QV_PENDING int TApp::menUseAlpha(int) { return 0; }
-
 // Files.
 QV_PENDING int TApp::menNew() { return missing("New file"); }
 QV_PENDING int TApp::menNewLua() { return missing("New script"); }
