@@ -454,6 +454,20 @@ TEST_F(CatalogueApp, ScriptedTypesAreNotPartOfThisBuild)
 
 TEST_F(CatalogueApp, ImportingAnICReportsSuccessOnlyWhenItIsRegistered)
 {
+    // The success notice names the file through its text, so texts are resolved here.
+    const bool wasOn = LocalizationMode();
+    const TLanguagePtr wasLanguage = LocalizationLanguage();
+    SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
+    SetLocalizationMode(true);
+    struct TRestore {
+        bool on;
+        TLanguagePtr language;
+        ~TRestore()
+        {
+            SetLocalizationMode(on);
+            SetLocalizationLanguage(language);
+        }
+    } restore{wasOn, wasLanguage};
     makeApp();
     app->generateDraftElements();
     writeIC(dir + "/new.ic", icDesc("$ic300", "New IC"));
