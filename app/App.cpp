@@ -12,6 +12,7 @@
 #include "platform/Image.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tools/RequestFactory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,8 @@ int TApp::generate()
     SetIdleHook([this] { onMenu(this); });
     // 16. FONT was loaded with the splash pictures.
     // 17. The tools: the caption tool and the IC tool join here once they exist.
+    // Types that ask for parameters when placed get their panels from here.
+    InstallRequestFactories();
     draftTool = TDraftTool::Create(Window, this, resourceDir);
     if (!draftTool) DebugLog("Cannot create draft tool!");
 

@@ -5,6 +5,7 @@
 #include "app/Catalogue.h"
 
 #include "circuit/BoardEngine.h"
+#include "circuit/CreationInfo.h"
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
@@ -311,6 +312,7 @@ protected:
 TEST_F(CatalogueApp, StartUpCreatesTheChooserAndFillsTheRegistry)
 {
     writeText("cfg.ini", "[General]\r\n");
+    SetRequestFactoryMaker(nullptr);
     app = TApp::Create();
     ASSERT_TRUE(app->draftTool);
     EXPECT_FALSE(logHas("Cannot create draft tool!"));
@@ -323,6 +325,10 @@ TEST_F(CatalogueApp, StartUpCreatesTheChooserAndFillsTheRegistry)
     ASSERT_TRUE(app->menuLastOpenedLua);
     EXPECT_FALSE(app->menuLastOpenedLua->Enabled());
     EXPECT_FALSE(app->draftTool->Active());
+    // Types that ask for parameters have their panels.
+    auto manualLamp = TDraftTool::getDraft(TLed::Create(-1, -1, -1)->getID());
+    ASSERT_TRUE(manualLamp);
+    EXPECT_EQ(manualLamp->useExternalRequestFactories().size(), 1u);
 }
 
 TEST_F(CatalogueApp, FreshFolderGetsBothFoldersAndTheRegistryIsFilled)
