@@ -1,0 +1,135 @@
+# Builds a circuit from scratch the way a user does: the device chooser finds
+# a toggle switch, an AND gate and a lamp by search, the wire tool joins them,
+# a click on the switch lights the lamp. Then the speed window, pause and a
+# single step; the board is saved through the save dialog, closed, opened
+# again through the open dialog and looks the same; a change and a close
+# answer the save question.
+source "$QV_E2E_LIB"
+export ASAN_OPTIONS=detect_leaks=0
+cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
+QV_STAGE_DIR="$QV_E2E_DIR/stage"
+printf '[General]\r\nlanguage=English (English)\r\n' >"$QV_STAGE_DIR/cfg.ini"
+export XDG_RUNTIME_DIR="$QV_E2E_DIR/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+out="$QV_E2E_DIR/quorvex.out"
+saved="$QV_E2E_DIR/and gate.qvx2"
+
+qv_start_x
+qv_launch quorvex
+main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
+read -r wx wy < <(xdotool getwindowgeometry "$main" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+
+# Clicks at a point of the main window (the menu bar is at its top).
+at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; sleep 0.3; }
+# Waits until the program's output holds a line.
+wait_log() {
+  local i
+  for i in $(seq 1 50); do grep -qF "$1" "$out" && return 0; sleep 0.1; done
+  qv_fail "no '$1' in the log: $(tail -n 20 "$out")"
+}
+# Mean brightness (0..1) of a 16x16 square around a point of the main window.
+brightness() {
+  local shot="$QV_E2E_DIR/$1.png"
+  qv_screenshot "$shot"
+  convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
+}
+
+xdotool windowfocus "$main" key ctrl+n
+wait_log "Add new board"
+
+# One device: open the chooser (F1), search, take the first row, click the board.
+place() {
+  local text=$1 x=$2 y=$3 chooser cx cy
+  xdotool windowfocus "$main" key F1
+  chooser=$(qv_wait_window "Choose a device" 10) || qv_fail "the device chooser did not open"
+  read -r cx cy < <(xdotool getwindowgeometry "$chooser" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+  xdotool mousemove $((cx + 232)) $((cy + 12)) click 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$text"
+  sleep 0.3
+  xdotool mousemove $((cx + 342)) $((cy + 45)) click 1
+  sleep 0.3
+  at "$x" "$y"
+  xdotool key Escape
+  sleep 0.3
+}
+place "toggle" 20 160
+place "AND gate" 100 160
+place "LED" 160 160
+[[ $(grep -c "build device" "$out") -ge 3 ]] || qv_fail "three devices were not placed: $(tail -n 20 "$out")"
+
+# Wires: switch right -> AND top input, switch bottom -> AND lower input, AND output -> lamp.
+xdotool key F2
+sleep 0.3
+at 40 160; at 80 160
+at 20 180; at 80 180
+at 120 160; at 140 160
+xdotool key Escape
+sleep 0.3
+dark=$(brightness dark 160 160)
+at 20 160   # the switch
+sleep 0.5
+lit=$(brightness lit 160 160)
+awk -v d="$dark" -v l="$lit" 'BEGIN { exit !(l > d + 0.15) }' \
+  || qv_fail "the lamp did not light (brightness $dark -> $lit)"
+
+# Speed window: one step faster on its slider.
+xdotool key ctrl+g
+speed=$(qv_wait_window "simulation speed" 10) || qv_fail "no speed window"
+read -r sx sy < <(xdotool getwindowgeometry "$speed" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+xdotool mousemove $((sx + 200)) $((sy + 45)) click 1
+xdotool key Right
+sleep 0.3
+# Out of the way of the pictures below (there is no window manager to close it;
+# it ends when its board is closed).
+xdotool windowmove "$speed" 870 710
+xdotool windowfocus "$main" key ctrl+p
+wait_log "Activated pause"
+xdotool key ctrl+shift+p
+wait_log "Done one step"
+xdotool key ctrl+p
+wait_log "Deactivated pause"
+
+# Save through the save dialog, with the devices in the middle of the view
+# (where opening a board puts them).
+xdotool key ctrl+m
+sleep 0.5
+before="$QV_E2E_DIR/before.png"
+qv_screenshot "$before"
+xdotool key ctrl+s
+sleep 1
+xdotool type --delay 20 "$saved"
+xdotool key Return
+for i in $(seq 1 50); do [[ -s "$saved" ]] && break; sleep 0.1; done
+[[ -s "$saved" ]] || qv_fail "the board was not saved: $(tail -n 20 "$out")"
+
+# Close it and open it again through the open dialog: the same picture.
+xdotool windowfocus "$main" key ctrl+F4
+sleep 0.5
+xdotool key ctrl+o
+sleep 1
+xdotool type --delay 20 "$saved"
+xdotool key Return
+qv_wait_window "and gate.qvx2" 10 >/dev/null || qv_fail "the saved board did not open: $(tail -n 20 "$out")"
+sleep 2.5   # the new board's greeting picture fades out
+after="$QV_E2E_DIR/after.png"
+qv_screenshot "$after"
+# The board area only (below the tab strip, left of the frame-rate text).
+crop="560x400+$((wx + 10))+$((wy + 60))"
+differ=$(compare -metric AE -fuzz 10% "$before[$crop]" "$after[$crop]" null: 2>&1 || true)
+[[ "$differ" =~ ^[0-9]+$ ]] || qv_fail "cannot compare the pictures: $differ"
+(( differ < 200 )) || qv_fail "the reopened board looks different ($differ pixels)"
+
+# One more switch (a change), close the tab and answer the save question with Yes.
+place "toggle" 20 420
+size_before=$(stat -c %s "$saved")
+xdotool key ctrl+F4
+sleep 1
+xdotool key Return
+for i in $(seq 1 50); do [[ $(stat -c %s "$saved") != "$size_before" ]] && break; sleep 0.1; done
+[[ $(stat -c %s "$saved") != "$size_before" ]] || qv_fail "answering the save question did not save"
+
+xdotool windowfocus "$main" key alt+F4 2>/dev/null || kill "$QV_PROGRAM_PID"
+qv_wait_exit 20 || qv_fail "quorvex did not end"
+grep -qF "Changed simulationspeed to 2" "$out" || qv_fail "the speed window did not set speed 2: $(tail -n 20 "$out")"
+echo "build_board: ok"
