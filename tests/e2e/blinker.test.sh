@@ -1,0 +1,37 @@
+# A board given on the command line is drawn and simulates: its clock drives
+# a red lamp that is lit in some screenshots and dark in others.
+source "$QV_E2E_LIB"
+export ASAN_OPTIONS=detect_leaks=0
+cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
+QV_STAGE_DIR="$QV_E2E_DIR/stage"
+printf '[General]\r\nlanguage=English (English)\r\n' >"$QV_STAGE_DIR/cfg.ini"
+export XDG_RUNTIME_DIR="$QV_E2E_DIR/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
+
+qv_start_x
+qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
+main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$QV_E2E_DIR/quorvex.out")"
+read -r wx wy < <(xdotool getwindowgeometry "$main" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+sleep 2.5   # the new board's greeting picture fades out
+
+# Pixels of the lit lamp's colour inside the main window.
+lit_pixels() {
+  local shot="$QV_E2E_DIR/shot$1.png"
+  qv_screenshot "$shot"
+  convert "$shot" -crop 800x600+"$wx"+"$wy" +repage -fuzz 4% -fill black +opaque "#FF6464" \
+    -fill white -opaque "#FF6464" -format "%[fx:round(mean*w*h)]" info:
+}
+min=999999 max=0
+for i in $(seq 1 16); do
+  n=$(lit_pixels "$i")
+  (( n < min )) && min=$n
+  (( n > max )) && max=$n
+  sleep 0.12
+done
+(( max > 100 )) || qv_fail "the lamp was never lit (at most $max lit pixels)"
+(( min < 20 )) || qv_fail "the lamp was never dark (at least $min lit pixels)"
+kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
+xdotool windowfocus "$main" key alt+F4 2>/dev/null || kill "$QV_PROGRAM_PID"
+qv_wait_exit 20 || qv_fail "quorvex did not end"
+echo "blinker: ok (lit pixels $min..$max)"
