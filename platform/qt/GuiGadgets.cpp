@@ -1306,6 +1306,10 @@ void TGadget::SetSliderRange(int low, int high)
     TProgrammatic guard(*this);
     if (impl->style & SLIDER_TRACKBAR) {
         s->setRange(low, high);
+        // A tick per step while they stay apart; about ten otherwise (a tick
+        // per value of 0..255 would draw a solid bar).
+        const int span = std::max(1, high - low);
+        static_cast<QSlider*>(s)->setTickInterval(span <= 20 ? 1 : (span + 9) / 10);
     } else {   // a scroll bar: low is the visible part of a total of high
         s->setRange(0, std::max(0, high - low));
         s->setPageStep(std::max(1, low));

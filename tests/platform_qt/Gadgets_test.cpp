@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSlider>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -535,4 +536,20 @@ TEST(QtGadgets, ProgramDrawnGadgetIsAnInertEventSource)
     auto e = PollEvent();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->source, bar);
+}
+
+// Track bars keep their ticks apart: one per step on short ranges, about ten on long ones.
+TEST_F(TWindowFixture, TrackBarTicksStayApart)
+{
+    struct {
+        int low, high, interval;
+    } cases[] = {{0, 10, 1}, {0, 20, 1}, {0, 100, 10}, {0, 255, 26}};
+    for (const auto& c : cases) {
+        auto slider = CreateSlider(0, 0, 200, 30, window, SLIDER_HORIZONTAL | SLIDER_TRACKBAR);
+        slider->SetSliderRange(c.low, c.high);
+        auto* q = qobject_cast<QSlider*>(GadgetWidget(slider));
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->tickInterval(), c.interval) << c.high;
+        slider->Free();
+    }
 }
