@@ -372,9 +372,7 @@ int TApp::updateNavigation(int inCanvas, int dx, int dy, int wheel)
     if (!board) return 0;
     const float oldX = xMove, oldY = yMove;
     const bool rightReleased = amd[1] && !md[1];
-    if (rightReleased && !OnMove && inCanvas) {
-        // The device context menu opens here once the mode commands exist.
-    }
+    if (rightReleased && !OnMove && inCanvas) showPopupMenu(board->getDeviceAt(board->tx, board->ty, 0));
     const bool pressedMiddle = md[2] && !amd[2];
     const bool pressedRight = md[1] && !amd[1];
     const bool pressedLeft = md[0] && !amd[0];

@@ -73,6 +73,15 @@ lit=$(brightness lit 160 160)
 awk -v d="$dark" -v l="$lit" 'BEGIN { exit !(l > d + 0.15) }' \
   || qv_fail "the lamp did not light (brightness $dark -> $lit)"
 
+# A right click on the lamp opens its context menu; Escape closes it.
+xdotool mousemove $((wx + 160)) $((wy + 160)) click 3
+sleep 0.5
+qv_screenshot "$QV_E2E_DIR/menu.png"
+shown=$(compare -metric AE -fuzz 10% "$QV_E2E_DIR/lit.png" "$QV_E2E_DIR/menu.png" null: 2>&1 || true)
+[[ "$shown" =~ ^[0-9]+$ ]] && (( shown > 2000 )) || qv_fail "no context menu on the lamp ($shown pixels changed)"
+xdotool key Escape
+sleep 0.3
+
 # Speed window: one step faster on its slider.
 xdotool key ctrl+g
 speed=$(qv_wait_window "simulation speed" 10) || qv_fail "no speed window"
