@@ -2,17 +2,13 @@
 # a red lamp that is lit in some screenshots and dark in others.
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
-cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
-QV_STAGE_DIR="$QV_E2E_DIR/stage"
-printf '[General]\r\nlanguage=English (English)\r\n' >"$QV_STAGE_DIR/cfg.ini"
-export XDG_RUNTIME_DIR="$QV_E2E_DIR/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+qv_private_stage
 cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
 
 qv_start_x
 qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
 main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$QV_E2E_DIR/quorvex.out")"
-read -r wx wy < <(xdotool getwindowgeometry "$main" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+read -r wx wy < <(qv_window_pos "$main")
 sleep 2.5   # the new board's greeting picture fades out
 
 # Pixels of the lit lamp's colour inside the main window.

@@ -6,18 +6,14 @@
 # answer the save question.
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
-cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
-QV_STAGE_DIR="$QV_E2E_DIR/stage"
-printf '[General]\r\nlanguage=English (English)\r\n' >"$QV_STAGE_DIR/cfg.ini"
-export XDG_RUNTIME_DIR="$QV_E2E_DIR/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+qv_private_stage
 out="$QV_E2E_DIR/quorvex.out"
 saved="$QV_E2E_DIR/and gate.qvx2"
 
 qv_start_x
 qv_launch quorvex
 main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
-read -r wx wy < <(xdotool getwindowgeometry "$main" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+read -r wx wy < <(qv_window_pos "$main")
 
 # Clicks at a point of the main window (the menu bar is at its top).
 at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; sleep 0.3; }
@@ -42,7 +38,7 @@ place() {
   local text=$1 x=$2 y=$3 chooser cx cy
   xdotool windowfocus "$main" key F1
   chooser=$(qv_wait_window "Choose a device" 10) || qv_fail "the device chooser did not open"
-  read -r cx cy < <(xdotool getwindowgeometry "$chooser" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+  read -r cx cy < <(qv_window_pos "$chooser")
   xdotool mousemove $((cx + 232)) $((cy + 12)) click 1
   xdotool key ctrl+a
   xdotool type --delay 20 "$text"
@@ -85,7 +81,7 @@ sleep 0.3
 # Speed window: one step faster on its slider.
 xdotool key ctrl+g
 speed=$(qv_wait_window "simulation speed" 10) || qv_fail "no speed window"
-read -r sx sy < <(xdotool getwindowgeometry "$speed" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+read -r sx sy < <(qv_window_pos "$speed")
 xdotool mousemove $((sx + 200)) $((sy + 45)) click 1
 xdotool key Right
 sleep 0.3

@@ -3,12 +3,7 @@
 # current board to disk.
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
-cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
-QV_STAGE_DIR="$QV_E2E_DIR/stage"
-printf '[Language]\r\nlanguage = English\r\n' >"$QV_STAGE_DIR/cfg.ini"
-# A private folder for the single-instance lock of this test.
-export XDG_RUNTIME_DIR="$QV_E2E_DIR/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+qv_private_stage
 
 boards="$QV_E2E_DIR/my boards"
 mkdir -p "$boards"

@@ -3,11 +3,7 @@
 # copy takes the role back.
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
-cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
-QV_STAGE_DIR="$QV_E2E_DIR/stage"
-printf '[Language]\r\nlanguage = English\r\n' >"$QV_STAGE_DIR/cfg.ini"
-export XDG_RUNTIME_DIR="$QV_E2E_DIR/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+qv_private_stage
 data="$(dirname "$QV_E2E_LIB")/data"
 cp "$data/empty.qvx2" "$QV_E2E_DIR/for-newer.qvx2"
 cp "$data/empty.qvx2" "$QV_E2E_DIR/for-older.qvx2"

@@ -79,3 +79,19 @@ qv_screenshot() {
     xwd -root -silent | convert xwd:- "$1"
   fi
 }
+
+# Runs the test on a private copy of the stage folder with a settings file (so
+# no first-start questions; English texts) and a private folder for the
+# single-instance lock.
+qv_private_stage() {
+  cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
+  QV_STAGE_DIR="$QV_E2E_DIR/stage"
+  printf '[General]\r\nlanguage=English (English)\r\n' >"$QV_STAGE_DIR/cfg.ini"
+  export XDG_RUNTIME_DIR="$QV_E2E_DIR/run"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+# Prints the screen position of a window's top-left corner as "x y".
+qv_window_pos() {
+  xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }'
+}

@@ -5,10 +5,7 @@ source "$QV_E2E_LIB"
 # Qt's system libraries (D-Bus, fontconfig) keep a few allocations to the
 # end; they are not the program's, so the exit code does not count them.
 export ASAN_OPTIONS=detect_leaks=0
-cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
-QV_STAGE_DIR="$QV_E2E_DIR/stage"
-# An existing settings file: no first-start questions; English texts.
-printf '[Language]\r\nlanguage = English\r\n' >"$QV_STAGE_DIR/cfg.ini"
+qv_private_stage
 qv_start_x
 qv_launch quorvex
 
