@@ -278,16 +278,29 @@ std::shared_ptr<TSystemDialogs> SystemDialogs()
     return installedDialogs;
 }
 
+std::string StripMnemonics(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') out += text[i];
+        else if (i + 1 < text.size() && text[i + 1] == '&') out += text[++i];
+    }
+    return out;
+}
+
+// Menu texts serve as the titles of the file requesters: shown without their marks.
 std::string RequestFile(const std::string& title, const std::string& filter, bool save, const std::string& initialPath)
 {
     RunIdleHook();
-    return SystemDialogs()->RequestFile(LocalizeString(title), LocalizeString(filter), save, initialPath);
+    return SystemDialogs()->RequestFile(StripMnemonics(LocalizeString(title)), LocalizeString(filter), save,
+                                        initialPath);
 }
 
 std::string RequestDir(const std::string& title, const std::string& initialPath)
 {
     RunIdleHook();
-    return SystemDialogs()->RequestDir(LocalizeString(title), initialPath);
+    return SystemDialogs()->RequestDir(StripMnemonics(LocalizeString(title)), initialPath);
 }
 
 bool RequestColor(int& r, int& g, int& b)

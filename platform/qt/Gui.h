@@ -334,6 +334,9 @@ bool RequestColor(int& r, int& g, int& b);
 int Confirm(const std::string& text, bool serious = false);
 int Proceed(const std::string& text, bool serious = false);
 void Notify(const std::string& text, bool serious = false);
+// A menu text without its mnemonic marks, for titles and tooltips: "Save &as..."
+// -> "Save as...", "&&" -> "&".
+std::string StripMnemonics(const std::string& text);
 // "Board files:qvx2,qvx;All files:*" -> "Board files (*.qvx2 *.qvx);;All files (*)".
 std::string FileFilterToQt(const std::string& filter);
 

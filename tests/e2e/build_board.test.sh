@@ -17,11 +17,11 @@ read -r wx wy < <(qv_window_pos "$main")
 
 # Clicks at a point of the main window (the menu bar is at its top).
 at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; sleep 0.3; }
-# Waits until the program's output holds a line.
+# Waits until the program's output holds a line ($2 times; default once).
 wait_log() {
   local i
-  for i in $(seq 1 50); do grep -qF "$1" "$out" && return 0; sleep 0.1; done
-  qv_fail "no '$1' in the log: $(tail -n 20 "$out")"
+  for i in $(seq 1 100); do (( $(grep -cF "$1" "$out") >= ${2:-1} )) && return 0; sleep 0.1; done
+  qv_fail "no '$1' (${2:-1} times) in the log: $(tail -n 20 "$out")"
 }
 # Mean brightness (0..1) of a 16x16 square around a point of the main window.
 brightness() {
@@ -34,6 +34,7 @@ xdotool windowfocus "$main" key ctrl+n
 wait_log "Add new board"
 
 # One device: open the chooser (F1), search, take the first row, click the board.
+placed=0
 place() {
   local text=$1 x=$2 y=$3 chooser cx cy
   xdotool windowfocus "$main" key F1
@@ -46,34 +47,44 @@ place() {
   xdotool mousemove $((cx + 342)) $((cy + 45)) click 1
   sleep 0.3
   at "$x" "$y"
+  placed=$((placed + 1))
+  wait_log "build device" "$placed"
   xdotool key Escape
   sleep 0.3
 }
 place "toggle" 20 160
 place "AND gate" 100 160
 place "LED" 160 160
-[[ $(grep -c "build device" "$out") -ge 3 ]] || qv_fail "three devices were not placed: $(tail -n 20 "$out")"
 
 # Wires: switch right -> AND top input, switch bottom -> AND lower input, AND output -> lamp.
 xdotool key F2
 sleep 0.3
 at 40 160; at 80 160
+wait_log "set wire" 1
 at 20 180; at 80 180
+wait_log "set wire" 2
 at 120 160; at 140 160
+wait_log "set wire" 3
 xdotool key Escape
 sleep 0.3
 dark=$(brightness dark 160 160)
 at 20 160   # the switch
-sleep 0.5
-lit=$(brightness lit 160 160)
+for i in $(seq 1 20); do
+  lit=$(brightness lit 160 160)
+  awk -v d="$dark" -v l="$lit" 'BEGIN { exit !(l > d + 0.15) }' && break
+  sleep 0.2
+done
 awk -v d="$dark" -v l="$lit" 'BEGIN { exit !(l > d + 0.15) }' \
   || qv_fail "the lamp did not light (brightness $dark -> $lit)"
 
 # A right click on the lamp opens its context menu; Escape closes it.
 xdotool mousemove $((wx + 160)) $((wy + 160)) click 3
-sleep 0.5
-qv_screenshot "$QV_E2E_DIR/menu.png"
-shown=$(compare -metric AE -fuzz 10% "$QV_E2E_DIR/lit.png" "$QV_E2E_DIR/menu.png" null: 2>&1 || true)
+for i in $(seq 1 15); do
+  sleep 0.2
+  qv_screenshot "$QV_E2E_DIR/menu.png"
+  shown=$(compare -metric AE -fuzz 10% "$QV_E2E_DIR/lit.png" "$QV_E2E_DIR/menu.png" null: 2>&1 || true)
+  [[ "$shown" =~ ^[0-9]+$ ]] && (( shown > 2000 )) && break
+done
 [[ "$shown" =~ ^[0-9]+$ ]] && (( shown > 2000 )) || qv_fail "no context menu on the lamp ($shown pixels changed)"
 xdotool key Escape
 sleep 0.3
@@ -102,7 +113,8 @@ sleep 0.5
 before="$QV_E2E_DIR/before.png"
 qv_screenshot "$before"
 xdotool key ctrl+s
-sleep 1
+qv_wait_window "Save as" 10 >/dev/null || qv_fail "no save dialog"
+sleep 0.5
 xdotool type --delay 20 "$saved"
 xdotool key Return
 for i in $(seq 1 50); do [[ -s "$saved" ]] && break; sleep 0.1; done
@@ -112,7 +124,8 @@ for i in $(seq 1 50); do [[ -s "$saved" ]] && break; sleep 0.1; done
 xdotool windowfocus "$main" key ctrl+F4
 sleep 0.5
 xdotool key ctrl+o
-sleep 1
+qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
+sleep 0.5
 xdotool type --delay 20 "$saved"
 xdotool key Return
 qv_wait_window "and gate.qvx2" 10 >/dev/null || qv_fail "the saved board did not open: $(tail -n 20 "$out")"
@@ -129,9 +142,9 @@ differ=$(compare -metric AE -fuzz 10% "$before[$crop]" "$after[$crop]" null: 2>&
 place "toggle" 20 420
 size_before=$(stat -c %s "$saved")
 xdotool key ctrl+F4
-sleep 1
+sleep 1.5
 xdotool key Return
-for i in $(seq 1 50); do [[ $(stat -c %s "$saved") != "$size_before" ]] && break; sleep 0.1; done
+for i in $(seq 1 100); do [[ $(stat -c %s "$saved") != "$size_before" ]] && break; sleep 0.1; done
 [[ $(stat -c %s "$saved") != "$size_before" ]] || qv_fail "answering the save question did not save"
 
 xdotool windowfocus "$main" key alt+F4 2>/dev/null || kill "$QV_PROGRAM_PID"

@@ -493,7 +493,7 @@ TEST(QtDialogs, ScriptedAnswersAndFilters)
     SetSystemDialogs(scripted);
     int idle = 0;
     SetIdleHook([&] { ++idle; });
-    EXPECT_EQ(RequestFile("Open", "Boards:qvx2,qvx;All:*"), "/tmp/chosen.qvx2");
+    EXPECT_EQ(RequestFile("&Open", "Boards:qvx2,qvx;All:*"), "/tmp/chosen.qvx2");
     EXPECT_EQ(Confirm("Restore?"), 0);
     EXPECT_EQ(Proceed("Save?"), -1);
     Notify("Done");
@@ -506,6 +506,8 @@ TEST(QtDialogs, ScriptedAnswersAndFilters)
     SetSystemDialogs(nullptr);
 
     EXPECT_EQ(FileFilterToQt("Boards:qvx2,qvx;All:*"), "Boards (*.qvx2 *.qvx);;All (*)");
+    EXPECT_EQ(StripMnemonics("Save &as..."), "Save as...");
+    EXPECT_EQ(StripMnemonics("Fish && &Chips&"), "Fish & Chips");
     EXPECT_EQ(FileFilterToQt("PNG (*.png)"), "PNG (*.png)");
     EXPECT_FALSE(TaskbarProgressAvailable());
     EXPECT_FALSE(TouchInputAvailable());
