@@ -16,8 +16,10 @@
 #include "platform/qt/Gui.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -73,6 +75,22 @@ bool askColor(int& r, int& g, int& b)
     g = std::clamp(ng, 0, 255);
     b = std::clamp(nb, 0, 255);
     return true;
+}
+
+// The colour command of one board colour: the requester starts from the
+// board's colour (without a board: the stored setting, else the default); the
+// answer goes to the board, the setting and the log.
+void changeBoardColor(TBoardEngine* board, const TINIKeyPtr& key, std::array<int, 3> defaults,
+                      const std::function<void(TBoardEngine&, int&, int&, int&)>& get,
+                      const std::function<void(TBoardEngine&, int, int, int)>& set, const char* logText)
+{
+    int r = 0, g = 0, b = 0;
+    if (board) get(*board, r, g, b);
+    else storedColor(key, defaults[0], defaults[1], defaults[2], r, g, b);
+    if (!askColor(r, g, b)) return;
+    if (board) set(*board, r, g, b);
+    storeColor(key, r, g, b);
+    DebugLog(logText + colorLog(r, g, b));
 }
 
 // The application tool of each board mode start.
@@ -307,54 +325,32 @@ int TApp::changeSkin(int skin)
 
 int TApp::changeBackgroundColor()
 {
-    const bool withBoard = board && !tabBoards.empty();
-    int r = 0, g = 0, b = 0;
-    if (withBoard) board->getBackgroundColor(r, g, b);
-    else
-        storedColor(settings.iniKeyBGColor, TBoardEngine::defaultBgColR, TBoardEngine::defaultBgColG,
-                    TBoardEngine::defaultBgColB, r, g, b);
-    if (!askColor(r, g, b)) return 0;
-    if (withBoard) board->setBackgroundColor(r, g, b);
-    storeColor(settings.iniKeyBGColor, r, g, b);
-    DebugLog("Changed backgroundcolor to " + colorLog(r, g, b));
+    changeBoardColor(
+        board && !tabBoards.empty() ? board.get() : nullptr, settings.iniKeyBGColor,
+        {TBoardEngine::defaultBgColR, TBoardEngine::defaultBgColG, TBoardEngine::defaultBgColB},
+        [](TBoardEngine& b, int& r, int& g, int& bl) { b.getBackgroundColor(r, g, bl); },
+        [](TBoardEngine& b, int r, int g, int bl) { b.setBackgroundColor(r, g, bl); }, "Changed backgroundcolor to ");
     return 0;
 }
 
 int TApp::changeNetColor()
 {
-    const bool withBoard = board && !tabBoards.empty();
-    int r = 0, g = 0, b = 0;
-    if (withBoard) board->getNetColor(r, g, b);
-    else
-        storedColor(settings.iniKeyNetColor, TBoardEngine::defaultNetColR, TBoardEngine::defaultNetColG,
-                    TBoardEngine::defaultNetColB, r, g, b);
-    if (!askColor(r, g, b)) return 0;
-    if (withBoard) board->setNetColor(r, g, b);
-    storeColor(settings.iniKeyNetColor, r, g, b);
-    DebugLog("Changed net-color to " + colorLog(r, g, b));
+    changeBoardColor(
+        board && !tabBoards.empty() ? board.get() : nullptr, settings.iniKeyNetColor,
+        {TBoardEngine::defaultNetColR, TBoardEngine::defaultNetColG, TBoardEngine::defaultNetColB},
+        [](TBoardEngine& b, int& r, int& g, int& bl) { b.getNetColor(r, g, bl); },
+        [](TBoardEngine& b, int r, int g, int bl) { b.setNetColor(r, g, bl); }, "Changed net-color to ");
     return 0;
 }
 
 int TApp::changeEnergyColor()
 {
-    const bool withBoard = board && !tabBoards.empty();
-    int r = 0, g = 0, b = 0;
-    if (withBoard) {
-        r = board->energyR;
-        g = board->energyG;
-        b = board->energyB;
-    } else {
-        storedColor(settings.iniKeyEnergyColor, TBoardEngine::defaultEnColR, TBoardEngine::defaultEnColG,
-                    TBoardEngine::defaultEnColB, r, g, b);
-    }
-    if (!askColor(r, g, b)) return 0;
-    if (withBoard) {
-        board->energyR = r;
-        board->energyG = g;
-        board->energyB = b;
-    }
-    storeColor(settings.iniKeyEnergyColor, r, g, b);
-    DebugLog("Changed energy color to " + colorLog(r, g, b));
+    changeBoardColor(
+        board && !tabBoards.empty() ? board.get() : nullptr, settings.iniKeyEnergyColor,
+        {TBoardEngine::defaultEnColR, TBoardEngine::defaultEnColG, TBoardEngine::defaultEnColB},
+        [](TBoardEngine& b, int& r, int& g, int& bl) { r = b.energyR, g = b.energyG, bl = b.energyB; },
+        [](TBoardEngine& b, int r, int g, int bl) { b.energyR = r, b.energyG = g, b.energyB = bl; },
+        "Changed energy color to ");
     return 0;
 }
 
