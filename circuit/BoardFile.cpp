@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -91,6 +92,11 @@ private:
     // Types carried by this body itself (its ICs and scripts), used for
     // identifiers the registry does not know.
     std::map<std::string, TDraftPtr> carriedTypes_;
+    // What the application gets once the whole body has been read.
+    std::vector<std::shared_ptr<TICDescription>> icsToHandOver_;
+    std::vector<std::shared_ptr<TLuaDraft>> scriptsToHandOver_;
+    // Inner device steps per simulation step of the IC devices read so far.
+    int64_t innerWork_ = 0;
     std::vector<int> invIn_, invOut_;
     std::vector<uint8_t> states_;
     std::vector<int32_t> datas_;
@@ -129,8 +135,9 @@ private:
     bool readNets();
     bool readColoursAndCaptions();
     bool readDiodes();
-    void readSimulation();
+    bool readSimulation();
     bool readDeviceInfo();
+    void handOverTypes();
 };
 
 int TBodyReader::run()
@@ -156,14 +163,31 @@ int TBodyReader::run()
     }
     if (!readColoursAndCaptions()) return 0;
     if (!readDiodes()) return 0;
-    readSimulation();
+    if (!readSimulation()) return 0;
     const bool moreData = !s_.Eof();
     if (moreData) {
         if (!readDeviceInfo()) return 0;
         for (int i = 0; i < 7; ++i)
             if (s_.ReadByte() != 0) skipBytes(s_, s_.ReadInt());
     }
+    // The carried types reach the application only from a board read whole.
+    if (result_ == 1) handOverTypes();
     return result_;
+}
+
+void TBodyReader::handOverTypes()
+{
+    for (auto& d : icsToHandOver_) board_._addIC(d);
+    for (auto& t : scriptsToHandOver_) board_._addLua(t);
+    // Devices read with a carried IC type move to the type the application
+    // registered for the same description.
+    for (TDevice* dev : devices_) {
+        auto* mine = dynamic_cast<TLoadedDraft*>(dev->draft.get());
+        if (!mine) continue;
+        TDraftPtr registered = TDraftTool::getDraft(mine->getID());
+        auto* theirs = dynamic_cast<TLoadedDraft*>(registered.get());
+        if (theirs && theirs != mine && theirs->dsc == mine->dsc) dev->draft = registered;
+    }
 }
 
 bool TBodyReader::readICs(uint8_t& endByte)
@@ -183,10 +207,8 @@ bool TBodyReader::readICs(uint8_t& endByte)
     }
     if (build()) {
         board_.descList = list;
-        for (auto& d : list) {
-            board_._addIC(d);
-            carriedTypes_[d->id] = TLoadedDraft::Create(d);
-        }
+        for (auto& d : list) carriedTypes_[d->id] = TLoadedDraft::Create(d);
+        icsToHandOver_ = std::move(list);
     }
     return true;
 }
@@ -198,7 +220,8 @@ void TBodyReader::readScripts()
     while (!s_.Eof()) {
         int32_t len = s_.ReadInt();
         if (len == 0) break;
-        if (len < 0) throw TReadError("Error reading board: script length " + std::to_string(len));
+        if (len < 0 || size_t(len) > kMaxBodyText)
+            throw TReadError("Error reading board: script length " + std::to_string(len));
         std::string source = s_.ReadString(size_t(len));
         if (!build()) continue;
         sources.push_back(source);
@@ -215,7 +238,7 @@ void TBodyReader::readScripts()
     if (build()) {
         board_.luaSources = std::move(sources);
         board_.luaList = list;
-        for (auto& t : list) board_._addLua(t);
+        scriptsToHandOver_ = std::move(list);
     }
 }
 
@@ -224,7 +247,7 @@ bool TBodyReader::readDevices()
     for (;;) {
         const uint8_t kind = s_.ReadByte();
         if (kind == 0) break;
-        const std::string id = s_.ReadLine();
+        const std::string id = ReadBodyLine(s_);
         const int32_t x = s_.ReadInt(), y = s_.ReadInt(), data = s_.ReadInt();
         const int32_t rot = (kind == 1 || kind == 2) ? 0 : s_.ReadInt();
         // Scratch lists reused from record to record.
@@ -262,6 +285,15 @@ bool TBodyReader::readDevices()
             if (badPlace("Device", x, y)) return false;
             continue;
         }
+        if (ic && ic->dsc) {
+            innerWork_ += TLoadedDraft::innerWork(*ic->dsc);
+            if (innerWork_ > kMaxBoardInnerWork) {
+                if (fail("The user ICs of this board take more than " + std::to_string(kMaxBoardInnerWork) +
+                         " inner steps per simulation step!"))
+                    return false;
+                continue;
+            }
+        }
         TDevicePtr dev = TDevice::Create(type, x, y, ((rot % 4) + 4) % 4);
         dev->data = data;
         dev->invertedInputs.assign(invIn.begin(), invIn.end());
@@ -271,14 +303,13 @@ bool TBodyReader::readDevices()
         devices_.push_back(dev.get());
         if (ic) {
             // Built at once; the stored states and data words go into it. A
-            // circuit that cannot be built yet (an inner type is missing) is
-            // built on the device's first step, from the description.
-            if (TVDraft* v = ic->generateVirtualDraft(dev.get())) {
-                for (size_t i = 0; i < std::min(states.size(), v->vWires.size()); ++i)
-                    v->vWires[i]->GetState = states[i] == 1 ? 1 : 0;
-                for (size_t i = 0; i < std::min(datas.size(), v->vDevices.size()); ++i)
-                    v->vDevices[i]->device->data = datas[i];
-            }
+            // circuit that cannot be built yet (an inner type is missing)
+            // keeps them for its first step, and a save writes them back.
+            auto stored = std::make_shared<TStoredICState>();
+            stored->states = states;
+            stored->datas = datas;
+            dev->obj = std::move(stored);
+            ic->generateVirtualDraft(dev.get());
         }
     }
     return true;
@@ -361,7 +392,7 @@ bool TBodyReader::readColoursAndCaptions()
         }
     }
     while (s_.ReadByte() != 0) {
-        std::string text = s_.ReadLine();
+        std::string text = ReadBodyLine(s_, kMaxCaptionText);
         const int32_t x = s_.ReadInt(), y = s_.ReadInt(), v = s_.ReadInt();
         uint8_t c[4];
         for (uint8_t& b : c) b = s_.ReadByte();
@@ -374,8 +405,7 @@ bool TBodyReader::readColoursAndCaptions()
         cap->txt = decodeCaptionText(std::move(text));
         cap->xPos = x;
         cap->yPos = y;
-        cap->Size = v % 10;
-        cap->align = float(double(v - cap->Size) / 20.0);
+        SplitCaptionSizeWord(v, cap->Size, cap->align);
         cap->colR = c[0];
         cap->colG = c[1];
         cap->colB = c[2];
@@ -409,10 +439,14 @@ bool TBodyReader::readDiodes()
     return true;
 }
 
-void TBodyReader::readSimulation()
+bool TBodyReader::readSimulation()
 {
     if (!s_.Eof()) {
         int32_t speed = s_.ReadInt(), reversed = s_.ReadInt(), paused = s_.ReadInt();
+        // Steps a single update would never finish.
+        if (build() && !reversed && speed > kMaxStepsPerUpdate) {
+            if (fail("Simulation speed " + std::to_string(speed) + " is out of range!")) return false;
+        }
         if (build()) {
             // One step every 0 updates makes no sense (and divides by zero).
             if (reversed && speed < 1) speed = 1;
@@ -424,13 +458,14 @@ void TBodyReader::readSimulation()
     }
     std::string date = "<unknown>", time = "<unknown>";
     if (!s_.Eof()) {
-        date = s_.ReadLine();
-        time = s_.ReadLine();
+        date = ReadBodyLine(s_);
+        time = ReadBodyLine(s_);
     }
     if (build()) {
         board_.creationDate = date;
         board_.creationTime = time;
     }
+    return true;
 }
 
 bool TBodyReader::readDeviceInfo()
@@ -445,7 +480,8 @@ bool TBodyReader::readDeviceInfo()
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t e = s_.ReadByte();
         if (e != 0 && e != 1) continue;
-        std::string ci = s_.ReadLine(), si = s_.ReadLine();
+        std::string ci = ReadBodyLine(s_);
+        std::string si = ReadBodyLine(s_);
         TDevice* dev = build() ? devices_[size_t(i)] : nullptr;
         if (dev) {
             dev->creationInfo = std::move(ci);
@@ -453,23 +489,29 @@ bool TBodyReader::readDeviceInfo()
         }
         if (e == 0) continue;
         TVDraft* v = nullptr;
+        TStoredICState* stored = nullptr;
         if (dev) {
             if (!dynamic_cast<TLoadedDraft*>(dev->draft.get())) {
                 if (fail("Unexpected loadeddraft devicedata @" + std::to_string(i) + "@" + dev->draft->dmName + "(" +
                          dev->draft->dmNameExtra + ")!"))
                     return false;
             } else {
-                // An IC whose circuit could not be built yet drops these texts.
+                // An IC whose circuit could not be built yet keeps these texts.
                 v = TLoadedDraft::virtualDraftOf(dev);
+                stored = TLoadedDraft::storedStateOf(dev);
+                if (stored) stored->hasTexts = true;
             }
         }
         const int32_t k = s_.ReadInt();
         for (int32_t j = 0; j < k; ++j) {
             requireData(s_);
-            std::string ici = s_.ReadLine(), isi = s_.ReadLine();
+            std::string ici = ReadBodyLine(s_);
+            std::string isi = ReadBodyLine(s_);
             if (build() && v && size_t(j) < v->vDevices.size()) {
                 v->vDevices[size_t(j)]->device->creationInfo = std::move(ici);
                 v->vDevices[size_t(j)]->device->stateInfo = std::move(isi);
+            } else if (build() && stored) {
+                stored->texts.emplace_back(std::move(ici), std::move(isi));
             }
         }
     }
@@ -626,6 +668,11 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
                 for (auto& w : v->vWires) s.WriteByte(w->GetState == 1 ? 1 : 0);
                 s.WriteInt(int32_t(v->vDevices.size()));
                 for (auto& vd : v->vDevices) s.WriteInt(vd->device->data);
+            } else if (const TStoredICState* st = TLoadedDraft::storedStateOf(d.get())) {
+                s.WriteInt(int32_t(st->states.size()));
+                for (uint8_t v : st->states) s.WriteByte(v == 1 ? 1 : 0);
+                s.WriteInt(int32_t(st->datas.size()));
+                for (int32_t v : st->datas) s.WriteInt(v);
             } else {
                 s.WriteInt(0);
                 s.WriteInt(0);
@@ -684,7 +731,7 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
         s.WriteLine(encodeCaptionText(c->txt));
         s.WriteInt(c->xPos);
         s.WriteInt(c->yPos);
-        s.WriteInt(int32_t(double(c->Size) + 20.0 * double(c->align)));
+        s.WriteInt(CaptionSizeWord(c->Size, c->align));
         s.WriteByte(uint8_t(c->colR));
         s.WriteByte(uint8_t(c->colG));
         s.WriteByte(uint8_t(c->colB));
@@ -725,7 +772,9 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
     s.WriteInt(int32_t(b.deviceList.size()));
     for (const TDevicePtr& d : b.deviceList) {
         TVDraft* v = TLoadedDraft::virtualDraftOf(d.get());
-        s.WriteByte(v ? 1 : 0);
+        const TStoredICState* st = v ? nullptr : TLoadedDraft::storedStateOf(d.get());
+        if (st && !st->hasTexts) st = nullptr;
+        s.WriteByte(v || st ? 1 : 0);
         s.WriteLine(d->creationInfo);
         s.WriteLine(d->stateInfo);
         if (v) {
@@ -733,6 +782,12 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
             for (auto& vd : v->vDevices) {
                 s.WriteLine(vd->device->creationInfo);
                 s.WriteLine(vd->device->stateInfo);
+            }
+        } else if (st) {
+            s.WriteInt(int32_t(st->texts.size()));
+            for (const auto& [ci, si] : st->texts) {
+                s.WriteLine(ci);
+                s.WriteLine(si);
             }
         }
     }
@@ -767,6 +822,47 @@ std::shared_ptr<TBoardEngine> ReadCarriedBoard(TStream& stream, int depth)
     DebugLog("The board carried by an IC could not be built; the IC keeps its circuit");
     board->Destroy();
     return nullptr;
+}
+
+// ---- lines and caption words ---------------------------------------------------------
+
+std::string ReadBodyLine(TStream& s, size_t maxLength)
+{
+    std::string raw;
+    // A stream that cannot seek is read byte by byte; others in blocks, with a
+    // seek back to just behind the line's end.
+    const bool seekable = s.Seek(s.Pos());
+    char buf[512];
+    for (;;) {
+        const int64_t start = s.Pos();
+        const size_t n = s.ReadRaw(buf, seekable ? sizeof buf : 1);
+        if (n == 0) break;
+        size_t k = 0;
+        while (k < n && buf[k] != '\n' && buf[k] != '\0') ++k;
+        for (size_t i = 0; i < k; ++i)
+            if (buf[i] != '\r') raw.push_back(buf[i]);
+        if (raw.size() > maxLength)
+            throw TReadError("Error reading from stream: a text longer than " + std::to_string(maxLength) +
+                             " bytes at " + std::to_string(start) + " was refused");
+        if (k < n) {
+            if (seekable) s.Seek(start + int64_t(k) + 1);
+            break;
+        }
+    }
+    return Latin1ToUtf8(raw);
+}
+
+int32_t CaptionSizeWord(int size, float align)
+{
+    const double a = align >= 0 ? std::min(double(align), 1.0) : 0.0; // NaN too
+    const double w = double(size) + 20.0 * a;
+    return int32_t(std::clamp(w, double(INT32_MIN), double(INT32_MAX)));
+}
+
+void SplitCaptionSizeWord(int32_t word, int& size, float& align)
+{
+    size = word % 10;
+    align = float(std::clamp((double(word) - size) / 20.0, 0.0, 1.0));
 }
 
 // ---- creation date --------------------------------------------------------------------

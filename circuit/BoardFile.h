@@ -27,6 +27,20 @@ constexpr int kMaxCarriedDepth = 16;
 // Tile coordinates a body may hold (far beyond any real board; larger ones
 // would overflow the geometry code).
 constexpr int64_t kMaxTile = int64_t(1) << 24;
+// Longest text one body may hold in one line or script (device texts, caption
+// lines, identifiers, script sources). The largest a device stores is a packed
+// string of under 16 MiB; a longer text is refused as a read error.
+constexpr size_t kMaxBodyText = size_t(16) << 20;
+// Longest caption text: a caption of more than about 30,000 characters cannot
+// be rendered at all (TCaption::kMaxPixels), so no real board has one this long.
+constexpr size_t kMaxCaptionText = size_t(1) << 20;
+// Inner device steps one simulation step of a read board may take in all its
+// IC devices (each IC: inner devices times inner cycles). A board that needs
+// more could not run even a few steps a second; it is refused when read.
+constexpr int64_t kMaxBoardInnerWork = 10000000;
+// Simulation steps per update a read board may ask for (the speed window
+// offers at most 32).
+constexpr int32_t kMaxStepsPerUpdate = 1024;
 // Board files whose body is larger than this are packed at zlib's fastest level.
 constexpr size_t kFastPackSize = size_t(1) << 20;
 
@@ -48,6 +62,17 @@ int ReadBoardBody(TBoardEngine& board, TStream& stream, bool carried, int depth)
 // A carried board read into a new board; null when it could not be built (the
 // whole body has been consumed either way).
 std::shared_ptr<TBoardEngine> ReadCarriedBoard(TStream& stream, int depth);
+
+// A line of a body (up to LF, NUL or the end of data; CR dropped; Latin-1 to
+// UTF-8). A line longer than maxLength raises TReadError.
+std::string ReadBodyLine(TStream& stream, size_t maxLength = kMaxBodyText);
+
+// The caption's int of size and alignment: truncate(Size + 20 * align), with
+// align taken within 0..1 and the result within the int range.
+int32_t CaptionSizeWord(int size, float align);
+// Splits the int back: Size = v mod 10, align = (v - Size) / 20 within 0..1,
+// so that the values read are written back as a word that reads the same.
+void SplitCaptionSizeWord(int32_t word, int& size, float& align);
 
 // "05 Mar 2011" and "07:08:09" -> 5, 3, 2011, 7, 8, 9 with result 1. 0 (and
 // the outputs untouched) when either text has not exactly three parts. An

@@ -84,6 +84,11 @@ public:
     // IC ...); the public reader starts at depth 0.
     int readBody(TStream& stream, int depth);
     void writeBody(TStream& stream) const;
+    // Whether a description read from a file may become a type: at most
+    // TDraftTool::maxDraftSide tiles on a side, pins within that distance of
+    // the centre, and at most TLoadedDraft::kMaxInnerWork inner device steps
+    // per step. Logs why not.
+    bool withinLimits() const;
 
     // "$ic" followed by an optional "-" and decimal digits.
     static bool IsICIdentifier(const std::string& id);

@@ -1,6 +1,8 @@
 // The IC body and the .ic file container.
 #include "circuit/BoardFile.h"
+#include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/Packing.h"
 
 #include "platform/DebugLog.h"
@@ -41,7 +43,7 @@ void readIntList(TStream& s, std::vector<int32_t>& v)
 
 void readLineList(TStream& s, std::vector<std::string>& v)
 {
-    while (s.ReadByte() != 0) v.push_back(s.ReadLine());
+    while (s.ReadByte() != 0) v.push_back(ReadBodyLine(s));
 }
 
 void writeFlagLists(TStream& s, const std::vector<std::vector<int32_t>>& lists)
@@ -173,14 +175,14 @@ int TICDescription::ReadFromStream(TStream* stream)
 
 int TICDescription::readBody(TStream& s, int depth)
 {
-    Name = s.ReadLine();
-    info = s.ReadLine();
-    cap = s.ReadLine();
-    id = s.ReadLine();
+    Name = ReadBodyLine(s);
+    info = ReadBodyLine(s);
+    cap = ReadBodyLine(s);
+    id = ReadBodyLine(s);
 
     const size_t firstDevice = deviceID.size();
     for (uint8_t b; (b = s.ReadByte()) != 0;) {
-        deviceID.push_back(s.ReadLine());
+        deviceID.push_back(ReadBodyLine(s));
         deviceData.push_back(b == 1 ? 0 : s.ReadInt());
         deviceCreationInfo.emplace_back();
         deviceStateInfo.emplace_back();
@@ -245,8 +247,8 @@ int TICDescription::readBody(TStream& s, int depth)
             for (int32_t i = 0; i < k; ++i) {
                 // Lines do not raise at the end of data; a corrupt k must not spin.
                 if (s.Eof()) throw TReadError("Error reading IC: unexpected end of data in the device texts");
-                std::string ci = s.ReadLine();
-                std::string si = s.ReadLine();
+                std::string ci = ReadBodyLine(s);
+                std::string si = ReadBodyLine(s);
                 size_t d = firstDevice + size_t(i);
                 if (d < deviceCreationInfo.size()) {
                     deviceCreationInfo[d] = std::move(ci);
@@ -254,7 +256,7 @@ int TICDescription::readBody(TStream& s, int depth)
                 }
             }
         }
-        if (s.ReadByte() != 0) author = s.ReadLine();
+        if (s.ReadByte() != 0) author = ReadBodyLine(s);
         if (s.ReadByte() != 0) {
             kat = s.ReadInt();
             icon = s.ReadInt();
@@ -280,7 +282,30 @@ int TICDescription::readBody(TStream& s, int depth)
         DebugLog("IC '" + Name + "' has no valid IC identifier ('" + id + "')");
         return 0;
     }
-    return 1;
+    return withinLimits() ? 1 : 0;
+}
+
+bool TICDescription::withinLimits() const
+{
+    const int side = TDraftTool::maxDraftSide;
+    if (width < 0 || Height < 0 || width > side || Height > side) {
+        DebugLog("IC '" + id + "' refused: its size " + std::to_string(width) + " x " + std::to_string(Height) +
+                 " exceeds " + std::to_string(side) + " x " + std::to_string(side) + " tiles");
+        return false;
+    }
+    for (const auto* list : {&input_xpos, &input_ypos, &output_xpos, &output_ypos})
+        for (int32_t v : *list)
+            if (v < -side || v > side) {
+                DebugLog("IC '" + id + "' refused: a pin lies " + std::to_string(v) + " tiles from its centre");
+                return false;
+            }
+    if (TLoadedDraft::innerWork(*this) > TLoadedDraft::kMaxInnerWork) {
+        DebugLog("IC '" + id + "' refused: " + std::to_string(deviceID.size()) + " inner devices times " +
+                 std::to_string(updateCycles) + " inner cycles exceed " +
+                 std::to_string(TLoadedDraft::kMaxInnerWork) + " inner steps per step");
+        return false;
+    }
+    return true;
 }
 
 // ---- file -----------------------------------------------------------------------

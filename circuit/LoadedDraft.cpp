@@ -227,6 +227,16 @@ TVDraft* TLoadedDraft::virtualDraftOf(const TDevice* device)
     return device ? dynamic_cast<TVDraft*>(device->obj.get()) : nullptr;
 }
 
+TStoredICState* TLoadedDraft::storedStateOf(const TDevice* device)
+{
+    return device ? dynamic_cast<TStoredICState*>(device->obj.get()) : nullptr;
+}
+
+int64_t TLoadedDraft::innerWork(const TICDescription& d)
+{
+    return int64_t(d.deviceID.size()) * std::clamp(d.updateCycles, 1, kMaxUpdateCycles);
+}
+
 TVDraft* TLoadedDraft::generateVirtualDraft(TDevice* device)
 {
     if (!device || !dsc) return nullptr;
@@ -240,6 +250,16 @@ TVDraft* TLoadedDraft::generateVirtualDraft(TDevice* device)
         return nullptr;
     }
     lastBuildError_.clear();
+    if (const TStoredICState* stored = storedStateOf(device)) {
+        for (size_t i = 0; i < std::min(stored->states.size(), v->vWires.size()); ++i)
+            v->vWires[i]->GetState = stored->states[i] == 1 ? 1 : 0;
+        for (size_t i = 0; i < std::min(stored->datas.size(), v->vDevices.size()); ++i)
+            v->vDevices[i]->device->data = stored->datas[i];
+        for (size_t i = 0; i < std::min(stored->texts.size(), v->vDevices.size()); ++i) {
+            v->vDevices[i]->device->creationInfo = stored->texts[i].first;
+            v->vDevices[i]->device->stateInfo = stored->texts[i].second;
+        }
+    }
     TVDraft* raw = v.get();
     device->obj = std::shared_ptr<TVDraft>(std::move(v));
     return raw;

@@ -12,9 +12,11 @@
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TVWire {
@@ -70,25 +72,49 @@ private:
     bool closed_ = false;
 };
 
+// What a board file stored for an IC device whose inner circuit could not be
+// built when the file was read (an inner type was not loaded): the net states,
+// the inner data words and, when the file had them, the inner devices' texts.
+// Kept in the device's obj and written back unchanged until the circuit is
+// built; the build then puts them into the circuit.
+class TStoredICState : public TDeviceObject {
+public:
+    std::vector<uint8_t> states;
+    std::vector<int32_t> datas;
+    bool hasTexts = false;
+    std::vector<std::pair<std::string, std::string>> texts; // creationInfo, stateInfo
+};
+
 class TLoadedDraft : public TDraft {
 public:
     // Inner cycles per step are taken between 1 and this (a file may claim
     // billions, which would stop the board).
     static constexpr int kMaxUpdateCycles = 1000;
+    // Inner device steps one outer step of one IC may take (inner devices
+    // times inner cycles). Real ICs stay far below; a description beyond it
+    // is refused when read, so that a small file cannot stall every step.
+    static constexpr int64_t kMaxInnerWork = 250000;
+
+    // Inner device steps of one outer step of an IC of this description.
+    static int64_t innerWork(const TICDescription& description);
 
     std::shared_ptr<TICDescription> dsc;
     // 1 when the type was registered from a description carried by a board file.
     int extra = 0;
 
-    // A type with the description's size, pins (fitted to one count per kind)
+    // A type with the description's size, pins (fitted to one count per kind;
+    // copies, so that the type and the description never change each other)
     // and colour; turnable.
     static std::shared_ptr<TLoadedDraft> Create(const std::shared_ptr<TICDescription>& description);
 
     // Builds the description's inner circuit into device->obj. Null (logged
-    // once per reason) when it cannot be built yet.
+    // once per reason) when it cannot be built yet. Values a file stored for
+    // the device (TStoredICState in obj) go into the new circuit.
     TVDraft* generateVirtualDraft(TDevice* device);
     // The device's inner circuit, or null when it has none.
     static TVDraft* virtualDraftOf(const TDevice* device);
+    // The stored values of a device whose circuit is not built, or null.
+    static TStoredICState* storedStateOf(const TDevice* device);
 
     int countTransistors(TDevice* device) override;
     int Update(std::span<const int> in, std::span<int> out, TDevice* device) override;

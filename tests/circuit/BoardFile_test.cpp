@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -396,7 +399,7 @@ TEST_F(BodyCases, SectionOneEndedByZeroHasNoScriptSection)
     EXPECT_EQ(b->deviceList.size(), 1u);
 }
 
-TEST_F(BodyCases, MissedDraftEndsTheReadAfterHandingOverTheICs)
+TEST_F(BodyCases, MissedDraftEndsTheReadAndHandsOverNothing)
 {
     std::vector<std::string> handed;
     TBoardEnginePtr b = TBoardEngine::Create(
@@ -411,8 +414,271 @@ TEST_F(BodyCases, MissedDraftEndsTheReadAfterHandingOverTheICs)
     TCapturedLog log;
     EXPECT_EQ(ReadBody(*b, t.b), 0);
     EXPECT_TRUE(log.contains("Missed draft: $nosuch"));
-    EXPECT_EQ(handed, std::vector<std::string>{"$ic77"});
+    EXPECT_TRUE(handed.empty());
     EXPECT_EQ(b->deviceList.size(), 1u); // what was read before stays
+}
+
+// A board carrying a sound IC, placed once and wired to nothing; the rest of
+// the body is appended by the caller.
+static TBytes carryingOneIC(const TICDescription& d)
+{
+    TBytes t;
+    t.byte(1).bytes(IcBody(d)).byte(2).i32(0);
+    t.byte(4).line(d.id).i32(0).i32(0).i32(0).i32(0).byte(0).byte(0).i32(0).i32(0);
+    t.byte(0);
+    return t;
+}
+
+TEST_F(BodyCases, CarriedTypesReachTheApplicationOnlyFromABoardReadWhole)
+{
+    std::vector<std::string> handed;
+    auto make = [&] {
+        return TBoardEngine::Create(
+            nullptr, nullptr,
+            [&](std::shared_ptr<TICDescription> d, void*) {
+                handed.push_back(d->id);
+                TDraftTool::registerDraft(TLoadedDraft::Create(d));
+            },
+            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    };
+    auto desc = InverterDescription("$ic78");
+    // The carried IC and its device are fine; the net after them names device 5 of 1.
+    TBytes bad = carryingOneIC(*desc);
+    bad.byte(1).byte(0).byte(1).i32(5).i32(0).byte(0).byte(0).byte(0);
+    tail(bad);
+    {
+        TCapturedLog log;
+        TBoardEnginePtr b = make();
+        EXPECT_EQ(ReadBody(*b, bad.b), 0);
+        EXPECT_TRUE(log.contains("WO: deviceI doesn't fit")) << log.text();
+    }
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(TDraftTool::getDraft("$ic78"), nullptr);
+
+    // The same board without the bad net: handed over once, and its device
+    // then runs on the type the application registered.
+    TBytes good = carryingOneIC(*desc);
+    good.byte(0);
+    tail(good);
+    TBoardEnginePtr b = make();
+    ASSERT_EQ(ReadBody(*b, good.b), 1);
+    EXPECT_EQ(handed, std::vector<std::string>{"$ic78"});
+    ASSERT_EQ(b->deviceList.size(), 1u);
+    EXPECT_EQ(b->deviceList[0]->draft.get(), TDraftTool::getDraft("$ic78").get());
+}
+
+TEST_F(BodyCases, CarriedICsObeyTheRegistrysSizeLimit)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TICDescription&)> spoil;
+    };
+    const TCase cases[] = {
+        {"603,979,776 tiles wide", [](TICDescription& d) { d.width = 603979776; }},
+        {"257 tiles high", [](TICDescription& d) { d.Height = TDraftTool::maxDraftSide + 1; }},
+        {"negative width", [](TICDescription& d) { d.width = -1; }},
+        {"a pin far outside", [](TICDescription& d) { d.input_xpos[0] = 1 << 30; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto desc = InverterDescription("$ic79");
+        c.spoil(*desc);
+        TBytes t = carryingOneIC(*desc);
+        t.byte(0);
+        tail(t);
+        TCapturedLog log;
+        TBoardEnginePtr b = TBoardEngine::Create();
+        EXPECT_EQ(ReadBody(*b, t.b), 0);
+        EXPECT_TRUE(log.contains("IC '$ic79' refused")) << log.text();
+        EXPECT_TRUE(log.contains("Missed draft: $ic79")) << log.text();
+        EXPECT_TRUE(b->deviceList.empty());
+    }
+    // The largest size still reads.
+    auto desc = InverterDescription("$ic79");
+    desc->width = desc->Height = TDraftTool::maxDraftSide;
+    TBytes t = carryingOneIC(*desc);
+    t.byte(0);
+    tail(t);
+    TBoardEnginePtr b = TBoardEngine::Create();
+    EXPECT_EQ(ReadBody(*b, t.b), 1);
+}
+
+// An IC of n inverters in a chain with the given inner cycles.
+static std::shared_ptr<TICDescription> inverterChain(const std::string& id, int n, int cycles)
+{
+    auto d = InverterDescription(id);
+    d->deviceID.assign(size_t(n), "$logic2|1");
+    d->deviceData.assign(size_t(n), 0);
+    d->invertedInputs.assign(size_t(n), {0});
+    d->invertedOutputs.assign(size_t(n), {1});
+    d->wireBelongs.clear();
+    d->wireState.assign(size_t(n) + 1, 0);
+    for (int i = 0; i <= n; ++i) {
+        std::vector<TICDescription::TPinRef> refs;
+        if (i > 0) refs.push_back({1, 0, i - 1});
+        if (i < n) refs.push_back({0, 0, i});
+        d->wireBelongs.push_back(refs);
+    }
+    d->outputWires = {n};
+    d->updateCycles = cycles;
+    return d;
+}
+
+TEST_F(BodyCases, InnerWorkOfICsIsBounded)
+{
+    // 500 inverters with 1000 inner cycles: refused as an IC.
+    {
+        TBytes t = carryingOneIC(*inverterChain("$ic80", 500, 1000));
+        t.byte(0);
+        tail(t);
+        TCapturedLog log;
+        TBoardEnginePtr b = TBoardEngine::Create();
+        EXPECT_EQ(ReadBody(*b, t.b), 0);
+        EXPECT_TRUE(log.contains("IC '$ic80' refused: 500 inner devices times 1000 inner cycles")) << log.text();
+        EXPECT_TRUE(b->deviceList.empty());
+    }
+    // 250 inverters with 1000 cycles is allowed once, but not placed often
+    // enough to take more than the board's limit per step.
+    auto chain = inverterChain("$ic81", 250, 1000);
+    const int64_t perIC = TLoadedDraft::innerWork(*chain);
+    ASSERT_LE(perIC, TLoadedDraft::kMaxInnerWork);
+    const int most = int(kMaxBoardInnerWork / perIC);
+    for (int placed : {most, most + 1}) {
+        SCOPED_TRACE(placed);
+        TBytes t;
+        t.byte(1).bytes(IcBody(*chain)).byte(2).i32(0);
+        for (int i = 0; i < placed; ++i)
+            t.byte(4).line("$ic81").i32(3 * i).i32(0).i32(0).i32(0).byte(0).byte(0).i32(0).i32(0);
+        t.byte(0).byte(0);
+        tail(t);
+        TCapturedLog log;
+        TBoardEnginePtr b = TBoardEngine::Create();
+        EXPECT_EQ(ReadBody(*b, t.b), placed == most ? 1 : 0);
+        EXPECT_EQ(log.contains("inner steps per simulation step!"), placed > most) << log.text();
+    }
+}
+
+TEST_F(BodyCases, TextsAndSpeedsNoRealBoardHasAreRefused)
+{
+    auto captionBody = [](const std::string& text) {
+        TBytes t = start();
+        t.byte(0).byte(0);
+        t.byte(255).byte(243).byte(200).byte(226).byte(222).byte(173);
+        t.byte(1).line(text).i32(0).i32(0).i32(1).byte(0).byte(0).byte(0).byte(0).byte(0);
+        return t;
+    };
+    {
+        // A long caption that a board may well have is read as it stands.
+        const std::string text(60000, 'x');
+        TBoardEnginePtr b = TBoardEngine::Create();
+        ASSERT_EQ(ReadBody(*b, captionBody(text).b), 1);
+        ASSERT_EQ(b->captionList.size(), 1u);
+        EXPECT_EQ(b->captionList[0]->txt, text);
+    }
+    {
+        TCapturedLog log;
+        TBoardEnginePtr b = TBoardEngine::Create();
+        EXPECT_EQ(ReadBody(*b, captionBody(std::string(kMaxCaptionText + 1, 'x')).b), 0);
+        EXPECT_TRUE(log.contains("a text longer than " + std::to_string(kMaxCaptionText))) << log.text();
+        EXPECT_TRUE(b->captionList.empty());
+    }
+    {
+        // A script whose length no real script reaches is refused before it is read.
+        TBytes t;
+        t.byte(2).i32(int32_t(kMaxBodyText + 1)).line("print()").i32(0);
+        TCapturedLog log;
+        TBoardEnginePtr b = TBoardEngine::Create();
+        EXPECT_EQ(ReadBody(*b, t.b), 0);
+        EXPECT_TRUE(log.contains("script length")) << log.text();
+    }
+    // Steps per update: the speed window's 32 reads, a speed no update could finish does not.
+    for (int32_t speed : {32, kMaxStepsPerUpdate, kMaxStepsPerUpdate + 1, INT32_MAX}) {
+        SCOPED_TRACE(speed);
+        TBytes t = start();
+        t.byte(0).byte(0);
+        tail(t);
+        t.i32(0).i32(speed).i32(0).i32(0);
+        TCapturedLog log;
+        TBoardEnginePtr b = TBoardEngine::Create();
+        const bool fits = speed <= kMaxStepsPerUpdate;
+        EXPECT_EQ(ReadBody(*b, t.b), fits ? 1 : 0);
+        EXPECT_EQ(log.contains("is out of range!"), !fits);
+        if (fits) {
+            EXPECT_EQ(b->simulationSpeed, speed);
+        }
+    }
+}
+
+TEST_F(BodyCases, CaptionSizeWordsReadIntoWhatTheWriterWritesBack)
+{
+    for (int32_t word : {0, 12, 21, 27, -1, -25, INT32_MAX, INT32_MIN, INT32_MAX - 3}) {
+        SCOPED_TRACE(word);
+        TBytes t = start();
+        t.byte(0).byte(0);
+        t.byte(255).byte(243).byte(200).byte(226).byte(222).byte(173);
+        t.byte(1).line("c").i32(0).i32(0).i32(word).byte(0).byte(0).byte(0).byte(0).byte(0);
+        TBoardEnginePtr b = TBoardEngine::Create();
+        ASSERT_EQ(ReadBody(*b, t.b), 1);
+        ASSERT_EQ(b->captionList.size(), 1u);
+        const TCaption first = *b->captionList[0];
+        EXPECT_GE(first.align, 0.0f);
+        EXPECT_LE(first.align, 1.0f);
+        EXPECT_EQ(first.Size, word % 10);
+        TBoardEnginePtr again = TBoardEngine::Create();
+        ASSERT_EQ(ReadBody(*again, WriteBody(*b)), 1);
+        EXPECT_EQ(again->captionList[0]->Size, first.Size);
+        EXPECT_EQ(again->captionList[0]->align, first.align);
+    }
+    // Values set by other code than the reader are written within range too.
+    EXPECT_EQ(CaptionSizeWord(2, 0.5f), 12);
+    EXPECT_EQ(CaptionSizeWord(1, 7.0f), 21);
+    EXPECT_EQ(CaptionSizeWord(1, std::nanf("")), 1);
+    EXPECT_EQ(CaptionSizeWord(INT_MAX, 1.0f), INT32_MAX);
+}
+
+TEST_F(BoardFileTest, AnICThatCannotBeBuiltKeepsWhatTheFileStored)
+{
+    // An inverter IC whose inner net, data word and texts differ from the
+    // description's starting values.
+    TTestBoard tb;
+    TDevice* d = tb.place(icInv, 0, 0);
+    tb.step(1);
+    TVDraft* v = TLoadedDraft::virtualDraftOf(d);
+    ASSERT_NE(v, nullptr);
+    v->vWires[1]->GetState = 1;
+    v->vDevices[0]->device->data = 42;
+    v->vDevices[0]->device->creationInfo = "inner creation";
+    v->vDevices[0]->device->stateInfo = "inner state";
+    const TBank saved = WriteBody(*tb.board);
+
+    // Read while the inner type is not loaded: read, step, save, read again.
+    draftRegistry.erase(inv->getID());
+    TBoardEnginePtr b = TBoardEngine::Create();
+    {
+        TCapturedLog log;
+        ASSERT_EQ(ReadBody(*b, saved), 1);
+        EXPECT_TRUE(log.contains("can't be built")) << log.text();
+    }
+    ASSERT_EQ(b->deviceList.size(), 1u);
+    EXPECT_EQ(TLoadedDraft::virtualDraftOf(b->deviceList[0].get()), nullptr);
+    for (int i = 0; i < 3; ++i) b->updateDevices();
+    EXPECT_EQ(BankToString(WriteBody(*b)), BankToString(saved));
+    TBoardEnginePtr again = TBoardEngine::Create();
+    ASSERT_EQ(ReadBody(*again, WriteBody(*b)), 1);
+    EXPECT_EQ(BankToString(WriteBody(*again)), BankToString(saved));
+
+    // Once the type is loaded the circuit is built with the stored values.
+    draftRegistry[inv->getID()] = inv;
+    TDevice* dev = again->deviceList[0].get();
+    auto* ic = dynamic_cast<TLoadedDraft*>(dev->draft.get());
+    ASSERT_NE(ic, nullptr);
+    TVDraft* built = ic->generateVirtualDraft(dev);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->vWires[1]->GetState, 1);
+    EXPECT_EQ(built->vDevices[0]->device->data, 42);
+    EXPECT_EQ(built->vDevices[0]->device->creationInfo, "inner creation");
+    EXPECT_EQ(built->vDevices[0]->device->stateInfo, "inner state");
+    EXPECT_EQ(BankToString(WriteBody(*again)), BankToString(saved));
 }
 
 TEST_F(BodyCases, BadIndicesAndCountsFailWithTheirTexts)

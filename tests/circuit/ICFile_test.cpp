@@ -358,3 +358,25 @@ TEST_F(ICFileTest, FailedSaveLeavesTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ICFileTest, AnICFileBeyondTheTypeLimitsIsRefused)
+{
+    auto big = InverterDescription("$ic4242");
+    big->deviceID.assign(300, "$logic2|1");
+    big->updateCycles = 1000; // 300,000 inner steps per step
+    const std::string path = tmpPath("toomuchwork.ic");
+    ASSERT_EQ(big->SaveToFile(path), 1);
+    TCapturedLog log;
+    TICDescription d;
+    EXPECT_EQ(d.readFromFile(path), 0);
+    EXPECT_TRUE(log.contains("IC '$ic4242' refused: 300 inner devices times 1000 inner cycles")) << log.text();
+    // The same circuit at 100 cycles is a type like any other.
+    big->updateCycles = 100;
+    ASSERT_EQ(big->SaveToFile(path), 1);
+    TICDescription fine;
+    EXPECT_EQ(fine.readFromFile(path), 1);
+}
+
+} // namespace

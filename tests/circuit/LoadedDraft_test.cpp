@@ -446,3 +446,22 @@ TEST_F(LoadedDraftTest, CarriedBoardsNestOnlySoDeep)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoadedDraftTest, TypeAndDescriptionKeepTheirOwnPinArrays)
+{
+    auto desc = InverterDescription("$ic809");
+    auto type = TLoadedDraft::Create(desc);
+    // Changing the description (the IC tool edits one in place) leaves the type as made, and the other way round.
+    desc->input_xpos[0] = 7;
+    desc->input_cap[0] = "changed";
+    desc->output_ypos.push_back(3);
+    EXPECT_EQ(type->input_xpos, std::vector<int>{-1});
+    EXPECT_EQ(type->input_cap, std::vector<std::string>{"a"});
+    EXPECT_EQ(type->output_ypos, std::vector<int>{0});
+    type->output_cap[0] = "mine";
+    EXPECT_EQ(desc->output_cap, std::vector<std::string>{"q"});
+}
+
+} // namespace
