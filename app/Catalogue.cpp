@@ -205,13 +205,17 @@ std::vector<TCatalogueEntry> BuiltInCatalogue()
     out.push_back(single("{{de_fulladder}}", katIdxAdder, TAdder::Create(1)));
 
     // ---- flip-flops: plain, clock-controlled, flank-controlled
-    auto flipFlop = [&](const std::string& key, int k0, int k1, int k2, int srStyle) {
-        out.push_back(group("{{" + key + "}}", katIdxRam, {"{{" + key + "}}", "{{" + key + "c}}", "{{" + key + "f}}"},
-                            {TRam::Create(k0, srStyle), TRam::Create(k1, srStyle), TRam::Create(k2, srStyle)}, {}, 0));
+    auto flipFlop = [&](const std::string& key, const std::string& plainKey, int k0, int k1, int k2, int srStyle,
+                        int defaultVariant) {
+        out.push_back(group("{{" + key + "}}", katIdxRam, {"{{" + plainKey + "}}", "{{" + key + "c}}", "{{" + key + "f}}"},
+                            {TRam::Create(k0, srStyle), TRam::Create(k1, srStyle), TRam::Create(k2, srStyle)}, {},
+                            defaultVariant));
     };
-    flipFlop("de_rsff", 0, 1, 4, 0);
-    flipFlop("de_srff", 0, 1, 4, 1);
-    flipFlop("de_dff", 3, 2, 5, 0);
+    flipFlop("de_rsff", "de_rsff", TRam::kindRS, TRam::kindClockedRS, TRam::kindEdgeRS, 0, 0);
+    flipFlop("de_srff", "de_srff", TRam::kindRS, TRam::kindClockedRS, TRam::kindEdgeRS, 1, 0);
+    // The D group's unclocked member is the toggle flip-flop: it is named for
+    // what it is, and the row starts on the clocked D flip-flop.
+    flipFlop("de_dff", "de_tff", TRam::kindT, TRam::kindD, TRam::kindEdgeD, 0, 1);
 
     // ---- decoders and multiplexers
     const std::vector<std::string> decoderNames{"1x2", "2x4", "3x8", "4x16", "5x32", "6x64"};

@@ -126,7 +126,7 @@ private:
     {
         if (TDraftPtr t = TDraftTool::getDraft(id)) return t;
         auto it = carriedTypes_.find(id);
-        return it != carriedTypes_.end() ? it->second : nullptr;
+        return it != carriedTypes_.end() ? it->second : TDraftTool::getOrMakeDraft(id);
     }
 
     bool readICs(uint8_t& endByte);

@@ -1,5 +1,6 @@
 #include "circuit/Draft.h"
 
+#include "circuit/BuiltInDrafts.h"
 #include "circuit/Device.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
@@ -13,6 +14,16 @@ TDraftPtr TDraftTool::getDraft(const std::string& id)
     auto it = draftRegistry.find(id);
     if (it == draftRegistry.end()) return nullptr;
     return it->second;
+}
+
+TDraftPtr TDraftTool::getOrMakeDraft(const std::string& id)
+{
+    if (TDraftPtr t = getDraft(id)) return t;
+    TDraftPtr made = MakeBuiltInDraft(id);
+    if (!made || !registerDraft(made)) return nullptr;
+    made->dmName = made->GetName().empty() ? id : made->GetName();
+    DebugLog("Device type " + id + " made from its identifier");
+    return made;
 }
 
 int TDraftTool::registerDraft(const TDraftPtr& draft)

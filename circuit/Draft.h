@@ -240,6 +240,11 @@ class TDraftTool {
 public:
     // The registered type for id, or null when none (or a null entry) is there.
     static TDraftPtr getDraft(const std::string& id);
+    // getDraft, and for an identifier that is not registered but names a
+    // built-in kind with parameters of its own (MakeBuiltInDraft), a new type
+    // of that kind, registered under it (no chooser row) and logged. Readers
+    // of boards and ICs look their device types up through this.
+    static TDraftPtr getOrMakeDraft(const std::string& id);
     // Largest width or height in tiles of a type that can be registered, so
     // that the wire mode's routing map stays bounded.
     static constexpr int maxDraftSide = 256;

@@ -28,7 +28,7 @@ std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, std::string&
 
     bool fittedFlags = false;
     for (size_t i = 0; i < nDev; ++i) {
-        TDraftPtr type = TDraftTool::getDraft(d.deviceID[i]);
+        TDraftPtr type = TDraftTool::getOrMakeDraft(d.deviceID[i]);
         if (!type) {
             error = "IC '" + d.id + "' can't be built: missed draft " + d.deviceID[i];
             return nullptr;

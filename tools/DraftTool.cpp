@@ -129,7 +129,9 @@ int TDraftTool::generate(const GadgetPtr& parent, TToolHost* host, const std::st
     splitter = CreateSplitter(0, 30, cw, ch - 30, Window, SPLIT_VERTICAL);
     splitter->SetLayout(LAYOUT_ALL);
     splitter->SetSplitterHandleWidth(10);
-    splitter->SetSplitterPosition(int(0.6 * cw));
+    // The category names are short; the device names, the variant box and the
+    // use button get the wider pane.
+    splitter->SetSplitterPosition(int(0.45 * cw));
     GadgetPtr pane0 = splitter->SplitterPanel(0);
 
     kindBox = CreateListBox(2, 2, pane0->ClientWidth() - 4, pane0->ClientHeight() - 4, pane0);
@@ -152,7 +154,7 @@ int TDraftTool::generate(const GadgetPtr& parent, TToolHost* host, const std::st
     boxSearch->SetLayout(LAYOUT_ALL);
     boxSearch->Hide();
     boxSearch->SetIconStrip(katIcons);
-    const int labelWidth = 100;
+    const int labelWidth = 64;   // "Variant:" and its translations
     lblCombo = CreateLabel("{{dt_setting}}", 2, ph - 50, labelWidth, 18, pane1);
     lblCombo->SetLayout(LAYOUT_LEFT | LAYOUT_BOTTOM);
     combo = CreateComboBox(labelWidth + 2, ph - 55, pw - labelWidth - 6, 25, pane1);

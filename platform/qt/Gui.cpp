@@ -54,6 +54,7 @@ public:
         int vk = VirtualKeyOf(k->key(), k->modifiers() & Qt::KeypadModifier, k->nativeScanCode());
         if (vk == 0) return false;
         if (type == QEvent::KeyRelease) {
+            if (!k->isAutoRepeat() && vk == popupKey_) popupKey_ = 0;
             if (k->isAutoRepeat()) return held_.count(vk) != 0;
             auto it = held_.find(vk);
             if (it == held_.end()) return false;
@@ -63,6 +64,12 @@ public:
             EmitEvent(up);
             return true;
         }
+        // A key that reaches an open pop-up is the pop-up's until it is
+        // released: Escape closes a combo box's list, and the rest of that
+        // key's events (which travel on to the widgets below once the list
+        // has gone) must not act as a hot key as well.
+        if (QApplication::activePopupWidget()) popupKey_ = vk;
+        if (vk == popupKey_) return false;
         int mods = ModifiersOf(k->modifiers());
         if (!programWindowActive()) return false;
         TEventPtr hot = ActiveHotKeyEvent(vk, mods, GadgetOfWidget(QApplication::activeWindow()).get());
@@ -81,6 +88,7 @@ public:
 
 private:
     std::map<int, TEventPtr> held_;
+    int popupKey_ = 0;   // the key an open pop-up received, until its release
 };
 
 THotKeyFilter* hotKeyFilter = nullptr;

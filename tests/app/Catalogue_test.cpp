@@ -24,6 +24,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "platform/qt/GuiPrivate.h"
+
 #include <map>
 
 namespace {
@@ -120,7 +128,7 @@ TEST(CatalogueTable, EntriesCategoriesIconsAndDefaults)
         {"{{de_fulladder}}", katIdxAdder, -2, 0, 0, 0, "$adder1", nullptr},
         {"{{de_rsff}}", katIdxRam, -2, 0, 3, 0, "$ram", nullptr},
         {"{{de_srff}}", katIdxRam, -2, 0, 3, 0, "$ram|1", nullptr},
-        {"{{de_dff}}", katIdxRam, -2, 0, 3, 0, "$ram3", nullptr},
+        {"{{de_dff}}", katIdxRam, -2, 0, 3, 1, "$ram2", nullptr},
         {"{{de_decoder}}", katIdxDecoder, -2, 0, 6, 2, "$converter0|3", nullptr},
         {"{{de_decoderc}}", katIdxDecoder, -2, 0, 6, 2, "$converter1|3", nullptr},
         {"{{de_decoderf}}", katIdxDecoder, -2, 0, 6, 2, "$converter2|3", nullptr},
@@ -219,7 +227,130 @@ TEST(CatalogueTable, EntriesCategoriesIconsAndDefaults)
     EXPECT_EQ(as<TConverter>(table["{{de_decoder}}"].variantTypes[2])->inCons, 3);
     EXPECT_EQ(as<TShiftRegister>(table["{{de_shifter}}"].variantTypes[3])->stacks, 4);
     EXPECT_EQ(as<TCounter>(table["{{de_counter}}"].variantTypes[3])->ports, 4);
-    EXPECT_EQ(table["{{de_dff}}"].variantNames, (std::vector<std::string>{"{{de_dff}}", "{{de_dffc}}", "{{de_dfff}}"}));
+    EXPECT_EQ(table["{{de_dff}}"].variantNames, (std::vector<std::string>{"{{de_tff}}", "{{de_dffc}}", "{{de_dfff}}"}));
+}
+
+namespace {
+
+std::vector<std::string> ids(const std::string& prefix, std::initializer_list<int> values, const std::string& suffix = "")
+{
+    std::vector<std::string> out;
+    for (int v : values) out.push_back(prefix + std::to_string(v) + suffix);
+    return out;
+}
+std::vector<std::string> idRange(const std::string& prefix, int from, int to, const std::string& suffix = "")
+{
+    std::vector<std::string> out;
+    for (int v = from; v <= to; ++v) out.push_back(prefix + std::to_string(v) + suffix);
+    return out;
+}
+std::vector<std::string> colourIds(const std::string& prefix)
+{
+    return {prefix + "255|100|100", prefix + "255|255|100", prefix + "100|255|100",
+            prefix + "100|100|255", prefix + "255|255|255", prefix + "255|100|255",
+            prefix + "100|240|255", prefix + "255|180|100", prefix + "-1|-1|-1"};
+}
+std::vector<std::string> names(const std::string& name, size_t n) { return std::vector<std::string>(n, name); }
+
+} // namespace
+
+// Every row of the chooser as the user meets it: identifiers of all variants,
+// the variant names, and pins and title of the variant the row starts on.
+TEST(CatalogueTable, EveryRowPlacesTheDeviceItIsNamedFor)
+{
+    SetLocalizationLanguage(nullptr);
+    const std::vector<std::string> colours{"{{de_colred}}",   "{{de_colyellow}}",    "{{de_colgreen}}",
+                                           "{{de_colblue}}",  "{{de_colwhite}}",     "{{de_colpink}}",
+                                           "{{de_colturquois}}", "{{de_colorange}}", "{{de_colmanual}}"};
+    std::vector<std::string> timeNames = names("{{de_timems}}", 7);
+    for (int i = 0; i < 6; ++i) timeNames.push_back("{{de_timesec}}");
+    std::vector<std::string> randomNames{"{{de_randominf}}"};
+    randomNames.insert(randomNames.end(), timeNames.begin(), timeNames.end());
+    timeNames.push_back("{{de_timemanual}}");
+    std::vector<std::string> keyIds = idRange("$keycontrolledswitchv1_", 48, 57);
+    for (const auto& id : idRange("$keycontrolledswitchv1_", 65, 90)) keyIds.push_back(id);
+    std::vector<std::string> noteIds =
+        ids("$soundemitter", {131, 147, 165, 175, 196, 220, 247, 262, 294, 330, 349, 392, 440, 494, 523, 587, 659,
+                              698, 784, 880, 988, -1});
+    const std::vector<std::string> decoderNames{"1x2", "2x4", "3x8", "4x16", "5x32", "6x64"};
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> ids;            // one per variant, or the single type's
+        std::vector<std::string> variantNames;   // empty: a single type
+        int defaultVariant;
+        std::vector<std::string> inputs, outputs;   // pin captions of the type the row starts on
+        const char* title;                          // its GetName
+    };
+    const std::vector<std::string> four(4, "");
+    const Row table[] = {
+        {"{{de_pushbutton}}", {"$swich0"}, {}, 0, {}, four, nullptr},
+        {"{{de_leverkey}}", {"$swich1"}, {}, 0, {}, four, nullptr},
+        {"{{de_shorton}}", {"$switch0|1"}, {}, 0, {}, four, nullptr},
+        {"{{de_constantem}}", {"$logic3|0"}, {}, 0, {}, four, "S"},
+        {"{{de_timeemitter}}", ids("$ticker", {5, 10, 25, 50, 100, 250, 500, 1000, 2000, 4000, 5000, 8000, 10000, 1}),
+         timeNames, 7, {}, four, "T"},
+        {"{{de_randomemitter}}",
+         ids("$ticker", {0, -5, -10, -25, -50, -100, -250, -500, -1000, -2000, -4000, -5000, -8000, -10000}),
+         randomNames, 8, {}, four, "R"},
+        {"{{de_keyboardkey}}", keyIds, names("{{de_keyx}}", 36), 0, {}, four, nullptr},
+        {"{{de_led}}", colourIds("$led"), colours, 0, four, {}, "LED"},
+        {"{{de_dialanalog}}", colourIds("$digital1"), colours, 0, names("", 7), {}, ""},
+        {"{{de_dialdigital}}", colourIds("$digital0"), colours, 0, names("", 4), {}, ""},
+        {"{{de_noteplayer}}", noteIds, {}, 12, four, {}, "a"},
+        {"{{de_andlogic}}", idRange("$logic0|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "&"},
+        {"{{de_orlogic}}", idRange("$logic1|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "\u22651"},
+        {"{{de_xorlogic}}", {"$logic4|2"}, {}, 0, {"", ""}, {""}, "=1"},
+        {"{{de_inverter}}", {"$logic2|1"}, {}, 0, {""}, {""}, "1"},
+        {"{{de_delayer}}", ids("$logic2|", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024}), names("{{de_delay}}", 11), 0,
+         {""}, {""}, "1"},
+        {"{{de_nandlogic}}", idRange("$logic0|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "&"},
+        {"{{de_norlogic}}", idRange("$logic1|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "\u22651"},
+        {"{{de_xnorlogic}}", {"$logic4|2"}, {}, 0, {"", ""}, {""}, "=1"},
+        {"{{de_halfadder}}", {"$adder0"}, {}, 0, {}, {}, nullptr},
+        {"{{de_fulladder}}", {"$adder1"}, {}, 0, {}, {}, nullptr},
+        {"{{de_rsff}}", {"$ram", "$ram1", "$ram4"}, {"{{de_rsff}}", "{{de_rsffc}}", "{{de_rsfff}}"}, 0, {"S", "R"},
+         {"1", "0"}, "------"},
+        {"{{de_srff}}", {"$ram|1", "$ram1|1", "$ram4|1"}, {"{{de_srff}}", "{{de_srffc}}", "{{de_srfff}}"}, 0,
+         {"S", "R"}, {"1", "0"}, "------"},
+        {"{{de_dff}}", {"$ram3", "$ram2", "$ram5"}, {"{{de_tff}}", "{{de_dffc}}", "{{de_dfff}}"}, 1, {"D", "C"},
+         {"1", "0"}, "------"},
+        {"{{de_decoder}}", idRange("$converter0|", 1, 6), decoderNames, 2, {}, {}, nullptr},
+        {"{{de_decoderc}}", idRange("$converter1|", 1, 6), decoderNames, 2, {}, {}, nullptr},
+        {"{{de_decoderf}}", idRange("$converter2|", 1, 6), decoderNames, 2, {}, {}, nullptr},
+        {"{{de_multiplexer}}", idRange("$multiplexer", 1, 4, "|0"), names("{{de_muxsep}}", 4), 0, {}, {}, nullptr},
+        {"{{de_demultiplexer}}", idRange("$multiplexer", 1, 4, "|1"), names("{{de_demuxsep}}", 4), 0, {}, {}, nullptr},
+        {"{{de_shifter}}", idRange("$shiftregister", 1, 32), names("{{de_stacks}}", 32), 3, {"a", "move", "b"},
+         {"A", "B"}, ""},
+        {"{{de_counter}}", idRange("$counter", 1, 28), names("{{de_bit}}", 28), 3,
+         {"+", "-", "S", "R", "d0", "d1", "d2", "d3"}, {"q0", "q1", "q2", "q3"}, ""},
+    };
+    auto entries = BuiltInCatalogue();
+    ASSERT_EQ(entries.size(), std::size(table));
+    for (size_t r = 0; r < entries.size(); ++r) {
+        const Row& want = table[r];
+        const TCatalogueEntry& e = entries[r];
+        SCOPED_TRACE(want.name);
+        EXPECT_EQ(e.name, want.name);
+        std::vector<std::string> got;
+        for (const auto& t : e.single ? std::vector<TDraftPtr>{e.single} : e.variantTypes) got.push_back(t->getID());
+        EXPECT_EQ(got, want.ids);
+        if (!want.variantNames.empty()) EXPECT_EQ(e.variantNames, want.variantNames);
+        EXPECT_EQ(e.defaultVariant, want.defaultVariant);
+        TDraftPtr start = e.single ? e.single : e.variantTypes.at(size_t(e.defaultVariant));
+        if (!want.inputs.empty() || !want.outputs.empty()) {
+            EXPECT_EQ(start->input_cap, want.inputs);
+            if (!want.outputs.empty()) EXPECT_EQ(start->output_cap, want.outputs);
+        }
+        if (want.title) EXPECT_EQ(start->GetName(), want.title);
+    }
+    // The D row's variants: the toggle flip-flop under its own name, then
+    // the two D flip-flops; none of the D ones has a single input.
+    const auto& d = entries[23];
+    EXPECT_EQ(as<TRam>(d.variantTypes[0])->kind, TRam::kindT);
+    EXPECT_EQ(as<TRam>(d.variantTypes[1])->kind, TRam::kindD);
+    EXPECT_EQ(as<TRam>(d.variantTypes[2])->kind, TRam::kindEdgeD);
+    EXPECT_EQ(d.variantTypes[2]->input_cap, (std::vector<std::string>{"D", "F"}));
 }
 
 TEST(CatalogueTable, NoteNamesFollowTheLanguage)
@@ -628,6 +759,145 @@ TEST_F(CatalogueApp, ALanguageChangeRefreshesTheChooser)
     const int n = app->draftTool->itemAll->CountItems();
     EXPECT_EQ(app->draftTool->itemAll->ItemText(n - 1), "zzz last");
     EXPECT_EQ(LocalizeString(app->draftTool->kindBox->ItemText(1)), "Sources");
+    SetLocalizationLanguage(nullptr);
+    SetLocalizationMode(mode);
+}
+
+// ---- boards read back on the catalogue alone ---------------------------------------------
+
+// Every example board opens on the types the program registers at start-up,
+// without making any type from its identifier.
+TEST_F(CatalogueApp, EveryExampleBoardOpensOnTheCatalogue)
+{
+    makeApp();
+    ASSERT_EQ(app->generateDraftElements(), 0);
+    const std::string folder = std::string(QV_SOURCE_DIR) + "/docs/examples";
+    int boards = 0;
+    for (const auto& name : ListDir(folder)) {
+        const std::string path = folder + "/" + name;
+        if (FileType(path) != FILETYPE_FILE) continue;
+        SCOPED_TRACE(path);
+        log.debugData.clear();
+        auto board = TBoardEngine::Create();
+        EXPECT_EQ(board->readFromFile(path), 1) << log.debugData;
+        EXPECT_FALSE(board->deviceList.empty());
+        EXPECT_FALSE(logHas("Missed draft"));
+        EXPECT_FALSE(logHas("made from its identifier"));
+        board->Destroy();
+        ++boards;
+    }
+    EXPECT_GE(boards, 1);
+}
+
+// What the chooser and its placement dialog can leave on a board (every
+// variant, with colours, times and tones of the user's own) reads back after
+// a restart, type and creation information alike.
+TEST_F(CatalogueApp, EveryPlacementChoiceReadsBackAfterARestart)
+{
+    makeApp();
+    ASSERT_EQ(app->generateDraftElements(), 0);
+    struct TPlaced {
+        std::string id, info;
+    };
+    std::vector<TPlaced> placed;
+    auto board = TBoardEngine::Create();
+    int n = 0;
+    auto place = [&](const TDraftPtr& type, const std::string& info) {
+        ASSERT_TRUE(type);
+        const TDraftPtr registered = TDraftTool::getDraft(type->getID());
+        ASSERT_TRUE(registered) << type->getID();
+        auto d = TDevice::Create(registered, 40 * (n % 25), 300 * (n / 25), 0);
+        d->creationInfo = info;
+        board->deviceList.push_back(d);
+        placed.push_back({type->getID(), info});
+        ++n;
+    };
+    // Answers of the placement dialog for the types that ask.
+    const std::map<std::string, std::vector<std::string>> answers = {
+        {"$led-1|-1|-1", {"230,40,40", "0,0,0", "255,255,255"}},
+        {"$digital0-1|-1|-1", {"255,40,40", "12,34,56"}},
+        {"$digital1-1|-1|-1", {"250,170,0"}},
+        {"$ticker1", {"300,700", "1,1", "10000,20000"}},
+        {"$soundemitter-1", {"523,40", "20,100", "15000,1"}},
+    };
+    for (const auto& e : BuiltInCatalogue())
+        for (const auto& t : e.single ? std::vector<TDraftPtr>{e.single} : e.variantTypes) {
+            auto it = answers.find(t->getID());
+            if (it == answers.end()) {
+                EXPECT_FALSE(t->useExternalCreationInfo()) << t->getID() << " asks but has no answers here";
+                place(t, "");
+                continue;
+            }
+            EXPECT_TRUE(t->useExternalCreationInfo()) << t->getID();
+            for (const auto& info : it->second) place(t, info);
+        }
+    const std::string path = dir + "/choices.qvx2";
+    ASSERT_EQ(board->writeToFile(path, 1), 1);
+    board->Destroy();
+
+    // A new start: a fresh registry filled as the program fills it.
+    app->Destroy();
+    app = nullptr;
+    draftRegistry.clear();
+    makeApp();
+    ASSERT_EQ(app->generateDraftElements(), 0);
+    log.debugData.clear();
+    auto read = TBoardEngine::Create();
+    ASSERT_EQ(read->readFromFile(path), 1) << log.debugData;
+    EXPECT_FALSE(logHas("made from its identifier"));
+    ASSERT_EQ(read->deviceList.size(), placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(read->deviceList[i]->draft->getID(), placed[i].id);
+        EXPECT_EQ(read->deviceList[i]->creationInfo, placed[i].info) << placed[i].id;
+    }
+    read->Destroy();
+}
+
+// At the chooser's first size every device name, every variant and the use
+// button can be read in full, in both languages of the program.
+TEST_F(CatalogueApp, TheChooserShowsItsTextsInFullAtItsFirstSize)
+{
+    writeText("cfg.ini", "[General]\r\n");
+    app = TApp::Create();
+    ASSERT_TRUE(app->draftTool);
+    auto tool = app->draftTool;
+    tool->run();
+    const bool mode = LocalizationMode();
+    SetLocalizationMode(true);
+    for (const char* file : {"english.lng", "german.lng"}) {
+        auto lang = TLanguage::Load(std::string(QV_SOURCE_DIR) + "/lang/" + file);
+        ASSERT_TRUE(lang) << file;
+        app->changeLanguage(lang);
+        QCoreApplication::processEvents();
+        auto fits = [](QWidget* w, const std::string& text, int room) {
+            return QFontMetrics(w->font()).horizontalAdvance(ToQString(text)) <= room;
+        };
+        // A row's icon (24 pixels) with its gaps and the frame take 40 pixels.
+        const int rowMargin = 40;
+        auto* use = qobject_cast<QPushButton*>(GadgetWidget(tool->cmdUse));
+        ASSERT_TRUE(use);
+        EXPECT_GE(use->width(), use->sizeHint().width()) << file;
+        for (int k = 1; k < tool->kindBox->CountItems(); ++k) {
+            EXPECT_TRUE(fits(GadgetWidget(tool->kindBox), LocalizeString(tool->kindBox->ItemText(k)),
+                             tool->kindBox->Width() - rowMargin))
+                << file << ": " << LocalizeString(tool->kindBox->ItemText(k));
+            tool->kindBox->SelectItem(k);
+            tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, tool->kindBox, k));
+            const TGadgetPtr list = tool->currentBox;
+            for (int r = 0; r < list->CountItems(); ++r) {
+                list->SelectItem(r);
+                tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, list, r));
+                EXPECT_TRUE(fits(GadgetWidget(list), list->ItemShownText(r), list->Width() - rowMargin))
+                    << file << ": " << list->ItemShownText(r);
+                auto* combo = qobject_cast<QComboBox*>(GadgetWidget(tool->combo));
+                ASSERT_TRUE(combo);
+                if (!tool->combo->Enabled()) continue;
+                for (int v = 0; v < tool->combo->CountItems(); ++v)
+                    EXPECT_TRUE(fits(combo, tool->combo->ItemShownText(v), tool->combo->Width() - 32))
+                        << file << ": " << tool->combo->ItemShownText(v);
+            }
+        }
+    }
     SetLocalizationLanguage(nullptr);
     SetLocalizationMode(mode);
 }

@@ -153,7 +153,7 @@ inline TBoardEnginePtr MakeKindsBoard()
         {TMultiplexer::Create(2, 0), "multiplexer", 34, 17},
         {TMultiplexer::Create(2, 1), "demultiplexer", 42, 17},
     };
-    TDevice* src = b.place(TLogic::Create(1, TLogic::kindConst, 0), 2, 2);
+    TDevice* src = b.place(TLogic::Create(0, TLogic::kindConst, 0), 2, 2);
     b.caption("constant", 1, 4, 0, 0, 0, 0, 0, 0);
     TWireComplex* bus = b.drive(src, 0);
     const int busY = B::outY(src, 0);
@@ -207,21 +207,28 @@ inline TBoardEnginePtr MakeKindsBoard()
 
     // Lamps, speakers and displays.
     const int lampY = 33;
-    TDevice* red = b.place(TLed::Create(230, 40, 40), 8, lampY);
+    // Colours of their own are the catalogue's own-colour variants with the
+    // colour in the creation info, as the placement dialog leaves them.
+    TDevice* red = b.place(TLed::Create(-1, -1, -1), 8, lampY);
+    red->creationInfo = "230,40,40";
     TWireComplex* lit = b.drive(on, 1);
     B::line(lit, B::outX(on, 1), B::outY(on, 1), B::inX(red, 3), B::inY(red, 3));
     red->inputs[3] = lit;
     lit->outputList.push_back(red);
     TDevice* green = b.place(TLed::Create(-1, -1, -1), 3, lampY);
     green->creationInfo = "40,220,40";
-    TDevice* blue = b.place(TLed::Create(60, 110, 255), 13, lampY);
+    TDevice* blue = b.place(TLed::Create(-1, -1, -1), 13, lampY);
+    blue->creationInfo = "60,110,255";
     b.caption("lamps", 2, lampY + 2, 0, 0, 0, 0, 0, 0);
-    TDevice* sounding = b.place(TSoundEmitter::Create(440, "a'"), 19, lampY);
-    b.place(TSoundEmitter::Create(-1, "tone"), 24, lampY)->creationInfo = "880,50";
+    TDevice* sounding = b.place(TSoundEmitter::Create(440, "a"), 19, lampY);
+    b.place(TSoundEmitter::Create(-1, "m"), 24, lampY)->creationInfo = "880,50";
     b.caption("speakers", 18, lampY + 2, 0, 0, 0, 0, 0, 0);
-    TDevice* hex1 = b.place(TDigital::Create(0, 255, 40, 40), 31, lampY + 4);
-    TDevice* hex2 = b.place(TDigital::Create(0, 40, 200, 60), 37, lampY + 4);
-    TDevice* seg = b.place(TDigital::Create(1, 250, 170, 0), 43, lampY + 4);
+    TDevice* hex1 = b.place(TDigital::Create(0, -1, -1, -1), 31, lampY + 4);
+    hex1->creationInfo = "255,40,40";
+    TDevice* hex2 = b.place(TDigital::Create(0, -1, -1, -1), 37, lampY + 4);
+    hex2->creationInfo = "40,200,60";
+    TDevice* seg = b.place(TDigital::Create(1, -1, -1, -1), 43, lampY + 4);
+    seg->creationInfo = "250,170,0";
     b.caption("hex displays", 30, lampY + 9, 0, 0, 0, 0, 0, 0);
     b.caption("segments", 41, lampY + 9, 0, 0, 0, 0, 0, 0);
 

@@ -8,11 +8,17 @@
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
+#include "platform/qt/GuiPrivate.h"
 #include "tools/CreationInfoDialog.h"
 #include "tools/RequestFactory.h"
 #include "tools/ToolHost.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
 
 namespace {
 
@@ -208,7 +214,7 @@ TEST_F(DraftToolTest, WindowAndCategories)
     EXPECT_EQ(tool->splitter->SplitterHandleWidth(), 10);
     tool->run();
     // The category pane takes 60 % of the width; the lists fill their panes.
-    EXPECT_EQ(tool->splitter->SplitterPosition(), 264);
+    EXPECT_EQ(tool->splitter->SplitterPosition(), 198);
     EXPECT_EQ(tool->kindBox->Width(), tool->splitter->SplitterPanel(0)->ClientWidth() - 4);
     EXPECT_EQ(cat->Width(), tool->splitter->SplitterPanel(1)->ClientWidth() - 4);
     EXPECT_FALSE(tool->itemAll->Hidden());
@@ -664,4 +670,49 @@ TEST_F(DraftToolTest, PlacementDialogForAPickedVariant)
     EXPECT_EQ(manual->lastCreationInfo, "7;");
     EXPECT_EQ(host.calls.back().info, "7;");
     onCreationInfoDialog = nullptr;
+}
+
+// Escape while the variant list is dropped down closes that list only: the
+// chooser stays open and the application's Escape key (back to the default
+// tool) is not triggered.
+TEST_F(DraftToolTest, EscapeInTheOpenVariantListClosesOnlyTheList)
+{
+    SetHotKeyEvent(27, 0, TEvent::Create(EVENT_MENUACTION, nullptr, 16));
+    tool->addDraft("group", "", -2, cat, nullptr, 0, {"one", "two"}, {TChip::Create("$e1"), TChip::Create("$e2")}, 0,
+                   {}, 0);
+    tool->run();
+    pickCategory(1);
+    pickRow(cat, 0);
+    ASSERT_TRUE(tool->combo->Enabled());
+    auto* window = GadgetWidget(tool->Window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* box = qobject_cast<QComboBox*>(GadgetWidget(tool->combo));
+    ASSERT_TRUE(box);
+    box->setFocus();
+    box->showPopup();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->view()->isVisible());
+    while (PollEvent()) {
+    }
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box->view(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->view()->isVisible());
+    int escapes = 0;
+    while (TEventPtr e = PollEvent()) {
+        escapes += e->id == EVENT_MENUACTION && e->data == 16;
+        tool->OnEvent(e);
+    }
+    EXPECT_EQ(escapes, 0);
+    EXPECT_TRUE(tool->Active());
+    EXPECT_TRUE(window->isVisible());
+
+    // With the list closed, Escape is the application's again.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    escapes = 0;
+    while (TEventPtr e = PollEvent()) escapes += e->id == EVENT_MENUACTION && e->data == 16;
+    EXPECT_EQ(escapes, 1);
+    RemoveHotKey(27, 0);
 }
