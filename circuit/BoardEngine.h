@@ -357,7 +357,8 @@ public:
     // Deletes the snapshot files of the history folder (names of the snapshot
     // form only; other files and sub-folders stay). Returns how many.
     static int collectChangeGarbage();
-    // Destroys every caption, net and device and empties the four lists.
+    // Destroys every caption, net and device and empties the four lists; the
+    // board stays open (undo and redo refill it).
     virtual int clearForUnChange();
 
     // --- Placement, lookups and statistics (circuit/BoardLookup.cpp).

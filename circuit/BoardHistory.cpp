@@ -206,7 +206,10 @@ int TBoardEngine::collectChangeGarbage()
 int TBoardEngine::clearForUnChange()
 {
     // The same as closing the board's content: every device's type gets
-    // onClose once, holders of old objects see them not valid.
+    // onClose once, holders of old objects see them not valid. The board
+    // itself stays open: its content is replaced, not the board.
+    const int open = boardOpen;
     TBoardEngine::Destroy();
+    boardOpen = open;
     return 1;
 }
