@@ -26,7 +26,12 @@ bool skipDigits(const std::string& s, size_t& i)
 
 } // namespace
 
-std::string TBoardEngine::getHistoryDir() { return historyBase + "history"; }
+std::string TBoardEngine::getHistoryRoot() { return historyBase + "history"; }
+
+std::string TBoardEngine::getHistoryDir()
+{
+    return historySubfolder.empty() ? getHistoryRoot() : getHistoryRoot() + "/" + historySubfolder;
+}
 
 bool TBoardEngine::isSnapshotName(const std::string& name)
 {
@@ -142,6 +147,9 @@ int TBoardEngine::undoChange()
         arrRedoChanges.push_back(p);
         arrUndoneChangesCap.push_back(a);
     } else {
+        // The state saved above leads nowhere: it goes again, so that
+        // repeated failing undos leave nothing behind.
+        DeleteFile(p);
         DebugLog("Can't undone action (" + q + ")!");
     }
     updateChange();
