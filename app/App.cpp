@@ -63,11 +63,12 @@ int TApp::generate()
         return 0;
     }
 
-    // 3. The previous run's log.
-    if (FileType("debug.txt") == FILETYPE_FILE) {
-        DeleteFile("_debug.txt");
-        CopyFile("debug.txt", "_debug.txt");
-    }
+    // 3. This copy's own undo-history folder; the log file: debug.txt (after
+    // copying the previous run's to _debug.txt) unless another running copy
+    // owns it.
+    claimHistoryFolder();
+    if (TLog* log = CurrentLog())
+        log->claimFile(ownHistory ? ownHistory->Name() : "");
     // 4. File types are not registered on this platform.
     // 5.-8. Settings, title, language, resources.
     readIniFile();
@@ -409,10 +410,27 @@ void TApp::Destroy()
         board = nullptr;
         instanceStream = nullptr;
         ReleaseSingleInstance();
+        releaseHistoryFolder();
         SetKeyTable(nullptr);
         releaseGraphics();
     }
     delete this;
+}
+
+int TApp::claimHistoryFolder()
+{
+    if (ownHistory) return 1;
+    ownHistory = THistoryFolder::Claim(TBoardEngine::getHistoryRoot());
+    if (!ownHistory) return 0;
+    TBoardEngine::historySubfolder = ownHistory->Name();
+    return 1;
+}
+
+void TApp::releaseHistoryFolder()
+{
+    if (!ownHistory) return;
+    TBoardEngine::historySubfolder.clear();
+    ownHistory.reset();
 }
 
 void OpenInShell(const std::string& target)

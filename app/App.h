@@ -22,6 +22,7 @@
 #pragma once
 #include "app/Settings.h"
 #include "circuit/BoardEngine.h"
+#include "circuit/HistoryFolder.h"
 #include "circuit/KeyTable.h"
 #include "platform/Events.h"
 #include "platform/Localization.h"
@@ -128,6 +129,12 @@ public:
     // Stops drawing into the back buffer (AppFrame.cpp).
     void releaseGraphics();
     int readIniFile();
+    // Start-up: claims this copy's own undo-history folder and points the
+    // boards' snapshots into it; 1 on success (also when held already).
+    int claimHistoryFolder();
+    // Teardown: the boards' snapshots go back to the history folder itself
+    // and the claim ends (the folder goes when no snapshot is left in it).
+    void releaseHistoryFolder();
     void changeLanguage(const TLanguagePtr& language);
 
     TBoardEnginePtr generateNewBoard();
@@ -450,6 +457,9 @@ public:
     std::string lastHint;
     int64_t lastHintChange = 0;
     std::shared_ptr<TStream> instanceStream;
+    // This copy's own undo-history folder, held from start-up to Destroy
+    // (null when it could not be claimed; the snapshots then go to history/).
+    std::unique_ptr<THistoryFolder> ownHistory;
     int exportCurrentView = 0, exportToCB = 0;
     int curMode = 0;
     // The speed window, made once and hidden between uses; speedRunning

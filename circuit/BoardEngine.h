@@ -323,7 +323,14 @@ public:
     // Folder holding the history folder: "" = the working directory, which the
     // application makes the program folder at start-up. Tests point it elsewhere.
     static inline std::string historyBase;
-    // historyBase + "history".
+    // This copy's own folder within the history folder (circuit/HistoryFolder.h),
+    // set by the application while it holds that folder's lock; "" = none, the
+    // snapshots then lie in the history folder itself.
+    static inline std::string historySubfolder;
+    // historyBase + "history": the folder shared by all copies of the program.
+    static std::string getHistoryRoot();
+    // Where this copy's snapshots go: getHistoryRoot() + "/" + historySubfolder,
+    // or getHistoryRoot() without a subfolder.
     static std::string getHistoryDir();
     // 1 for a file name of the snapshot form: [lua_]<board>_<ms>_<action>.tmp,
     // the action made of lower-case letters and blanks.
@@ -354,10 +361,12 @@ public:
     virtual int updateChange();
     // Empties the five history arrays (the files stay on disk).
     virtual int clearChanges();
-    // Deletes the snapshot files of the history folder (names of the snapshot
-    // form only; other files and sub-folders stay). Returns how many.
+    // Deletes the snapshot files of getHistoryDir(), this copy's own folder
+    // (names of the snapshot form only; other files and sub-folders stay, and
+    // so do other copies' folders). Returns how many.
     static int collectChangeGarbage();
-    // Destroys every caption, net and device and empties the four lists.
+    // Destroys every caption, net and device and empties the four lists; the
+    // board stays open (undo and redo refill it).
     virtual int clearForUnChange();
 
     // --- Placement, lookups and statistics (circuit/BoardLookup.cpp).

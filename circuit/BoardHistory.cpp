@@ -26,7 +26,12 @@ bool skipDigits(const std::string& s, size_t& i)
 
 } // namespace
 
-std::string TBoardEngine::getHistoryDir() { return historyBase + "history"; }
+std::string TBoardEngine::getHistoryRoot() { return historyBase + "history"; }
+
+std::string TBoardEngine::getHistoryDir()
+{
+    return historySubfolder.empty() ? getHistoryRoot() : getHistoryRoot() + "/" + historySubfolder;
+}
 
 bool TBoardEngine::isSnapshotName(const std::string& name)
 {
@@ -142,6 +147,9 @@ int TBoardEngine::undoChange()
         arrRedoChanges.push_back(p);
         arrUndoneChangesCap.push_back(a);
     } else {
+        // The state saved above leads nowhere: it goes again, so that
+        // repeated failing undos leave nothing behind.
+        DeleteFile(p);
         DebugLog("Can't undone action (" + q + ")!");
     }
     updateChange();
@@ -206,7 +214,10 @@ int TBoardEngine::collectChangeGarbage()
 int TBoardEngine::clearForUnChange()
 {
     // The same as closing the board's content: every device's type gets
-    // onClose once, holders of old objects see them not valid.
+    // onClose once, holders of old objects see them not valid. The board
+    // itself stays open: its content is replaced, not the board.
+    const int open = boardOpen;
     TBoardEngine::Destroy();
+    boardOpen = open;
     return 1;
 }

@@ -1,9 +1,11 @@
 #include "platform/DebugLog.h"
 
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/Stream.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 TLog* g_log = nullptr;
@@ -11,6 +13,21 @@ TLog* g_log = nullptr;
 
 void SetCurrentLog(TLog* log) { g_log = log; }
 TLog* CurrentLog() { return g_log; }
+
+int TLog::claimFile(const std::string& tag, const std::string& folder)
+{
+    if (!fileLock) fileLock = TFileLock::TryLock(folder + "debug.lock");
+    if (!fileLock) {
+        debugFile = folder + "debug-" + (tag.empty() ? "p" + std::to_string(getpid()) : tag) + ".txt";
+        return 0;
+    }
+    debugFile = folder + "debug.txt";
+    if (FileType(debugFile) == FILETYPE_FILE) {
+        DeleteFile(folder + "_debug.txt");
+        CopyFile(debugFile, folder + "_debug.txt");
+    }
+    return 1;
+}
 
 int TLog::debugPrint(const std::string& text, int noFlush, int withTime)
 {

@@ -1,7 +1,15 @@
 // The program's one log. Every subsystem reports through DebugLog; the
 // application installs a TLog that keeps the lines of the run in memory,
 // mirrors them to debug.txt when asked to, and tells the console.
+//
+// Several copies of the program may run from one folder. debug.txt belongs to
+// the copy that holds the log lock (debug.lock); only that copy copies the
+// previous run's debug.txt to _debug.txt and writes debug.txt. A copy started
+// while another one holds the lock writes debug-<tag>.txt instead and leaves
+// debug.txt and _debug.txt alone (see claimFile).
 #pragma once
+
+#include "platform/FileLock.h"
 
 #include <functional>
 #include <string>
@@ -14,6 +22,17 @@ public:
     // Mirror the log to debugFile after every line.
     int debugOn = 0;
     std::string debugFile = "debug.txt";
+    // The log lock while this log owns debug.txt; held until the log ends.
+    std::unique_ptr<TFileLock> fileLock;
+
+    // Chooses the file the log mirrors to, once at start-up (folder "" = the
+    // working directory, else a path ending in "/"). When this log gets the
+    // lock folder + "debug.lock", an existing debug.txt is copied to
+    // _debug.txt and debugFile becomes folder + "debug.txt"; returns 1.
+    // Otherwise another running copy owns those two files: debugFile becomes
+    // folder + "debug-" + tag + ".txt" (tag "" = "p" + the process id) and
+    // neither is touched; returns 0.
+    int claimFile(const std::string& tag, const std::string& folder = "");
 
     // Queued messages (image loading) that are logged before the next line.
     std::function<std::vector<std::string>()> takeQueuedErrors;

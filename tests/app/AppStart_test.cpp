@@ -206,3 +206,50 @@ TEST_F(AppStart, TeardownAfterTheCloseCommandRunsOnce)
     app->Destroy();   // under the sanitizers: no board is torn down twice
     app = nullptr;
 }
+
+namespace {
+std::string FileText(const std::string& path)
+{
+    TBank b;
+    return LoadBank(path, b) ? std::string(b.begin(), b.end()) : "<unreadable>";
+}
+} // namespace
+
+// A copy started while another one runs from the same folder takes its own
+// undo-history folder and log file and leaves the other's alone.
+TEST_F(AppStart, ASecondCopyLeavesTheFirstCopysLogAndHistoryAlone)
+{
+    DeleteDir("history", true);
+    for (const char* f : {"debug.txt", "_debug.txt", "debug-2.txt", "debug.lock"}) DeleteFile(f);
+    writeCfg("[General]\r\ndebug on=true\r\n");
+    AtomicWriteFile("debug.txt", TBank{'o', 'l', 'd'});
+    {
+        TLog firstLog;   // the first copy, still running
+        ASSERT_EQ(firstLog.claimFile("1"), 1);
+        EXPECT_EQ(FileText("_debug.txt"), "old");
+        auto firstHistory = THistoryFolder::Claim("history");
+        ASSERT_TRUE(firstHistory);
+        AtomicWriteFile("debug.txt", TBank{'1', 's', 't'});
+        AtomicWriteFile("history/1/1_5_set wire.tmp", TBank{1});
+
+        app = TApp::Create();
+        EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
+        EXPECT_EQ(log.debugFile, "debug-2.txt");
+        EXPECT_NE(FileText("debug-2.txt").find("Started within"), std::string::npos);
+        EXPECT_EQ(FileText("debug.txt"), "1st");
+        EXPECT_EQ(FileText("_debug.txt"), "old");
+        app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, app->Window));
+        app->Destroy();
+        app = nullptr;
+        EXPECT_EQ(FileType("history/2"), FILETYPE_NONE);
+        EXPECT_TRUE(FileExists("history/1/1_5_set wire.tmp"));
+        EXPECT_TRUE(TBoardEngine::historySubfolder.empty());
+    }
+    // The first copy has ended (without cleaning up): the next start owns
+    // debug.txt again and leaves the ended copy's snapshots for recovery.
+    app = TApp::Create();
+    EXPECT_EQ(log.debugFile, "debug.txt");
+    EXPECT_EQ(FileText("_debug.txt"), "1st");
+    EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
+    EXPECT_EQ(THistoryFolder::Abandoned("history"), std::vector<std::string>{"history/1"});
+}

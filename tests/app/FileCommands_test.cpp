@@ -185,6 +185,47 @@ TEST_F(FileCommandsTest, ShutDownStopsAtACancelAndKeepsTheHistory)
     EXPECT_TRUE(logHas("Goodbye"));
 }
 
+// Two copies running from one folder: the one that exits first leaves the
+// other's undo history alone, so Ctrl+Z there still undoes.
+TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
+{
+    ASSERT_EQ(app_->claimHistoryFolder(), 1);
+    const std::string firstFolder = TBoardEngine::getHistoryDir();
+    EXPECT_EQ(firstFolder, "history/1");
+    app_->addNewBoard(nullptr, 0);
+    TBoardEnginePtr board = app_->board;
+    board->willChange("add caption");
+    auto caption = TCaption::Create();
+    caption->txt = "kept";
+    board->captionList.push_back(caption);
+    ASSERT_EQ(board->captionList.size(), 1u);
+    ASSERT_EQ(board->arrDoneChanges.size(), 1u);
+
+    // The second copy: its own folder; its clean shut-down deletes only that.
+    TApp* second = TApp::CreateBare();
+    ASSERT_EQ(second->claimHistoryFolder(), 1);
+    EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
+    second->cmdClose();
+    EXPECT_EQ(second->valid, 0);
+    second->Destroy();
+    EXPECT_EQ(FileType("history/2"), FILETYPE_NONE);
+    EXPECT_TRUE(FileExists(board->arrDoneChanges[0]));
+
+    // Back in the first copy (each process has its own folder setting).
+    TBoardEngine::historySubfolder = app_->ownHistory->Name();
+    currentApp = app_;
+    app_->performMenuAction(64, nullptr);   // Ctrl+Z
+    EXPECT_TRUE(board->captionList.empty());
+    EXPECT_EQ(board->arrRedoChanges.size(), 1u);
+
+    // The first copy's clean exit empties and removes its own folder.
+    dialogs_->answers = {0};
+    app_->cmdClose();
+    app_->releaseHistoryFolder();
+    EXPECT_EQ(FileType(firstFolder), FILETYPE_NONE);
+    EXPECT_TRUE(TBoardEngine::historySubfolder.empty());
+}
+
 TEST_F(FileCommandsTest, OpenReadsRecordsAndSwitchesToAnOpenFile)
 {
     std::string a = boardFile("a.qvx2");

@@ -249,8 +249,11 @@ TEST(BoardHistory, FailedUndoReadLeavesTheBoardAsItWas)
         const std::vector<TDevicePtr> before = r.board->deviceList;
         breakSnapshot(done.back(), how);
         r.log.clear();
+        const size_t files = r.fileCount();
 
         EXPECT_EQ(r.board->undoChange(), 0) << int(how);
+        EXPECT_EQ(r.board->undoChange(), 0) << int(how);
+        EXPECT_EQ(r.fileCount(), files) << int(how);   // failed presses leave no snapshot behind
         EXPECT_EQ(r.board->deviceList, before) << int(how);
         for (const auto& d : before) EXPECT_EQ(d->notValid, 0) << int(how);
         EXPECT_EQ(r.board->arrDoneChanges, done) << int(how);

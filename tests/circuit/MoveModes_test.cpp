@@ -201,6 +201,39 @@ TEST(MoveMode, DraggingToAnotherBoardMovesTheGroupThere)
     EXPECT_EQ(ModeRig::body(*target), targetAfter);
 }
 
+// Undo and redo reload a board; it stays open, so its things can still be
+// dragged to another board afterwards.
+TEST(MoveMode, AGroupMovesToAnotherBoardAfterUndoAndRedo)
+{
+    for (const bool redo : {false, true}) {
+        ModeRig r(redo ? "redo" : "undo");
+        buildGroup(r);
+        r.board->willChange("build device");
+        r.board->addDevice(r.delay, 10, 10, 0, "");
+        r.board->undoChange();
+        if (redo) {
+            r.board->redoChange();
+            ASSERT_EQ(r.board->deviceList.size(), 2u);
+        } else {
+            ASSERT_EQ(r.board->deviceList.size(), 1u);
+        }
+        EXPECT_EQ(r.board->boardOpen, 1);
+        TBoardEnginePtr target = r.newBoard();
+        r.board->startMoveMode();
+        target->startMoveMode();
+        r.frame(20, 100);
+        r.frame(20, 100, 1, 1);
+        target->takeOverMoveDrag(r.board);
+        r.frame(60, 100, 0, 1, 0, 0, target.get());
+        r.frame(60, 100, 0, 0, 0, 0, target.get());
+        EXPECT_EQ(target->deviceList.size(), 1u) << (redo ? "after redo" : "after undo");
+        EXPECT_EQ(target->wireComplexList.size(), 3u);
+        EXPECT_EQ(r.board->deviceList.size(), redo ? 1u : 0u);
+        ASSERT_FALSE(r.board->arrDoneChangesCap.empty());
+        EXPECT_EQ(r.board->arrDoneChangesCap.back(), "move things to other board");
+    }
+}
+
 TEST(MoveMode, CtrlOnAnotherBoardOnlyCopies)
 {
     ModeRig r;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <regex>
 #include <utility>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +110,51 @@ TEST(DebugLog, WithoutALogPrintsTheErrorLineAndTheText)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(DebugLog("early"), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "***Error*** Can't find current app!\nearly\n");
+}
+
+} // namespace
+
+namespace {
+
+// The log file of a copy of the program while others run from the same folder.
+TEST(DebugLogFile, OnlyTheCopyHoldingTheLogLockUsesDebugTxt)
+{
+    const std::string dir = ScratchDir() + "/";
+    {
+        TStreamPtr s = WriteStream(dir + "debug.txt");
+        s->WriteString("run before");
+    }
+    ::testing::internal::CaptureStdout();
+    // The first copy: the previous run's log goes aside, this run's to debug.txt.
+    TLog first;
+    first.debugOn = 1;
+    EXPECT_EQ(first.claimFile("1", dir), 1);
+    EXPECT_EQ(first.debugFile, dir + "debug.txt");
+    EXPECT_EQ(FileText(dir + "_debug.txt"), "run before");
+    first.debugPrint("first copy", 1, 0);
+
+    // A second copy while the first runs: its own file; debug.txt and _debug.txt stay.
+    {
+        TLog second;
+        second.debugOn = 1;
+        EXPECT_EQ(second.claimFile("2", dir), 0);
+        EXPECT_EQ(second.debugFile, dir + "debug-2.txt");
+        second.debugPrint("second copy", 1, 0);
+        EXPECT_EQ(FileText(dir + "debug-2.txt"), "second copy\r\n");
+        EXPECT_EQ(FileText(dir + "debug.txt"), "first copy\r\n");
+        EXPECT_EQ(FileText(dir + "_debug.txt"), "run before");
+        TLog untagged;
+        EXPECT_EQ(untagged.claimFile("", dir), 0);
+        EXPECT_EQ(untagged.debugFile, dir + "debug-p" + std::to_string(getpid()) + ".txt");
+    }
+
+    // Once the first copy's log has ended, the next copy owns debug.txt again.
+    first.fileLock.reset();
+    TLog third;
+    EXPECT_EQ(third.claimFile("3", dir), 1);
+    EXPECT_EQ(third.debugFile, dir + "debug.txt");
+    EXPECT_EQ(FileText(dir + "_debug.txt"), "first copy\r\n");
+    ::testing::internal::GetCapturedStdout();
 }
 
 } // namespace

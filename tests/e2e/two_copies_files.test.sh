@@ -1,0 +1,51 @@
+# Two copies of quorvex run from one folder: each keeps its undo history in a
+# folder of its own and its own log; the one that ends cleanly takes away only
+# its own folder and leaves the other's snapshots and debug.txt alone.
+source "$QV_E2E_LIB"
+export ASAN_OPTIONS=detect_leaks=0
+qv_private_stage
+printf 'an earlier run\r\n' >"$QV_STAGE_DIR/debug.txt"
+
+wait_log() {   # file, text, seconds
+  local i
+  for i in $(seq 1 $(($3 * 10))); do grep -qF "$2" "$1" && return 0; sleep 0.1; done
+  return 1
+}
+
+qv_start_x
+"$QV_STAGE_DIR/quorvex" >"$QV_E2E_DIR/older.out" 2>&1 &
+older=$!
+QV_PROGRAM_PID=$older
+wait_log "$QV_E2E_DIR/older.out" "Started within" 30 || qv_fail "the older copy did not start: $(cat "$QV_E2E_DIR/older.out")"
+[[ -f "$QV_STAGE_DIR/history/1/run.lock" ]] || qv_fail "the older copy has no history folder of its own"
+grep -qF "an earlier run" "$QV_STAGE_DIR/_debug.txt" || qv_fail "the earlier run's log was not kept aside"
+grep -qF "Started within" "$QV_STAGE_DIR/debug.txt" || qv_fail "the older copy does not write debug.txt"
+# A snapshot of one of the older copy's boards.
+printf 'x' >"$QV_STAGE_DIR/history/1/1_5000_set wire.tmp"
+
+"$QV_STAGE_DIR/quorvex" >"$QV_E2E_DIR/newer.out" 2>&1 &
+newer=$!
+wait_log "$QV_E2E_DIR/newer.out" "Started within" 30 || qv_fail "the newer copy did not start: $(cat "$QV_E2E_DIR/newer.out")"
+[[ -f "$QV_STAGE_DIR/history/2/run.lock" ]] || qv_fail "the newer copy has no history folder of its own"
+wait_log "$QV_STAGE_DIR/debug-2.txt" "Started within" 5 || qv_fail "the newer copy does not write its own log"
+grep -qF "an earlier run" "$QV_STAGE_DIR/_debug.txt" || qv_fail "the newer copy replaced _debug.txt"
+before=$(cat "$QV_STAGE_DIR/debug.txt")
+
+# The newer copy ends cleanly.
+QV_PROGRAM_PID=$newer
+id=$(xdotool search --onlyvisible --pid "$newer" 2>/dev/null | head -n 1 || true)
+[[ -n "$id" ]] || qv_fail "no window of the newer copy"
+xdotool windowfocus "$id" key alt+F4 2>/dev/null || true
+qv_wait_exit 20 || qv_fail "the newer copy did not end"
+grep -qF "Goodbye" "$QV_STAGE_DIR/debug-2.txt" || qv_fail "the newer copy did not shut down cleanly: $(cat "$QV_E2E_DIR/newer.out")"
+[[ ! -e "$QV_STAGE_DIR/history/2" ]] || qv_fail "the newer copy left its history folder"
+[[ -f "$QV_STAGE_DIR/history/1/1_5000_set wire.tmp" ]] || qv_fail "the newer copy deleted the older copy's snapshot"
+[[ "$(cat "$QV_STAGE_DIR/debug.txt")" == "$before"* ]] || qv_fail "the newer copy wrote into the older copy's debug.txt"
+
+# The older copy ends cleanly too and takes its own folder away.
+QV_PROGRAM_PID=$older
+id=$(xdotool search --onlyvisible --pid "$older" 2>/dev/null | head -n 1 || true)
+if [[ -n "$id" ]]; then xdotool windowfocus "$id" key alt+F4 2>/dev/null || kill "$older"; else kill "$older"; fi
+qv_wait_exit 20 || qv_fail "the older copy did not end"
+[[ ! -e "$QV_STAGE_DIR/history/1" ]] || qv_fail "the older copy left its history folder: $(ls -R "$QV_STAGE_DIR/history")"
+echo "two copies: ok"
