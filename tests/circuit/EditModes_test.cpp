@@ -136,6 +136,92 @@ TEST(DeviceMode, PlacementTestsInteriorPointsAndThinBodies)
     EXPECT_EQ(r.board->posAbleForDraft(r.delay.get(), 7, 5, none, noNets, nullptr), 0);
 }
 
+TEST(DeviceMode, PlacementFromTheRoutingMapAgreesWithAFullScan)
+{
+    ModeRig r;
+    TBoardEngine& b = *r.board;
+    auto sized = [](int w, int h) {
+        auto t = std::make_shared<TThinType>();
+        t->width = w;
+        t->Height = h;
+        return t;
+    };
+    auto big = sized(3, 3), thin = sized(1, 3), dot = sized(1, 1), wide = sized(4, 2);
+    // Devices of several sizes and turns, nets ending inside and beside them,
+    // a diode on a crossing and a caption.
+    auto d1 = b.addDevice(r.delay, 3, 3, 0, "");
+    auto d2 = b.addDevice(big, 9, 4, 0, "");
+    auto d3 = b.addDevice(thin, 14, 3, 1, "");
+    auto d4 = b.addDevice(wide, 5, 9, 1, "");
+    auto d5 = b.addDevice(dot, 12, 9, 0, "");
+    r.net({{4, 3, 5, 3}, {5, 3, 6, 3}, {6, 3, 7, 3}});
+    TWireComplex* v = r.net({{11, 6, 11, 7}, {11, 7, 11, 8}});
+    TWireComplex* h = r.net({{10, 7, 11, 7}, {11, 7, 12, 7}});
+    r.net({{2, 12, 3, 12}, {3, 12, 3, 13}});
+    b.diodeList.push_back(TDiode::Create(11, 7, 0, v, h));
+    auto c = TCaption::Create();
+    c->xPos = 1;
+    c->yPos = 6;
+    c->width = 4;
+    c->Height = 1;
+    b.captionList.push_back(c);
+
+    const std::vector<TDevicePtr> noDevices;
+    const std::vector<TWireComplexPtr> noNets;
+    const std::vector<TWireComplexPtr> someNets = {b.wireComplexList[0], b.wireComplexList[2]};
+    const std::vector<TDevicePtr> someDevices = {d1, d4};
+    struct Ignore {
+        const std::vector<TDevicePtr>& devices;
+        const std::vector<TWireComplexPtr>& nets;
+    } ignores[] = {{noDevices, noNets}, {someDevices, noNets}, {noDevices, someNets}, {someDevices, someNets}};
+    // Placements of a fresh device (turned or not) and of devices on the
+    // board, which count where they stand unless they are ignored.
+    auto preview0 = TDevice::Create(), preview1 = TDevice::Create();
+    preview1->rot = 1;
+    struct Kind {
+        const TDraft* type;
+        const TDevice* device;
+    } kinds[] = {{r.delay.get(), preview0.get()}, {big.get(), preview1.get()}, {thin.get(), preview0.get()},
+                 {thin.get(), preview1.get()},    {dot.get(), nullptr},          {wide.get(), preview1.get()},
+                 {big.get(), d2.get()},           {wide.get(), d4.get()},        {thin.get(), d3.get()},
+                 {dot.get(), d5.get()}};
+
+    int fits = 0, cases = 0;
+    for (const Ignore& ig : ignores) {
+        const TBoardEngine::TPlacementIgnore ignore(ig.devices, ig.nets);
+        for (const Kind& k : kinds)
+            for (int x = -1; x <= 17; ++x)
+                for (int y = -1; y <= 15; ++y) {
+                    const int scan = b._posAbleForDraftByScan(k.type, x, y, ignore, k.device);
+                    ASSERT_EQ(b._posAbleForDraftOnMap(k.type, x, y, ignore, k.device), scan)
+                        << "type " << k.type->getWidth(k.device) << "x" << k.type->getHeight(k.device) << " at " << x
+                        << "," << y << " ignoring " << ig.devices.size() << " devices, " << ig.nets.size() << " nets";
+                    fits += scan;
+                    ++cases;
+                }
+    }
+    // The table holds places that fit and places that do not.
+    EXPECT_GT(fits, cases / 2);
+    EXPECT_GT(cases - fits, cases / 10);
+}
+
+TEST(DeviceMode, TryingOutATurnOfAPlacedDeviceLeavesNoMapOfThatTurn)
+{
+    ModeRig r;
+    auto longType = std::make_shared<TThinType>();
+    longType->width = 3;
+    longType->Height = 1;
+    auto d = r.board->addDevice(longType, 10, 10, 0, "");
+    // The turn command's test: the device turned for a moment, then back.
+    d->rot = 1;
+    EXPECT_EQ(r.board->posAbleForDraft(longType.get(), 10, 10, {d}, {}, d.get()), 1);
+    d->rot = 0;
+    EXPECT_EQ(r.board->entryMap, nullptr);
+    // The body as it stands (tiles 9..12 x 10..11) holds (12, 11); the turned one did not.
+    EXPECT_EQ(r.board->posAbleForDraft(r.delay.get(), 12, 11, {}, {}, nullptr), 0);
+    EXPECT_EQ(r.board->posAbleForDraft(r.delay.get(), 14, 11, {}, {}, nullptr), 1);
+}
+
 TEST(DeviceMode, EnterTurnsOnlyTurnableTypes)
 {
     ModeRig r;
