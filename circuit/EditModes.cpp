@@ -422,8 +422,9 @@ void TBoardEngine::updateRemoveMode()
             TCaptionPtr c = modeRemove_cap;
             eraseAll(captionList, c);
             c->Destroy();
-            // The application closes an open editor; a removed caption is not handed out.
-            if (modeCaption_gameFunc) modeCaption_gameFunc(nullptr, modeCaption_game);
+            // Handed out no longer valid: an editor open on it closes, one
+            // open on another caption stays (c keeps it alive for the call).
+            if (modeCaption_gameFunc) modeCaption_gameFunc(c.get(), modeCaption_game);
             modeRemove_cap = nullptr;
         } else if (mh && !modeRemove_devices.empty()) {
             willChange("remove device");

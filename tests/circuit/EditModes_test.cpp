@@ -437,6 +437,41 @@ TEST(RemoveMode, RemovingADeviceClearsOnlyTheDriverItIs)
     EXPECT_EQ(n->Input, d1.get());
 }
 
+TEST(RemoveMode, ASingleClickOnANetOrDiodeRemovesNothingButAHeldOrJumpingPressCuts)
+{
+    // A net along y = 3 from x = 0 to 4 crossed by a net with a diode at
+    // (3, 3); the tile pointed at is (2, 3) or the diode's (3, 3). Cutting at
+    // (2, 3) splits the long net in two.
+    struct Case {
+        const char* name;
+        int x, y;           // the tile
+        int hoverFrom;      // pixel x of the frame before the press (the pointer jumps when it differs)
+        int holdFrames;     // frames of 40 ms the button stays held, still
+        size_t nets, diodes, snapshots;
+    } cases[] = {
+        {"click on the net", 2, 3, 40, 0, 2, 1, 0},
+        {"click on the diode", 3, 3, 60, 0, 2, 1, 0},
+        {"held still for more than half a second", 2, 3, 40, 13, 3, 1, 1},
+        {"held still for less", 2, 3, 40, 11, 2, 1, 0},
+        {"press where the pointer jumped to", 2, 3, 200, 0, 3, 1, 1},
+        {"held on the diode", 3, 3, 60, 13, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ModeRig r;
+        TWireComplex* h = r.net({{0, 3, 1, 3}, {1, 3, 2, 3}, {2, 3, 3, 3}, {3, 3, 4, 3}});
+        TWireComplex* v = r.net({{3, 2, 3, 3}, {3, 3, 3, 4}});
+        r.board->diodeList.push_back(TDiode::Create(3, 3, 0, v, h));
+        r.board->startRemoveMode();
+        r.frame(c.hoverFrom, 20 * c.y);
+        r.frame(20 * c.x, 20 * c.y, 1, 1);
+        for (int k = 0; k < c.holdFrames; ++k) r.frame(20 * c.x, 20 * c.y, 0, 1);
+        r.frame(20 * c.x, 20 * c.y);
+        EXPECT_EQ(r.board->wireComplexList.size(), c.nets) << c.name;
+        EXPECT_EQ(r.board->diodeList.size(), c.diodes) << c.name;
+        EXPECT_EQ(r.board->arrDoneChanges.size(), c.snapshots) << c.name;
+    }
+}
+
 TEST(RemoveMode, DoubleClickRemovesTheFirstNetOnly)
 {
     ModeRig r;
@@ -537,7 +572,7 @@ TEST(RemoveMode, CtrlWithTheButtonHeldRemovesTheWholeGroup)
     r.expectUndoRedo();
 }
 
-TEST(RemoveMode, CaptionClickRemovesItAndTheEditorGetsNothing)
+TEST(RemoveMode, CaptionClickRemovesItAndHandsTheEditorTheInvalidCaption)
 {
     ModeRig r;
     auto c = TCaption::Create();
@@ -555,7 +590,7 @@ TEST(RemoveMode, CaptionClickRemovesItAndTheEditorGetsNothing)
     EXPECT_TRUE(r.board->captionList.empty());
     EXPECT_EQ(c->IsValid, 0);
     EXPECT_EQ(r.board->modeRemove_cap, nullptr);
-    EXPECT_EQ(r.captionCalls, std::vector<TCaption*>{nullptr});
+    EXPECT_EQ(r.captionCalls, std::vector<TCaption*>{c.get()});
     EXPECT_EQ(r.board->arrDoneChangesCap, std::vector<std::string>{"remove caption"});
     r.expectUndoRedo();
 }
