@@ -5,7 +5,7 @@
 #include "circuit/Gates.h"
 #include "circuit/Routing.h"
 
-#include "platform/DebugLog.h"
+#include "QuietLog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +25,6 @@ TBoardEnginePtr makeBoard(int devices)
     }
     return b;
 }
-
-struct TQuietLog {
-    TLog log;
-    TLog* previous = CurrentLog();
-    TQuietLog() { SetCurrentLog(&log); }
-    ~TQuietLog() { SetCurrentLog(previous); }
-};
 
 void BM_RebuildEntryMap(benchmark::State& state)
 {

@@ -374,7 +374,7 @@ public:
     // counts, inversion flags from the type, the type's onCreate, then every
     // pin linked to the net found by inputAddable/outputAddable. Appended to
     // deviceList and returned (null without a type). Records no history and
-    // does not test whether the place is free.
+    // does not test whether the place is free; drops the routing map.
     virtual TDevicePtr addDevice(const TDraftPtr& draft, int tx, int ty, int rot, const std::string& creationInfo);
     // The only net with a segment end at the tile of input (output) pin i of a
     // device of the type at (tx, ty), rotated as `device` (rotation 0 when
@@ -529,16 +529,40 @@ public:
     // its body (one listed net of ignoreWires at a point lets it pass; every
     // listed device must be in ignoreDevices), and no body shares area with
     // it (this also covers bodies one tile wide or high).
+    // Reads the routing map (rebuilt when absent); only a device of this
+    // board asked about while there is no map is tested by a scan, so that no
+    // map is built from a state its caller is only trying out (a turn).
     virtual int posAbleForDraft(const TDraft* draft, int x, int y, const std::vector<TDevicePtr>& ignoreDevices,
                                 const std::vector<TWireComplexPtr>& ignoreWires, const TDevice* device);
-    // Removal primitives: unlink and destroy the thing and take it out of its list.
+    // The ignore lists of a placement test, sorted once for quick look-ups
+    // (move mode tests every device of a group against the same lists).
+    class TPlacementIgnore {
+    public:
+        TPlacementIgnore(const std::vector<TDevicePtr>& devices, const std::vector<TWireComplexPtr>& wires);
+        bool has(const TDevice* device) const;
+        bool has(const TWireComplex* net) const;
+
+    private:
+        std::vector<const TDevice*> devices_;
+        std::vector<const TWireComplex*> wires_;
+    };
+    // The test of posAbleForDraft read from the routing map (rebuilt when
+    // absent); a body wider or higher than the map indexes is scanned.
+    virtual int _posAbleForDraftOnMap(const TDraft* draft, int x, int y, const TPlacementIgnore& ignore,
+                                      const TDevice* device);
+    // The same test by a scan of every net and device of the board.
+    virtual int _posAbleForDraftByScan(const TDraft* draft, int x, int y, const TPlacementIgnore& ignore,
+                                       const TDevice* device);
+    // Removal primitives: unlink and destroy the thing and take it out of its
+    // list; the routing map is dropped.
     virtual void _removeDevice(const TDevicePtr& device);
     virtual void _removeWire(const TWireComplexPtr& net);
     virtual void _removeDiode(const TDiodePtr& diode);
 
     // Move mode: whether the group fits at its present offset.
     virtual int _moveModeBuildable();
-    // Adds copies of a group, shifted by (dx, dy) tiles, to this board.
+    // Adds copies of a group, shifted by (dx, dy) tiles, to this board (the
+    // routing map is dropped).
     virtual void _copyThings(const std::vector<TDevicePtr>& devices, const std::vector<TWireComplexPtr>& wires,
                              const std::vector<TDiodePtr>& diodes, int dx, int dy);
     // Hands this board the move drag of `source` (the pointer went over this

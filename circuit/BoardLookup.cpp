@@ -203,6 +203,7 @@ TDevicePtr TBoardEngine::addDevice(const TDraftPtr& draft, int tx, int ty, int r
         device->outputs[i] = net;
     }
     deviceList.push_back(device);
+    entryMap.reset();   // the routing map no longer matches the board
     return device;
 }
 

@@ -91,8 +91,12 @@ void TDraft::drawConnections(float x, float y, float zoomX, float zoomY, float t
     const bool placed = device && !device->notValid;
     std::vector<int> invIn, invOut;
     if (!placed) {
-        invIn = getInvertedInputsArr();
-        invOut = getInvertedOutputsArr();
+        // A preview shows the inversions the placed device will get: its own
+        // flags (a picked device's), or without a device the type's built-in ones.
+        invIn = device ? std::vector<int>(device->invertedInputs.begin(), device->invertedInputs.end())
+                       : getInvertedInputsArr();
+        invOut = device ? std::vector<int>(device->invertedOutputs.begin(), device->invertedOutputs.end())
+                        : getInvertedOutputsArr();
     }
     auto flag = [](const std::vector<int>& v, int i) { return size_t(i) < v.size() && v[size_t(i)] != 0 ? 1 : 0; };
     const int nIn = countInputs(), nOut = countOutputs();

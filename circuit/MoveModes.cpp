@@ -161,10 +161,11 @@ int TBoardEngine::_moveModeBuildable()
     static const std::vector<TWireComplexPtr> noWires;
     const auto& ignoreDevices = copying ? noDevices : modeMove_currentDevices;
     const auto& ignoreWires = copying ? noWires : modeMove_currentWires;
+    // One set of ignore lists and the routing map for the whole group.
+    const TPlacementIgnore ignore(ignoreDevices, ignoreWires);
     for (const auto& d : modeMove_currentDevices) {
         if (!d->draft) continue;
-        if (!posAbleForDraft(d->draft.get(), d->xPos + dx, d->yPos + dy, ignoreDevices, ignoreWires, d.get()))
-            return 0;
+        if (!_posAbleForDraftOnMap(d->draft.get(), d->xPos + dx, d->yPos + dy, ignore, d.get())) return 0;
     }
     for (const auto& w : modeMove_currentWires)
         if (!posAbleForWire(w.get(), dx, dy, ignoreDevices)) return 0;
@@ -174,6 +175,7 @@ int TBoardEngine::_moveModeBuildable()
 void TBoardEngine::_copyThings(const std::vector<TDevicePtr>& devices, const std::vector<TWireComplexPtr>& wires,
                                const std::vector<TDiodePtr>& diodes, int dx, int dy)
 {
+    entryMap.reset();
     std::unordered_map<const TDevice*, TDevice*> deviceCopy;
     std::unordered_map<const TWireComplex*, TWireComplex*> netCopy;
     for (const auto& src : devices) {

@@ -136,6 +136,92 @@ TEST(DeviceMode, PlacementTestsInteriorPointsAndThinBodies)
     EXPECT_EQ(r.board->posAbleForDraft(r.delay.get(), 7, 5, none, noNets, nullptr), 0);
 }
 
+TEST(DeviceMode, PlacementFromTheRoutingMapAgreesWithAFullScan)
+{
+    ModeRig r;
+    TBoardEngine& b = *r.board;
+    auto sized = [](int w, int h) {
+        auto t = std::make_shared<TThinType>();
+        t->width = w;
+        t->Height = h;
+        return t;
+    };
+    auto big = sized(3, 3), thin = sized(1, 3), dot = sized(1, 1), wide = sized(4, 2);
+    // Devices of several sizes and turns, nets ending inside and beside them,
+    // a diode on a crossing and a caption.
+    auto d1 = b.addDevice(r.delay, 3, 3, 0, "");
+    auto d2 = b.addDevice(big, 9, 4, 0, "");
+    auto d3 = b.addDevice(thin, 14, 3, 1, "");
+    auto d4 = b.addDevice(wide, 5, 9, 1, "");
+    auto d5 = b.addDevice(dot, 12, 9, 0, "");
+    r.net({{4, 3, 5, 3}, {5, 3, 6, 3}, {6, 3, 7, 3}});
+    TWireComplex* v = r.net({{11, 6, 11, 7}, {11, 7, 11, 8}});
+    TWireComplex* h = r.net({{10, 7, 11, 7}, {11, 7, 12, 7}});
+    r.net({{2, 12, 3, 12}, {3, 12, 3, 13}});
+    b.diodeList.push_back(TDiode::Create(11, 7, 0, v, h));
+    auto c = TCaption::Create();
+    c->xPos = 1;
+    c->yPos = 6;
+    c->width = 4;
+    c->Height = 1;
+    b.captionList.push_back(c);
+
+    const std::vector<TDevicePtr> noDevices;
+    const std::vector<TWireComplexPtr> noNets;
+    const std::vector<TWireComplexPtr> someNets = {b.wireComplexList[0], b.wireComplexList[2]};
+    const std::vector<TDevicePtr> someDevices = {d1, d4};
+    struct Ignore {
+        const std::vector<TDevicePtr>& devices;
+        const std::vector<TWireComplexPtr>& nets;
+    } ignores[] = {{noDevices, noNets}, {someDevices, noNets}, {noDevices, someNets}, {someDevices, someNets}};
+    // Placements of a fresh device (turned or not) and of devices on the
+    // board, which count where they stand unless they are ignored.
+    auto preview0 = TDevice::Create(), preview1 = TDevice::Create();
+    preview1->rot = 1;
+    struct Kind {
+        const TDraft* type;
+        const TDevice* device;
+    } kinds[] = {{r.delay.get(), preview0.get()}, {big.get(), preview1.get()}, {thin.get(), preview0.get()},
+                 {thin.get(), preview1.get()},    {dot.get(), nullptr},          {wide.get(), preview1.get()},
+                 {big.get(), d2.get()},           {wide.get(), d4.get()},        {thin.get(), d3.get()},
+                 {dot.get(), d5.get()}};
+
+    int fits = 0, cases = 0;
+    for (const Ignore& ig : ignores) {
+        const TBoardEngine::TPlacementIgnore ignore(ig.devices, ig.nets);
+        for (const Kind& k : kinds)
+            for (int x = -1; x <= 17; ++x)
+                for (int y = -1; y <= 15; ++y) {
+                    const int scan = b._posAbleForDraftByScan(k.type, x, y, ignore, k.device);
+                    ASSERT_EQ(b._posAbleForDraftOnMap(k.type, x, y, ignore, k.device), scan)
+                        << "type " << k.type->getWidth(k.device) << "x" << k.type->getHeight(k.device) << " at " << x
+                        << "," << y << " ignoring " << ig.devices.size() << " devices, " << ig.nets.size() << " nets";
+                    fits += scan;
+                    ++cases;
+                }
+    }
+    // The table holds places that fit and places that do not.
+    EXPECT_GT(fits, cases / 2);
+    EXPECT_GT(cases - fits, cases / 10);
+}
+
+TEST(DeviceMode, TryingOutATurnOfAPlacedDeviceLeavesNoMapOfThatTurn)
+{
+    ModeRig r;
+    auto longType = std::make_shared<TThinType>();
+    longType->width = 3;
+    longType->Height = 1;
+    auto d = r.board->addDevice(longType, 10, 10, 0, "");
+    // The turn command's test: the device turned for a moment, then back.
+    d->rot = 1;
+    EXPECT_EQ(r.board->posAbleForDraft(longType.get(), 10, 10, {d}, {}, d.get()), 1);
+    d->rot = 0;
+    EXPECT_EQ(r.board->entryMap, nullptr);
+    // The body as it stands (tiles 9..12 x 10..11) holds (12, 11); the turned one did not.
+    EXPECT_EQ(r.board->posAbleForDraft(r.delay.get(), 12, 11, {}, {}, nullptr), 0);
+    EXPECT_EQ(r.board->posAbleForDraft(r.delay.get(), 14, 11, {}, {}, nullptr), 1);
+}
+
 TEST(DeviceMode, EnterTurnsOnlyTurnableTypes)
 {
     ModeRig r;
@@ -351,6 +437,41 @@ TEST(RemoveMode, RemovingADeviceClearsOnlyTheDriverItIs)
     EXPECT_EQ(n->Input, d1.get());
 }
 
+TEST(RemoveMode, ASingleClickOnANetOrDiodeRemovesNothingButAHeldOrJumpingPressCuts)
+{
+    // A net along y = 3 from x = 0 to 4 crossed by a net with a diode at
+    // (3, 3); the tile pointed at is (2, 3) or the diode's (3, 3). Cutting at
+    // (2, 3) splits the long net in two.
+    struct Case {
+        const char* name;
+        int x, y;           // the tile
+        int hoverFrom;      // pixel x of the frame before the press (the pointer jumps when it differs)
+        int holdFrames;     // frames of 40 ms the button stays held, still
+        size_t nets, diodes, snapshots;
+    } cases[] = {
+        {"click on the net", 2, 3, 40, 0, 2, 1, 0},
+        {"click on the diode", 3, 3, 60, 0, 2, 1, 0},
+        {"held still for more than half a second", 2, 3, 40, 13, 3, 1, 1},
+        {"held still for less", 2, 3, 40, 11, 2, 1, 0},
+        {"press where the pointer jumped to", 2, 3, 200, 0, 3, 1, 1},
+        {"held on the diode", 3, 3, 60, 13, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ModeRig r;
+        TWireComplex* h = r.net({{0, 3, 1, 3}, {1, 3, 2, 3}, {2, 3, 3, 3}, {3, 3, 4, 3}});
+        TWireComplex* v = r.net({{3, 2, 3, 3}, {3, 3, 3, 4}});
+        r.board->diodeList.push_back(TDiode::Create(3, 3, 0, v, h));
+        r.board->startRemoveMode();
+        r.frame(c.hoverFrom, 20 * c.y);
+        r.frame(20 * c.x, 20 * c.y, 1, 1);
+        for (int k = 0; k < c.holdFrames; ++k) r.frame(20 * c.x, 20 * c.y, 0, 1);
+        r.frame(20 * c.x, 20 * c.y);
+        EXPECT_EQ(r.board->wireComplexList.size(), c.nets) << c.name;
+        EXPECT_EQ(r.board->diodeList.size(), c.diodes) << c.name;
+        EXPECT_EQ(r.board->arrDoneChanges.size(), c.snapshots) << c.name;
+    }
+}
+
 TEST(RemoveMode, DoubleClickRemovesTheFirstNetOnly)
 {
     ModeRig r;
@@ -451,7 +572,7 @@ TEST(RemoveMode, CtrlWithTheButtonHeldRemovesTheWholeGroup)
     r.expectUndoRedo();
 }
 
-TEST(RemoveMode, CaptionClickRemovesItAndTheEditorGetsNothing)
+TEST(RemoveMode, CaptionClickRemovesItAndHandsTheEditorTheInvalidCaption)
 {
     ModeRig r;
     auto c = TCaption::Create();
@@ -469,7 +590,7 @@ TEST(RemoveMode, CaptionClickRemovesItAndTheEditorGetsNothing)
     EXPECT_TRUE(r.board->captionList.empty());
     EXPECT_EQ(c->IsValid, 0);
     EXPECT_EQ(r.board->modeRemove_cap, nullptr);
-    EXPECT_EQ(r.captionCalls, std::vector<TCaption*>{nullptr});
+    EXPECT_EQ(r.captionCalls, std::vector<TCaption*>{c.get()});
     EXPECT_EQ(r.board->arrDoneChangesCap, std::vector<std::string>{"remove caption"});
     r.expectUndoRedo();
 }

@@ -1,6 +1,7 @@
 #include "DrawTestSupport.h"
 #include "ModeTestRig.h"
 
+#include "circuit/Gates.h"
 #include "platform/Graphics.h"
 
 namespace {
@@ -64,6 +65,33 @@ TEST_F(ModeOverlays, EachModeDrawsItsCursorBadgeAtThePointerWithTheStateReset)
     board().currentMode = TBoardEngine::modeDefault;
     draw();
     EXPECT_TRUE(Draws(PicsMode).empty());
+}
+
+TEST_F(ModeOverlays, DevicePreviewAfterAPickShowsThePickedInversions)
+{
+    // A NAND whose built-in output bubble was cleared and whose second input
+    // was inverted: the preview of a Ctrl-pick shows exactly those flags.
+    auto nand = TLogic::Create(2, TLogic::kindAnd, 1);
+    auto picked = board().addDevice(nand, 3, 5, 0, "");
+    picked->invertedOutputs[0] = 0;
+    picked->invertedInputs[1] = 1;
+    board().startDeviceMode(rig->delay, "");
+    rig->frame(60, 100, 0, 0, 1);
+    rig->frame(60, 100, 1, 1, 1);
+    ASSERT_EQ(board().modeDevice_Draft, nand);
+    board()._removeDevice(picked);   // only the preview is drawn
+    board().tx = 10;
+    board().ty = 10;
+    draw();
+    const auto bubbles = Draws(PicsConnections, 4);
+    ASSERT_EQ(bubbles.size(), 1u);
+    EXPECT_FLOAT_EQ(bubbles[0].x, 10 + float(10 + nand->getInputXPos(1, picked.get())) * 20 * 2);
+    EXPECT_FLOAT_EQ(bubbles[0].y, 20 + float(10 + nand->getInputYPos(1, picked.get())) * 20 * 2);
+    // A fresh preview shows the type's built-in bubble.
+    board().startDeviceMode(nand, "");
+    draw();
+    EXPECT_EQ(Draws(PicsConnections, 4).size(), 1u);
+    EXPECT_FLOAT_EQ(Draws(PicsConnections, 4)[0].x, 10 + float(10 + nand->getOutputXPos(0, picked.get())) * 20 * 2);
 }
 
 TEST_F(ModeOverlays, MoveModeDrawsTheGroupAtItsOffsetAndHidesItsOldPlace)

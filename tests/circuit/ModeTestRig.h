@@ -73,12 +73,15 @@ struct ModeRig {
         now += 1000;
     }
 
-    // A net with the given unit segments.
+    // A net with the given unit segments. Like every edit, it drops the
+    // board's routing map.
     TWireComplex* net(std::initializer_list<std::array<int, 4>> segs, TBoardEngine* on = nullptr)
     {
         auto w = TWireComplex::Create();
         for (const auto& s : segs) w->addWire(s[0], s[1], s[2], s[3]);
-        (on ? on : board.get())->wireComplexList.push_back(w);
+        TBoardEngine* b = on ? on : board.get();
+        b->wireComplexList.push_back(w);
+        b->entryMap.reset();
         return w.get();
     }
 
