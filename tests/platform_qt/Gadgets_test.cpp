@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -547,10 +548,11 @@ TEST(QtSystemDialogs, SaveRequesterAddsTheExtensionBeforeItAsksToReplace)
     const std::string dir = std::string(QV_TEST_TMP) + "/qt_save_requester";
     QDir().mkpath(QString::fromStdString(dir));
     QFile::remove(QString::fromStdString(dir + "/test1.qvx2"));
-    auto typeAndAccept = [](const char* name) {
-        QTimer::singleShot(50, [name] {
+    // Types the name into the requester once it is up (checked again until it is).
+    std::function<void(const char*)> typeAndAccept = [&typeAndAccept](const char* name) {
+        QTimer::singleShot(20, [name, &typeAndAccept] {
             auto* dialog = visibleTopLevel<QFileDialog>();
-            ASSERT_TRUE(dialog);
+            if (!dialog) return typeAndAccept(name);
             dialog->selectFile(name);
             static_cast<QDialog*>(dialog)->accept();   // QFileDialog::accept is protected
         });
@@ -567,16 +569,25 @@ TEST(QtSystemDialogs, SaveRequesterAddsTheExtensionBeforeItAsksToReplace)
     }
     QString question;
     typeAndAccept("test1");
-    QTimer::singleShot(300, [&question] {
-        if (auto* box = visibleTopLevel<QMessageBox>()) {
+    // The question comes up inside the requester's accept; answered "No", the
+    // requester is still there and is then cancelled.
+    bool waiting = true;
+    std::function<void()> answerNo = [&question, &answerNo, &waiting] {
+        QTimer::singleShot(20, [&question, &answerNo, &waiting] {
+            if (!waiting) return;
+            auto* box = visibleTopLevel<QMessageBox>();
+            if (!box) return answerNo();
             question = box->text();
             box->button(QMessageBox::No)->click();
-        }
-        QTimer::singleShot(100, [] {
-            if (auto* dialog = visibleTopLevel<QFileDialog>()) dialog->reject();
+            QTimer::singleShot(20, [] {
+                if (auto* dialog = visibleTopLevel<QFileDialog>()) dialog->reject();
+            });
         });
-    });
+    };
+    answerNo();
     EXPECT_EQ(RequestFile("Save", "Boards:qvx2;All files:*", true, dir + "/"), "");
+    waiting = false;
+    QTest::qWait(50);   // lets a poll still pending see that
     EXPECT_TRUE(question.contains("test1.qvx2")) << question.toStdString();
 }
 
