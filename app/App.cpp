@@ -73,6 +73,7 @@ int TApp::generate()
     // 5.-8. Settings, title, language, resources.
     readIniFile();
     if (TLog* log = CurrentLog()) log->debugOn = settings.debugOn;
+    SetRequestFolder(lastFolder());
     SetAppTitle(version);
     languages = prepareLanguage(language, settings.iniKeyLanguage ? settings.iniKeyLanguage->value : "");
     if (languages.empty() || !language) StopWithoutLanguage();
@@ -147,6 +148,7 @@ int TApp::generate()
     } else {
         windowState = 0;
     }
+    settings.windowState = windowState;
     if (Window) Window->Show();
     // 30.-31. The emit hook, then the tool hot keys.
     hookId = AddHook(&TApp::HookFunc, this);
@@ -165,12 +167,19 @@ int TApp::generateWindow()
         DebugLog("Cannot create application window!");
         return 0;
     }
+    setWindowIcon();
     windowX = TSettings::WindowValue(settings.iniKeyWinX, Window->X());
     windowY = TSettings::WindowValue(settings.iniKeyWinY, Window->Y());
     windowWidth = TSettings::WindowValue(settings.iniKeyWinWidth, Window->ClientWidth());
     windowHeight = TSettings::WindowValue(settings.iniKeyWinHeight, Window->ClientHeight());
     Window->SetShape(windowX, windowY, windowWidth, windowHeight);
     Window->SetMinSize(620, 500);
+    // Until the first sample this is the placement to keep: a window that
+    // starts maximised and stays so has no restored placement of its own.
+    settings.windowX = windowX;
+    settings.windowY = windowY;
+    settings.windowWidth = windowWidth;
+    settings.windowHeight = windowHeight;
     return 0;
 }
 
@@ -218,6 +227,7 @@ void TApp::changeLanguage(const TLanguagePtr& lang)
     Window->UpdateWindowMenu();
     if (draftTool) draftTool->updateForLanguage();
     updateWindowTitle();
+    updateImportMenuTexts();
     for (auto& item : toolbarItems) {
         std::string tip = LocalizeString(item.text);
         tip.erase(std::remove(tip.begin(), tip.end(), '&'), tip.end());
@@ -319,6 +329,9 @@ int TApp::setNewBoard(int index, int selectDefault, int saveOld)
     board->setSimulationInfTimer(settings.infTimer);
     if (selectDefault) selectMode(0, nullptr, "");
     updateWindowTitle();
+    // The ICs and scripts this board carries that are not installed: counted only.
+    addDrafts(board->descList, board->luaList, 0, 0, 0, importICCount, importLuaCount);
+    updateImportMenuTexts();
     updateToolbarSelection();
     if (Window) Window->UpdateWindowMenu();
     return 0;

@@ -49,12 +49,14 @@ class TApp;
 // header only names their types, so that it goes with either.
 class TGadget;
 class TMenuItem;
+class TIconStrip;
 class TRasterGraphics;
 class TImageFont;
 class TImage;
 using TImagePtr = std::shared_ptr<TImage>;
 using TGadgetPtr = std::shared_ptr<TGadget>;
 using TMenuItemPtr = std::shared_ptr<TMenuItem>;
+using TIconStripPtr = std::shared_ptr<TIconStrip>;
 using TImageFontPtr = std::shared_ptr<TImageFont>;
 using TLanguageList = std::vector<TLanguagePtr>;
 
@@ -170,7 +172,7 @@ public:
     void boardArea(int& y0, int& w, int& h) const;
     // Draws the current board into the board area (origin already at the area).
     void drawCurrentBoard(int w, int h);
-    // The tab information text (the tab's tooltip).
+    // The tab information text (the tab's tooltip; AppTabs.cpp).
     std::string tabInfoText(int index);
     // Show rule of a drawn frame: false when the frame would come more than
     // ten per second above the target rate.
@@ -199,8 +201,13 @@ public:
     int updateWindowTitle();
     // The title updateWindowTitle sets.
     std::string windowTitle() const;
-    // The label of a tab in the strip ("" file name: the unnamed text).
+    // The tab's name in the title and the first line of its tooltip: the file
+    // name without folder ("" file name: the unnamed text).
     std::string tabLabel(int index) const;
+    // The label drawn on a tab: the file name without folder and extension
+    // (or the unnamed text), shortened by whole characters with ".." until
+    // it fits maxWidth as measured by width, and "*" for a changed board.
+    std::string tabStripLabel(int index, int maxWidth, const std::function<int(const std::string&)>& width) const;
     int tabCount() const { return int(tabBoards.size()); }
 
     // ---- menus and toolbar layout (AppMenus.cpp) --------------------------------
@@ -209,6 +216,16 @@ public:
     int generateToolbar();
     // Registers the nine tool hot keys (Escape, F1-F8), each once.
     void registerHotKeys();
+    // Gives the Board menu's import items their counts (importICCount,
+    // importLuaCount) in the current language; each is enabled only with a
+    // count of at least 1.
+    int updateImportMenuTexts();
+    // Gives a menu item a frame of the file-type icons (0 circuit board,
+    // 1 script), loaded from resourceDir on first use; nothing when they
+    // cannot be read.
+    void setFileTypeIcon(const TMenuItemPtr& item, int frame);
+    // Sets the main window's icon from the embedded program icon.
+    void setWindowIcon();
 
     // ---- toolbar and start panel (come with the toolbar gadget) -----------------
 
@@ -232,6 +249,12 @@ public:
     int menSave(const std::string& path);
     int menSaveAs(const std::string& path);
     int menClose(int updateToolbar);
+    // The save question of menClose for the current board: 0 when it may be
+    // closed (unchanged, saved, or changes discarded), -1 when the user
+    // cancelled or the save did not happen.
+    int askToSaveCurrent();
+    // Closes the current tab without asking (menClose after the question).
+    int closeCurrentTab(int updateToolbar);
     int cmdClose();
     int addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList,
                   const std::vector<std::shared_ptr<TLuaDraft>>& luaList, int ask, int importICs, int importScripts,
@@ -243,6 +266,10 @@ public:
     int showPopupMenuOfLastFiles(int x, int y);
     int showPopupMenuOfLastDrafts(int x, int y);
     std::string getLastSavepath();
+    // The folder file requesters start in (the "last path" setting, "" at
+    // first), and storing the folder of a chosen file there ("" keeps it).
+    std::string lastFolder();
+    void rememberFolder(const std::string& chosen);
     int setLastSavepath(const std::string& path);
 
     // ---- single instance and busy window (defined in SingleInstance.cpp) -------
@@ -431,6 +458,10 @@ public:
         menuIntelliWire, menuToolhint, menuToolhintBlinking;
     std::array<TMenuItemPtr, 3> menuSkin{};
     std::array<TMenuItemPtr, 9> menuModes{};
+    // The file-type icons of the menus (null until first used).
+    TIconStripPtr fileTypeIcons;
+    // The counts the import items show (set when a tab becomes current).
+    int importICCount = 0, importLuaCount = 0;
     std::vector<TMenuItemPtr> langMenus;
     // The toolbar: its gadget (drawn on the canvas once the toolbar gadget
     // exists) and its 28 items.

@@ -67,33 +67,6 @@ void TApp::drawCurrentBoard(int w, int h)
     board->bBorderOn = border;
 }
 
-std::string TApp::tabInfoText(int index)
-{
-    if (index < 0 || index >= tabCount()) return "";
-    const TBoardEnginePtr& b = tabBoards[size_t(index)];
-    std::vector<std::string> lines;
-    lines.push_back(tabLabel(index));
-    if (b && b->isChanged()) lines.push_back("{{tab_unsaved}}");
-    if (b && b->_filetype == 0) {
-        lines.push_back(ReplacePlaceholder("{{tab_devices}}", "devices", std::to_string(b->countDevices())));
-        lines.push_back(ReplacePlaceholder("{{tab_wires}}", "wires", std::to_string(b->countWires())));
-        lines.push_back(ReplacePlaceholder("{{tab_captions}}", "captions", std::to_string(b->countCaptions())));
-    }
-    if (b) {
-        std::string digits = std::to_string(b->getFileSize());
-        std::string sep = LocalizeString("{{tab_filesizesep}}");
-        std::string grouped;
-        for (size_t i = 0; i < digits.size(); ++i) {
-            if (i > 0 && (digits.size() - i) % 3 == 0 && digits[0] != '-') grouped += sep;
-            grouped += digits[i];
-        }
-        lines.push_back(ReplacePlaceholder("{{tab_filesize}}", "size", grouped));
-    }
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + LocalizeString(lines[i]);
-    return text;
-}
-
 int TApp::redrawCanvas(int draw, int flip)
 {
     ++framesRun;
@@ -265,14 +238,8 @@ afterTabs:
                 g.SetColor(settings.uiColR, settings.uiColG, settings.uiColB);
                 const TImageRectPtr& pic = i == currentTab ? PicsTabOn : (i == hoverTab ? PicsTabHover : PicsTab);
                 if (pic) pic->Draw(float(left), float(Ys), float(tw), float(S));
-                std::string label = LocalizeString(tabLabel(i));
-                bool shortened = false;
-                while (!label.empty() && g.TextWidth(label + "..**") > txw) {
-                    label.pop_back();
-                    shortened = true;
-                }
-                if (shortened) label += "..";
-                if (tabBoards[size_t(i)] && tabBoards[size_t(i)]->isChanged()) label += "*";
+                const std::string label =
+                    tabStripLabel(i, txw, [&g](const std::string& t) { return g.TextWidth(t); });
                 const int textW = g.TextWidth(label), textH = g.TextHeight(label);
                 const float lx = float(left + int(0.5 * txw - 0.5 * textW + fileW));
                 const float ly = float(Ys + int(0.5 * S - 0.5 * textH + 2.0));

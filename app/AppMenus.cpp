@@ -2,6 +2,7 @@
 #include "app/App.h"
 
 #include "platform/DebugLog.h"
+#include "platform/Pixmap.h"
 #include "platform/qt/Gui.h"
 
 namespace {
@@ -56,6 +57,45 @@ void TApp::registerHotKeys()
     for (const auto& t : kTools) SetHotKeyEvent(t.key, 0, TEvent::Create(EVENT_MENUACTION, nullptr, t.tag));
 }
 
+void TApp::setFileTypeIcon(const TMenuItemPtr& item, int frame)
+{
+    if (!item) return;
+    if (!fileTypeIcons) {
+        fileTypeIcons = TIconStrip::Load(resourceDir + "/filetype.png");
+        if (!fileTypeIcons) {
+            DebugLog("Cannot load the file-type icons '" + resourceDir + "/filetype.png'");
+            return;
+        }
+    }
+    item->SetIcon(fileTypeIcons, frame);
+}
+
+void TApp::setWindowIcon()
+{
+    if (!Window) return;
+    auto icon = LoadPixmapPNG(resourceDir + "/icons/quorvex-64.png");
+    if (!icon || icon->format != PF_RGBA8888) {
+        DebugLog("Could not set window icon!");
+        return;
+    }
+    Window->SetIcon(icon->pixels.data(), icon->width, icon->height);
+}
+
+int TApp::updateImportMenuTexts()
+{
+    // The count goes into the resolved text: the key's own text holds the
+    // placeholder, so the items are set again whenever the language changes.
+    auto apply = [](const TMenuItemPtr& item, const char* key, int count) {
+        if (!item) return;
+        item->SetText(ReplacePlaceholder(LocalizeString(key), "dat", std::to_string(count)));
+        if (count >= 1) item->Enable();
+        else item->Disable();
+    };
+    apply(menuImportDevices, "{{wmb_impdevices}}", importICCount);
+    apply(menuImportScripts, "{{wmb_impscripts}}", importLuaCount);
+    return 0;
+}
+
 int TApp::generateMenu(const TLanguageList& langs)
 {
     if (!Window) return 0;
@@ -67,8 +107,8 @@ int TApp::generateMenu(const TLanguageList& langs)
     auto separator = [](const TMenuItemPtr& parent) { CreateMenu("", 0, parent); };
 
     TMenuItemPtr file = item("{{wm_file}}", 0, bar);
-    item("{{wmf_newFile}}", 9, file, 'N', CTRL);
-    item("{{wmf_newLua}}", 132, file, 'L', CTRL);
+    setFileTypeIcon(item("{{wmf_newFile}}", 9, file, 'N', CTRL), 0);
+    setFileTypeIcon(item("{{wmf_newLua}}", 132, file, 'L', CTRL), 1);
     item("{{wmf_openFile}}", 1, file, 'O', CTRL);
     menuLastOpened = item("{{wmf_lastopened}}", 0, file);
     menuLastOpenedLua = item("{{le_luafiles}}", 0, file);
@@ -97,9 +137,9 @@ int TApp::generateMenu(const TLanguageList& langs)
 
     TMenuItemPtr boardMenu = item("{{wm_board}}", 0, bar);
     menuImportDevices = item("{{wmb_impdevices}}", 128, boardMenu);
-    menuImportDevices->SetText(ReplacePlaceholder("{{wmb_impdevices}}", "dat", "0"));
     menuImportScripts = item("{{wmb_impscripts}}", 129, boardMenu);
-    menuImportScripts->SetText(ReplacePlaceholder("{{wmb_impscripts}}", "dat", "0"));
+    importICCount = importLuaCount = 0;
+    updateImportMenuTexts();
 
     TMenuItemPtr sim = item("{{wm_simulation}}", 0, bar);
     item("{{wms_simspeed}}", 515, sim, 'G', CTRL);

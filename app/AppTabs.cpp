@@ -7,6 +7,7 @@
 #include "platform/qt/Gui.h"
 
 #include <algorithm>
+#include <cstdio>
 
 int TApp::_addTab(const TBoardEnginePtr& newBoard, const std::string& fileName, float xm, float ym, float xs,
                   float ys)
@@ -67,6 +68,80 @@ std::string TApp::tabLabel(int index) const
     return path.empty() ? "{{wnd_unsaved}}" : StripDir(path);
 }
 
+namespace {
+// The length of text without its last UTF-8 character (continuation bytes
+// belong to the character they follow).
+size_t withoutLastCharacter(const std::string& text)
+{
+    size_t n = text.size();
+    while (n > 0 && (static_cast<unsigned char>(text[n - 1]) & 0xC0) == 0x80) --n;
+    return n > 0 ? n - 1 : 0;
+}
+} // namespace
+
+std::string TApp::tabStripLabel(int index, int maxWidth, const std::function<int(const std::string&)>& width) const
+{
+    if (index < 0 || index >= tabCount()) return "";
+    const std::string& path = tabFileNames[size_t(index)];
+    std::string label = path.empty() ? LocalizeString("{{wnd_unsaved}}") : StripExt(StripDir(path));
+    bool shortened = false;
+    while (!label.empty() && width(label + "..**") > maxWidth) {
+        label.resize(withoutLastCharacter(label));
+        shortened = true;
+    }
+    if (shortened) label += "..";
+    const TBoardEnginePtr& b = tabBoards[size_t(index)];
+    if (b && b->isChanged()) label += "*";
+    return label;
+}
+
+std::string TApp::tabInfoText(int index)
+{
+    if (index < 0 || index >= tabCount()) return "";
+    const TBoardEnginePtr& b = tabBoards[size_t(index)];
+    // Each line is resolved first: the placeholders are in the key's text.
+    auto with = [](const char* key, const char* name, const std::string& value) {
+        return ReplacePlaceholder(LocalizeString(key), name, value);
+    };
+    std::vector<std::string> lines;
+    lines.push_back(LocalizeString(tabLabel(index)));
+    if (b && b->isChanged()) lines.push_back(LocalizeString("{{tab_unsaved}}"));
+    if (b && b->_filetype == 0) {
+        lines.push_back(with("{{tab_devices}}", "devices", std::to_string(b->countDevices())));
+        lines.push_back(with("{{tab_wires}}", "wires", std::to_string(b->countWires())));
+        lines.push_back(with("{{tab_captions}}", "captions", std::to_string(b->countCaptions())));
+    }
+    if (b) {
+        std::string digits = std::to_string(b->getFileSize());
+        std::string sep = LocalizeString("{{tab_filesizesep}}");
+        std::string grouped;
+        for (size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0 && digits[0] != '-') grouped += sep;
+            grouped += digits[i];
+        }
+        lines.push_back(with("{{tab_filesize}}", "size", grouped));
+        int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+        if (b->getCreationInformation(day, month, year, hour, minute, second)) {
+            auto two = [](int v) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%02d", v);
+                return std::string(buf);
+            };
+            std::string line = LocalizeString("{{tab_creation}}");
+            line = ReplacePlaceholder(line, "day", two(day));
+            line = ReplacePlaceholder(line, "month", two(month));
+            line = ReplacePlaceholder(line, "year", std::to_string(year));
+            line = ReplacePlaceholder(line, "hour", two(hour));
+            line = ReplacePlaceholder(line, "minute", two(minute));
+            line = ReplacePlaceholder(line, "second", two(second));
+            lines.push_back(line);
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
 std::string TApp::windowTitle() const
 {
     std::string title;
@@ -95,8 +170,8 @@ int TApp::showPopupMenuOfTab(int index)
     if (!Window) return 0;
     if (index >= tabCount()) return 0;
     TMenuItemPtr root = CreateMenu("", 0, nullptr);
-    CreateMenu("{{wmf_newFile}}", 9, root);
-    CreateMenu("{{wmf_newLua}}", 132, root);
+    setFileTypeIcon(CreateMenu("{{wmf_newFile}}", 9, root), 0);
+    setFileTypeIcon(CreateMenu("{{wmf_newLua}}", 132, root), 1);
     if (index >= 0) {
         TBoardEnginePtr b = tabBoards[size_t(index)];
         auto carrier = std::make_shared<TBoardObject>(b);

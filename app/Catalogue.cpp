@@ -163,6 +163,10 @@ std::vector<TCatalogueEntry> BuiltInCatalogue()
         std::string b = lang ? lang->Text("de_noteb") : std::string();
         if (b.empty()) b = "b";
         const std::string letters[7] = {"c", "d", "e", "f", "g", "a", lower(b)};
+        // The name of B stays a key where the language has it, so that the
+        // chooser shows it in whatever language is active later.
+        const std::string bName =
+            lang && !lang->Text("de_notebname").empty() ? std::string("{{de_notebname}}") : upper(b);
         const int hz[3][7] = {{131, 147, 165, 175, 196, 220, 247},
                               {262, 294, 330, 349, 392, 440, 494},
                               {523, 587, 659, 698, 784, 880, 988}};
@@ -171,7 +175,7 @@ std::vector<TCatalogueEntry> BuiltInCatalogue()
         std::vector<TDraftPtr> types;
         for (int octave = 0; octave < 3; ++octave)
             for (int n = 0; n < 7; ++n) {
-                names.push_back(upper(letters[n]) + std::to_string(octave + 3));
+                names.push_back((n == 6 ? bName : upper(letters[n])) + std::to_string(octave + 3));
                 types.push_back(TSoundEmitter::Create(hz[octave][n], descPrefix[octave] + letters[n]));
             }
         names.push_back("{{de_notemanual}}");

@@ -54,6 +54,9 @@ int saveCurrentBoard(TApp& app, std::string path, std::string* saved)
     if (ok) {
         app.setLastSavepath(path);
         app.board->setChanged(0);
+        // The board's callback only fires when the changed flag flips; the
+        // name may have changed without it.
+        app.updateWindowTitle();
         if (saved) *saved = path;
         return 1;
     }
@@ -62,13 +65,14 @@ int saveCurrentBoard(TApp& app, std::string path, std::string* saved)
     return 0;
 }
 
-// A menu item carrying a recent file.
-void addRecentItem(const TMenuItemPtr& parent, const std::string& path)
+// A menu item carrying a recent file, with the board file icon.
+void addRecentItem(TApp& app, const TMenuItemPtr& parent, const std::string& path)
 {
     auto item = CreateMenu(path, 6, parent);
     if (!item) return;
     item->extra = TTextObject::Create(path);
     item->context = item->extra;
+    app.setFileTypeIcon(item, 0);
 }
 
 } // namespace
@@ -102,10 +106,10 @@ int TApp::menOpen(const std::string& requested)
     if (board) board->muteDevices();
     std::string path = requested;
     if (path.empty()) {
-        std::string start = settings.iniKeyLastPath ? settings.iniKeyLastPath->getValue() : "";
+        std::string start = lastFolder();
         if (start.empty()) start = CurrentDir() + "/samples(de)/";
         path = RequestFile("{{wmf_openFile}}", kOpenFilter, false, start);
-        if (!path.empty() && settings.iniKeyLastPath) settings.iniKeyLastPath->SetValue(ExtractDir(path) + "/");
+        rememberFolder(path);
     }
 
     if (!path.empty()) {
@@ -251,8 +255,11 @@ int TApp::menSaveAs(const std::string& requested)
     std::string path = requested;
     if (path.empty()) {
         const char* filter = board->_filetype == 1 ? kSaveScriptFilter : kSaveBoardFilter;
-        path = RequestFile("{{wmf_saveAs}}", filter, true, getLastSavepath());
+        std::string start = getLastSavepath();
+        if (start.empty()) start = lastFolder();
+        path = RequestFile("{{wmf_saveAs}}", filter, true, start);
         if (path.empty()) return 0;
+        rememberFolder(path);
     }
     std::string saved;
     if (!saveCurrentBoard(*this, path, &saved)) return 0;
@@ -268,24 +275,35 @@ int TApp::menClose(int updateToolbar)
         DebugLog("No board to close");
         return 0;
     }
+    if (askToSaveCurrent() == -1) return -1;
+    return closeCurrentTab(updateToolbar);
+}
+
+int TApp::askToSaveCurrent()
+{
+    if (!board || !board->isChanged()) return 0;
     const std::string path = getLastSavepath();
-    if (board->isChanged()) {
-        board->muteDevices();
-        int answer = Proceed("{{dm_close}}");
-        if (answer == 1) {
-            menSave("");
-            // A cancelled save-as or a failed write keeps the tab with its changes.
-            if (board && board->isChanged()) {
-                DebugLog("Cancel closing of '" + path + "' (not saved)");
-                return -1;
-            }
-        } else if (answer == 0) {
-            DebugLog("Close '" + path + "' without saving");
-        } else {
-            DebugLog("Cancel closing of '" + path + "'");
+    board->muteDevices();
+    int answer = Proceed("{{dm_close}}");
+    if (answer == 1) {
+        menSave("");
+        // A cancelled save-as or a failed write keeps the tab with its changes.
+        if (board && board->isChanged()) {
+            DebugLog("Cancel closing of '" + path + "' (not saved)");
             return -1;
         }
+    } else if (answer == 0) {
+        DebugLog("Close '" + path + "' without saving");
+    } else {
+        DebugLog("Cancel closing of '" + path + "'");
+        return -1;
     }
+    return 0;
+}
+
+int TApp::closeCurrentTab(int updateToolbar)
+{
+    if (!board) return 0;
     _saveBoardInfo();
     board->muteDevices();
     board->Shutdown();
@@ -304,10 +322,18 @@ int TApp::menClose(int updateToolbar)
 int TApp::cmdClose()
 {
     DebugLog("Close app");
+    // Every question first, from the last tab to the first: a cancel
+    // anywhere keeps the program running with every tab open.
     for (int i = tabCount() - 1; i >= 0; --i) {
+        if (!tabBoards[size_t(i)] || !tabBoards[size_t(i)]->isChanged()) continue;
         setNewBoard(i, 0, 1);
         redrawCanvas(1, 1);
-        if (menClose(0) == -1) return 0;   // the user keeps the program running
+        if (askToSaveCurrent() == -1) return 0;
+    }
+    // Then the tabs close, without asking again.
+    for (int i = tabCount() - 1; i >= 0; --i) {
+        setNewBoard(i, 0, 1);
+        closeCurrentTab(0);
     }
     if (Window) Window->Hide();
     settings._saveWindowData();
@@ -383,7 +409,7 @@ int TApp::addLastOpenedFile(const std::string& path)
     WriteRecentFiles(entries);
     _clearLastOpenedMenu();
     if (menuLastOpened) {
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) addRecentItem(menuLastOpened, *it);
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) addRecentItem(*this, menuLastOpened, *it);
         if (entries.empty())
             menuLastOpened->Disable();
         else
@@ -405,8 +431,8 @@ int TApp::_clearLastOpenedMenu()
 int TApp::showPopupMenuOfNewFile(int x, int y)
 {
     auto root = CreateMenu("popup", 0, nullptr);
-    CreateMenu("{{wmf_newFile}}", 9, root);
-    CreateMenu("{{wmf_newLua}}", 132, root);
+    setFileTypeIcon(CreateMenu("{{wmf_newFile}}", 9, root), 0);
+    setFileTypeIcon(CreateMenu("{{wmf_newLua}}", 132, root), 1);
     PopupWindowMenu(Window, root, x, y);
     FlushKeys();
     return 0;
@@ -416,7 +442,7 @@ int TApp::showPopupMenuOfLastFiles(int x, int y)
 {
     auto root = CreateMenu("popup", 0, nullptr);
     auto entries = ReadRecentFiles();
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) addRecentItem(root, *it);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) addRecentItem(*this, root, *it);
     PopupWindowMenu(Window, root, x, y);
     FlushKeys();
     return 0;
@@ -428,6 +454,18 @@ int TApp::showPopupMenuOfLastDrafts(int x, int y)
     PopupWindowMenu(Window, root, x, y);
     FlushKeys();
     return 0;
+}
+
+// ---- the folder file requesters start in ------------------------------------------------
+
+std::string TApp::lastFolder()
+{
+    return settings.iniKeyLastPath ? settings.iniKeyLastPath->getValue() : "";
+}
+
+void TApp::rememberFolder(const std::string& chosen)
+{
+    if (!chosen.empty() && settings.iniKeyLastPath) settings.iniKeyLastPath->SetValue(ExtractDir(chosen) + "/");
 }
 
 // ---- the path of the current tab -------------------------------------------------------

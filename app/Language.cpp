@@ -132,29 +132,18 @@ namespace {
 
 void fillTerms(const TGadgetPtr& area)
 {
-    const int bold = FONT_BOLD;
-    _addTextToTextArea(area, "Hinweise zur Verwendung von quorvex", 0, 0, 0, FONT_BOLD | FONT_UNDERLINE, true);
+    // In the active language, so that the terms read like everything else.
+    auto text = [](const char* key) { return LocalizeString(key); };
+    _addTextToTextArea(area, text("{{am_heading}}"), 0, 0, 0, FONT_BOLD | FONT_UNDERLINE, true);
     _addTextToTextArea(area, "", 0, 0, 0, 0, true);
-    _addTextToTextArea(area, "Haftungsausschluss", 0, 0, 0, bold, true);
-    _addTextToTextArea(area,
-                       "Du benutzt quorvex auf eigene Verantwortung. F\xC3\xBCr Sch\xC3\xA4" "den, die durch die "
-                       "Benutzung des Programms oder dadurch entstehen, dass es nicht benutzt werden kann, wird keine "
-                       "Haftung \xC3\xBC" "bernommen.",
-                       0, 0, 0, 0, true);
-    _addTextToTextArea(area, "", 0, 0, 0, 0, true);
-    _addTextToTextArea(area, "Verbreitungsrecht", 0, 0, 0, bold, true);
-    _addTextToTextArea(area,
-                       "Du darfst quorvex an andere weitergeben, solange das Programm dabei unver\xC3\xA4ndert "
-                       "bleibt, also genau so, wie du es selbst erhalten hast.",
-                       0, 0, 0, 0, true);
-    _addTextToTextArea(area, "", 0, 0, 0, 0, true);
-    _addTextToTextArea(area, "Datenschutzerkl\xC3\xA4rung", 0, 0, 0, bold, true);
-    _addTextToTextArea(area,
-                       "quorvex sammelt keine pers\xC3\xB6nlichen oder sonst sensiblen Daten, weder in den Dateien, "
-                       "die es schreibt, noch bei der Suche nach Updates. Anfragen an den Update-Server k\xC3\xB6nnen "
-                       "ohne Bezug zu deiner Person f\xC3\xBCr Statistiken gespeichert werden.",
-                       0, 0, 0, 0, true);
-    _addTextToTextArea(area, "", 0, 0, 0, 0, true);
+    const char* sections[3][2] = {{"{{am_liability_title}}", "{{am_liability}}"},
+                                  {"{{am_distribution_title}}", "{{am_distribution}}"},
+                                  {"{{am_privacy_title}}", "{{am_privacy}}"}};
+    for (const auto& section : sections) {
+        _addTextToTextArea(area, text(section[0]), 0, 0, 0, FONT_BOLD, true);
+        _addTextToTextArea(area, text(section[1]), 0, 0, 0, 0, true);
+        _addTextToTextArea(area, "", 0, 0, 0, 0, true);
+    }
 }
 
 } // namespace

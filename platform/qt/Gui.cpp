@@ -122,10 +122,24 @@ public:
     std::string RequestFile(const std::string& title, const std::string& filter, bool save,
                             const std::string& initialPath) override
     {
-        QString t = ToQString(title), f = ToQString(FileFilterToQt(filter)), p = ToQString(initialPath);
-        QString r = save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), t, p, f)
-                         : QFileDialog::getOpenFileName(QApplication::activeWindow(), t, p, f);
-        return FromQString(r);
+        QFileDialog dialog(QApplication::activeWindow(), ToQString(title), ToQString(initialPath),
+                           ToQString(FileFilterToQt(filter)));
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (save) {
+            // Our own dialog adds the chosen filter's extension to a name
+            // without one before it asks whether to replace an existing file,
+            // so the question covers the file actually written.
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            const QStringList filters = dialog.nameFilters();
+            auto follow = [&dialog, filter, filters](const QString& chosen) {
+                dialog.setDefaultSuffix(ToQString(FilterDefaultSuffix(filter, int(filters.indexOf(chosen)))));
+            };
+            follow(dialog.selectedNameFilter());
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+        return FromQString(dialog.selectedFiles().first());
     }
     std::string RequestDir(const std::string& title, const std::string& initialPath) override
     {
@@ -298,11 +312,21 @@ std::string StripMnemonics(const std::string& text)
 }
 
 // Menu texts serve as the titles of the file requesters: shown without their marks.
+namespace {
+std::string requestFolder;
+}
+
+void SetRequestFolder(const std::string& folder) { requestFolder = folder; }
+std::string RequestFolder() { return requestFolder; }
+
 std::string RequestFile(const std::string& title, const std::string& filter, bool save, const std::string& initialPath)
 {
     RunIdleHook();
-    return SystemDialogs()->RequestFile(StripMnemonics(LocalizeString(title)), LocalizeString(filter), save,
-                                        initialPath);
+    std::string chosen = SystemDialogs()->RequestFile(StripMnemonics(LocalizeString(title)), LocalizeString(filter),
+                                                      save, initialPath.empty() ? requestFolder : initialPath);
+    size_t slash = chosen.find_last_of('/');
+    if (slash != std::string::npos) requestFolder = chosen.substr(0, slash + 1);
+    return chosen;
 }
 
 std::string RequestDir(const std::string& title, const std::string& initialPath)
@@ -333,6 +357,46 @@ void Notify(const std::string& text, bool serious)
 {
     RunIdleHook();
     SystemDialogs()->Notify(LocalizeString(text), serious);
+}
+
+namespace {
+// The extensions of a filter part ("Board files:qvx2,qvx"), in order.
+std::vector<std::string> filterExtensions(const std::string& part)
+{
+    std::vector<std::string> out;
+    size_t colon = part.find(':');
+    if (colon == std::string::npos) return out;
+    size_t p = colon + 1;
+    while (p <= part.size()) {
+        size_t c = part.find(',', p);
+        if (c == std::string::npos) c = part.size();
+        std::string ext = part.substr(p, c - p);
+        p = c + 1;
+        if (!ext.empty() && ext.find_first_of("*?") == std::string::npos) out.push_back(ext);
+    }
+    return out;
+}
+} // namespace
+
+std::string FilterDefaultSuffix(const std::string& filter, int index)
+{
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos <= filter.size()) {
+        size_t end = filter.find(';', pos);
+        if (end == std::string::npos) end = filter.size();
+        if (end > pos) parts.push_back(filter.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    if (index >= 0 && index < int(parts.size())) {
+        auto exts = filterExtensions(parts[size_t(index)]);
+        if (!exts.empty()) return exts.front();
+    }
+    for (const auto& part : parts) {
+        auto exts = filterExtensions(part);
+        if (!exts.empty()) return exts.front();
+    }
+    return "";
 }
 
 std::string FileFilterToQt(const std::string& filter)

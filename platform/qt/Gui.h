@@ -159,6 +159,8 @@ public:
     bool Maximized() const;
     bool Minimized() const;
     void SetIcon(const uint8_t* rgba, int width, int height);
+    // Width of the window's icon in pixels (0: none set).
+    int IconWidth() const;
     TMenuItemPtr WindowMenu();
     void UpdateWindowMenu();
 
@@ -285,6 +287,7 @@ public:
     bool Enabled() const;
     void SetHotKey(int key, int mods);
     void SetIcon(const TIconStripPtr& strip, int index);
+    bool HasIcon() const;
     TMenuItemPtr Parent() const;
     std::vector<TMenuItemPtr> Children() const;
     bool IsSeparator() const;
@@ -329,6 +332,10 @@ std::shared_ptr<TSystemDialogs> SystemDialogs();
 // These resolve keys in their texts, run the idle hook and call the installed dialogs.
 std::string RequestFile(const std::string& title, const std::string& filter = "", bool save = false,
                         const std::string& initialPath = "");
+// A file requester with the initial path "" starts in the folder of the file
+// last chosen in one (SetRequestFolder gives the first; "" at first).
+void SetRequestFolder(const std::string& folder);
+std::string RequestFolder();
 std::string RequestDir(const std::string& title, const std::string& initialPath = "");
 bool RequestColor(int& r, int& g, int& b);
 int Confirm(const std::string& text, bool serious = false);
@@ -339,6 +346,11 @@ void Notify(const std::string& text, bool serious = false);
 std::string StripMnemonics(const std::string& text);
 // "Board files:qvx2,qvx;All files:*" -> "Board files (*.qvx2 *.qvx);;All files (*)".
 std::string FileFilterToQt(const std::string& filter);
+// The extension a save requester adds to a name without one when the filter
+// part at index is chosen: its first extension; for a part without one
+// ("All files:*") or an index outside the filter, the first extension of the
+// whole filter; "" when the filter has none.
+std::string FilterDefaultSuffix(const std::string& filter, int index);
 
 // ---- clipboard --------------------------------------------------------------
 

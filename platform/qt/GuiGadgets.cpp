@@ -1166,6 +1166,14 @@ void TGadget::SetIcon(const uint8_t* rgba, int width, int height)
     impl->widget->setWindowIcon(QIcon(QPixmap::fromImage(img.copy())));
 }
 
+int TGadget::IconWidth() const
+{
+    if (impl->cls != GADGET_WINDOW || !impl->widget) return 0;
+    const QIcon icon = impl->widget->windowIcon();
+    const auto sizes = icon.availableSizes();
+    return sizes.isEmpty() ? 0 : sizes.first().width();
+}
+
 // ---- items ------------------------------------------------------------------
 
 int TGadget::AddItem(const std::string& text, int flags, int icon, const std::string& tip, TGuiObjectPtr extra)

@@ -226,6 +226,8 @@ void TMenuItem::SetIcon(const TIconStripPtr& strip, int index)
     impl->action->setIcon(QIcon(strip->impl->icons[size_t(index)]));
 }
 
+bool TMenuItem::HasIcon() const { return impl->action && !impl->action->icon().isNull(); }
+
 TMenuItemPtr TMenuItem::Parent() const { return impl->parent.lock(); }
 std::vector<TMenuItemPtr> TMenuItem::Children() const { return impl->children; }
 bool TMenuItem::IsSeparator() const { return impl->separator; }

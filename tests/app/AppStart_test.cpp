@@ -1,7 +1,10 @@
 // Start-up of the application in a scratch folder (offscreen), with the
 // first-start questions answered by the test, and the menu bar it builds.
 #include "app/App.h"
+#include "app/Catalogue.h"
+#include "app/INIFile.h"
 #include "app/Language.h"
+#include "circuit/ICDescription.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
@@ -9,6 +12,7 @@
 #include "platform/qt/Gui.h"
 
 #include <gtest/gtest.h>
+#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -149,7 +153,7 @@ TEST_F(AppStart, MenuBarLayoutAndInitialStates)
     EXPECT_TRUE(app->menuSkin[1]->Enabled());
     EXPECT_EQ(ObjectText(app->menuSkin[1]->context), "1");
     EXPECT_EQ(LocalizeString(app->menuImportDevices->Text()),
-              LocalizeString(ReplacePlaceholder("{{wmb_impdevices}}", "dat", "0")));
+              ReplacePlaceholder(LocalizeString("{{wmb_impdevices}}"), "dat", "0"));
     ASSERT_FALSE(app->langMenus.empty());
     for (const auto& item : app->langMenus) {
         EXPECT_EQ(item->tag, 41);
@@ -252,4 +256,115 @@ TEST_F(AppStart, ASecondCopyLeavesTheFirstCopysLogAndHistoryAlone)
     EXPECT_EQ(FileText("_debug.txt"), "1st");
     EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
     EXPECT_EQ(THistoryFolder::Abandoned("history"), std::vector<std::string>{"history/1"});
+// Every item text of a menu and its submenus, as shown.
+void shownTexts(const TMenuItemPtr& menu, std::vector<std::string>& out)
+{
+    for (const auto& item : menu->Children()) {
+        if (item->IsSeparator()) continue;
+        out.push_back(LocalizeString(item->Text()));
+        shownTexts(item, out);
+    }
+}
+} // namespace
+
+TEST_F(AppStart, NoMenuTextShowsAnUnfilledPlaceholder)
+{
+    writeCfg("[General]\r\nlanguage=English (English)\r\n");
+    app = TApp::Create();
+    ASSERT_TRUE(app->menu);
+    auto check = [&](const char* when) {
+        std::vector<std::string> shown;
+        shownTexts(app->menu, shown);
+        ASSERT_GT(shown.size(), 50u) << when;
+        // "100%" is a text; "%dat%" and its kind are placeholders left unfilled.
+        const std::regex placeholder("%[A-Za-z0-9]+%");
+        for (const auto& t : shown) EXPECT_FALSE(std::regex_search(t, placeholder)) << when << ": " << t;
+    };
+    check("after start-up");
+    EXPECT_EQ(LocalizeString(app->menuImportDevices->Text()), "Import &ICs (0)");
+    EXPECT_FALSE(app->menuImportDevices->Enabled());
+    app->menNew();
+    check("with a board");
+
+    // A board carrying an IC that is not installed: counted, enabled, in the
+    // current language, and again after the language changes.
+    auto carried = TBoardEngine::Create();
+    auto desc = TICDescription::Create();
+    desc->id = "carried-ic";
+    desc->Name = "Carried";
+    carried->descList.push_back(desc);
+    app->addNewBoard(carried, 0);
+    EXPECT_EQ(LocalizeString(app->menuImportDevices->Text()), "Import &ICs (1)");
+    EXPECT_TRUE(app->menuImportDevices->Enabled());
+    EXPECT_FALSE(app->menuImportScripts->Enabled());
+    for (const auto& l : app->languages)
+        if (l->LanguageID == "Deutsch (German)") app->changeLanguage(l);
+    EXPECT_EQ(LocalizeString(app->menuImportDevices->Text()),
+              ReplacePlaceholder(LocalizeString("{{wmb_impdevices}}"), "dat", "1"));
+    EXPECT_NE(LocalizeString(app->menuImportDevices->Text()), "Import &ICs (1)");
+    check("in German");
+}
+
+TEST_F(AppStart, AWindowStartedAndClosedMaximisedKeepsItsPlacement)
+{
+    writeCfg("[Window]\r\npos-x=40\r\npos-y=50\r\nsize-width=700\r\nsize-height=560\r\nstate=maximized\r\n"
+             "[General]\r\nlanguage=English (English)\r\n");
+    app = TApp::Create();
+    EXPECT_EQ(app->windowState, 1);
+    app->cmdClose();
+    EXPECT_EQ(app->valid, 0);
+    auto ini = TINIFile::Create("cfg.ini");
+    ASSERT_TRUE(ini);
+    ini->ReadIn();
+    auto group = ini->getGroup("Window");
+    ASSERT_TRUE(group);
+    auto value = [&](const char* key) {
+        auto k = group->getKey(key);
+        return k ? k->getValue() : std::string("(missing)");
+    };
+    EXPECT_EQ(value("pos-x"), "40");
+    EXPECT_EQ(value("pos-y"), "50");
+    EXPECT_EQ(value("size-width"), "700");
+    EXPECT_EQ(value("size-height"), "560");
+    EXPECT_EQ(value("state"), "maximized");
+}
+
+TEST_F(AppStart, EnglishChosenAtTheFirstStartIsUsedAtOnce)
+{
+    std::string terms;
+    onStartLanguageDialog = [&](const TStartLanguageDialog& d) {
+        for (int i = 0; i < d.combo->CountItems(); ++i) {
+            auto l = std::dynamic_pointer_cast<TLanguage>(d.combo->ItemExtra(i));
+            if (l && l->LanguageID == "English (English)") d.combo->SelectItem(i);
+        }
+        EmitEvent(TEvent::Create(EVENT_GADGETACTION, d.combo));
+        EmitEvent(TEvent::Create(EVENT_GADGETACTION, d.button));
+    };
+    onAgreementDialog = [&](const TAgreementDialog& d) {
+        terms = d.text->Text();
+        EmitEvent(TEvent::Create(EVENT_GADGETACTION, d.cmdAccept));
+    };
+    app = TApp::Create();
+    ASSERT_TRUE(app->language);
+    EXPECT_EQ(app->language->LanguageID, "English (English)");
+    EXPECT_NE(terms.find("Disclaimer"), std::string::npos) << terms;
+    EXPECT_EQ(terms.find("Haftung"), std::string::npos) << terms;
+}
+
+TEST_F(AppStart, TheWindowAndTheFileItemsHaveTheirIcons)
+{
+    writeCfg("[General]\r\nlanguage=English (English)\r\n");
+    AtomicWriteFile("board.qvx2", TBank{1});
+    const std::string recent = CurrentDir() + "/board.qvx2";
+    AtomicWriteFile("last.hist", TBank(recent.begin(), recent.end()));
+    app = TApp::Create();
+    ASSERT_TRUE(app->Window);
+    EXPECT_EQ(app->Window->IconWidth(), 64);
+    auto file = app->menu->Children()[0]->Children();
+    EXPECT_TRUE(file[0]->HasIcon());    // new board
+    EXPECT_TRUE(file[1]->HasIcon());    // new script
+    EXPECT_FALSE(file[2]->HasIcon());   // open: no icon of its own
+    auto recentItems = app->menuLastOpened->Children();
+    ASSERT_EQ(recentItems.size(), 1u);
+    EXPECT_TRUE(recentItems[0]->HasIcon());
 }

@@ -5,6 +5,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
 #include "platform/RasterGraphics.h"
+#include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 
 #include <cmath>
@@ -103,6 +104,57 @@ TEST_F(AppTest, WindowTitleCases)
     EXPECT_EQ(app->windowTitle(), "{{wnd_unsaved}}* - quorvex");
     addBoard("/some/folder/adder.qvx2");
     EXPECT_EQ(app->windowTitle(), "adder.qvx2 - quorvex");
+}
+
+TEST_F(AppTest, TabStripLabelsDropFolderAndExtensionAndShortenByWholeCharacters)
+{
+    // Width: one unit per character (not per byte).
+    auto width = [](const std::string& t) {
+        int n = 0;
+        for (unsigned char c : t) n += (c & 0xC0) != 0x80;
+        return n;
+    };
+    addBoard("/some/folder/adder.qvx2");
+    addBoard("/x/\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC.lua");
+    auto changed = addBoard("");
+    changed->setChanged(1);
+    struct Case {
+        int tab, maxWidth;
+        std::string label;
+    } cases[] = {
+        {0, 100, "adder"},
+        {0, 8, "adde.."},   // "adde..**" is 8 wide
+        {1, 100, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC"},
+        {1, 7, "\xC3\xA4\xC3\xB6\xC3\xBC.."},
+        {1, 2, ".."},
+        {2, 100, "{{wnd_unsaved}}*"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app->tabStripLabel(c.tab, c.maxWidth, width), c.label) << c.tab << " " << c.maxWidth;
+}
+
+TEST_F(AppTest, TabTooltipHasItsCountsAndTheCreationDate)
+{
+    RegisterEmbeddedResources();
+    auto english = TLanguage::Load("incbin::lang/english.lng");
+    ASSERT_TRUE(english);
+    SetLocalizationMode(true);
+    SetLocalizationLanguage(english);
+    auto b = addBoard("/boards/adder.qvx2");
+    b->creationDate = "05 Mar 2011";
+    b->creationTime = "07:08:09";
+    std::string tip = app->tabInfoText(0);
+    auto unknown = addBoard("");
+    unknown->creationDate = "<unknown>";
+    std::string unknownTip = app->tabInfoText(1);
+    SetLocalizationLanguage(nullptr);
+    SetLocalizationMode(false);
+    EXPECT_EQ(tip.find('%'), std::string::npos) << tip;
+    EXPECT_NE(tip.find("adder.qvx2\n"), std::string::npos) << tip;
+    EXPECT_NE(tip.find("2011-03-05"), std::string::npos) << tip;
+    EXPECT_NE(tip.find("07:08:09"), std::string::npos) << tip;
+    EXPECT_NE(tip.find(": 0"), std::string::npos) << tip;   // the device count
+    EXPECT_EQ(unknownTip.find('%'), std::string::npos) << unknownTip;
+    EXPECT_EQ(unknownTip.find("2011"), std::string::npos) << unknownTip;
 }
 
 TEST_F(AppTest, SwitchingTabsKeepsEachTabsView)

@@ -369,6 +369,28 @@ TEST(CatalogueTable, NoteNamesFollowTheLanguage)
     EXPECT_EQ(as<TSoundEmitter>(notes.variantTypes[13])->hz, 494);
 }
 
+TEST(CatalogueTable, NoteNameOfBFollowsALaterLanguageChange)
+{
+    RegisterEmbeddedResources();
+    auto german = TLanguage::Load("incbin::lang/german.lng");
+    auto english = TLanguage::Load("incbin::lang/english.lng");
+    ASSERT_TRUE(german && english);
+    SetLocalizationMode(true);
+    SetLocalizationLanguage(german);
+    auto table = byName(BuiltInCatalogue());
+    const auto& names = table["{{de_noteplayer}}"].variantNames;
+    ASSERT_EQ(names.size(), 22u);
+    std::vector<std::string> shown[2];
+    for (int i : {6, 13, 20}) shown[0].push_back(LocalizeString(names[size_t(i)]));
+    SetLocalizationLanguage(english);   // as the first start's language question does
+    for (int i : {6, 13, 20}) shown[1].push_back(LocalizeString(names[size_t(i)]));
+    EXPECT_EQ(LocalizeString(names[12]), "A4");
+    SetLocalizationLanguage(nullptr);
+    SetLocalizationMode(false);
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"H3", "H4", "H5"}));
+    EXPECT_EQ(shown[1], (std::vector<std::string>{"B3", "B4", "B5"}));
+}
+
 // ---- the catalogue on an application with a chooser -------------------------------------
 
 namespace {

@@ -23,9 +23,11 @@ public:
     std::deque<int> answers;   // Proceed and Confirm
     std::vector<std::string> notices;
     int fileRequests = 0;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override
+    std::string lastStart;   // the initial path of the last file request
+    std::string RequestFile(const std::string&, const std::string&, bool, const std::string& initialPath) override
     {
         ++fileRequests;
+        lastStart = initialPath;
         if (files.empty()) return "";
         auto f = files.front();
         files.pop_front();
@@ -168,16 +170,17 @@ TEST_F(FileCommandsTest, ShutDownStopsAtACancelAndKeepsTheHistory)
     changedTab(dir_ + "/first.qvx2");
     changedTab(dir_ + "/middle.qvx2");
     changedTab(dir_ + "/last.qvx2");
-    // last: no (discard); middle: cancel.
+    // last: no (discard); middle: cancel. Nothing closes, not even the discarded one.
     dialogs_->answers = {0, -1};
     app_->cmdClose();
     EXPECT_EQ(app_->valid, 1);
-    EXPECT_EQ(app_->tabCount(), 2);
+    EXPECT_EQ(app_->tabCount(), 3);
+    EXPECT_TRUE(dialogs_->answers.empty());
     EXPECT_TRUE(FileExists(snapshot));
     EXPECT_FALSE(logHas("Goodbye"));
 
     // Then everything discarded: the history goes and the loop ends.
-    dialogs_->answers = {0, 0};
+    dialogs_->answers = {0, 0, 0};
     app_->cmdClose();
     EXPECT_EQ(app_->valid, 0);
     EXPECT_EQ(app_->tabCount(), 0);
@@ -224,6 +227,60 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
     app_->releaseHistoryFolder();
     EXPECT_EQ(FileType(firstFolder), FILETYPE_NONE);
     EXPECT_TRUE(TBoardEngine::historySubfolder.empty());
+TEST_F(FileCommandsTest, ShutDownAsksEveryQuestionBeforeAnyTabCloses)
+{
+    // Saved tabs on both sides of an unsaved one; the question for the
+    // unsaved one is cancelled, and the saved ones must stay too.
+    std::string saved1 = boardFile("saved1.qvx2"), saved2 = boardFile("saved2.qvx2");
+    app_->menOpen(saved1);
+    changedTab(dir_ + "/unsaved.qvx2");
+    app_->menOpen(saved2);
+    ASSERT_EQ(app_->tabCount(), 3);
+    std::vector<TBoardEnginePtr> boards = app_->tabBoards;
+    dialogs_->answers = {-1};
+    app_->cmdClose();
+    EXPECT_EQ(app_->valid, 1);
+    ASSERT_EQ(app_->tabCount(), 3);
+    EXPECT_EQ(app_->tabBoards, boards);
+    EXPECT_EQ(app_->tabFileNames[0], saved1);
+    EXPECT_EQ(app_->tabFileNames[2], saved2);
+    EXPECT_TRUE(app_->tabBoards[1]->isChanged());
+
+    // A save that does not happen (save-as cancelled) keeps every tab as well.
+    app_->setLastSavepath("");
+    dialogs_->answers = {1};
+    app_->cmdClose();
+    EXPECT_EQ(app_->valid, 1);
+    EXPECT_EQ(app_->tabCount(), 3);
+}
+
+TEST_F(FileCommandsTest, SaveAsRenamesTheTitleAndFileRequestersStartInTheLastFolder)
+{
+    app_->settings.readIniFile(dir_ + "/cfg.ini");
+    app_->generateWindow();
+    ASSERT_TRUE(app_->Window);
+    CreateDir(dir_ + "/start", false);
+    CreateDir(dir_ + "/other", false);
+    app_->settings.iniKeyLastPath->SetValue(dir_ + "/start/");
+
+    // An unchanged board saved under a new name: the title follows.
+    std::string first = boardFile("first.qvx2");
+    app_->menOpen(first);
+    EXPECT_EQ(dialogs_->fileRequests, 0);
+    EXPECT_EQ(app_->Window->Text(), "first.qvx2 - quorvex");
+    dialogs_->files.push_back(dir_ + "/other/second.qvx2");
+    EXPECT_EQ(app_->menSaveAs(""), 1);
+    EXPECT_EQ(dialogs_->lastStart, first);   // a named tab starts at its own file
+    EXPECT_EQ(app_->Window->Text(), "second.qvx2 - quorvex");
+    EXPECT_EQ(app_->settings.iniKeyLastPath->getValue(), dir_ + "/other/");
+
+    // An unnamed tab starts in the folder used last; so does the open requester.
+    app_->menNew();
+    dialogs_->files.push_back("");
+    EXPECT_EQ(app_->menSaveAs(""), 0);
+    EXPECT_EQ(dialogs_->lastStart, dir_ + "/other/");
+    app_->menOpen("");
+    EXPECT_EQ(dialogs_->lastStart, dir_ + "/other/");
 }
 
 TEST_F(FileCommandsTest, OpenReadsRecordsAndSwitchesToAnOpenFile)

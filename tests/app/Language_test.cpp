@@ -172,6 +172,10 @@ TEST(Language, StartQuestionWithScriptedAnswers)
 TEST(Language, TermsOfUse)
 {
     drain();
+    // The terms are in the active language.
+    RegisterEmbeddedResources();
+    SetLocalizationMode(true);
+    SetLocalizationLanguage(TLanguage::Load("incbin::lang/german.lng"));
     std::string cfg = std::string(QV_TEST_TMP) + "/lang_terms_cfg.ini";
     std::vector<int> exits;
     exitProcess = [&](int code) { exits.push_back(code); };
@@ -198,7 +202,11 @@ TEST(Language, TermsOfUse)
     // Not forced: only "I agree" closes it.
     writeCfg();
     exits.clear();
+    SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
     onAgreementDialog = [](const TAgreementDialog& d) {
+        EXPECT_NE(d.text->Text().find("Disclaimer"), std::string::npos);
+        EXPECT_NE(d.text->Text().find("Privacy"), std::string::npos);
+        EXPECT_EQ(d.text->Text().find("Haftungsausschluss"), std::string::npos);
         EXPECT_FALSE(d.cmdCancel->Enabled());
         EmitEvent(TEvent::Create(EVENT_GADGETACTION, d.cmdCancel));
         EmitEvent(TEvent::Create(EVENT_WINDOWCLOSE, d.window));
@@ -213,6 +221,8 @@ TEST(Language, TermsOfUse)
     exitProcess = [](int code) { std::exit(code); };
     parent->Free();
     drain();
+    SetLocalizationLanguage(nullptr);
+    SetLocalizationMode(false);
 }
 
 TEST(Language, NothingLoadableGivesAnEmptyList)

@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -13,6 +16,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -511,6 +515,80 @@ TEST(QtDialogs, ScriptedAnswersAndFilters)
     EXPECT_EQ(FileFilterToQt("PNG (*.png)"), "PNG (*.png)");
     EXPECT_FALSE(TaskbarProgressAvailable());
     EXPECT_FALSE(TouchInputAvailable());
+}
+
+TEST(QtSystemDialogs, DefaultSuffixOfAFilter)
+{
+    const std::string boards = "Boards:qvx2,qvx;Old boards:qvx;All files:*";
+    struct Case {
+        std::string filter;
+        int index;
+        std::string suffix;
+    } cases[] = {
+        {boards, 0, "qvx2"}, {boards, 1, "qvx"},  {boards, 2, "qvx2"}, {boards, 7, "qvx2"},
+        {boards, -1, "qvx2"}, {"All files:*", 0, ""}, {"", 0, ""},     {"PNG:png;JPEG:jpg,jpeg", 1, "jpg"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FilterDefaultSuffix(c.filter, c.index), c.suffix) << c.filter << " " << c.index;
+}
+
+namespace {
+template <class T> T* visibleTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+} // namespace
+
+// The real save requester: a name without extension gets the filter's, and
+// the question about an existing file is about the name with it.
+TEST(QtSystemDialogs, SaveRequesterAddsTheExtensionBeforeItAsksToReplace)
+{
+    SetSystemDialogs(nullptr);
+    const std::string dir = std::string(QV_TEST_TMP) + "/qt_save_requester";
+    QDir().mkpath(QString::fromStdString(dir));
+    QFile::remove(QString::fromStdString(dir + "/test1.qvx2"));
+    // Types the name into the requester once it is up (checked again until it is).
+    std::function<void(const char*)> typeAndAccept = [&typeAndAccept](const char* name) {
+        QTimer::singleShot(20, [name, &typeAndAccept] {
+            auto* dialog = visibleTopLevel<QFileDialog>();
+            if (!dialog) return typeAndAccept(name);
+            dialog->selectFile(name);
+            static_cast<QDialog*>(dialog)->accept();   // QFileDialog::accept is protected
+        });
+    };
+    typeAndAccept("test1");
+    EXPECT_EQ(RequestFile("Save", "Boards:qvx2;All files:*", true, dir + "/"), dir + "/test1.qvx2");
+    typeAndAccept("view");
+    EXPECT_EQ(RequestFile("Export", "PNG:png;JPEG:jpg,jpeg;All files:*", true, dir + "/"), dir + "/view.png");
+
+    // test1.qvx2 exists: typing "test1" asks about test1.qvx2; "No" keeps the requester open.
+    {
+        QFile f(QString::fromStdString(dir + "/test1.qvx2"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QString question;
+    typeAndAccept("test1");
+    // The question comes up inside the requester's accept; answered "No", the
+    // requester is still there and is then cancelled.
+    bool waiting = true;
+    std::function<void()> answerNo = [&question, &answerNo, &waiting] {
+        QTimer::singleShot(20, [&question, &answerNo, &waiting] {
+            if (!waiting) return;
+            auto* box = visibleTopLevel<QMessageBox>();
+            if (!box) return answerNo();
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+            QTimer::singleShot(20, [] {
+                if (auto* dialog = visibleTopLevel<QFileDialog>()) dialog->reject();
+            });
+        });
+    };
+    answerNo();
+    EXPECT_EQ(RequestFile("Save", "Boards:qvx2;All files:*", true, dir + "/"), "");
+    waiting = false;
+    QTest::qWait(50);   // lets a poll still pending see that
+    EXPECT_TRUE(question.contains("test1.qvx2")) << question.toStdString();
 }
 
 TEST(QtClipboard, TextAndFiles)
