@@ -256,6 +256,9 @@ TEST_F(AppStart, ASecondCopyLeavesTheFirstCopysLogAndHistoryAlone)
     EXPECT_EQ(FileText("_debug.txt"), "1st");
     EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
     EXPECT_EQ(THistoryFolder::Abandoned("history"), std::vector<std::string>{"history/1"});
+}
+
+namespace {
 // Every item text of a menu and its submenus, as shown.
 void shownTexts(const TMenuItemPtr& menu, std::vector<std::string>& out)
 {

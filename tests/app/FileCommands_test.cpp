@@ -227,6 +227,8 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
     app_->releaseHistoryFolder();
     EXPECT_EQ(FileType(firstFolder), FILETYPE_NONE);
     EXPECT_TRUE(TBoardEngine::historySubfolder.empty());
+}
+
 TEST_F(FileCommandsTest, ShutDownAsksEveryQuestionBeforeAnyTabCloses)
 {
     // Saved tabs on both sides of an unsaved one; the question for the
