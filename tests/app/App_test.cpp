@@ -127,7 +127,7 @@ TEST_F(AppTest, TabStripLabelsDropFolderAndExtensionAndShortenByWholeCharacters)
         {1, 100, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC"},
         {1, 7, "\xC3\xA4\xC3\xB6\xC3\xBC.."},
         {1, 2, ".."},
-        {2, 100, "{{wnd_unsaved}}*"},
+        {2, 100, LocalizeString("{{wnd_unsaved}}") + "*"},
     };
     for (const auto& c : cases) EXPECT_EQ(app->tabStripLabel(c.tab, c.maxWidth, width), c.label) << c.tab << " " << c.maxWidth;
 }

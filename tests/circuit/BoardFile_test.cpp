@@ -640,8 +640,16 @@ TEST_F(BoardFileTest, AnICThatCannotBeBuiltKeepsWhatTheFileStored)
 {
     // An inverter IC whose inner net, data word and texts differ from the
     // description's starting values.
+    // Its inner type has a name that no built-in kind can be made from, so
+    // taking it out of the registry really leaves the circuit unbuildable.
+    const std::string innerID = "$testinverter";
+    draftRegistry[innerID] = inv;
+    auto description = InverterDescription("$ic1001");
+    description->deviceID = {innerID};
+    auto icOwn = TLoadedDraft::Create(description);
+    draftRegistry[icOwn->getID()] = icOwn;
     TTestBoard tb;
-    TDevice* d = tb.place(icInv, 0, 0);
+    TDevice* d = tb.place(icOwn, 0, 0);
     tb.step(1);
     TVDraft* v = TLoadedDraft::virtualDraftOf(d);
     ASSERT_NE(v, nullptr);
@@ -652,7 +660,7 @@ TEST_F(BoardFileTest, AnICThatCannotBeBuiltKeepsWhatTheFileStored)
     const TBank saved = WriteBody(*tb.board);
 
     // Read while the inner type is not loaded: read, step, save, read again.
-    draftRegistry.erase(inv->getID());
+    draftRegistry.erase(innerID);
     TBoardEnginePtr b = TBoardEngine::Create();
     {
         TCapturedLog log;
@@ -668,7 +676,7 @@ TEST_F(BoardFileTest, AnICThatCannotBeBuiltKeepsWhatTheFileStored)
     EXPECT_EQ(BankToString(WriteBody(*again)), BankToString(saved));
 
     // Once the type is loaded the circuit is built with the stored values.
-    draftRegistry[inv->getID()] = inv;
+    draftRegistry[innerID] = inv;
     TDevice* dev = again->deviceList[0].get();
     auto* ic = dynamic_cast<TLoadedDraft*>(dev->draft.get());
     ASSERT_NE(ic, nullptr);
