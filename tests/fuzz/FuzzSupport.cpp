@@ -60,6 +60,12 @@ void FuzzSetUp()
     gBuiltIn = draftRegistry;
 }
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzSetUp();
+    return 0;
+}
+
 std::string FuzzScratchFile(const uint8_t* data, size_t size, const std::string& suffix)
 {
     const char* dir = std::getenv("TMPDIR");

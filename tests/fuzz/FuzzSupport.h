@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 
-// Installs an in-memory log (emptied by ResetAfterInput) and registers the
-// built-in kinds. Called once from LLVMFuzzerInitialize.
+// Installs an in-memory log (emptied by FuzzResetAfterInput) and registers
+// the built-in kinds. Every target's LLVMFuzzerInitialize (defined with it)
+// calls it once.
 void FuzzSetUp();
 // Writes the bytes to this process's scratch file (in $TMPDIR or /tmp) and
 // returns its path; suffix is appended to the name (".qvx2", ".ic").

@@ -4,12 +4,6 @@
 
 #include "platform/Localization.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    FuzzSetUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto lang = TLanguage::FromBytes(std::string(reinterpret_cast<const char*>(data), size));

@@ -5,12 +5,6 @@
 #include "platform/Pixmap.h"
 #include "platform/Stream.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    FuzzSetUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TMemoryStream s(data, size);

@@ -16,12 +16,6 @@ uint32_t storedSize(const uint8_t* data, size_t size, size_t bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    FuzzSetUp();
-    return 0;
-}
-
 // The first byte picks the unpacker; the rest is its input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,9 @@
 //   make_seeds <corpus folder>     (tests/fuzz/corpus)
 #include "FuzzSupport.h"
 
+#include "../circuit/CircuitTestUtil.h"
+#include "../circuit/FileTestSupport.h"
+
 #include "app/INIFile.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/Caption.h"
@@ -52,99 +55,63 @@ void put(const std::string& target, const std::string& name, std::string_view te
 }
 
 
-// One inverter: input pin -> net 0 -> inverter -> net 1 -> output pin.
+// The circuit tests' inverter IC, with an author and two inner cycles.
 std::shared_ptr<TICDescription> inverterIC()
 {
-    auto d = TICDescription::Create();
-    d->Name = "Inverter";
-    d->info = "inverts its input";
-    d->cap = "!";
-    d->id = "$ic1000";
-    d->deviceID = {"$logic2|1"};
-    d->deviceData = {0};
-    d->invertedInputs = {{0}};
-    d->invertedOutputs = {{0}};
-    d->deviceCreationInfo = {""};
-    d->deviceStateInfo = {""};
-    d->wireBelongs = {{{0, 0, 0}}, {{1, 0, 0}}};
-    d->wireState = {0, 1};
-    d->inputWires = {0};
-    d->outputWires = {1};
-    d->input_cap = {"a"};
-    d->input_xpos = {-1};
-    d->input_ypos = {0};
-    d->output_cap = {"q"};
-    d->output_xpos = {1};
-    d->output_ypos = {0};
-    d->width = 2;
-    d->Height = 2;
+    auto d = InverterDescription("$ic1000");
     d->author = "fuzz seeds";
     d->updateCycles = 2;
     return d;
 }
 
-struct TBuilder {
-    TBoardEnginePtr board = TBoardEngine::Create();
-    TWireComplex* net(int sx, int sy, int ex, int ey)
-    {
-        auto w = TWireComplex::Create();
-        w->addWire(sx, sy, ex, ey);
-        board->wireComplexList.push_back(w);
-        return w.get();
+// Places the registered type of the kind's identifier, so that the board
+// uses what the fuzz targets register.
+TDevice* place(TTestBoard& b, const TDraftPtr& kind, int x, int y, int rot = 0)
+{
+    TDraftPtr type = TDraftTool::getDraft(kind->getID());
+    if (!type) {
+        std::fprintf(stderr, "no type %s\n", kind->getID().c_str());
+        std::exit(1);
     }
-    // The registered type of the kind's identifier, so the board uses what
-    // the fuzz targets register.
-    TDevice* place(const TDraftPtr& kind, int x, int y, int rot = 0)
-    {
-        auto d = TDevice::Create(TDraftTool::getDraft(kind->getID()), x, y, rot);
-        if (!d->draft) {
-            std::fprintf(stderr, "no type %s\n", kind->getID().c_str());
-            std::exit(1);
-        }
-        board->deviceList.push_back(d);
-        return d.get();
-    }
-    static void in(TDevice* d, int pin, TWireComplex* w)
-    {
-        d->inputs[size_t(pin)] = w;
-        w->outputList.push_back(d);
-    }
-    static void out(TDevice* d, int pin, TWireComplex* w)
-    {
-        d->outputs[size_t(pin)] = w;
-        w->Input = d;
-    }
-};
+    return b.place(type, x, y, rot);
+}
 
-// A lever switch through an AND gate into a lamp, a clock into a counter,
+TWireComplex* net(TTestBoard& b, int sx, int sy, int ex, int ey)
+{
+    TWireComplex* w = b.net();
+    w->addWire(sx, sy, ex, ey);
+    return w;
+}
+
+// A lever switch through an AND gate into a lamp, a constant into a counter,
 // an inverter IC, a caption and a diode.
 TBoardEnginePtr sampleBoard(bool withIC)
 {
-    TBuilder b;
-    TDevice* lever = b.place(TSwich::Create(1, 0, -1), 0, 0);
-    TDevice* clock = b.place(TTicker::Create(5), 0, 5);
-    TDevice* gate = b.place(TLogic::Create(2, TLogic::kindAnd, 0), 5, 0, 1);
-    TDevice* lamp = b.place(TLed::Create(255, 100, 100), 10, 0);
-    TDevice* counter = b.place(TCounter::Create(2), 5, 5);
-    TWireComplex* a = b.net(1, 0, 4, 0);
-    TWireComplex* c = b.net(1, 5, 4, 5);
-    TWireComplex* q = b.net(6, 0, 9, 0);
-    TBuilder::out(lever, 0, a);
-    TBuilder::in(gate, 0, a);
-    TBuilder::out(clock, 0, c);
-    TBuilder::in(gate, 1, c);
-    TBuilder::in(counter, 0, c);
-    TBuilder::out(gate, 0, q);
-    TBuilder::in(lamp, 0, q);
+    TTestBoard b;
+    TDevice* lever = place(b, TSwich::Create(1, 0, -1), 0, 0);
+    TDevice* source = place(b, TLogic::Create(0, TLogic::kindConst, 0), 0, 5);
+    TDevice* gate = place(b, TLogic::Create(2, TLogic::kindAnd, 0), 5, 0, 1);
+    TDevice* lamp = place(b, TLed::Create(255, 100, 100), 10, 0);
+    TDevice* counter = place(b, TCounter::Create(2), 5, 5);
+    TWireComplex* a = net(b, 1, 0, 4, 0);
+    TWireComplex* c = net(b, 1, 5, 4, 5);
+    TWireComplex* q = net(b, 6, 0, 9, 0);
+    TTestBoard::out(lever, 0, a);
+    TTestBoard::in(gate, 0, a);
+    TTestBoard::out(source, 0, c);
+    TTestBoard::in(gate, 1, c);
+    TTestBoard::in(counter, 0, c);
+    TTestBoard::out(gate, 0, q);
+    TTestBoard::in(lamp, 0, q);
     gate->invertedInputs = {0, 1};
     lever->creationInfo = "lever";
     if (withIC) {
         auto type = TLoadedDraft::Create(inverterIC());
         TDraftTool::registerDraft(type);
-        TDevice* ic = b.place(type, 15, 0);
-        TBuilder::in(ic, 0, q);
-        TWireComplex* nq = b.net(16, 0, 18, 0);
-        TBuilder::out(ic, 0, nq);
+        TDevice* ic = place(b, type, 15, 0);
+        TTestBoard::in(ic, 0, q);
+        TWireComplex* nq = net(b, 16, 0, 18, 0);
+        TTestBoard::out(ic, 0, nq);
         b.board->diodeList.push_back(TDiode::Create(12, 2, 0, q, nq));
     }
     auto cap = TCaption::Create();
