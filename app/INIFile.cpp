@@ -1,5 +1,6 @@
 #include "app/INIFile.h"
 
+#include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "platform/TextCase.h"
@@ -7,6 +8,76 @@
 #include <sys/stat.h>
 
 std::string INILowerName(const std::string& name) { return LowerCase(name); }
+
+namespace {
+
+// What one line of the file says.
+struct TINILine {
+    enum Kind { kNothing, kGroup, kKey } kind = kNothing;
+    std::string name, value;
+};
+
+// The reading rules for one line (without its line end): leading blanks are
+// skipped; "[" starts a group header, "#" a comment; any other line with "="
+// is a key, its name trimmed of blanks and control characters, its value
+// taken as it stands.
+TINILine parseLine(std::string line)
+{
+    TINILine out;
+    size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) return out;
+    line.erase(0, start);
+    if (line[0] == '[') {
+        size_t close = line.rfind(']');
+        out.name = close == std::string::npos || close == 0 ? line.substr(1) : line.substr(1, close - 1);
+        if (!out.name.empty()) out.kind = TINILine::kGroup;
+        return out;
+    }
+    if (line[0] == '#') return out;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return out;
+    std::string key = line.substr(0, eq);
+    size_t a = 0, b = key.size();
+    while (a < b && uint8_t(key[a]) <= 32) ++a;
+    while (b > a && uint8_t(key[b - 1]) <= 32) --b;
+    out.kind = TINILine::kKey;
+    out.name = key.substr(a, b - a);
+    out.value = line.substr(eq + 1);
+    return out;
+}
+
+// The line as the reader will see it after the file's encoding (Latin-1,
+// line breaks and NUL turned into blanks).
+TINILine parseWritten(const std::string& line)
+{
+    TBankStream s;
+    s.WriteLine(line);
+    s.Seek(0);
+    return parseLine(s.ReadLine());
+}
+
+// The line that gives back exactly this group, or "" when none does.
+std::string groupLine(const std::string& name)
+{
+    std::string line = "[" + name + "]";
+    TINILine back = parseWritten(line);
+    return back.kind == TINILine::kGroup && back.name == name ? line : "";
+}
+
+// The line that gives back exactly this key name, or "" when none does. A name
+// that would be read as a group header or a comment ("[x]", "#x") is written
+// behind a tab, which the reader skips as part of the name's trimming.
+std::string keyLine(const std::string& name, const std::string& value)
+{
+    for (const char* lead : {"", "\t"}) {
+        std::string line = lead + name + "=" + value;
+        TINILine back = parseWritten(line);
+        if (back.kind == TINILine::kKey && back.name == name) return line;
+    }
+    return "";
+}
+
+} // namespace
 
 // ---- keys -------------------------------------------------------------------
 
@@ -145,24 +216,12 @@ int TINIFile::ReadIn()
     if (!s) return 0;
     TINIGroupPtr current;
     while (!s->Eof()) {
-        std::string line = s->ReadLine();   // ends at LF or NUL; CR dropped
-        size_t start = line.find_first_not_of(' ');
-        if (start == std::string::npos) continue;
-        line.erase(0, start);
-        if (line[0] == '[') {
-            size_t close = line.rfind(']');
-            std::string name = close == std::string::npos || close == 0 ? line.substr(1) : line.substr(1, close - 1);
-            if (!name.empty()) current = addGroup(name);
-            continue;
+        TINILine line = parseLine(s->ReadLine());   // ends at LF or NUL; CR dropped
+        if (line.kind == TINILine::kGroup) {
+            current = addGroup(line.name);
+        } else if (line.kind == TINILine::kKey && current) {
+            current->AddKey(line.name, line.value);
         }
-        if (line[0] == '#') continue;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || !current) continue;
-        std::string key = line.substr(0, eq);
-        size_t a = 0, b = key.size();
-        while (a < b && uint8_t(key[a]) <= 32) ++a;
-        while (b > a && uint8_t(key[b - 1]) <= 32) --b;
-        current->AddKey(key.substr(a, b - a), line.substr(eq + 1));
     }
     return 1;
 }
@@ -177,10 +236,25 @@ int TINIFile::Save(bool blankLines)
     }
     TStream& s = f->Stream();
     // WriteLine writes Latin-1 ("?" above U+00FF) and turns CR, LF and NUL
-    // into spaces, so no name or value can start a line of its own.
+    // into spaces, so no name or value can start a line of its own. A group or
+    // key whose name no line can carry (an empty group name, a key name with
+    // "=" or with blanks around it, a character beyond Latin-1) is left out
+    // with a log line rather than written as something else.
     for (const auto& g : getGroupList()) {
-        s.WriteLine("[" + g->Name + "]");
-        for (const auto& k : g->getKeyList()) s.WriteLine(k->keyName + "=" + k->value);
+        std::string header = groupLine(g->Name);
+        if (header.empty()) {
+            DebugLog("INI " + fileName + ": group '" + g->Name + "' cannot be written; left out");
+            continue;
+        }
+        s.WriteLine(header);
+        for (const auto& k : g->getKeyList()) {
+            std::string line = keyLine(k->keyName, k->value);
+            if (line.empty()) {
+                DebugLog("INI " + fileName + ": key '" + k->keyName + "' of [" + g->Name + "] cannot be written; left out");
+                continue;
+            }
+            s.WriteLine(line);
+        }
         if (blankLines) s.WriteLine("");
     }
     if (s.WriteFailed()) return 0;

@@ -65,7 +65,12 @@ public:
     int ReadIn();
     void Clear() { groupName.clear(); }
     // Writes the file through the atomic write; 1 on success, 0 when it
-    // cannot be written (the old file then stays as it was).
+    // cannot be written (the old file then stays as it was). Every line
+    // written reads back as the same group or key: a key name that would read
+    // as a group header or a comment ("[x]", "#x") goes behind a tab, and a
+    // group or key whose name no line can carry (an empty group name, a line
+    // break or a character beyond Latin-1; in a key name also "=" or blanks
+    // at either end) is left out with a log line.
     int Save(bool blankLines);
     std::string GetFilename() const { return fileName; }
     void setFilename(const std::string& name) { fileName = name; }

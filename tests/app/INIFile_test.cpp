@@ -155,3 +155,51 @@ TEST(INIFile, GroupAndKeyOperations)
     f->Clear();
     EXPECT_TRUE(f->getGroupList().empty());
 }
+
+// Whatever a file says, saving what was read and reading it again gives the
+// same groups, keys and values: a key whose name looks like a group header or
+// a comment once its leading tab or control byte is trimmed stays a key of
+// its own group.
+TEST(INIFile, SaveThenLoadKeepsEveryKey)
+{
+    using namespace std::string_view_literals;
+    struct Case { std::string_view bytes; const char* expected; } cases[] = {
+        {"[Settings]\r\n\t[Proxy]=1\r\nhost=a\r\n[Window]\r\nx=2\r\n"sv, "[Settings][Proxy]=1;host=a;[Window]x=2;"},
+        {"[G]\n\t#note=1\ny=2\n"sv, "[G]#note=1;y=2;"},
+        {"[G]\n\x01[H]=2\nk=v\n"sv, "[G][H]=2;k=v;"},
+        {"[G]\n \t [a]b=3\n\x1f#=4\n"sv, "[G]#=4;[a]b=3;"},
+        {"[G]\n\t[=5\n\t]x=6\n"sv, "[G][=5;]x=6;"},
+        {"[G]\n=empty name\n[ spaced ]\n k =v \n"sv, "[ spaced ]k=v ;[G]=empty name;"},
+        {"[\xE9t\xE9]\n\t[\xE9]=\xFF\n"sv, "[\xC3\xA9t\xC3\xA9][\xC3\xA9]=\xC3\xBF;"},
+    };
+    for (const auto& c : cases) {
+        std::string first = parse(std::string(c.bytes));
+        EXPECT_EQ(first, c.expected) << "input: " << c.bytes;
+        auto f = TINIFile::Load(tmpPath("parse.ini"));
+        ASSERT_TRUE(f);
+        for (bool blank : {false, true}) {
+            ASSERT_EQ(f->Save(blank), 1);
+            EXPECT_EQ(parse(readBytes(tmpPath("parse.ini"))), first) << "input: " << c.bytes;
+        }
+    }
+}
+
+// Names that no line can carry are left out of the file instead of turning
+// into other keys or moving keys into another group.
+TEST(INIFile, SaveLeavesOutNamesNoLineCanCarry)
+{
+    std::string path = tmpPath("unwritable.ini");
+    auto f = TINIFile::Create(path);
+    auto g = f->addGroup("A");
+    g->AddKey("k", "1");
+    g->AddKey("k=x", "2");          // would read back as key "k"
+    g->AddKey(" k", "3");           // would read back as key "k"
+    g->AddKey("line\nbreak", "4");  // would read back as "line break"
+    g->AddKey("\xC4\x80", "5");     // beyond Latin-1: would read back as "?"
+    g->AddKey("[B]", "6");          // kept behind a tab
+    f->addGroup("")->AddKey("lost", "7");   // "[]" would put it into the group before
+    f->addGroup("C")->AddKey("c", "8");
+    ASSERT_EQ(f->Save(false), 1);
+    EXPECT_EQ(readBytes(path), "[A]\r\n\t[B]=6\r\nk=1\r\n[C]\r\nc=8\r\n");
+    EXPECT_EQ(parse(readBytes(path)), "[A][B]=6;k=1;[C]c=8;");
+}

@@ -1,0 +1,21 @@
+// What the fuzz targets share: a quiet log, a scratch file per process, and a
+// device-type registry with a set of built-in kinds that boards and ICs in the
+// corpora use, put back as it was after every input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Installs an in-memory log (emptied by FuzzResetAfterInput) and registers
+// the built-in kinds. Every target's LLVMFuzzerInitialize (defined with it)
+// calls it once.
+void FuzzSetUp();
+// Writes the bytes to this process's scratch file (in $TMPDIR or /tmp) and
+// returns its path; suffix is appended to the name (".qvx2", ".ic").
+std::string FuzzScratchFile(const uint8_t* data, size_t size, const std::string& suffix);
+// Drops what one input left behind: the registry returns to the built-in
+// kinds, the log is emptied.
+void FuzzResetAfterInput();
+// Stops the run with the log of this input when a round trip broke.
+[[noreturn]] void FuzzFail(const std::string& what);

@@ -1,0 +1,54 @@
+// Board files: whatever a file holds, reading it never crashes; a board that
+// was read steps, is written to memory, and that body reads back.
+#include "FuzzSupport.h"
+
+#include "circuit/BoardEngine.h"
+#include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
+#include "platform/Stream.h"
+
+namespace {
+
+// Files above this size are skipped: large claimed sizes and long texts are
+// covered by the reader's own tests, and big inputs only slow the search.
+constexpr size_t kMaxInput = 16 * 1024;
+constexpr int kSteps = 4;
+
+// Registers the IC types a body carries, as the application does.
+void addIC(std::shared_ptr<TICDescription> desc, void*)
+{
+    if (!desc || desc->id.empty() || TDraftTool::getDraft(desc->id)) return;
+    if (auto type = TLoadedDraft::Create(desc)) {
+        type->extra = 1;
+        TDraftTool::registerDraft(type);
+    }
+}
+
+TBoardEnginePtr newBoard()
+{
+    return TBoardEngine::Create(nullptr, nullptr, addIC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > kMaxInput) return -1;
+    const std::string path = FuzzScratchFile(data, size, ".qvx2");
+    {
+        auto board = newBoard();
+        if (board->readFromFile(path)) {
+            for (int i = 0; i < kSteps; ++i) board->updateDevices();
+            TBankStream written;
+            board->WriteToStream(written);
+            auto again = newBoard();
+            TBankStream back(written.Bank());
+            if (!again->ReadFromStream(back)) FuzzFail("a board that was read does not read back after saving");
+            again->Destroy();
+        }
+        board->Destroy();
+    }
+    FuzzResetAfterInput();
+    return 0;
+}
