@@ -1,6 +1,7 @@
 // The frame function's part in editing: what it hands the current board each
 // frame (wire settings, pointer position), the pointer shape it picks, a move
 // carried over to another tab, brightness and the gamepad.
+#include "AppRig.h"
 #include "app/App.h"
 #include "circuit/Caption.h"
 #include "platform/DebugLog.h"
@@ -39,27 +40,14 @@ public:
     }
 };
 
-class AppFrameTest : public ::testing::Test {
+class AppFrameTest : public AppRig {
 protected:
-    void SetUp() override
-    {
-        SetCurrentLog(&log);
-        app = TApp::CreateBare();
-        app->lastWidth = 800;   // no window: the frame takes this size
-        app->lastHeight = 600;
-    }
     void TearDown() override
     {
         SetJoysticks(nullptr);
-        app->Destroy();
-        SetCurrentLog(nullptr);
+        AppRig::TearDown();
     }
-    std::shared_ptr<TStillBoard> addBoard(const std::string& file = "")
-    {
-        auto b = std::make_shared<TStillBoard>();
-        app->setNewBoard(app->_addTab(b, file, 0, 0, 1, 1), 0, 1);
-        return b;
-    }
+    std::shared_ptr<TStillBoard> addBoard(const std::string& file = "") { return addBoardOf<TStillBoard>(file); }
     // The pointer in the board area (below the tab strip on top), nothing pressed.
     void pointerOnBoard()
     {
@@ -68,8 +56,6 @@ protected:
         app->my = app->amy = 300;
         app->md = app->amd = {0, 0, 0};
     }
-    TLog log;
-    TApp* app = nullptr;
 };
 
 } // namespace

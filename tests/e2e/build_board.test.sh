@@ -7,13 +7,9 @@
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
-out="$QV_E2E_DIR/quorvex.out"
 saved="$QV_E2E_DIR/and gate.qvx2"
 
-qv_start_x
-qv_launch quorvex
-main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
-read -r wx wy < <(qv_window_pos "$main")
+qv_start_editor
 
 # Mean brightness (0..1) of a 16x16 square around a point of the main window.
 brightness() {
@@ -21,9 +17,6 @@ brightness() {
   qv_screenshot "$shot"
   convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
 }
-
-xdotool windowfocus "$main" key ctrl+n
-qv_wait_log "Add new board"
 
 qv_place "toggle" 20 160
 qv_place "AND gate" 100 160

@@ -99,6 +99,23 @@ qv_window_pos() {
 # Editing a board through the main window. These use the caller's $main (the
 # main window's id), $wx, $wy (its position) and $out (the program's output).
 
+# Starts X and quorvex, finds its main window and opens a new board; sets
+# main, wx, wy and out. With $1 = "left" the window is first moved to the left
+# edge of the screen, so that the device chooser leaves the whole board free.
+qv_start_editor() {
+  out="$QV_E2E_DIR/quorvex.out"
+  qv_start_x
+  qv_launch quorvex
+  main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
+  if [[ "${1:-}" == left ]]; then
+    xdotool windowmove "$main" 0 0
+    sleep 0.3
+  fi
+  read -r wx wy < <(qv_window_pos "$main")
+  xdotool windowfocus "$main" key ctrl+n
+  qv_wait_log "Add new board"
+}
+
 # Clicks at a point of the main window (the menu bar is at its top).
 qv_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; sleep 0.3; }
 
@@ -113,17 +130,22 @@ qv_wait_log() {
 # row and clicks the board at ($2, $3). QV_PLACED counts the devices placed.
 QV_PLACED=0
 qv_place() {
-  local text=$1 x=$2 y=$3 chooser cx cy
+  local text=$1 x=$2 y=$3 chooser cx cy i
   xdotool windowfocus "$main" key F1
   chooser=$(qv_wait_window "Choose a device" 10) || qv_fail "the device chooser did not open"
   # To the right edge of the screen, off the board where it can be.
   xdotool windowmove "$chooser" 840 0
+  for i in $(seq 1 50); do
+    read -r cx cy < <(qv_window_pos "$chooser")
+    [[ "$cx $cy" == "840 0" ]] && break
+    sleep 0.1
+  done
+  [[ "$cx $cy" == "840 0" ]] || qv_fail "the device chooser did not move"
   sleep 0.2
-  read -r cx cy < <(qv_window_pos "$chooser")
   xdotool mousemove $((cx + 232)) $((cy + 12)) click 1
   xdotool key ctrl+a
   xdotool type --delay 20 "$text"
-  sleep 0.3
+  sleep 0.6   # the list follows the search text
   xdotool mousemove $((cx + 342)) $((cy + 45)) click 1
   sleep 0.3
   qv_at "$x" "$y"

@@ -7,19 +7,9 @@ source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 [[ -x "${QV_BOARD_NETS:-}" ]] || qv_fail "board_nets is not built"
 qv_private_stage
-out="$QV_E2E_DIR/quorvex.out"
 saved="$QV_E2E_DIR/routes.qvx2"
 
-qv_start_x
-qv_launch quorvex
-main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
-# At the left edge, so that the device chooser (moved to the right edge) leaves the board free.
-xdotool windowmove "$main" 0 0
-sleep 0.3
-read -r wx wy < <(qv_window_pos "$main")
-
-xdotool windowfocus "$main" key ctrl+n
-qv_wait_log "Add new board"
+qv_start_editor left
 
 # Switch outputs at (40,160) and (40,220); lamp inputs at (240,240) and (240,300):
 # both wires would take the middle column between x 40 and 240.
