@@ -40,8 +40,8 @@ int boardPointer(const TBoardEngine& b)
     }
 }
 
-// A gamepad axis rounded to two decimals, so that a stick resting slightly
-// off centre does not drift the view.
+// A gamepad axis rounded to two decimals, so that the tiny offsets of a
+// resting stick do not drift the view.
 float gamepadAxis(float a)
 {
     const double m = std::floor(std::fabs(double(a)) * 100 + 0.5) / 100;

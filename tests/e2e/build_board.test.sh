@@ -85,7 +85,7 @@ xdotool windowfocus "$main" key ctrl+F4
 sleep 0.5
 xdotool key ctrl+o
 qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
-sleep 0.5
+sleep 1.5   # until its name field has the focus, even on a busy machine
 xdotool type --delay 20 "$saved"
 xdotool key Return
 qv_wait_window "and gate.qvx2" 10 >/dev/null || qv_fail "the saved board did not open: $(tail -n 20 "$out")"

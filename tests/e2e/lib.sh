@@ -160,7 +160,7 @@ qv_save_as() {
   local i
   xdotool windowfocus "$main" key ctrl+s
   qv_wait_window "Save as" 10 >/dev/null || qv_fail "no save dialog"
-  sleep 0.5
+  sleep 1.5   # until its name field has the focus, even on a busy machine
   xdotool type --delay 20 "$1"
   xdotool key Return
   for i in $(seq 1 50); do [[ -s "$1" ]] && break; sleep 0.1; done
