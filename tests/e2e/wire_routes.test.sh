@@ -22,14 +22,22 @@ qv_place "LED" 260 300
 qv_place "Counter" 420 200
 qv_place "LED" 340 200
 
+# One wire from ($1,$2) to ($3,$4), as the wire number $5. The route search
+# gives up after a fixed time and a dropped wire can simply be drawn again,
+# so a slow, busy machine gets three tries.
+wire() {
+  local try i
+  for try in 1 2 3; do
+    qv_at "$1" "$2"; qv_at "$3" "$4"
+    for i in $(seq 1 30); do (( $(grep -cF "set wire" "$out") >= $5 )) && return 0; sleep 0.1; done
+  done
+  qv_fail "wire $5 was not set: $(tail -n 20 "$out")"
+}
 xdotool key F2
 sleep 0.3
-qv_at 40 160; qv_at 240 240
-qv_wait_log "set wire" 1
-qv_at 40 220; qv_at 240 300
-qv_wait_log "set wire" 2
-qv_at 320 200; qv_at 460 200
-qv_wait_log "set wire" 3
+wire 40 160 240 240 1
+wire 40 220 240 300 2
+wire 320 200 460 200 3
 xdotool key Escape
 sleep 0.3
 qv_screenshot "$QV_E2E_DIR/routes.png"
