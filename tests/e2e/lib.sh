@@ -142,10 +142,20 @@ qv_place() {
   done
   [[ "$cx $cy" == "840 0" ]] || qv_fail "the device chooser did not move"
   sleep 0.2
+  # The first row of the list, before and after the search (it changes when
+  # the list follows the search text; a busy machine takes its time).
+  local row="200x18+$((cx + 240))+$((cy + 36))" shown
+  qv_screenshot "$QV_E2E_DIR/rows.png"
   xdotool mousemove $((cx + 232)) $((cy + 12)) click 1
   xdotool key ctrl+a
   xdotool type --delay 20 "$text"
-  sleep 0.6   # the list follows the search text
+  for i in $(seq 1 20); do
+    sleep 0.3
+    qv_screenshot "$QV_E2E_DIR/rows_now.png"
+    shown=$(compare -metric AE "$QV_E2E_DIR/rows.png[$row]" "$QV_E2E_DIR/rows_now.png[$row]" null: 2>&1 || true)
+    [[ "$shown" =~ ^[0-9]+$ ]] && (( shown > 0 )) && break
+  done
+  sleep 0.3
   xdotool mousemove $((cx + 342)) $((cy + 45)) click 1
   sleep 0.3
   qv_at "$x" "$y"
