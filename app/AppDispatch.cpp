@@ -134,7 +134,7 @@ int TApp::OnEvent(const TEventPtr& event)
             if (code >= 1 && code <= 3) md[size_t(code - 1)] = on;
             mx = event->x;
             my = event->y;
-            if (on && code == 3) {
+            if (code == 3) {   // pressing or releasing the middle button
                 ctrl_Down = 0;
                 enter_Down = 0;
             }

@@ -10,6 +10,7 @@
 #include "gui/Pics.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
+#include "platform/Joystick.h"
 #include "platform/RasterGraphics.h"
 
 #include <algorithm>
@@ -18,7 +19,34 @@
 namespace {
 constexpr int kNowhere = -200000;   // pointer position that hovers nothing
 // Pointer shapes (the GUI toolkit's numbers).
-constexpr int POINTER_DEFAULT = 0, POINTER_IBEAM = 2, POINTER_SIZEALL = 10;
+constexpr int POINTER_DEFAULT = 0, POINTER_IBEAM = 2, POINTER_SIZEALL = 10, POINTER_NO = 11, POINTER_HAND = 12;
+
+// The pointer over the board area: what a click there would do in the
+// board's present mode (the "no" pointer where nothing can be placed).
+int boardPointer(const TBoardEngine& b)
+{
+    auto refuseUnless = [](int buildable) { return buildable ? POINTER_DEFAULT : POINTER_NO; };
+    switch (b.currentMode) {
+    case TBoardEngine::modeDefault:
+        if (b._overTextarea) return POINTER_IBEAM;
+        return b.modeDefault_overSwitch ? POINTER_HAND : POINTER_DEFAULT;
+    case TBoardEngine::modeDevice: return refuseUnless(b.modeDevice_buildable);
+    case TBoardEngine::modeWire: return refuseUnless(b.modeWire_buildable);
+    case TBoardEngine::modeCaption: return b.modeCaption_cap ? POINTER_HAND : POINTER_DEFAULT;
+    case TBoardEngine::modeInvert: return refuseUnless(b.modeInvert_buildable);
+    case TBoardEngine::modeMove: return refuseUnless(b.modeMove_buildable);
+    case TBoardEngine::modeDiode: return refuseUnless(b.modeDiode_buildable);
+    default: return POINTER_DEFAULT;
+    }
+}
+
+// A gamepad axis rounded to two decimals, so that the tiny offsets of a
+// resting stick do not drift the view.
+float gamepadAxis(float a)
+{
+    const double m = std::floor(std::fabs(double(a)) * 100 + 0.5) / 100;
+    return float(a < 0 ? -m : m);
+}
 
 int imageWidth(TImagePtr& image)
 {
@@ -111,11 +139,24 @@ int TApp::redrawCanvas(int draw, int flip)
 
     // 4. The current board and the tab strip.
     if (n > 0 && board) {
+        board->modeWire_rect = settings.rectWireOn;
+        board->modeWire_intelli = settings.intelliWireOn;
         board->viewSkin = 1;
         updateNavigation(inCanvas, mx - amx, my - amy, mz - amz);
         if (!board) goto afterTabs;   // a command of the navigation closed the last tab
         int px = int(float(mx) - xMove), py = int(float(my) - yMove - float(Y0));
-        if (!hoverCan && !md[0]) px = py = kNowhere;
+        if (!hoverCan && !md[0]) {
+            // Away from the canvas nothing is hovered, but a wire being drawn
+            // keeps its end where the pointer left.
+            if (board->currentMode == TBoardEngine::modeWire && board->modeWire_state == 1) {
+                int ex = 0, ey = 0;
+                board->TileToMousePos(board->modeWire_ex, board->modeWire_ey, ex, ey);
+                px = int(float(ex) * xScale);
+                py = int(float(ey) * yScale);
+            } else {
+                px = py = kNowhere;
+            }
+        }
         board->_MouseX = mx;
         board->_MouseY = my;
         const int hit = (pressed[0] && inCanvas && !OnMove) ? 1 : 0;
@@ -125,8 +166,7 @@ int TApp::redrawCanvas(int draw, int flip)
         const int by = py == kNowhere ? kNowhere : int(float(py) / yScale);
         board->Update(bx, by, hit, down, ctrl, enter_Down);
         enter_Down = 0;
-        if (inCanvas && board->currentMode == TBoardEngine::modeDefault && board->_overTextarea)
-            pointer = POINTER_IBEAM;
+        if (inCanvas) pointer = boardPointer(*board);
 
         if (hoverCan) {
             for (int i = 0; i < n; ++i) {
@@ -160,6 +200,13 @@ int TApp::redrawCanvas(int draw, int flip)
             if (pressed[0] && underTab >= 0 && underClose != underTab) {
                 if (underTab == hoverTab) setNewBoard(underTab, 0, 1);
                 onMoveTab = underTab;
+            } else if (md[0] && hoverTab >= 0 && board->currentMode == TBoardEngine::modeMove &&
+                       board->modeMove_onMove) {
+                // A group being moved is carried over to the board of the tab under the pointer.
+                const TBoardEnginePtr from = board;
+                setNewBoard(hoverTab, 0, 1);
+                if (board) board->takeOverMoveDrag(from);
+                underClose = -1;
             } else if (pressed[2] && underTab >= 0 && !inCanvas && tabCount() > 1) {
                 int remembered = currentTab;
                 const int closing = underTab;
@@ -363,7 +410,17 @@ int TApp::updateNavigation(int inCanvas, int dx, int dy, int wheel)
         const float f = float(std::pow(2.0, 0.1 * wheel));
         Scale(f, f);
     }
-    // The gamepad joins here when gamepad support exists.
+    if (settings.gamepadSupportOn) {
+        TJoysticks& pads = Joysticks();
+        TJoystickAxes axes;
+        if (pads.Count() > 0 && pads.ReadAxes(0, axes)) {
+            const float step = float(180.0 / (FPS > 0 ? FPS : 60.0));
+            xMove -= step * gamepadAxis(axes.x);
+            yMove -= step * gamepadAxis(axes.y);
+            const float z = float(std::pow(2.0, -0.05 * gamepadAxis(axes.r)));
+            Scale(z, z);
+        }
+    }
     board->onMoveBoard(int(xMove - oldX), int(yMove - oldY));
     return 0;
 }

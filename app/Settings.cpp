@@ -121,7 +121,7 @@ void TSettings::readIniFile(const std::string& path)
     infTimer = IsTrue(iniKeyInfTimer);
     showFPS = IsTrue(iniKeyShowFPS);
     debugOn = IsTrue(iniKeyDebugOn);
-    brightness = floatSetting(iniKeyBrightness, 100.0, 0.0, 100.0) / 100.0;
+    brightness = floatSetting(iniKeyBrightness, 100.0, 0.0, 200.0) / 100.0;   // above 200 the light blend is white already
     rectWireOn = IsTrue(iniKeyRectWire);
     intelliWireOn = IsTrue(iniKeyIntelliWire);
     currentSkin = intSetting(iniKeySkin, 1, 0, 2);

@@ -1,5 +1,6 @@
 // The application object without its start-up: dispatch, input state, the
 // frame function with a recording board, navigation, tabs and the title.
+#include "AppRig.h"
 #include "app/App.h"
 #include "circuit/Device.h"
 #include "platform/DebugLog.h"
@@ -27,29 +28,9 @@ public:
     int willChange(const std::string&) override { return 1; }
 };
 
-class AppTest : public ::testing::Test {
+class AppTest : public AppRig {
 protected:
-    void SetUp() override
-    {
-        SetCurrentLog(&log);
-        app = TApp::CreateBare();
-        app->lastWidth = 800;   // no window: the frame takes this size
-        app->lastHeight = 600;
-    }
-    void TearDown() override
-    {
-        app->Destroy();
-        SetCurrentLog(nullptr);
-    }
-    std::shared_ptr<TRecordingBoard> addBoard(const std::string& file = "")
-    {
-        auto b = std::make_shared<TRecordingBoard>();
-        int i = app->_addTab(b, file, 0, 0, 1, 1);
-        app->setNewBoard(i, 0, 1);
-        return b;
-    }
-    TLog log;
-    TApp* app = nullptr;
+    std::shared_ptr<TRecordingBoard> addBoard(const std::string& file = "") { return addBoardOf<TRecordingBoard>(file); }
 };
 
 std::vector<std::string> order(const TApp& app)

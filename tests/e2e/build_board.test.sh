@@ -7,22 +7,10 @@
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
-out="$QV_E2E_DIR/quorvex.out"
 saved="$QV_E2E_DIR/and gate.qvx2"
 
-qv_start_x
-qv_launch quorvex
-main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
-read -r wx wy < <(qv_window_pos "$main")
+qv_start_editor
 
-# Clicks at a point of the main window (the menu bar is at its top).
-at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; sleep 0.3; }
-# Waits until the program's output holds a line ($2 times; default once).
-wait_log() {
-  local i
-  for i in $(seq 1 100); do (( $(grep -cF "$1" "$out") >= ${2:-1} )) && return 0; sleep 0.1; done
-  qv_fail "no '$1' (${2:-1} times) in the log: $(tail -n 20 "$out")"
-}
 # Mean brightness (0..1) of a 16x16 square around a point of the main window.
 brightness() {
   local shot="$QV_E2E_DIR/$1.png"
@@ -30,45 +18,23 @@ brightness() {
   convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
 }
 
-xdotool windowfocus "$main" key ctrl+n
-wait_log "Add new board"
-
-# One device: open the chooser (F1), search, take the first row, click the board.
-placed=0
-place() {
-  local text=$1 x=$2 y=$3 chooser cx cy
-  xdotool windowfocus "$main" key F1
-  chooser=$(qv_wait_window "Choose a device" 10) || qv_fail "the device chooser did not open"
-  read -r cx cy < <(qv_window_pos "$chooser")
-  xdotool mousemove $((cx + 232)) $((cy + 12)) click 1
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$text"
-  sleep 0.3
-  xdotool mousemove $((cx + 342)) $((cy + 45)) click 1
-  sleep 0.3
-  at "$x" "$y"
-  placed=$((placed + 1))
-  wait_log "build device" "$placed"
-  xdotool key Escape
-  sleep 0.3
-}
-place "toggle" 20 160
-place "AND gate" 100 160
-place "LED" 160 160
+qv_place "toggle" 20 160
+qv_place "AND gate" 100 160
+qv_place "LED" 160 160
 
 # Wires: switch right -> AND top input, switch bottom -> AND lower input, AND output -> lamp.
 xdotool key F2
 sleep 0.3
-at 40 160; at 80 160
-wait_log "set wire" 1
-at 20 180; at 80 180
-wait_log "set wire" 2
-at 120 160; at 140 160
-wait_log "set wire" 3
+qv_at 40 160; qv_at 80 160
+qv_wait_log "set wire" 1
+qv_at 20 180; qv_at 80 180
+qv_wait_log "set wire" 2
+qv_at 120 160; qv_at 140 160
+qv_wait_log "set wire" 3
 xdotool key Escape
 sleep 0.3
 dark=$(brightness dark 160 160)
-at 20 160   # the switch
+qv_at 20 160   # the switch
 for i in $(seq 1 20); do
   lit=$(brightness lit 160 160)
   awk -v d="$dark" -v l="$lit" 'BEGIN { exit !(l > d + 0.15) }' && break
@@ -100,11 +66,11 @@ sleep 0.3
 # it ends when its board is closed).
 xdotool windowmove "$speed" 870 710
 xdotool windowfocus "$main" key ctrl+p
-wait_log "Activated pause"
+qv_wait_log "Activated pause"
 xdotool key ctrl+shift+p
-wait_log "Done one step"
+qv_wait_log "Done one step"
 xdotool key ctrl+p
-wait_log "Deactivated pause"
+qv_wait_log "Deactivated pause"
 
 # Save through the save dialog, with the devices in the middle of the view
 # (where opening a board puts them).
@@ -112,20 +78,14 @@ xdotool key ctrl+m
 sleep 0.5
 before="$QV_E2E_DIR/before.png"
 qv_screenshot "$before"
-xdotool key ctrl+s
-qv_wait_window "Save as" 10 >/dev/null || qv_fail "no save dialog"
-sleep 0.5
-xdotool type --delay 20 "$saved"
-xdotool key Return
-for i in $(seq 1 50); do [[ -s "$saved" ]] && break; sleep 0.1; done
-[[ -s "$saved" ]] || qv_fail "the board was not saved: $(tail -n 20 "$out")"
+qv_save_as "$saved"
 
 # Close it and open it again through the open dialog: the same picture.
 xdotool windowfocus "$main" key ctrl+F4
 sleep 0.5
 xdotool key ctrl+o
 qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
-sleep 0.5
+sleep 1.5   # until its name field has the focus, even on a busy machine
 xdotool type --delay 20 "$saved"
 xdotool key Return
 qv_wait_window "and gate.qvx2" 10 >/dev/null || qv_fail "the saved board did not open: $(tail -n 20 "$out")"
@@ -139,7 +99,7 @@ differ=$(compare -metric AE -fuzz 10% "$before[$crop]" "$after[$crop]" null: 2>&
 (( differ < 200 )) || qv_fail "the reopened board looks different ($differ pixels)"
 
 # One more switch (a change), close the tab and answer the save question with Yes.
-place "toggle" 20 420
+qv_place "toggle" 20 420
 size_before=$(stat -c %s "$saved")
 xdotool key ctrl+F4
 sleep 1.5

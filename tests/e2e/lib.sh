@@ -95,3 +95,84 @@ qv_private_stage() {
 qv_window_pos() {
   xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }'
 }
+
+# Editing a board through the main window. These use the caller's $main (the
+# main window's id), $wx, $wy (its position) and $out (the program's output).
+
+# Starts X and quorvex, finds its main window and opens a new board; sets
+# main, wx, wy and out. With $1 = "left" the window is first moved to the left
+# edge of the screen, so that the device chooser leaves the whole board free.
+qv_start_editor() {
+  out="$QV_E2E_DIR/quorvex.out"
+  qv_start_x
+  qv_launch quorvex
+  main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
+  if [[ "${1:-}" == left ]]; then
+    xdotool windowmove "$main" 0 0
+    sleep 0.3
+  fi
+  read -r wx wy < <(qv_window_pos "$main")
+  xdotool windowfocus "$main" key ctrl+n
+  qv_wait_log "Add new board"
+}
+
+# Clicks at a point of the main window (the menu bar is at its top).
+qv_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; sleep 0.3; }
+
+# Waits until the program's output holds a line ($2 times; default once).
+qv_wait_log() {
+  local i
+  for i in $(seq 1 100); do (( $(grep -cF "$1" "$out") >= ${2:-1} )) && return 0; sleep 0.1; done
+  qv_fail "no '$1' (${2:-1} times) in the log: $(tail -n 20 "$out")"
+}
+
+# Places one device: opens the chooser (F1), searches for $1, takes the first
+# row and clicks the board at ($2, $3). QV_PLACED counts the devices placed.
+QV_PLACED=0
+qv_place() {
+  local text=$1 x=$2 y=$3 chooser cx cy i
+  xdotool windowfocus "$main" key F1
+  chooser=$(qv_wait_window "Choose a device" 10) || qv_fail "the device chooser did not open"
+  # To the right edge of the screen, off the board where it can be.
+  xdotool windowmove "$chooser" 840 0
+  for i in $(seq 1 50); do
+    read -r cx cy < <(qv_window_pos "$chooser")
+    [[ "$cx $cy" == "840 0" ]] && break
+    sleep 0.1
+  done
+  [[ "$cx $cy" == "840 0" ]] || qv_fail "the device chooser did not move"
+  sleep 0.2
+  # The first row of the list, before and after the search (it changes when
+  # the list follows the search text; a busy machine takes its time).
+  local row="200x18+$((cx + 240))+$((cy + 36))" shown
+  qv_screenshot "$QV_E2E_DIR/rows.png"
+  xdotool mousemove $((cx + 232)) $((cy + 12)) click 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$text"
+  for i in $(seq 1 20); do
+    sleep 0.3
+    qv_screenshot "$QV_E2E_DIR/rows_now.png"
+    shown=$(compare -metric AE "$QV_E2E_DIR/rows.png[$row]" "$QV_E2E_DIR/rows_now.png[$row]" null: 2>&1 || true)
+    [[ "$shown" =~ ^[0-9]+$ ]] && (( shown > 0 )) && break
+  done
+  sleep 0.3
+  xdotool mousemove $((cx + 342)) $((cy + 45)) click 1
+  sleep 0.3
+  qv_at "$x" "$y"
+  QV_PLACED=$((QV_PLACED + 1))
+  qv_wait_log "build device" "$QV_PLACED"
+  xdotool key Escape
+  sleep 0.3
+}
+
+# Saves the current board through the save dialog as $1 and waits for the file.
+qv_save_as() {
+  local i
+  xdotool windowfocus "$main" key ctrl+s
+  qv_wait_window "Save as" 10 >/dev/null || qv_fail "no save dialog"
+  sleep 1.5   # until its name field has the focus, even on a busy machine
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  for i in $(seq 1 50); do [[ -s "$1" ]] && break; sleep 0.1; done
+  [[ -s "$1" ]] || qv_fail "the board was not saved: $(tail -n 20 "$out")"
+}

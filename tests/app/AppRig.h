@@ -1,0 +1,35 @@
+// The application object without its start-up, for tests of the frame
+// function, dispatch and commands: no window, an 800 x 600 canvas, the log
+// kept in memory.
+#pragma once
+
+#include "app/App.h"
+#include "platform/DebugLog.h"
+
+#include <gtest/gtest.h>
+
+class AppRig : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetCurrentLog(&log);
+        app = TApp::CreateBare();
+        app->lastWidth = 800;   // no window: the frame takes this size
+        app->lastHeight = 600;
+    }
+    void TearDown() override
+    {
+        app->Destroy();
+        SetCurrentLog(nullptr);
+    }
+    // A new board of type Board in a new tab, made current.
+    template <class Board>
+    std::shared_ptr<Board> addBoardOf(const std::string& file)
+    {
+        auto b = std::make_shared<Board>();
+        app->setNewBoard(app->_addTab(b, file, 0, 0, 1, 1), 0, 1);
+        return b;
+    }
+    TLog log;
+    TApp* app = nullptr;
+};
