@@ -44,9 +44,10 @@ void TApp::_editCap(TCaption* caption, void* obj)
     TApp* app = appOfContext(obj);
     if (!app) return;
     // The caption tool takes the current board and the caption once it
-    // exists. A null caption comes with every undo and redo (the editor has
-    // to let go of its caption): nothing is open here, so it goes unlogged.
-    if (caption) DebugLog("Editing captions is not available in this build");
+    // exists. A null caption comes with every undo and redo, a removed one
+    // (no longer valid) when it is deleted: the editor has to let go of it.
+    // Nothing is open here, so those go unlogged.
+    if (caption && caption->IsValid) DebugLog("Editing captions is not available in this build");
 }
 
 void TApp::_addIC(std::shared_ptr<TICDescription> desc, void* obj)

@@ -195,6 +195,10 @@ void TBoardEngine::_copyThings(const std::vector<TDevicePtr>& devices, const std
         d->outputs.assign(src->outputs.size(), nullptr);
         d->xPos = src->xPos + dx;
         d->yPos = src->yPos + dy;
+        // An IC whose inner circuit could not be built carries what its file
+        // stored; the copy carries the same, so that neither saves it empty.
+        if (const TStoredICState* stored = TLoadedDraft::storedStateOf(src.get()))
+            d->obj = std::make_shared<TStoredICState>(*stored);
         if (auto ic = std::dynamic_pointer_cast<TLoadedDraft>(d->draft.ptr())) {
             // A user IC runs its own inner circuit, in the state of the original.
             TVDraft* mine = ic->generateVirtualDraft(d.get());

@@ -24,9 +24,10 @@ std::string readBytes(const std::string& path)
 }
 
 // Reads bytes and returns "group:key=value;" for every key in saved order.
-std::string parse(const std::string& bytes)
+// Tests that run side by side pass their own file name.
+std::string parse(const std::string& bytes, const std::string& name = "parse.ini")
 {
-    std::string path = tmpPath("parse.ini");
+    std::string path = tmpPath(name);
     writeBytes(path, bytes);
     auto f = TINIFile::Load(path);
     if (!f) return "<null>";
@@ -173,13 +174,13 @@ TEST(INIFile, SaveThenLoadKeepsEveryKey)
         {"[\xE9t\xE9]\n\t[\xE9]=\xFF\n"sv, "[\xC3\xA9t\xC3\xA9][\xC3\xA9]=\xC3\xBF;"},
     };
     for (const auto& c : cases) {
-        std::string first = parse(std::string(c.bytes));
+        std::string first = parse(std::string(c.bytes), "keep.ini");
         EXPECT_EQ(first, c.expected) << "input: " << c.bytes;
-        auto f = TINIFile::Load(tmpPath("parse.ini"));
+        auto f = TINIFile::Load(tmpPath("keep.ini"));
         ASSERT_TRUE(f);
         for (bool blank : {false, true}) {
             ASSERT_EQ(f->Save(blank), 1);
-            EXPECT_EQ(parse(readBytes(tmpPath("parse.ini"))), first) << "input: " << c.bytes;
+            EXPECT_EQ(parse(readBytes(tmpPath("keep.ini")), "keep.ini"), first) << "input: " << c.bytes;
         }
     }
 }

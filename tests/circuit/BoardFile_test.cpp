@@ -675,6 +675,13 @@ TEST_F(BoardFileTest, AnICThatCannotBeBuiltKeepsWhatTheFileStored)
     ASSERT_EQ(ReadBody(*again, WriteBody(*b)), 1);
     EXPECT_EQ(BankToString(WriteBody(*again)), BankToString(saved));
 
+    // A copy of the device carries the same stored values.
+    b->_copyThings({b->deviceList[0]}, {}, {}, 0, 5);
+    ASSERT_EQ(b->deviceList.size(), 2u);
+    b->deviceList.erase(b->deviceList.begin());
+    b->deviceList[0]->yPos -= 5;
+    EXPECT_EQ(BankToString(WriteBody(*b)), BankToString(saved));
+
     // Once the type is loaded the circuit is built with the stored values.
     draftRegistry[innerID] = inv;
     TDevice* dev = again->deviceList[0].get();
