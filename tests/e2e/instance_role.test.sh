@@ -20,25 +20,16 @@ hand_over() {
   grep -q "Handed 1 file" "$out" || qv_fail "no hand-over: $(cat "$out")"
 }
 
-wait_log() {   # file, text, seconds
-  local i
-  for i in $(seq 1 $(($3 * 10))); do grep -qF "$2" "$1" && return 0; sleep 0.1; done
-  return 1
-}
-
 qv_start_x
-"$QV_STAGE_DIR/quorvex" >"$QV_E2E_DIR/older.out" 2>&1 &
-older=$!
-QV_PROGRAM_PID=$older
-wait_log "$QV_E2E_DIR/older.out" "Started within" 30 || qv_fail "the older copy did not start: $(cat "$QV_E2E_DIR/older.out")"
+qv_start_older_copy
 
 "$QV_STAGE_DIR/quorvex" >"$QV_E2E_DIR/newer.out" 2>&1 &
 newer=$!
-wait_log "$QV_E2E_DIR/newer.out" "Started within" 30 || qv_fail "the newer copy did not start: $(cat "$QV_E2E_DIR/newer.out")"
-wait_log "$QV_E2E_DIR/older.out" "Handed the single-instance role" 5 || qv_fail "the older copy kept the role"
+qv_wait_file_text "$QV_E2E_DIR/newer.out" "Started within" 30 || qv_fail "the newer copy did not start: $(cat "$QV_E2E_DIR/newer.out")"
+qv_wait_file_text "$QV_E2E_DIR/older.out" "Handed the single-instance role" 5 || qv_fail "the older copy kept the role"
 
 hand_over "$QV_E2E_DIR/first.out" "$QV_E2E_DIR/for-newer.qvx2"
-wait_log "$QV_E2E_DIR/newer.out" "Try to open file '$QV_E2E_DIR/for-newer.qvx2'" 10 || qv_fail "the newer copy did not open the file"
+qv_wait_file_text "$QV_E2E_DIR/newer.out" "Try to open file '$QV_E2E_DIR/for-newer.qvx2'" 10 || qv_fail "the newer copy did not open the file"
 grep -qF "for-newer.qvx2" "$QV_E2E_DIR/older.out" && qv_fail "the older copy opened the newer copy's file"
 
 kill -9 "$newer"
@@ -50,7 +41,7 @@ for i in $(seq 1 50); do
 done
 [[ $(grep -c "now receives the files" "$QV_E2E_DIR/older.out") -ge 2 ]] || qv_fail "the older copy did not take the role back: $(cat "$QV_E2E_DIR/older.out")"
 hand_over "$QV_E2E_DIR/second.out" "$QV_E2E_DIR/for-older.qvx2"
-wait_log "$QV_E2E_DIR/older.out" "Try to open file '$QV_E2E_DIR/for-older.qvx2'" 10 || qv_fail "the older copy did not take the role back: $(cat "$QV_E2E_DIR/older.out")"
+qv_wait_file_text "$QV_E2E_DIR/older.out" "Try to open file '$QV_E2E_DIR/for-older.qvx2'" 10 || qv_fail "the older copy did not take the role back: $(cat "$QV_E2E_DIR/older.out")"
 
 id=$(xdotool search --onlyvisible --pid "$older" 2>/dev/null | head -n 1 || true)
 if [[ -n "$id" ]]; then xdotool windowfocus "$id" key alt+F4 2>/dev/null || kill "$older"; else kill "$older"; fi

@@ -126,6 +126,23 @@ qv_wait_log() {
   qv_fail "no '$1' (${2:-1} times) in the log: $(tail -n 20 "$out")"
 }
 
+# Waits up to $3 seconds until file $1 holds the text $2.
+qv_wait_file_text() {
+  local i
+  for i in $(seq 1 $(($3 * 10))); do grep -qF "$2" "$1" && return 0; sleep 0.1; done
+  return 1
+}
+
+# Starts a copy of quorvex without files, its output in $QV_E2E_DIR/older.out,
+# and waits until it runs; its process id goes to QV_PROGRAM_PID and $older.
+qv_start_older_copy() {
+  "$QV_STAGE_DIR/quorvex" >"$QV_E2E_DIR/older.out" 2>&1 &
+  older=$!
+  QV_PROGRAM_PID=$older
+  qv_wait_file_text "$QV_E2E_DIR/older.out" "Started within" 30 ||
+    qv_fail "the older copy did not start: $(cat "$QV_E2E_DIR/older.out")"
+}
+
 # Places one device: opens the chooser (F1), searches for $1, takes the first
 # row and clicks the board at ($2, $3). QV_PLACED counts the devices placed.
 QV_PLACED=0

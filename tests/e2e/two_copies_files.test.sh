@@ -6,17 +6,8 @@ export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
 printf 'an earlier run\r\n' >"$QV_STAGE_DIR/debug.txt"
 
-wait_log() {   # file, text, seconds
-  local i
-  for i in $(seq 1 $(($3 * 10))); do grep -qF "$2" "$1" && return 0; sleep 0.1; done
-  return 1
-}
-
 qv_start_x
-"$QV_STAGE_DIR/quorvex" >"$QV_E2E_DIR/older.out" 2>&1 &
-older=$!
-QV_PROGRAM_PID=$older
-wait_log "$QV_E2E_DIR/older.out" "Started within" 30 || qv_fail "the older copy did not start: $(cat "$QV_E2E_DIR/older.out")"
+qv_start_older_copy
 [[ -f "$QV_STAGE_DIR/history/1/run.lock" ]] || qv_fail "the older copy has no history folder of its own"
 grep -qF "an earlier run" "$QV_STAGE_DIR/_debug.txt" || qv_fail "the earlier run's log was not kept aside"
 grep -qF "Started within" "$QV_STAGE_DIR/debug.txt" || qv_fail "the older copy does not write debug.txt"
@@ -25,9 +16,9 @@ printf 'x' >"$QV_STAGE_DIR/history/1/1_5000_set wire.tmp"
 
 "$QV_STAGE_DIR/quorvex" >"$QV_E2E_DIR/newer.out" 2>&1 &
 newer=$!
-wait_log "$QV_E2E_DIR/newer.out" "Started within" 30 || qv_fail "the newer copy did not start: $(cat "$QV_E2E_DIR/newer.out")"
+qv_wait_file_text "$QV_E2E_DIR/newer.out" "Started within" 30 || qv_fail "the newer copy did not start: $(cat "$QV_E2E_DIR/newer.out")"
 [[ -f "$QV_STAGE_DIR/history/2/run.lock" ]] || qv_fail "the newer copy has no history folder of its own"
-wait_log "$QV_STAGE_DIR/debug-2.txt" "Started within" 5 || qv_fail "the newer copy does not write its own log"
+qv_wait_file_text "$QV_STAGE_DIR/debug-2.txt" "Started within" 5 || qv_fail "the newer copy does not write its own log"
 grep -qF "an earlier run" "$QV_STAGE_DIR/_debug.txt" || qv_fail "the newer copy replaced _debug.txt"
 before=$(cat "$QV_STAGE_DIR/debug.txt")
 
