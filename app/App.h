@@ -15,10 +15,11 @@
 //                     undo/redo step menus, the device context menu
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
-// Methods declared here without a definition yet belong to commands and
-// windows that are still to come (IC and caption tools, start panel,
-// dialogs, console, crash recovery, update check); nothing calls them until
-// they exist.
+//   Toolbar.cpp       the toolbar's items, height, drawing and selection
+// Commands whose windows are still to come (information windows, update
+// check, proxy and network dialogs, console, text areas) are declared when
+// they are written; until then the dispatcher reports their menu tags as not
+// available.
 #pragma once
 #include "app/Settings.h"
 #include "circuit/BoardEngine.h"
@@ -140,7 +141,6 @@ public:
     void changeLanguage(const TLanguagePtr& language);
 
     TBoardEnginePtr generateNewBoard();
-    TBoardEnginePtr generateNewTextBoard();   // script boards come with the script editor
     int addNewBoard(TBoardEnginePtr board, int selectDefault);
     int setNewBoard(int index, int selectDefault, int saveOld);
     int _saveBoardInfo();
@@ -227,15 +227,15 @@ public:
     // Sets the main window's icon from the embedded program icon.
     void setWindowIcon();
 
-    // ---- toolbar and start panel (come with the toolbar gadget) -----------------
+    // ---- toolbar (Toolbar.cpp) ----------------------------------------------------
 
+    // The toolbar's height above the board area (0 while it has no gadget).
     int getToolbarHeight();
     int UpdateToolbar();
     int DrawToolbar();
+    // Follows the current tab (clears board when no tab is open).
     int updateToolbarSelection();
-    int rebuildStarttool();
-    int drawStarttool(int x, int y, int w, int h);
-    int updateStarttool(int x, int y, int w, int h, int& pointer);
+    // Shows the item (index into toolbarItems) as selected or not.
     int SelectGadgetItem(int item);
     int DeselectGadgetItem(int item);
 
@@ -331,7 +331,6 @@ public:
     static std::string speedLabelText(double speed);
     // A speed as short decimal text: trailing zeros and point removed ("0.25", "2").
     static std::string speedText(double speed);
-    int draftInUse(const std::shared_ptr<TDraft>& draft);
 
     // ---- device catalogue and imported device types (Catalogue.cpp) --------------
 
@@ -356,33 +355,6 @@ public:
     std::array<TGadgetPtr, 11> katTable() const;
     // Number of icons in the category icon strip (kats.png); 0 when unreadable.
     int katIconCount();
-
-    // ---- recovery, update check, dialogs, console (still to come) ----------------
-
-    int lookForLoosenFiles();
-    int luaImportScript(const std::string& path);
-    int luaReloadScript(const std::string& path);
-    int checkForNewVersion();
-    int askForNewVersion(int atStart);
-    int menHistory();
-    int menRights();
-    int menAuthor();
-    int menUpdate();
-    int menHelp();
-    int menEditProxy();
-    int menHomepage();
-    int menCreateServer(int client);
-    int menComSetup();
-    int updateNetwork();
-    int resetNetworkMenu();
-    int Notify(const std::string& text, int serious);
-    int showDebugConsole();
-    int updateDebugConsole(const TEventPtr& event);
-    int updateDebugConsoleContent();
-    int performDebugComand(const std::string& command);
-    int hideDebugConsole();
-    std::vector<std::string> getHintText();
-    int drawHint(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since);
 
     // ---- board callbacks (BoardCallbacks.cpp) -----------------------------------
     // A board reports through these with the application as context. Each does
