@@ -8,7 +8,7 @@
 //   AppDispatch.cpp   OnEvent, HookFunc, onMenu
 //   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
 //   AppTabs.cpp       the tab arrays, the tab menu and the window title
-//   AppMenus.cpp      the menu bar and the toolbar layout
+//   AppMenus.cpp      the menu bar and the tool hot keys
 //   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs
 //   BoardCallbacks.cpp the five functions a board reports through
 //   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, speed window,
@@ -158,8 +158,6 @@ public:
     static void onMenu(void* object);
     static bool inField(float x, float y, float left, float top, float width, float height);
     static bool gadgetEnabled(const TGadgetPtr& gadget);
-    // The menu tag of a toolbar item (0 for separators and unknown indices).
-    static int toolbarItemTag(int item);
 
     // ---- frame (AppFrame.cpp) -------------------------------------------------
 
@@ -210,10 +208,9 @@ public:
     std::string tabStripLabel(int index, int maxWidth, const std::function<int(const std::string&)>& width) const;
     int tabCount() const { return int(tabBoards.size()); }
 
-    // ---- menus and toolbar layout (AppMenus.cpp) --------------------------------
+    // ---- menu bar and hot keys (AppMenus.cpp) ------------------------------------
 
     int generateMenu(const TLanguageList& languages);
-    int generateToolbar();
     // Registers the nine tool hot keys (Escape, F1-F8), each once.
     void registerHotKeys();
     // Gives the Board menu's import items their counts (importICCount,
@@ -229,6 +226,9 @@ public:
 
     // ---- toolbar (Toolbar.cpp) ----------------------------------------------------
 
+    int generateToolbar();
+    // The menu tag of a toolbar item (0 for separators and unknown indices).
+    static int toolbarItemTag(int item);
     // The toolbar's height above the board area (0 while it has no gadget).
     int getToolbarHeight();
     int UpdateToolbar();

@@ -56,17 +56,7 @@ void notAvailable(int tag)
     DebugLog("Menu action " + std::to_string(tag) + " is not available in this build");
 }
 
-// Item index -> tag of the 28 toolbar items (0: separator).
-constexpr int kToolbarTags[28] = {9,  1,  2,  3,  4,  0,  64, 65, 0,  16, 17, 18, 24,  19,
-                                  20, 21, 22, 23, 0,  32, 33, 37, 38, 39, 40, 0,  517, 518};
-
 } // namespace
-
-int TApp::toolbarItemTag(int item)
-{
-    if (item < 0 || item >= 28) return 0;
-    return kToolbarTags[item];
-}
 
 bool TApp::inField(float x, float y, float left, float top, float width, float height)
 {

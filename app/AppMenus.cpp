@@ -1,4 +1,4 @@
-// The menu bar of the main window, the toolbar's items and the tool hot keys.
+// The menu bar of the main window and the tool hot keys.
 #include "app/App.h"
 
 #include "platform/DebugLog.h"
@@ -8,24 +8,6 @@
 namespace {
 constexpr int CTRL = MODIFIER_CONTROL, SHIFT = MODIFIER_SHIFT, ALT = MODIFIER_OPTION;
 constexpr int VK_ESCAPE = 27, VK_F1 = 112, VK_PLUS = 0xBB, VK_MINUS = 0xBD;
-
-struct TToolbarRow {
-    const char* text;
-    int tag;
-    int dropDown;
-};
-constexpr TToolbarRow kToolbar[28] = {
-    {"{{wmf_newFile}}", 9, 104},   {"{{wmf_openFile}}", 1, 100}, {"{{wmf_save}}", 2, 0},
-    {"{{wmf_SaveAs}}", 3, 0},      {"{{wmf_exit}}", 4, 0},       {"", 0, 0},
-    {"{{wma_undo}}", 64, 102},     {"{{wma_redo}}", 65, 103},    {"", 0, 0},
-    {"{{wmt_default}}", 16, 0},    {"{{wmt_device}}", 17, 0},    {"{{wmt_wire}}", 18, 0},
-    {"{{wmt_diode}}", 24, 0},      {"{{wmt_move}}", 19, 0},      {"{{wmt_caption}}", 20, 0},
-    {"{{wmt_inv}}", 21, 0},        {"{{wmt_remove}}", 22, 0},    {"{{wmt_ic}}", 23, 0},
-    {"", 0, 0},                    {"{{wmv_showNet}}", 32, 0},   {"{{wmv_showDots}}", 33, 0},
-    {"{{wmv_focDevices}}", 37, 0}, {"{{wmv_zoomIn}}", 38, 0},    {"{{wmv_zoomOut}}", 39, 0},
-    {"{{wmv_zoomDefault}}", 40, 0}, {"", 0, 0},                  {"{{wms_pause}}", 517, 0},
-    {"{{wms_step}}", 518, 0},
-};
 
 // The tool items and their global hot keys (bound once, as hot keys only),
 // in the order of the application's tool numbers (selectMode), which index
@@ -42,15 +24,6 @@ constexpr TToolKey kTools[9] = {
     {"{{wmt_inv}}", 21, VK_F1 + 5},     {"{{wmt_remove}}", 22, VK_F1 + 6}, {"{{wmt_ic}}", 23, VK_F1 + 7},
 };
 } // namespace
-
-int TApp::generateToolbar()
-{
-    // The toolbar gadget (drawn on the canvas, with the icon strip
-    // toolbar.png) takes these items once it exists.
-    toolbarItems.clear();
-    for (const auto& row : kToolbar) toolbarItems.push_back({row.text, row.tag, row.dropDown, ""});
-    return 0;
-}
 
 void TApp::registerHotKeys()
 {
