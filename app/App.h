@@ -21,6 +21,8 @@
 // they are written; until then the dispatcher reports their menu tags as not
 // available.
 #pragma once
+#include "app/AppTool.h"
+#include "app/MenuTags.h"
 #include "app/Settings.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/HistoryFolder.h"
@@ -68,8 +70,19 @@ extern TApp* currentApp;
 void registerLiveApp(const TApp* app);
 void unregisterLiveApp(const TApp* app);
 
+// What a toolbar item's drop-down arrow opens: the toolbar reports a click on
+// the arrow with this code instead of the item's index.
+enum TToolbarDropDown : int {
+    dropNone = 0,
+    dropRecentFiles = 100,
+    dropRecentDrafts = 101,
+    dropUndoSteps = 102,
+    dropRedoSteps = 103,
+    dropNewFile = 104,
+};
+
 // One item of the toolbar: its text key (a separator when empty), the menu
-// tag it posts, and the drop-down code of its arrow (0: none).
+// tag it posts (app/MenuTags.h), and the drop-down code of its arrow.
 struct TToolbarItem {
     std::string text;
     int tag = 0;
@@ -227,8 +240,11 @@ public:
     // ---- toolbar (Toolbar.cpp) ----------------------------------------------------
 
     int generateToolbar();
-    // The menu tag of a toolbar item (0 for separators and unknown indices).
+    static constexpr int toolbarItemCount = 28;
+    // The menu tag of a toolbar item (tagNone for separators and unknown indices).
     static int toolbarItemTag(int item);
+    // The toolbar item that posts the tag; -1 when no item does.
+    static int toolbarItemOf(int tag);
     // The toolbar's height above the board area (0 while it has no gadget).
     int getToolbarHeight();
     int UpdateToolbar();
@@ -282,6 +298,7 @@ public:
 
     // ---- mode, view and simulation commands (AppModes.cpp) -----------------------
 
+    // Selects the tool (TAppTool) on every tab; mode is a tool number, not a board mode.
     int selectMode(int mode, const std::shared_ptr<TDraft>& draft = nullptr,
                    const std::string& creationInfo = "") override;
     // What the tools see of the application (tools/ToolHost.h).
@@ -429,7 +446,8 @@ public:
         menuConnectServer, menuImportDevices, menuImportScripts, menuShowToolbar, menuAlphaOn, menuRectWire,
         menuIntelliWire, menuToolhint, menuToolhintBlinking;
     std::array<TMenuItemPtr, 3> menuSkin{};
-    std::array<TMenuItemPtr, 9> menuModes{};
+    // The Tools menu items, indexed by tool number (TAppTool).
+    std::array<TMenuItemPtr, toolCount> menuModes{};
     // The file-type icons of the menus (null until first used).
     TIconStripPtr fileTypeIcons;
     // The counts the import items show (set when a tab becomes current).
@@ -464,7 +482,7 @@ public:
     // (null when it could not be claimed; the snapshots then go to history/).
     std::unique_ptr<THistoryFolder> ownHistory;
     int exportCurrentView = 0, exportToCB = 0;
-    int curMode = 0;
+    int curMode = toolDefault;   // the selected tool (TAppTool)
     // The speed window, made once and hidden between uses; speedRunning
     // guards its loop against a second entry.
     TGadgetPtr speedWindow, speedLabel, speedSlider, speedCheck;

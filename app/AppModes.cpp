@@ -93,23 +93,23 @@ void changeBoardColor(TBoardEngine* board, const TINIKeyPtr& key, std::array<int
     DebugLog(logText + colorLog(r, g, b));
 }
 
-// The application tool of each board mode start.
+// The board mode each application tool starts.
 void startToolOn(const TBoardEnginePtr& b, int tool, const std::shared_ptr<TDraft>& draft,
                  const std::string& creationInfo)
 {
     if (!b) return;
     switch (tool) {
-    case 0: b->startDefaultMode(); break;
-    case 1:
+    case toolDefault: b->startDefaultMode(); break;
+    case toolDevice:
         if (draft) b->startDeviceMode(draft, creationInfo);
         break;
-    case 2: b->startWireMode(); break;
-    case 3: b->startDiodeMode(); break;
-    case 4: b->startMoveMode(); break;
-    case 5: b->startCaptionMode(); break;
-    case 6: b->startInvertMode(); break;
-    case 7: b->startRemoveMode(); break;
-    case 8: b->startDefaultMode(); break;   // the IC tool works on the board in default mode
+    case toolWire: b->startWireMode(); break;
+    case toolDiode: b->startDiodeMode(); break;
+    case toolMove: b->startMoveMode(); break;
+    case toolCaption: b->startCaptionMode(); break;
+    case toolInvert: b->startInvertMode(); break;
+    case toolRemove: b->startRemoveMode(); break;
+    case toolIC: b->startDefaultMode(); break;   // the IC tool works on the board in default mode
     default: break;
     }
 }
@@ -121,19 +121,19 @@ void startToolOn(const TBoardEnginePtr& b, int tool, const std::shared_ptr<TDraf
 int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& creationInfo)
 {
     if (!board || tabBoards.empty()) return 0;
-    if (mode < 0 || mode > 8) {
+    if (mode < 0 || mode >= toolCount) {
         DebugLog("Unknown tool " + std::to_string(mode) + " ignored");
         return 0;
     }
     curMode = mode;
-    for (int i = 0; i < 9; ++i) {
-        mark(menuModes[size_t(i)], i == mode);
-        if (i == mode) SelectGadgetItem(i + 9);
-        else DeselectGadgetItem(i + 9);
+    for (const auto& t : appToolList) {
+        mark(menuModes[size_t(t.tool)], t.tool == mode);
+        if (t.tool == mode) SelectGadgetItem(toolbarItemOf(t.tag));
+        else DeselectGadgetItem(toolbarItemOf(t.tag));
     }
     // The menu icon set is empty (gui/Pics.h), so the tool items get no icon.
     if (Window) Window->UpdateWindowMenu();
-    if (mode != 1 && draftTool && draftTool->Active()) draftTool->Close();
+    if (mode != toolDevice && draftTool && draftTool->Active()) draftTool->Close();
     // The IC tool is closed here for every other tool once it exists.
     for (const auto& b : tabBoards) startToolOn(b, mode, draft, creationInfo);
     return 0;
@@ -211,20 +211,20 @@ static int flipViewFlag(TApp& app, const TViewFlag& f)
 
 int TApp::changeShowNet()
 {
-    return flipViewFlag(*this, {&TBoardEngine::bNetOn, &TSettings::iniKeyShowNet, &TApp::menuShowNet, 19, "Show net",
+    return flipViewFlag(*this, {&TBoardEngine::bNetOn, &TSettings::iniKeyShowNet, &TApp::menuShowNet, toolbarItemOf(tagShowNet), "Show net",
                                 "Don't show net anymore"});
 }
 
 int TApp::changeShowNetDots()
 {
-    return flipViewFlag(*this, {&TBoardEngine::bGridOn, &TSettings::iniKeyShowGrid, &TApp::menuShowNetDots, 20,
+    return flipViewFlag(*this, {&TBoardEngine::bGridOn, &TSettings::iniKeyShowGrid, &TApp::menuShowNetDots, toolbarItemOf(tagShowNetDots),
                                 "Show net dots", "Don't show net dots anymore"});
 }
 
 int TApp::changeShowScreenborder()
 {
     return flipViewFlag(*this, {&TBoardEngine::bBorderOn, &TSettings::iniKeyShowBorder, &TApp::menuShowScreenBorder,
-                                -1, "Started showing screen border", "Stopped showing screen border"});
+                                toolbarItemOf(tagShowScreenBorder), "Started showing screen border", "Stopped showing screen border"});
 }
 
 int TApp::changeTabberAtTop()
@@ -291,9 +291,9 @@ int TApp::menPause(int toggle)
     const int paused = withBoard && board->paused ? 1 : 0;
     mark(menuPause, paused);
     enableItem(menuStep, paused);
-    // Toolbar item 27 (step) follows the step item once the toolbar gadget can disable items.
-    if (paused) SelectGadgetItem(26);
-    else DeselectGadgetItem(26);
+    // The toolbar's step item follows the step menu item once the toolbar gadget can disable items.
+    if (paused) SelectGadgetItem(toolbarItemOf(tagPause));
+    else DeselectGadgetItem(toolbarItemOf(tagPause));
     return 0;
 }
 
@@ -509,7 +509,7 @@ namespace {
 // the number first + i * direction.
 TMenuItemPtr stepMenu(const std::vector<std::string>& captions, int tag, int first, int direction)
 {
-    TMenuItemPtr root = CreateMenu("popup", 0, nullptr);
+    TMenuItemPtr root = CreateMenu("popup", tagNone, nullptr);
     const int count = int(captions.size());
     for (int i = count - 1; i >= 0; --i) {
         const std::string text = LocalizeString("{{hist_" + captions[size_t(i)] + "}}");
@@ -523,7 +523,7 @@ TMenuItemPtr stepMenu(const std::vector<std::string>& captions, int tag, int fir
 TMenuItemPtr TApp::menuOfUndos()
 {
     if (!board || tabBoards.empty()) return nullptr;
-    return stepMenu(board->arrDoneChangesCap, 99, 1, 1);
+    return stepMenu(board->arrDoneChangesCap, tagUndoSteps, 1, 1);
 }
 
 TMenuItemPtr TApp::menuOfDos()
@@ -531,7 +531,7 @@ TMenuItemPtr TApp::menuOfDos()
     if (!board || tabBoards.empty()) return nullptr;
     const int n = int(board->arrDoneChangesCap.size());
     const int m = int(board->arrUndoneChangesCap.size());
-    return stepMenu(board->arrUndoneChangesCap, 100, n + m, -1);
+    return stepMenu(board->arrUndoneChangesCap, tagRedoSteps, n + m, -1);
 }
 
 int TApp::showPopupMenuOfUndos(int x, int y)
@@ -555,11 +555,11 @@ int TApp::showPopupMenuOfDos(int x, int y)
 TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
 {
     if (contextMenu) contextMenu->Free();
-    contextMenu = CreateMenu("popup", 0, nullptr);
+    contextMenu = CreateMenu("popup", tagNone, nullptr);
     TMenuItemPtr root = contextMenu;
-    auto separator = [](const TMenuItemPtr& parent) { CreateMenu("", 0, parent); };
+    auto separator = [](const TMenuItemPtr& parent) { CreateMenu("", tagNone, parent); };
     auto line = [](const std::string& text, const TMenuItemPtr& parent) {
-        TMenuItemPtr item = CreateMenu(text, 0, parent);
+        TMenuItemPtr item = CreateMenu(text, tagNone, parent);
         item->Disable();
         return item;
     };
@@ -570,24 +570,13 @@ TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
     };
 
     // Script boards (with their text area commands) come with the script editor.
-    struct TToolRow {
-        const char* text;
-        int tag;
-        int tool;   // -1: separator
-    };
-    static const TToolRow tools[] = {
-        {"{{wmt_default}}", 16, 0}, {"", 0, -1},          {"{{wmt_device}}", 17, 1},  {"{{wmt_wire}}", 18, 2},
-        {"{{wmt_move}}", 19, 4},    {"{{wmt_caption}}", 20, 5}, {"{{wmt_inv}}", 21, 6}, {"{{wmt_remove}}", 22, 7},
-        {"", 0, -1},                {"{{wmt_ic}}", 23, 8},
-    };
-    TMenuItemPtr toolMenu = CreateMenu("{{wm_tools}}", 0, root);
-    for (const auto& row : tools) {
-        if (row.tool < 0) {
-            separator(toolMenu);
-            continue;
-        }
-        TMenuItemPtr item = CreateMenu(row.text, row.tag, toolMenu);
-        if (row.tool == curMode) item->Check();
+    // The tools as in the Tools menu, without the diode tool.
+    TMenuItemPtr toolMenu = CreateMenu("{{wm_tools}}", tagNone, root);
+    for (const auto& t : appToolList) {
+        if (t.tool == toolDiode) continue;
+        if (toolStartsGroup(t.tool)) separator(toolMenu);
+        TMenuItemPtr item = CreateMenu(t.text, t.tag, toolMenu);
+        if (t.tool == curMode) item->Check();
     }
     separator(root);
 
@@ -597,7 +586,7 @@ TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
         return root;
     }
 
-    TMenuItemPtr info = CreateMenu(draft->getRealName(1), 0, root);
+    TMenuItemPtr info = CreateMenu(draft->getRealName(1), tagNone, root);
     std::string pos = ReplacePlaceholder(LocalizeString("{{wmd_position}}"), "dat1", std::to_string(device->xPos));
     line(ReplacePlaceholder(pos, "dat2", std::to_string(device->yPos)), info);
     std::string size =
@@ -612,9 +601,9 @@ TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
     if (variants.size() < 2) {
         line("{{wmt_nosetting}}", root);
     } else {
-        TMenuItemPtr sub = CreateMenu("{{wmt_setting}}", 0, root);
+        TMenuItemPtr sub = CreateMenu("{{wmt_setting}}", tagNone, root);
         for (const auto& v : variants) {
-            TMenuItemPtr item = CreateMenu(v->getRealName(0), 80, sub);
+            TMenuItemPtr item = CreateMenu(v->getRealName(0), tagDeviceVariant, sub);
             item->context = std::make_shared<TDraftItem>(v);
             v->context = device;
             if (v == draft) {
@@ -637,16 +626,16 @@ TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
         device->rot = (rot + 1) % 4;
         const int fits = board->posAbleForDraft(draft.get(), device->xPos, device->yPos, {device}, {}, device.get());
         device->rot = rot;
-        if (fits) carrying("{{wmt_turndevice}}", 83);
+        if (fits) carrying("{{wmt_turndevice}}", tagTurnDevice);
         else line("{{wmt_tdplace}}", root);
     }
-    carrying("{{wmt_remdevice}}", 82);
+    carrying("{{wmt_remdevice}}", tagRemoveDevice);
     separator(root);
-    carrying("{{wmt_usedevice}}", 81);
+    carrying("{{wmt_usedevice}}", tagUseDevice);
 
     if (auto ic = std::dynamic_pointer_cast<TLoadedDraft>(draft)) {
         separator(root);
-        TMenuItemPtr open = CreateMenu("{{wmt_openic}}", 130, root);
+        TMenuItemPtr open = CreateMenu("{{wmt_openic}}", tagOpenIC, root);
         open->extra = std::make_shared<TDeviceItem>(device);
         if (!ic->dsc || !ic->dsc->circuitData) open->Disable();
     }
@@ -671,16 +660,17 @@ int TApp::replaceDeviceDraft(const std::shared_ptr<TDraft>& variant)
 {
     std::shared_ptr<TDevice> device = variant ? variant->context.lock() : nullptr;
     if (!device || !board || tabBoards.empty()) {
-        DebugLog("Menu action 80 ignored: no device");
+        DebugLog("Menu action " + std::to_string(tagDeviceVariant) + " ignored: no device");
         return 0;
     }
     if (std::find(board->deviceList.begin(), board->deviceList.end(), device) == board->deviceList.end()) {
-        DebugLog("Menu action 80 ignored: the device is not on the current board");
+        DebugLog("Menu action " + std::to_string(tagDeviceVariant) +
+                 " ignored: the device is not on the current board");
         return 0;
     }
     if (variant->useExternalCreationInfo()) {
         if (!draftTool) {
-            DebugLog("Menu action 80 ignored: no creation-info dialog");
+            DebugLog("Menu action " + std::to_string(tagDeviceVariant) + " ignored: no creation-info dialog");
             return 0;
         }
         const std::string offered = device->draft == variant ? device->creationInfo : variant->lastCreationInfo;

@@ -3,28 +3,48 @@
 // it; the items and their tags are laid out all the same.
 #include "app/App.h"
 
+#include <iterator>
+
 namespace {
+// The 28 items, left to right; a separator has no text and no tag. Tool
+// buttons, view switches and the pause button show their state by being
+// selected (toolbarItemOf finds the item of a tag).
 struct TToolbarRow {
     const char* text;
-    int tag;
-    int dropDown;
+    TMenuTag tag;
+    TToolbarDropDown dropDown;
 };
-constexpr TToolbarRow kToolbar[28] = {
-    {"{{wmf_newFile}}", 9, 104},   {"{{wmf_openFile}}", 1, 100}, {"{{wmf_save}}", 2, 0},
-    {"{{wmf_SaveAs}}", 3, 0},      {"{{wmf_exit}}", 4, 0},       {"", 0, 0},
-    {"{{wma_undo}}", 64, 102},     {"{{wma_redo}}", 65, 103},    {"", 0, 0},
-    {"{{wmt_default}}", 16, 0},    {"{{wmt_device}}", 17, 0},    {"{{wmt_wire}}", 18, 0},
-    {"{{wmt_diode}}", 24, 0},      {"{{wmt_move}}", 19, 0},      {"{{wmt_caption}}", 20, 0},
-    {"{{wmt_inv}}", 21, 0},        {"{{wmt_remove}}", 22, 0},    {"{{wmt_ic}}", 23, 0},
-    {"", 0, 0},                    {"{{wmv_showNet}}", 32, 0},   {"{{wmv_showDots}}", 33, 0},
-    {"{{wmv_focDevices}}", 37, 0}, {"{{wmv_zoomIn}}", 38, 0},    {"{{wmv_zoomOut}}", 39, 0},
-    {"{{wmv_zoomDefault}}", 40, 0}, {"", 0, 0},                  {"{{wms_pause}}", 517, 0},
-    {"{{wms_step}}", 518, 0},
+constexpr TToolbarRow kToolbar[] = {
+    {"{{wmf_newFile}}", tagNew, dropNewFile},
+    {"{{wmf_openFile}}", tagOpen, dropRecentFiles},
+    {"{{wmf_save}}", tagSave, dropNone},
+    {"{{wmf_SaveAs}}", tagSaveAs, dropNone},
+    {"{{wmf_exit}}", tagCloseTab, dropNone},
+    {"", tagNone, dropNone},
+    {"{{wma_undo}}", tagUndo, dropUndoSteps},
+    {"{{wma_redo}}", tagRedo, dropRedoSteps},
+    {"", tagNone, dropNone},
+    {"{{wmt_default}}", tagToolDefault, dropNone},
+    {"{{wmt_device}}", tagToolDevice, dropNone},
+    {"{{wmt_wire}}", tagToolWire, dropNone},
+    {"{{wmt_diode}}", tagToolDiode, dropNone},
+    {"{{wmt_move}}", tagToolMove, dropNone},
+    {"{{wmt_caption}}", tagToolCaption, dropNone},
+    {"{{wmt_inv}}", tagToolInvert, dropNone},
+    {"{{wmt_remove}}", tagToolRemove, dropNone},
+    {"{{wmt_ic}}", tagToolIC, dropNone},
+    {"", tagNone, dropNone},
+    {"{{wmv_showNet}}", tagShowNet, dropNone},
+    {"{{wmv_showDots}}", tagShowNetDots, dropNone},
+    {"{{wmv_focDevices}}", tagJumpToDevices, dropNone},
+    {"{{wmv_zoomIn}}", tagZoomIn, dropNone},
+    {"{{wmv_zoomOut}}", tagZoomOut, dropNone},
+    {"{{wmv_zoomDefault}}", tagZoomDefault, dropNone},
+    {"", tagNone, dropNone},
+    {"{{wms_pause}}", tagPause, dropNone},
+    {"{{wms_step}}", tagStep, dropNone},
 };
-
-// Item index -> tag of the 28 toolbar items (0: separator).
-constexpr int kToolbarTags[28] = {9,  1,  2,  3,  4,  0,  64, 65, 0,  16, 17, 18, 24,  19,
-                                  20, 21, 22, 23, 0,  32, 33, 37, 38, 39, 40, 0,  517, 518};
+static_assert(std::size(kToolbar) == TApp::toolbarItemCount);
 } // namespace
 
 int TApp::generateToolbar()
@@ -38,8 +58,16 @@ int TApp::generateToolbar()
 
 int TApp::toolbarItemTag(int item)
 {
-    if (item < 0 || item >= 28) return 0;
-    return kToolbarTags[item];
+    if (item < 0 || item >= toolbarItemCount) return tagNone;
+    return kToolbar[item].tag;
+}
+
+int TApp::toolbarItemOf(int tag)
+{
+    if (tag == tagNone) return -1;
+    for (int item = 0; item < toolbarItemCount; ++item)
+        if (kToolbar[item].tag == tag) return item;
+    return -1;
 }
 
 int TApp::getToolbarHeight() { return 0; }
