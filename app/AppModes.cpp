@@ -37,14 +37,6 @@ void enableItem(const TMenuItemPtr& item, int on)
     else item->Disable();
 }
 
-// Boolean settings: "true"/"false"; the two older General keys are written capitalised.
-void storeFlag(const TINIKeyPtr& key, int on, bool capitalised = false)
-{
-    if (!key) return;
-    if (capitalised) key->SetValue(on ? "True" : "False");
-    else key->SetValue(on ? "true" : "false");
-}
-
 void storeColor(const TINIKeyPtr& key, int r, int g, int b)
 {
     if (key) key->SetValue(std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b));
@@ -148,136 +140,122 @@ int TApp::defineIC()
 
 // ---- switches ----------------------------------------------------------------------
 
-int TApp::menUseAlpha(int toggle)
-{
-    if (toggle) settings.bAlphaOn = settings.bAlphaOn ? 0 : 1;
-    const int on = settings.bAlphaOn;
-    mark(menuAlphaOn, on);
-    storeFlag(settings.iniKeyUseAlpha, on, true);
-    // The IC and caption tool windows take alpha 0.66 (on) or 1.0 once they exist.
-    DebugLog(on ? "Use alpha for windows" : "Don't use alpha for windows");
-    return 0;
-}
-
-int TApp::menShowToolbar()
-{
-    settings.bShowToolbar = settings.bShowToolbar ? 0 : 1;
-    const int on = settings.bShowToolbar;
-    mark(menuShowToolbar, on);
-    storeFlag(settings.iniKeyShowToolbar, on, true);
-    if (toolbar) {
-        if (on) toolbar->Show();
-        else toolbar->Hide();
-    }
-    OnResize();
-    DebugLog(on ? "Show toolbar" : "Don't show toolbar anymore");
-    return 0;
-}
-
 namespace {
-// One of the three view flags of the board: on the current board when there
-// is one (logged), else only the stored setting flips.
-struct TViewFlag {
-    int TBoardEngine::*flag;
+// A switch of the View and Behaviour menus. Flipping it: the flag flips, its
+// menu item is checked while on, the setting is written, the follower item
+// is enabled only while on, the toolbar item posting the same tag (if any)
+// is selected while on, then the switch's own effect and a log line.
+struct TSwitch {
+    TMenuTag tag;
+    // Either a flag of the settings or a view flag of the current board.
+    // Without a current board a board flag is not logged: only the stored
+    // setting flips.
+    int TSettings::*flag;
+    int TBoardEngine::*boardFlag;
     TINIKeyPtr TSettings::*key;
+    bool capitalised;   // the setting is written "True"/"False"
     TMenuItemPtr TApp::*item;
-    int toolbarItem;   // -1: none
-    const char* on;
-    const char* off;
+    TMenuItemPtr TApp::*follower;   // null: none
+    void (*effect)(TApp& app, int on);   // null: none
+    const char* logOn;   // null: no log line
+    const char* logOff;
 };
+
+void showToolbarGadget(TApp& app, int on)
+{
+    if (app.toolbar) {
+        if (on) app.toolbar->Show();
+        else app.toolbar->Hide();
+    }
+    app.OnResize();
+}
+
+constexpr TSwitch kSwitches[] = {
+    // The IC and caption tool windows take alpha 0.66 (on) or 1.0 once they exist.
+    {tagUseAlpha, &TSettings::bAlphaOn, nullptr, &TSettings::iniKeyUseAlpha, true, &TApp::menuAlphaOn, nullptr,
+     nullptr, "Use alpha for windows", "Don't use alpha for windows"},
+    {tagShowToolbar, &TSettings::bShowToolbar, nullptr, &TSettings::iniKeyShowToolbar, true, &TApp::menuShowToolbar,
+     nullptr, showToolbarGadget, "Show toolbar", "Don't show toolbar anymore"},
+    {tagShowNet, nullptr, &TBoardEngine::bNetOn, &TSettings::iniKeyShowNet, false, &TApp::menuShowNet, nullptr,
+     nullptr, "Show net", "Don't show net anymore"},
+    {tagShowNetDots, nullptr, &TBoardEngine::bGridOn, &TSettings::iniKeyShowGrid, false, &TApp::menuShowNetDots,
+     nullptr, nullptr, "Show net dots", "Don't show net dots anymore"},
+    {tagShowScreenBorder, nullptr, &TBoardEngine::bBorderOn, &TSettings::iniKeyShowBorder, false,
+     &TApp::menuShowScreenBorder, nullptr, nullptr, "Started showing screen border", "Stopped showing screen border"},
+    {tagTabberAtTop, &TSettings::tabberAtTop, nullptr, &TSettings::iniKeyTabsAtTop, false, &TApp::menuTabberAtTop,
+     nullptr, nullptr, "Tabber will be shown on top now", "Tabber will be shown at the bottom now"},
+    {tagShowLogo, &TSettings::bLogoOn, nullptr, &TSettings::iniKeyLogoOn, false, &TApp::menuShowLogo, nullptr, nullptr,
+     "Started to show brivane logo", "Stopped showing brivane logo"},
+    {tagRectWire, &TSettings::rectWireOn, nullptr, &TSettings::iniKeyRectWire, false, &TApp::menuRectWire,
+     &TApp::menuIntelliWire, nullptr, nullptr, nullptr},
+    {tagIntelliWire, &TSettings::intelliWireOn, nullptr, &TSettings::iniKeyIntelliWire, false, &TApp::menuIntelliWire,
+     nullptr, nullptr, nullptr, nullptr},
+    {tagShowToolHint, &TSettings::toolHintOn, nullptr, &TSettings::iniKeyToolHint, false, &TApp::menuToolhint,
+     &TApp::menuToolhintBlinking, nullptr, nullptr, nullptr},
+    {tagShowToolHintBlinking, &TSettings::toolHintBlinkingOn, nullptr, &TSettings::iniKeyToolHintBlinking, false,
+     &TApp::menuToolhintBlinking, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Flips the switch of the tag (flip 0: only shows and stores its state). Returns 0.
+int flipSwitch(TApp& app, TMenuTag tag, int flip = 1)
+{
+    const TSwitch* sw = nullptr;
+    for (const auto& row : kSwitches)
+        if (row.tag == tag) sw = &row;
+    if (!sw) return 0;
+    const TINIKeyPtr& key = app.settings.*sw->key;
+    const bool withBoard = app.board && !app.tabBoards.empty();
+    int on = 0;
+    bool logged = sw->logOn != nullptr;
+    if (sw->boardFlag) {
+        if (withBoard) {
+            int& flag = (*app.board).*sw->boardFlag;
+            if (flip) flag = flag ? 0 : 1;
+            on = flag;
+        } else {
+            on = TSettings::IsTrue(key) ? 1 : 0;
+            if (flip) on = on ? 0 : 1;
+            logged = false;
+        }
+    } else {
+        int& flag = app.settings.*sw->flag;
+        if (flip) flag = flag ? 0 : 1;
+        on = flag;
+    }
+    mark(app.*sw->item, on);
+    TSettings::StoreFlag(key, on, sw->capitalised);
+    if (sw->follower) enableItem(app.*sw->follower, on);
+    if (int item = TApp::toolbarItemOf(tag); item >= 0) {
+        if (on) app.SelectGadgetItem(item);
+        else app.DeselectGadgetItem(item);
+    }
+    if (sw->effect) sw->effect(app, on);
+    if (logged) DebugLog(on ? sw->logOn : sw->logOff);
+    return 0;
+}
 } // namespace
 
-static int flipViewFlag(TApp& app, const TViewFlag& f)
-{
-    const TINIKeyPtr& key = app.settings.*f.key;
-    int on = 0;
-    const bool withBoard = app.board && !app.tabBoards.empty();
-    if (withBoard) {
-        int& flag = (*app.board).*f.flag;
-        flag = flag ? 0 : 1;
-        on = flag;
-    } else {
-        on = TSettings::IsTrue(key) ? 0 : 1;
-    }
-    mark(app.*f.item, on);
-    storeFlag(key, on);
-    if (f.toolbarItem >= 0) {
-        if (on) app.SelectGadgetItem(f.toolbarItem);
-        else app.DeselectGadgetItem(f.toolbarItem);
-    }
-    if (withBoard) DebugLog(on ? f.on : f.off);
-    return 0;
-}
+int TApp::menUseAlpha(int toggle) { return flipSwitch(*this, tagUseAlpha, toggle); }
 
-int TApp::changeShowNet()
-{
-    return flipViewFlag(*this, {&TBoardEngine::bNetOn, &TSettings::iniKeyShowNet, &TApp::menuShowNet, toolbarItemOf(tagShowNet), "Show net",
-                                "Don't show net anymore"});
-}
+int TApp::menShowToolbar() { return flipSwitch(*this, tagShowToolbar); }
 
-int TApp::changeShowNetDots()
-{
-    return flipViewFlag(*this, {&TBoardEngine::bGridOn, &TSettings::iniKeyShowGrid, &TApp::menuShowNetDots, toolbarItemOf(tagShowNetDots),
-                                "Show net dots", "Don't show net dots anymore"});
-}
+int TApp::changeShowNet() { return flipSwitch(*this, tagShowNet); }
 
-int TApp::changeShowScreenborder()
-{
-    return flipViewFlag(*this, {&TBoardEngine::bBorderOn, &TSettings::iniKeyShowBorder, &TApp::menuShowScreenBorder,
-                                toolbarItemOf(tagShowScreenBorder), "Started showing screen border", "Stopped showing screen border"});
-}
+int TApp::changeShowNetDots() { return flipSwitch(*this, tagShowNetDots); }
 
-int TApp::changeTabberAtTop()
-{
-    tabberAtTop = tabberAtTop ? 0 : 1;
-    mark(menuTabberAtTop, tabberAtTop);
-    storeFlag(settings.iniKeyTabsAtTop, tabberAtTop);
-    DebugLog(tabberAtTop ? "Tabber will be shown on top now" : "Tabber will be shown at the bottom now");
-    return 0;
-}
+int TApp::changeShowScreenborder() { return flipSwitch(*this, tagShowScreenBorder); }
 
-int TApp::changeShowLogo()
-{
-    settings.bLogoOn = settings.bLogoOn ? 0 : 1;
-    mark(menuShowLogo, settings.bLogoOn);
-    storeFlag(settings.iniKeyLogoOn, settings.bLogoOn);
-    DebugLog(settings.bLogoOn ? "Started to show brivane logo" : "Stopped showing brivane logo");
-    return 0;
-}
+int TApp::changeTabberAtTop() { return flipSwitch(*this, tagTabberAtTop); }
 
-int TApp::changeRectWire()
-{
-    settings.rectWireOn = settings.rectWireOn ? 0 : 1;
-    mark(menuRectWire, settings.rectWireOn);
-    storeFlag(settings.iniKeyRectWire, settings.rectWireOn);
-    enableItem(menuIntelliWire, settings.rectWireOn);
-    return 0;
-}
+int TApp::changeShowLogo() { return flipSwitch(*this, tagShowLogo); }
 
-int TApp::changeIntelliWire()
-{
-    settings.intelliWireOn = settings.intelliWireOn ? 0 : 1;
-    mark(menuIntelliWire, settings.intelliWireOn);
-    storeFlag(settings.iniKeyIntelliWire, settings.intelliWireOn);
-    return 0;
-}
+int TApp::changeRectWire() { return flipSwitch(*this, tagRectWire); }
 
-int TApp::changeShowToolHint()
-{
-    settings.toolHintOn = settings.toolHintOn ? 0 : 1;
-    mark(menuToolhint, settings.toolHintOn);
-    storeFlag(settings.iniKeyToolHint, settings.toolHintOn);
-    enableItem(menuToolhintBlinking, settings.toolHintOn);
-    return 0;
-}
+int TApp::changeIntelliWire() { return flipSwitch(*this, tagIntelliWire); }
 
-int TApp::changeShowToolHintBlinking()
-{
-    settings.toolHintBlinkingOn = settings.toolHintBlinkingOn ? 0 : 1;
-    mark(menuToolhintBlinking, settings.toolHintBlinkingOn);
-    storeFlag(settings.iniKeyToolHintBlinking, settings.toolHintBlinkingOn);
-    return 0;
-}
+int TApp::changeShowToolHint() { return flipSwitch(*this, tagShowToolHint); }
+
+int TApp::changeShowToolHintBlinking() { return flipSwitch(*this, tagShowToolHintBlinking); }
 
 // ---- simulation ----------------------------------------------------------------------
 
@@ -476,7 +454,7 @@ int TApp::changeSimulationSpeed()
                 if (speedLabel) speedLabel->SetText(speedLabelText(a));
             } else if (speedCheck && source == speedCheck && event->id == EVENT_GADGETACTION) {
                 settings.infTimer = event->data ? 1 : 0;
-                storeFlag(settings.iniKeyInfTimer, settings.infTimer);
+                TSettings::StoreFlag(settings.iniKeyInfTimer, settings.infTimer);
                 board->setSimulationInfTimer(settings.infTimer);
             } else if (source == speedWindow) {
                 if (event->id == EVENT_WINDOWCLOSE) break;
