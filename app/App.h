@@ -11,8 +11,9 @@
 //   AppMenus.cpp      the menu bar and the tool hot keys
 //   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs
 //   BoardCallbacks.cpp the five functions a board reports through
-//   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, speed window,
-//                     undo/redo step menus, the device context menu
+//   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, undo/redo step menus
+//   SpeedWindow.cpp   the simulation speed window
+//   DeviceMenu.cpp    the device context menu and replacing a device's type
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
 //   Toolbar.cpp       the toolbar's items, height, drawing and selection
@@ -312,7 +313,6 @@ public:
     int menPause(int toggle);
     int menStep();
     int changeSkin(int skin);
-    int changeSimulationSpeed();
     int changeShowNet();
     int changeShowNetDots();
     int changeShowScreenborder();
@@ -327,19 +327,18 @@ public:
     int changeShowToolHint();
     int changeShowToolHintBlinking();
     int defineIC();
-    int showPopupMenu(const std::shared_ptr<TDevice>& device);
     int showPopupMenuOfUndos(int x, int y);
     int showPopupMenuOfDos(int x, int y);
     // The undo (redo) step menu of the current board, newest step first; null without a board.
     TMenuItemPtr menuOfUndos();
     TMenuItemPtr menuOfDos();
-    // Builds the device context menu into contextMenu (showPopupMenu then shows it).
-    TMenuItemPtr buildDeviceMenu(const std::shared_ptr<TDevice>& device);
     // Shows a pop-up menu at (x, y) of the window; the choice arrives as a menu
     // action. Nothing without a menu or a window. Returns the chosen item.
     TMenuItemPtr _popupWindowMenu(const TMenuItemPtr& popup, const TGadgetPtr& window, int x, int y);
-    // The device takes the variant type (menu tag 80); the variant's context names the device.
-    int replaceDeviceDraft(const std::shared_ptr<TDraft>& variant);
+
+    // ---- speed window (SpeedWindow.cpp) ------------------------------------------
+
+    int changeSimulationSpeed();
     // The speed window: made hidden on first use.
     int createSpeedWindow();
     // Slider position (0..10) of a speed, -1 for a speed the slider has no place for.
@@ -348,6 +347,14 @@ public:
     static std::string speedLabelText(double speed);
     // A speed as short decimal text: trailing zeros and point removed ("0.25", "2").
     static std::string speedText(double speed);
+
+    // ---- device context menu (DeviceMenu.cpp) -------------------------------------
+
+    int showPopupMenu(const std::shared_ptr<TDevice>& device);
+    // Builds the device context menu into contextMenu (showPopupMenu then shows it).
+    TMenuItemPtr buildDeviceMenu(const std::shared_ptr<TDevice>& device);
+    // The device takes the variant type (tagDeviceVariant); the variant's context names the device.
+    int replaceDeviceDraft(const std::shared_ptr<TDraft>& variant);
 
     // ---- device catalogue and imported device types (Catalogue.cpp) --------------
 

@@ -1,15 +1,13 @@
 // The tool, view, behaviour and simulation commands behind the menus and the
 // toolbar: tool selection on every tab, the view and behaviour switches, pause
-// and single step, the device picture style, the colour requesters, the speed
-// window, the undo/redo step menus and the device context menu.
+// and single step, the device picture style, the colour requesters and the
+// undo/redo step menus (the speed window and the device context menu have
+// files of their own).
 // Most commands flip one setting, mirror it in a menu check mark (and a
 // toolbar item), write it to the settings in memory and log one line.
 #include "app/App.h"
 
-#include "circuit/Device.h"
 #include "circuit/Draft.h"
-#include "circuit/ICDescription.h"
-#include "circuit/LoadedDraft.h"
 #include "gui/Pics.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
@@ -17,8 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace {
