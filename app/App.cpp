@@ -406,7 +406,7 @@ void TApp::Destroy()
         hookId = -1;
         SetIdleHook(nullptr);
         if (timer) StopTimer(timer);
-        for (int key : {27, 112, 113, 114, 115, 116, 117, 118, 119}) RemoveHotKey(key, 0);
+        for (const auto& t : appToolList) RemoveHotKey(t.hotKey, 0);
         if (splashWindow) splashWindow->Free();
         if (Window) Window->Free();
         // Each board is shut down once: the tabs still open, then the current
