@@ -317,17 +317,17 @@ int TApp::setNewBoard(int index, int selectDefault, int saveOld)
     if (menuShowNet) board->bNetOn ? menuShowNet->Check() : menuShowNet->Uncheck();
     if (menuShowNetDots) board->bGridOn ? menuShowNetDots->Check() : menuShowNetDots->Uncheck();
     if (menuShowScreenBorder) board->bBorderOn ? menuShowScreenBorder->Check() : menuShowScreenBorder->Uncheck();
-    if (board->bNetOn) SelectGadgetItem(19);
-    else DeselectGadgetItem(19);
-    if (board->bGridOn) SelectGadgetItem(20);
-    else DeselectGadgetItem(20);
+    if (board->bNetOn) SelectGadgetItem(toolbarItemOf(tagShowNet));
+    else DeselectGadgetItem(toolbarItemOf(tagShowNet));
+    if (board->bGridOn) SelectGadgetItem(toolbarItemOf(tagShowNetDots));
+    else DeselectGadgetItem(toolbarItemOf(tagShowNetDots));
     menPause(0);
     applyColor(settings.iniKeyBGColor, board->backgroundR, board->backgroundG, board->backgroundB);
     applyColor(settings.iniKeyNetColor, board->netR, board->netG, board->netB);
     applyColor(settings.iniKeyEnergyColor, board->energyR, board->energyG, board->energyB);
     board->setSimulationSpeed(settings.simSpeed);
     board->setSimulationInfTimer(settings.infTimer);
-    if (selectDefault) selectMode(0, nullptr, "");
+    if (selectDefault) selectMode(toolDefault, nullptr, "");
     updateWindowTitle();
     // The ICs and scripts this board carries that are not installed: counted only.
     addDrafts(board->descList, board->luaList, 0, 0, 0, importICCount, importLuaCount);
@@ -362,7 +362,7 @@ int TApp::startDraftSelector()
     if (draftTool->Active()) {
         draftTool->Close();
     } else {
-        selectMode(1, nullptr, "");
+        selectMode(toolDevice, nullptr, "");
         draftTool->run();
     }
     return 0;
@@ -406,7 +406,7 @@ void TApp::Destroy()
         hookId = -1;
         SetIdleHook(nullptr);
         if (timer) StopTimer(timer);
-        for (int key : {27, 112, 113, 114, 115, 116, 117, 118, 119}) RemoveHotKey(key, 0);
+        for (const auto& t : appToolList) RemoveHotKey(t.hotKey, 0);
         if (splashWindow) splashWindow->Free();
         if (Window) Window->Free();
         // Each board is shut down once: the tabs still open, then the current

@@ -8,18 +8,22 @@
 //   AppDispatch.cpp   OnEvent, HookFunc, onMenu
 //   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
 //   AppTabs.cpp       the tab arrays, the tab menu and the window title
-//   AppMenus.cpp      the menu bar and the toolbar layout
+//   AppMenus.cpp      the menu bar and the tool hot keys
 //   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs
 //   BoardCallbacks.cpp the five functions a board reports through
-//   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, speed window,
-//                     undo/redo step menus, the device context menu
+//   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, undo/redo step menus
+//   SpeedWindow.cpp   the simulation speed window
+//   DeviceMenu.cpp    the device context menu and replacing a device's type
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
-// Methods declared here without a definition yet belong to commands and
-// windows that are still to come (IC and caption tools, start panel,
-// dialogs, console, crash recovery, update check); nothing calls them until
-// they exist.
+//   Toolbar.cpp       the toolbar's items, height, drawing and selection
+// Commands whose windows are still to come (information windows, update
+// check, proxy and network dialogs, console, text areas) are declared when
+// they are written; until then the dispatcher reports their menu tags as not
+// available.
 #pragma once
+#include "app/AppTool.h"
+#include "app/MenuTags.h"
 #include "app/Settings.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/HistoryFolder.h"
@@ -67,8 +71,19 @@ extern TApp* currentApp;
 void registerLiveApp(const TApp* app);
 void unregisterLiveApp(const TApp* app);
 
+// What a toolbar item's drop-down arrow opens: the toolbar reports a click on
+// the arrow with this code instead of the item's index.
+enum TToolbarDropDown : int {
+    dropNone = 0,
+    dropRecentFiles = 100,
+    dropRecentDrafts = 101,
+    dropUndoSteps = 102,
+    dropRedoSteps = 103,
+    dropNewFile = 104,
+};
+
 // One item of the toolbar: its text key (a separator when empty), the menu
-// tag it posts, and the drop-down code of its arrow (0: none).
+// tag it posts (app/MenuTags.h), and the drop-down code of its arrow.
 struct TToolbarItem {
     std::string text;
     int tag = 0;
@@ -140,7 +155,6 @@ public:
     void changeLanguage(const TLanguagePtr& language);
 
     TBoardEnginePtr generateNewBoard();
-    TBoardEnginePtr generateNewTextBoard();   // script boards come with the script editor
     int addNewBoard(TBoardEnginePtr board, int selectDefault);
     int setNewBoard(int index, int selectDefault, int saveOld);
     int _saveBoardInfo();
@@ -158,8 +172,6 @@ public:
     static void onMenu(void* object);
     static bool inField(float x, float y, float left, float top, float width, float height);
     static bool gadgetEnabled(const TGadgetPtr& gadget);
-    // The menu tag of a toolbar item (0 for separators and unknown indices).
-    static int toolbarItemTag(int item);
 
     // ---- frame (AppFrame.cpp) -------------------------------------------------
 
@@ -210,10 +222,9 @@ public:
     std::string tabStripLabel(int index, int maxWidth, const std::function<int(const std::string&)>& width) const;
     int tabCount() const { return int(tabBoards.size()); }
 
-    // ---- menus and toolbar layout (AppMenus.cpp) --------------------------------
+    // ---- menu bar and hot keys (AppMenus.cpp) ------------------------------------
 
     int generateMenu(const TLanguageList& languages);
-    int generateToolbar();
     // Registers the nine tool hot keys (Escape, F1-F8), each once.
     void registerHotKeys();
     // Gives the Board menu's import items their counts (importICCount,
@@ -227,15 +238,21 @@ public:
     // Sets the main window's icon from the embedded program icon.
     void setWindowIcon();
 
-    // ---- toolbar and start panel (come with the toolbar gadget) -----------------
+    // ---- toolbar (Toolbar.cpp) ----------------------------------------------------
 
+    int generateToolbar();
+    static constexpr int toolbarItemCount = 28;
+    // The menu tag of a toolbar item (tagNone for separators and unknown indices).
+    static int toolbarItemTag(int item);
+    // The toolbar item that posts the tag; -1 when no item does.
+    static int toolbarItemOf(int tag);
+    // The toolbar's height above the board area (0 while it has no gadget).
     int getToolbarHeight();
     int UpdateToolbar();
     int DrawToolbar();
+    // Follows the current tab (clears board when no tab is open).
     int updateToolbarSelection();
-    int rebuildStarttool();
-    int drawStarttool(int x, int y, int w, int h);
-    int updateStarttool(int x, int y, int w, int h, int& pointer);
+    // Shows the item (index into toolbarItems) as selected or not.
     int SelectGadgetItem(int item);
     int DeselectGadgetItem(int item);
 
@@ -282,6 +299,7 @@ public:
 
     // ---- mode, view and simulation commands (AppModes.cpp) -----------------------
 
+    // Selects the tool (TAppTool) on every tab; mode is a tool number, not a board mode.
     int selectMode(int mode, const std::shared_ptr<TDraft>& draft = nullptr,
                    const std::string& creationInfo = "") override;
     // What the tools see of the application (tools/ToolHost.h).
@@ -295,7 +313,6 @@ public:
     int menPause(int toggle);
     int menStep();
     int changeSkin(int skin);
-    int changeSimulationSpeed();
     int changeShowNet();
     int changeShowNetDots();
     int changeShowScreenborder();
@@ -310,19 +327,18 @@ public:
     int changeShowToolHint();
     int changeShowToolHintBlinking();
     int defineIC();
-    int showPopupMenu(const std::shared_ptr<TDevice>& device);
     int showPopupMenuOfUndos(int x, int y);
     int showPopupMenuOfDos(int x, int y);
     // The undo (redo) step menu of the current board, newest step first; null without a board.
     TMenuItemPtr menuOfUndos();
     TMenuItemPtr menuOfDos();
-    // Builds the device context menu into contextMenu (showPopupMenu then shows it).
-    TMenuItemPtr buildDeviceMenu(const std::shared_ptr<TDevice>& device);
     // Shows a pop-up menu at (x, y) of the window; the choice arrives as a menu
     // action. Nothing without a menu or a window. Returns the chosen item.
     TMenuItemPtr _popupWindowMenu(const TMenuItemPtr& popup, const TGadgetPtr& window, int x, int y);
-    // The device takes the variant type (menu tag 80); the variant's context names the device.
-    int replaceDeviceDraft(const std::shared_ptr<TDraft>& variant);
+
+    // ---- speed window (SpeedWindow.cpp) ------------------------------------------
+
+    int changeSimulationSpeed();
     // The speed window: made hidden on first use.
     int createSpeedWindow();
     // Slider position (0..10) of a speed, -1 for a speed the slider has no place for.
@@ -331,7 +347,14 @@ public:
     static std::string speedLabelText(double speed);
     // A speed as short decimal text: trailing zeros and point removed ("0.25", "2").
     static std::string speedText(double speed);
-    int draftInUse(const std::shared_ptr<TDraft>& draft);
+
+    // ---- device context menu (DeviceMenu.cpp) -------------------------------------
+
+    int showPopupMenu(const std::shared_ptr<TDevice>& device);
+    // Builds the device context menu into contextMenu (showPopupMenu then shows it).
+    TMenuItemPtr buildDeviceMenu(const std::shared_ptr<TDevice>& device);
+    // The device takes the variant type (tagDeviceVariant); the variant's context names the device.
+    int replaceDeviceDraft(const std::shared_ptr<TDraft>& variant);
 
     // ---- device catalogue and imported device types (Catalogue.cpp) --------------
 
@@ -356,33 +379,6 @@ public:
     std::array<TGadgetPtr, 11> katTable() const;
     // Number of icons in the category icon strip (kats.png); 0 when unreadable.
     int katIconCount();
-
-    // ---- recovery, update check, dialogs, console (still to come) ----------------
-
-    int lookForLoosenFiles();
-    int luaImportScript(const std::string& path);
-    int luaReloadScript(const std::string& path);
-    int checkForNewVersion();
-    int askForNewVersion(int atStart);
-    int menHistory();
-    int menRights();
-    int menAuthor();
-    int menUpdate();
-    int menHelp();
-    int menEditProxy();
-    int menHomepage();
-    int menCreateServer(int client);
-    int menComSetup();
-    int updateNetwork();
-    int resetNetworkMenu();
-    int Notify(const std::string& text, int serious);
-    int showDebugConsole();
-    int updateDebugConsole(const TEventPtr& event);
-    int updateDebugConsoleContent();
-    int performDebugComand(const std::string& command);
-    int hideDebugConsole();
-    std::vector<std::string> getHintText();
-    int drawHint(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since);
 
     // ---- board callbacks (BoardCallbacks.cpp) -----------------------------------
     // A board reports through these with the application as context. Each does
@@ -457,7 +453,8 @@ public:
         menuConnectServer, menuImportDevices, menuImportScripts, menuShowToolbar, menuAlphaOn, menuRectWire,
         menuIntelliWire, menuToolhint, menuToolhintBlinking;
     std::array<TMenuItemPtr, 3> menuSkin{};
-    std::array<TMenuItemPtr, 9> menuModes{};
+    // The Tools menu items, indexed by tool number (TAppTool).
+    std::array<TMenuItemPtr, toolCount> menuModes{};
     // The file-type icons of the menus (null until first used).
     TIconStripPtr fileTypeIcons;
     // The counts the import items show (set when a tab becomes current).
@@ -492,7 +489,7 @@ public:
     // (null when it could not be claimed; the snapshots then go to history/).
     std::unique_ptr<THistoryFolder> ownHistory;
     int exportCurrentView = 0, exportToCB = 0;
-    int curMode = 0;
+    int curMode = toolDefault;   // the selected tool (TAppTool)
     // The speed window, made once and hidden between uses; speedRunning
     // guards its loop against a second entry.
     TGadgetPtr speedWindow, speedLabel, speedSlider, speedCheck;

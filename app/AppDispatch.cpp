@@ -51,22 +51,7 @@ bool onBoard(const TBoardEnginePtr& board, const std::shared_ptr<TDevice>& devic
            std::find(board->deviceList.begin(), board->deviceList.end(), device) != board->deviceList.end();
 }
 
-void notAvailable(int tag)
-{
-    DebugLog("Menu action " + std::to_string(tag) + " is not available in this build");
-}
-
-// Item index -> tag of the 28 toolbar items (0: separator).
-constexpr int kToolbarTags[28] = {9,  1,  2,  3,  4,  0,  64, 65, 0,  16, 17, 18, 24,  19,
-                                  20, 21, 22, 23, 0,  32, 33, 37, 38, 39, 40, 0,  517, 518};
-
 } // namespace
-
-int TApp::toolbarItemTag(int item)
-{
-    if (item < 0 || item >= 28) return 0;
-    return kToolbarTags[item];
-}
 
 bool TApp::inField(float x, float y, float left, float top, float width, float height)
 {
@@ -216,15 +201,15 @@ int TApp::OnEvent(const TEventPtr& event)
 int TApp::performToolbarAction(const TEventPtr& event)
 {
     const int data = event->data;
-    if (int tag = toolbarItemTag(data); tag != 0 && data < 28) {
+    if (int tag = toolbarItemTag(data); tag != tagNone) {
         OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
     } else {
         switch (data) {
-        case 100: showPopupMenuOfLastFiles(event->x, event->y); break;
-        case 101: showPopupMenuOfLastDrafts(event->x, event->y); break;
-        case 102: showPopupMenuOfUndos(event->x, event->y); break;
-        case 103: showPopupMenuOfDos(event->x, event->y); break;
-        case 104: showPopupMenuOfNewFile(event->x, event->y); break;
+        case dropRecentFiles: showPopupMenuOfLastFiles(event->x, event->y); break;
+        case dropRecentDrafts: showPopupMenuOfLastDrafts(event->x, event->y); break;
+        case dropUndoSteps: showPopupMenuOfUndos(event->x, event->y); break;
+        case dropRedoSteps: showPopupMenuOfDos(event->x, event->y); break;
+        case dropNewFile: showPopupMenuOfNewFile(event->x, event->y); break;
         default: break;
         }
     }
@@ -237,81 +222,80 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
     const TGuiObjectPtr context = item ? item->context : nullptr;
     const TGuiObjectPtr extra = item ? item->extra : nullptr;
 
-    // Tags that work on the current board do nothing without one.
-    switch (tag) {
-    case 4: case 64: case 65: case 80: case 81: case 82: case 83: case 99: case 100: case 128: case 129: case 517:
-    case 518:
-        if (!board || tabBoards.empty()) {
-            DebugLog("Menu action " + std::to_string(tag) + " ignored: no board open");
-            return 0;
-        }
-        break;
-    default: break;
+    // The tag list (app/MenuTags.h) says which commands work on the current
+    // board and which are not part of this build.
+    if (menuTagNeedsBoard(tag) && (!board || tabBoards.empty())) {
+        DebugLog("Menu action " + std::to_string(tag) + " ignored: no board open");
+        return 0;
+    }
+    if (menuTagNotAvailable(tag)) {
+        DebugLog("Menu action " + std::to_string(tag) + " is not available in this build");
+        return 0;
     }
 
     switch (tag) {
-    case 1: menOpen(""); break;
-    case 2: menSave(""); break;
-    case 3: menSaveAs(""); break;
-    case 4: menClose(1); break;
-    case 5: cmdClose(); break;
-    case 6: {
+    case tagOpen: menOpen(""); break;
+    case tagSave: menSave(""); break;
+    case tagSaveAs: menSaveAs(""); break;
+    case tagCloseTab: menClose(1); break;
+    case tagExit: cmdClose(); break;
+    case tagOpenRecent: {
         std::string path = ObjectText(context);
         if (!path.empty()) menOpen(path);
         break;
     }
-    case 7: exportCurrentView = 1; break;
-    case 8:
+    case tagExportView: exportCurrentView = 1; break;
+    case tagExportViewToClipboard:
         exportCurrentView = 1;
         exportToCB = 1;
         break;
-    case 9: menNew(); break;
-    case 37: jumpToDevices(); break;
-    case 38: Scale(float(std::sqrt(2.0)), float(std::sqrt(2.0))); break;
-    case 39: Scale(float(1.0 / std::sqrt(2.0)), float(1.0 / std::sqrt(2.0))); break;
-    case 40: Scale(1.0f / xScale, 1.0f / yScale); break;
-    case 41: {
+    case tagNew: menNew(); break;
+    case tagJumpToDevices: jumpToDevices(); break;
+    case tagZoomIn: Scale(float(std::sqrt(2.0)), float(std::sqrt(2.0))); break;
+    case tagZoomOut: Scale(float(1.0 / std::sqrt(2.0)), float(1.0 / std::sqrt(2.0))); break;
+    case tagZoomDefault: Scale(1.0f / xScale, 1.0f / yScale); break;
+    case tagLanguage: {
         auto lang = std::dynamic_pointer_cast<TLanguage>(context);
         if (lang) changeLanguage(lang);
-        else DebugLog("Menu action 41 ignored: no language");
+        else DebugLog("Menu action " + std::to_string(tag) + " ignored: no language");
         break;
     }
-    case 64:
-    case 65:
-        if (tag == 64) board->undoChange();
+    case tagUndo:
+    case tagRedo:
+        if (tag == tagUndo) board->undoChange();
         else board->redoChange();
         setNewBoard(currentTab, 0, 1);
         if (board) board->setChanged(1);
         break;
-    case 16: selectMode(0); break;
-    case 17: startDraftSelector(); break;
-    case 18: selectMode(2); break;
-    case 19: selectMode(4); break;
-    case 20: selectMode(5); break;
-    case 21: selectMode(6); break;
-    case 22: selectMode(7); break;
-    case 23:
+    case tagToolDefault:
+    case tagToolWire:
+    case tagToolDiode:
+    case tagToolMove:
+    case tagToolCaption:
+    case tagToolInvert:
+    case tagToolRemove: selectMode(toolOfTag(tag)); break;
+    case tagToolDevice: startDraftSelector(); break;
+    case tagToolIC:
         defineIC();
-        selectMode(8);
+        selectMode(toolIC);
         break;
-    case 24: selectMode(3); break;
-    case 32: changeShowNet(); break;
-    case 33: changeShowNetDots(); break;
-    case 34: changeShowScreenborder(); break;
-    case 35: changeBackgroundColor(); break;
-    case 36: changeNetColor(); break;
-    case 80: replaceDeviceDraft(draftOf(context)); break;
-    case 81:
-    case 82:
-    case 83: {
+    case tagShowNet: changeShowNet(); break;
+    case tagShowNetDots: changeShowNetDots(); break;
+    case tagShowScreenBorder: changeShowScreenborder(); break;
+    case tagBackgroundColor: changeBackgroundColor(); break;
+    case tagNetColor: changeNetColor(); break;
+    case tagDeviceVariant: replaceDeviceDraft(draftOf(context)); break;
+    case tagUseDevice:
+    case tagRemoveDevice:
+    case tagTurnDevice: {
         auto device = deviceOf(context);
         if (!onBoard(board, device)) {
             DebugLog("Menu action " + std::to_string(tag) + " ignored: no device on the current board");
             break;
         }
-        if (tag == 81) {
-            selectMode(1, device->draft, device->creationInfo);
-        } else if (tag == 82) {
+        if (tag == tagUseDevice) {
+            selectMode(toolDevice, device->draft, device->creationInfo);
+        } else if (tag == tagRemoveDevice) {
             board->willChange("remove device");
             board->_removeDevice(device);
         } else {
@@ -320,9 +304,9 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         }
         break;
     }
-    case 96:
-    case 97:
-    case 98: {
+    case tagTabSave:
+    case tagTabSaveAs:
+    case tagTabClose: {
         TBoardEnginePtr target = boardOf(context);
         if (!target) target = boardOf(extra);
         const int idx = getBoardIdx(target.get());
@@ -333,9 +317,9 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         const int previous = currentTab;
         if (idx != currentTab) setNewBoard(idx, 0, 1);
         redrawCanvas(1, 1);
-        if (tag == 96) {
+        if (tag == tagTabSave) {
             menSave("");
-        } else if (tag == 97) {
+        } else if (tag == tagTabSaveAs) {
             menSaveAs("");
         } else {
             const int result = menClose(1);
@@ -354,72 +338,65 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         if (previous != currentTab && previous >= 0 && previous < tabCount()) setNewBoard(previous, 0, 1);
         break;
     }
-    case 99:
-    case 100: {
+    case tagUndoSteps:
+    case tagRedoSteps: {
         int n = 0;
         if (!parseNumber(ObjectText(extra), n) || n < 0) {
             DebugLog("Menu action " + std::to_string(tag) + " ignored: no step count");
             break;
         }
         for (int i = 0; i < n; ++i) {
-            if (tag == 99) board->undoChange();
+            if (tag == tagUndoSteps) board->undoChange();
             else board->redoChange();
         }
         break;
     }
-    case 131: {
+    case tagOpenScript: {
         std::string path = ObjectText(extra);
         if (!path.empty()) menOpen(path);
         break;
     }
-    case 130: {
+    case tagOpenIC: {
         auto device = deviceOf(extra);
         auto ic = device ? std::dynamic_pointer_cast<TLoadedDraft>(device->draft.ptr()) : nullptr;
         if (!ic || !ic->dsc || !ic->dsc->circuitData) {
-            DebugLog("Menu action 130 ignored: no IC with a board");
+            DebugLog("Menu action " + std::to_string(tag) + " ignored: no IC with a board");
             break;
         }
         menOpenBoard(ic->dsc->circuitData, ic->dsc);
         break;
     }
-    case 132: menNewLua(); break;
-    case 128: {
+    case tagNewScript: menNewLua(); break;
+    case tagImportICs: {
         int ics = 0, luas = 0;
         addDrafts(board->descList, board->luaList, 1, 1, 0, ics, luas);
         break;
     }
-    case 129: {
+    case tagImportScripts: {
         int ics = 0, luas = 0;
         addDrafts(board->descList, board->luaList, 1, 0, 1, ics, luas);
         break;
     }
-    case 512: menShowToolbar(); break;
-    case 513: menUseAlpha(1); break;
-    case 514: menResetColors(); break;
-    case 515: changeSimulationSpeed(); break;
-    case 516: changeTabberAtTop(); break;
-    case 517: menPause(1); break;
-    case 518: menStep(); break;
-    case 519: changeShowLogo(); break;
-    case 520: changeRectWire(); break;
-    case 521: {
+    case tagShowToolbar: menShowToolbar(); break;
+    case tagUseAlpha: menUseAlpha(1); break;
+    case tagResetColors: menResetColors(); break;
+    case tagSimulationSpeed: changeSimulationSpeed(); break;
+    case tagTabberAtTop: changeTabberAtTop(); break;
+    case tagPause: menPause(1); break;
+    case tagStep: menStep(); break;
+    case tagShowLogo: changeShowLogo(); break;
+    case tagRectWire: changeRectWire(); break;
+    case tagSkin: {
         int skin = 0;
         if (parseNumber(ObjectText(context), skin)) changeSkin(skin);
-        else DebugLog("Menu action 521 ignored: no style number");
+        else DebugLog("Menu action " + std::to_string(tag) + " ignored: no style number");
         break;
     }
-    case 528: changeIntelliWire(); break;
-    case 529: changeEnergyColor(); break;
-    case 530: changeUIColor(); break;
-    case 531: changeShowToolHint(); break;
-    case 532: changeShowToolHintBlinking(); break;
-    // Commands of windows still to come: the information windows, the update
-    // check, the network and proxy dialogs, the console and the drawn text areas.
-    case 48: case 49: case 50: case 52: case 53: case 54: case 55:
-    case 112: case 113: case 114: case 115:
-    case 133: case 134: case 135: case 136: case 137:
-        notAvailable(tag);
-        break;
+    case tagIntelliWire: changeIntelliWire(); break;
+    case tagEnergyColor: changeEnergyColor(); break;
+    case tagUIColor: changeUIColor(); break;
+    case tagShowToolHint: changeShowToolHint(); break;
+    case tagShowToolHintBlinking: changeShowToolHintBlinking(); break;
     default: break;   // not a tag of the application (the tools may take it)
     }
     return 0;

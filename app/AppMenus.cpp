@@ -1,4 +1,4 @@
-// The menu bar of the main window, the toolbar's items and the tool hot keys.
+// The menu bar of the main window and the tool hot keys.
 #include "app/App.h"
 
 #include "platform/DebugLog.h"
@@ -7,54 +7,13 @@
 
 namespace {
 constexpr int CTRL = MODIFIER_CONTROL, SHIFT = MODIFIER_SHIFT, ALT = MODIFIER_OPTION;
-constexpr int VK_ESCAPE = 27, VK_F1 = 112, VK_PLUS = 0xBB, VK_MINUS = 0xBD;
-
-struct TToolbarRow {
-    const char* text;
-    int tag;
-    int dropDown;
-};
-constexpr TToolbarRow kToolbar[28] = {
-    {"{{wmf_newFile}}", 9, 104},   {"{{wmf_openFile}}", 1, 100}, {"{{wmf_save}}", 2, 0},
-    {"{{wmf_SaveAs}}", 3, 0},      {"{{wmf_exit}}", 4, 0},       {"", 0, 0},
-    {"{{wma_undo}}", 64, 102},     {"{{wma_redo}}", 65, 103},    {"", 0, 0},
-    {"{{wmt_default}}", 16, 0},    {"{{wmt_device}}", 17, 0},    {"{{wmt_wire}}", 18, 0},
-    {"{{wmt_diode}}", 24, 0},      {"{{wmt_move}}", 19, 0},      {"{{wmt_caption}}", 20, 0},
-    {"{{wmt_inv}}", 21, 0},        {"{{wmt_remove}}", 22, 0},    {"{{wmt_ic}}", 23, 0},
-    {"", 0, 0},                    {"{{wmv_showNet}}", 32, 0},   {"{{wmv_showDots}}", 33, 0},
-    {"{{wmv_focDevices}}", 37, 0}, {"{{wmv_zoomIn}}", 38, 0},    {"{{wmv_zoomOut}}", 39, 0},
-    {"{{wmv_zoomDefault}}", 40, 0}, {"", 0, 0},                  {"{{wms_pause}}", 517, 0},
-    {"{{wms_step}}", 518, 0},
-};
-
-// The tool items and their global hot keys (bound once, as hot keys only),
-// in the order of the application's tool numbers (selectMode), which index
-// menuModes: 0 default, 1 device, 2 wire, 3 diode, 4 move, 5 caption,
-// 6 invert, 7 remove, 8 IC.
-struct TToolKey {
-    const char* text;
-    int tag;
-    int key;
-};
-constexpr TToolKey kTools[9] = {
-    {"{{wmt_default}}", 16, VK_ESCAPE}, {"{{wmt_device}}", 17, VK_F1},     {"{{wmt_wire}}", 18, VK_F1 + 1},
-    {"{{wmt_diode}}", 24, VK_F1 + 2},   {"{{wmt_move}}", 19, VK_F1 + 3},   {"{{wmt_caption}}", 20, VK_F1 + 4},
-    {"{{wmt_inv}}", 21, VK_F1 + 5},     {"{{wmt_remove}}", 22, VK_F1 + 6}, {"{{wmt_ic}}", 23, VK_F1 + 7},
-};
+constexpr int VK_F1 = appToolKeys::f1, VK_PLUS = 0xBB, VK_MINUS = 0xBD;
 } // namespace
 
-int TApp::generateToolbar()
-{
-    // The toolbar gadget (drawn on the canvas, with the icon strip
-    // toolbar.png) takes these items once it exists.
-    toolbarItems.clear();
-    for (const auto& row : kToolbar) toolbarItems.push_back({row.text, row.tag, row.dropDown, ""});
-    return 0;
-}
-
+// The tool items' global hot keys (bound once, as hot keys only).
 void TApp::registerHotKeys()
 {
-    for (const auto& t : kTools) SetHotKeyEvent(t.key, 0, TEvent::Create(EVENT_MENUACTION, nullptr, t.tag));
+    for (const auto& t : appToolList) SetHotKeyEvent(t.hotKey, 0, TEvent::Create(EVENT_MENUACTION, nullptr, t.tag));
 }
 
 void TApp::setFileTypeIcon(const TMenuItemPtr& item, int frame)
@@ -104,110 +63,110 @@ int TApp::generateMenu(const TLanguageList& langs)
     auto item = [](const char* text, int tag, const TMenuItemPtr& parent, int key = 0, int mods = 0) {
         return CreateMenu(text, tag, parent, key, mods);
     };
-    auto separator = [](const TMenuItemPtr& parent) { CreateMenu("", 0, parent); };
+    auto separator = [](const TMenuItemPtr& parent) { CreateMenu("", tagNone, parent); };
 
-    TMenuItemPtr file = item("{{wm_file}}", 0, bar);
-    setFileTypeIcon(item("{{wmf_newFile}}", 9, file, 'N', CTRL), 0);
-    setFileTypeIcon(item("{{wmf_newLua}}", 132, file, 'L', CTRL), 1);
-    item("{{wmf_openFile}}", 1, file, 'O', CTRL);
-    menuLastOpened = item("{{wmf_lastopened}}", 0, file);
-    menuLastOpenedLua = item("{{le_luafiles}}", 0, file);
+    TMenuItemPtr file = item("{{wm_file}}", tagNone, bar);
+    setFileTypeIcon(item("{{wmf_newFile}}", tagNew, file, 'N', CTRL), 0);
+    setFileTypeIcon(item("{{wmf_newLua}}", tagNewScript, file, 'L', CTRL), 1);
+    item("{{wmf_openFile}}", tagOpen, file, 'O', CTRL);
+    menuLastOpened = item("{{wmf_lastopened}}", tagNone, file);
+    menuLastOpenedLua = item("{{le_luafiles}}", tagNone, file);
     separator(file);
-    item("{{wmf_save}}", 2, file, 'S', CTRL);
-    item("{{wmf_saveAs}}", 3, file, 'S', CTRL | SHIFT);
+    item("{{wmf_save}}", tagSave, file, 'S', CTRL);
+    item("{{wmf_saveAs}}", tagSaveAs, file, 'S', CTRL | SHIFT);
     separator(file);
-    item("{{wmf_exportview}}", 7, file, 'E', CTRL);
-    item("{{wmf_exportvtcb}}", 8, file, 'E', CTRL | SHIFT);
+    item("{{wmf_exportview}}", tagExportView, file, 'E', CTRL);
+    item("{{wmf_exportvtcb}}", tagExportViewToClipboard, file, 'E', CTRL | SHIFT);
     separator(file);
-    menuCloseTab = item("{{wmf_exit}}", 4, file, VK_F1 + 3, CTRL);
+    menuCloseTab = item("{{wmf_exit}}", tagCloseTab, file, VK_F1 + 3, CTRL);
     separator(file);
-    item("{{wmf_close}}", 5, file, VK_F1 + 3, ALT);
+    item("{{wmf_close}}", tagExit, file, VK_F1 + 3, ALT);
 
-    TMenuItemPtr action = item("{{wm_action}}", 0, bar);
-    menuUndo = item("{{wma_undo}}", 64, action, 'Z', CTRL);
-    menuRedo = item("{{wma_redo}}", 65, action, 'Y', CTRL);
+    TMenuItemPtr action = item("{{wm_action}}", tagNone, bar);
+    menuUndo = item("{{wma_undo}}", tagUndo, action, 'Z', CTRL);
+    menuRedo = item("{{wma_redo}}", tagRedo, action, 'Y', CTRL);
 
     // The tool items show no accelerator of their own: Escape and F1-F8 are
     // the global hot keys of the same tags.
-    TMenuItemPtr tools = item("{{wm_tools}}", 0, bar);
-    for (int i = 0; i < 9; ++i) {
-        if (i == 1 || i == 8) separator(tools);
-        menuModes[size_t(i)] = item(kTools[i].text, kTools[i].tag, tools);
+    TMenuItemPtr tools = item("{{wm_tools}}", tagNone, bar);
+    for (const auto& t : appToolList) {
+        if (toolStartsGroup(t.tool)) separator(tools);
+        menuModes[size_t(t.tool)] = item(t.text, t.tag, tools);
     }
 
-    TMenuItemPtr boardMenu = item("{{wm_board}}", 0, bar);
-    menuImportDevices = item("{{wmb_impdevices}}", 128, boardMenu);
-    menuImportScripts = item("{{wmb_impscripts}}", 129, boardMenu);
+    TMenuItemPtr boardMenu = item("{{wm_board}}", tagNone, bar);
+    menuImportDevices = item("{{wmb_impdevices}}", tagImportICs, boardMenu);
+    menuImportScripts = item("{{wmb_impscripts}}", tagImportScripts, boardMenu);
     importICCount = importLuaCount = 0;
     updateImportMenuTexts();
 
-    TMenuItemPtr sim = item("{{wm_simulation}}", 0, bar);
-    item("{{wms_simspeed}}", 515, sim, 'G', CTRL);
-    menuPause = item("{{wms_pause}}", 517, sim, 'P', CTRL);
-    menuStep = item("{{wms_step}}", 518, sim, 'P', CTRL | SHIFT);
+    TMenuItemPtr sim = item("{{wm_simulation}}", tagNone, bar);
+    item("{{wms_simspeed}}", tagSimulationSpeed, sim, 'G', CTRL);
+    menuPause = item("{{wms_pause}}", tagPause, sim, 'P', CTRL);
+    menuStep = item("{{wms_step}}", tagStep, sim, 'P', CTRL | SHIFT);
 
-    TMenuItemPtr behaviour = item("{{wm_behaviour}}", 0, bar);
-    menuRectWire = item("{{wmb_rectwire}}", 520, behaviour);
-    menuIntelliWire = item("{{wmb_intelliwire}}", 528, behaviour);
+    TMenuItemPtr behaviour = item("{{wm_behaviour}}", tagNone, bar);
+    menuRectWire = item("{{wmb_rectwire}}", tagRectWire, behaviour);
+    menuIntelliWire = item("{{wmb_intelliwire}}", tagIntelliWire, behaviour);
 
-    TMenuItemPtr view = item("{{wm_view}}", 0, bar);
-    menuShowNet = item("{{wmv_showNet}}", 32, view, 'Q', CTRL);
-    menuShowNetDots = item("{{wmv_showDots}}", 33, view, 'W', CTRL);
+    TMenuItemPtr view = item("{{wm_view}}", tagNone, bar);
+    menuShowNet = item("{{wmv_showNet}}", tagShowNet, view, 'Q', CTRL);
+    menuShowNetDots = item("{{wmv_showDots}}", tagShowNetDots, view, 'W', CTRL);
     // No accelerator: Ctrl+E is the export's.
-    menuShowScreenBorder = item("{{wmv_showBorder}}", 34, view);
-    TMenuItemPtr colors = item("{{wmv_color}}", 0, view);
-    item("{{wmv_colBG}}", 35, colors);
-    item("{{wmv_colNet}}", 36, colors);
-    item("{{wmv_colEnergy}}", 529, colors);
-    item("{{wmv_colUI}}", 530, colors);
+    menuShowScreenBorder = item("{{wmv_showBorder}}", tagShowScreenBorder, view);
+    TMenuItemPtr colors = item("{{wmv_color}}", tagNone, view);
+    item("{{wmv_colBG}}", tagBackgroundColor, colors);
+    item("{{wmv_colNet}}", tagNetColor, colors);
+    item("{{wmv_colEnergy}}", tagEnergyColor, colors);
+    item("{{wmv_colUI}}", tagUIColor, colors);
     separator(colors);
-    item("{{wmv_resetCol}}", 514, colors);
-    TMenuItemPtr skins = item("{{wmv_skin}}", 0, view);
+    item("{{wmv_resetCol}}", tagResetColors, colors);
+    TMenuItemPtr skins = item("{{wmv_skin}}", tagNone, view);
     for (int n = 0; n < 3; ++n) {
-        menuSkin[size_t(n)] = CreateMenu("{{wmv_skin" + std::to_string(n) + "}}", 521, skins);
+        menuSkin[size_t(n)] = CreateMenu("{{wmv_skin" + std::to_string(n) + "}}", tagSkin, skins);
         menuSkin[size_t(n)]->context = TTextObject::Create(std::to_string(n));
     }
     separator(view);
-    item("{{wmv_focDevices}}", 37, view, 'M', CTRL);
+    item("{{wmv_focDevices}}", tagJumpToDevices, view, 'M', CTRL);
     separator(view);
-    item("{{wmv_zoomIn}}", 38, view, VK_PLUS, 0);
-    item("{{wmv_zoomOut}}", 39, view, VK_MINUS, 0);
-    item("{{wmv_zoomDefault}}", 40, view, '0', CTRL);
+    item("{{wmv_zoomIn}}", tagZoomIn, view, VK_PLUS, 0);
+    item("{{wmv_zoomOut}}", tagZoomOut, view, VK_MINUS, 0);
+    item("{{wmv_zoomDefault}}", tagZoomDefault, view, '0', CTRL);
     separator(view);
-    TMenuItemPtr langMenu = item("{{wmv_language}}", 0, view);
+    TMenuItemPtr langMenu = item("{{wmv_language}}", tagNone, view);
     langMenus.clear();
     for (const auto& lang : langs) {
         if (!lang) continue;
-        TMenuItemPtr entry = CreateMenu(lang->LanguageID, 41, langMenu);
+        TMenuItemPtr entry = CreateMenu(lang->LanguageID, tagLanguage, langMenu);
         entry->context = lang;
         langMenus.push_back(entry);
     }
     separator(view);
-    menuShowToolbar = item("{{wmv_toolbar}}", 512, view, 'T', CTRL);
-    menuTabberAtTop = item("{{wmv_tabberattop}}", 516, view);
-    menuToolhint = item("{{wmv_showth}}", 531, view);
-    menuToolhintBlinking = item("{{wmv_showthb}}", 532, view);
+    menuShowToolbar = item("{{wmv_toolbar}}", tagShowToolbar, view, 'T', CTRL);
+    menuTabberAtTop = item("{{wmv_tabberattop}}", tagTabberAtTop, view);
+    menuToolhint = item("{{wmv_showth}}", tagShowToolHint, view);
+    menuToolhintBlinking = item("{{wmv_showthb}}", tagShowToolHintBlinking, view);
     separator(view);
-    menuShowLogo = item("{{wmv_showlogo}}", 519, view);
-    menuAlphaOn = item("{{wmv_alphawindow}}", 513, view);
+    menuShowLogo = item("{{wmv_showlogo}}", tagShowLogo, view);
+    menuAlphaOn = item("{{wmv_alphawindow}}", tagUseAlpha, view);
 
-    TMenuItemPtr net = item("{{wm_network}}", 0, bar);
-    menuCreateServer = item("{{net_createserver}}", 112, net);
-    menuConnectServer = item("{{net_connectserver}}", 113, net);
+    TMenuItemPtr net = item("{{wm_network}}", tagNone, bar);
+    menuCreateServer = item("{{net_createserver}}", tagCreateServer, net);
+    menuConnectServer = item("{{net_connectserver}}", tagConnectServer, net);
     separator(net);
-    item("{{net_comsetup}}", 114, net);
+    item("{{net_comsetup}}", tagComSetup, net);
 
-    TMenuItemPtr info = item("{{wm_info}}", 0, bar);
-    item("{{wmi_help}}", 53, info, VK_F1 + 9, 0);
-    item("{{wmi_console}}", 115, info, 'C', CTRL | ALT);
+    TMenuItemPtr info = item("{{wm_info}}", tagNone, bar);
+    item("{{wmi_help}}", tagHelp, info, VK_F1 + 9, 0);
+    item("{{wmi_console}}", tagConsole, info, 'C', CTRL | ALT);
     separator(info);
-    item("{{wmi_rights}}", 49, info, VK_F1 + 10, 0);
+    item("{{wmi_rights}}", tagRights, info, VK_F1 + 10, 0);
     separator(info);
-    item("{{wmi_searchNewV}}", 52, info, 'U', CTRL);
-    item("{{wmi_proxy}}", 54, info);
+    item("{{wmi_searchNewV}}", tagUpdate, info, 'U', CTRL);
+    item("{{wmi_proxy}}", tagEditProxy, info);
     separator(info);
-    item("{{wmi_homepage}}", 55, info);
-    item("{{wmi_author}}", 50, info, VK_F1 + 11, 0);
+    item("{{wmi_homepage}}", tagHomepage, info);
+    item("{{wmi_author}}", tagAuthor, info, VK_F1 + 11, 0);
 
     // Initial states.
     menuShowNet->Check();

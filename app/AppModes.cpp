@@ -1,15 +1,13 @@
 // The tool, view, behaviour and simulation commands behind the menus and the
 // toolbar: tool selection on every tab, the view and behaviour switches, pause
-// and single step, the device picture style, the colour requesters, the speed
-// window, the undo/redo step menus and the device context menu.
+// and single step, the device picture style, the colour requesters and the
+// undo/redo step menus (the speed window and the device context menu have
+// files of their own).
 // Most commands flip one setting, mirror it in a menu check mark (and a
 // toolbar item), write it to the settings in memory and log one line.
 #include "app/App.h"
 
-#include "circuit/Device.h"
 #include "circuit/Draft.h"
-#include "circuit/ICDescription.h"
-#include "circuit/LoadedDraft.h"
 #include "gui/Pics.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
@@ -17,8 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -35,14 +31,6 @@ void enableItem(const TMenuItemPtr& item, int on)
     if (!item) return;
     if (on) item->Enable();
     else item->Disable();
-}
-
-// Boolean settings: "true"/"false"; the two older General keys are written capitalised.
-void storeFlag(const TINIKeyPtr& key, int on, bool capitalised = false)
-{
-    if (!key) return;
-    if (capitalised) key->SetValue(on ? "True" : "False");
-    else key->SetValue(on ? "true" : "false");
 }
 
 void storeColor(const TINIKeyPtr& key, int r, int g, int b)
@@ -93,23 +81,23 @@ void changeBoardColor(TBoardEngine* board, const TINIKeyPtr& key, std::array<int
     DebugLog(logText + colorLog(r, g, b));
 }
 
-// The application tool of each board mode start.
+// The board mode each application tool starts.
 void startToolOn(const TBoardEnginePtr& b, int tool, const std::shared_ptr<TDraft>& draft,
                  const std::string& creationInfo)
 {
     if (!b) return;
     switch (tool) {
-    case 0: b->startDefaultMode(); break;
-    case 1:
+    case toolDefault: b->startDefaultMode(); break;
+    case toolDevice:
         if (draft) b->startDeviceMode(draft, creationInfo);
         break;
-    case 2: b->startWireMode(); break;
-    case 3: b->startDiodeMode(); break;
-    case 4: b->startMoveMode(); break;
-    case 5: b->startCaptionMode(); break;
-    case 6: b->startInvertMode(); break;
-    case 7: b->startRemoveMode(); break;
-    case 8: b->startDefaultMode(); break;   // the IC tool works on the board in default mode
+    case toolWire: b->startWireMode(); break;
+    case toolDiode: b->startDiodeMode(); break;
+    case toolMove: b->startMoveMode(); break;
+    case toolCaption: b->startCaptionMode(); break;
+    case toolInvert: b->startInvertMode(); break;
+    case toolRemove: b->startRemoveMode(); break;
+    case toolIC: b->startDefaultMode(); break;   // the IC tool works on the board in default mode
     default: break;
     }
 }
@@ -121,19 +109,19 @@ void startToolOn(const TBoardEnginePtr& b, int tool, const std::shared_ptr<TDraf
 int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& creationInfo)
 {
     if (!board || tabBoards.empty()) return 0;
-    if (mode < 0 || mode > 8) {
+    if (mode < 0 || mode >= toolCount) {
         DebugLog("Unknown tool " + std::to_string(mode) + " ignored");
         return 0;
     }
     curMode = mode;
-    for (int i = 0; i < 9; ++i) {
-        mark(menuModes[size_t(i)], i == mode);
-        if (i == mode) SelectGadgetItem(i + 9);
-        else DeselectGadgetItem(i + 9);
+    for (const auto& t : appToolList) {
+        mark(menuModes[size_t(t.tool)], t.tool == mode);
+        if (t.tool == mode) SelectGadgetItem(toolbarItemOf(t.tag));
+        else DeselectGadgetItem(toolbarItemOf(t.tag));
     }
     // The menu icon set is empty (gui/Pics.h), so the tool items get no icon.
     if (Window) Window->UpdateWindowMenu();
-    if (mode != 1 && draftTool && draftTool->Active()) draftTool->Close();
+    if (mode != toolDevice && draftTool && draftTool->Active()) draftTool->Close();
     // The IC tool is closed here for every other tool once it exists.
     for (const auto& b : tabBoards) startToolOn(b, mode, draft, creationInfo);
     return 0;
@@ -148,136 +136,122 @@ int TApp::defineIC()
 
 // ---- switches ----------------------------------------------------------------------
 
-int TApp::menUseAlpha(int toggle)
-{
-    if (toggle) settings.bAlphaOn = settings.bAlphaOn ? 0 : 1;
-    const int on = settings.bAlphaOn;
-    mark(menuAlphaOn, on);
-    storeFlag(settings.iniKeyUseAlpha, on, true);
-    // The IC and caption tool windows take alpha 0.66 (on) or 1.0 once they exist.
-    DebugLog(on ? "Use alpha for windows" : "Don't use alpha for windows");
-    return 0;
-}
-
-int TApp::menShowToolbar()
-{
-    settings.bShowToolbar = settings.bShowToolbar ? 0 : 1;
-    const int on = settings.bShowToolbar;
-    mark(menuShowToolbar, on);
-    storeFlag(settings.iniKeyShowToolbar, on, true);
-    if (toolbar) {
-        if (on) toolbar->Show();
-        else toolbar->Hide();
-    }
-    OnResize();
-    DebugLog(on ? "Show toolbar" : "Don't show toolbar anymore");
-    return 0;
-}
-
 namespace {
-// One of the three view flags of the board: on the current board when there
-// is one (logged), else only the stored setting flips.
-struct TViewFlag {
-    int TBoardEngine::*flag;
+// A switch of the View and Behaviour menus. Flipping it: the flag flips, its
+// menu item is checked while on, the setting is written, the follower item
+// is enabled only while on, the toolbar item posting the same tag (if any)
+// is selected while on, then the switch's own effect and a log line.
+struct TSwitch {
+    TMenuTag tag;
+    // Either a flag of the settings or a view flag of the current board.
+    // Without a current board a board flag is not logged: only the stored
+    // setting flips.
+    int TSettings::*flag;
+    int TBoardEngine::*boardFlag;
     TINIKeyPtr TSettings::*key;
+    bool capitalised;   // the setting is written "True"/"False"
     TMenuItemPtr TApp::*item;
-    int toolbarItem;   // -1: none
-    const char* on;
-    const char* off;
+    TMenuItemPtr TApp::*follower;   // null: none
+    void (*effect)(TApp& app, int on);   // null: none
+    const char* logOn;   // null: no log line
+    const char* logOff;
 };
+
+void showToolbarGadget(TApp& app, int on)
+{
+    if (app.toolbar) {
+        if (on) app.toolbar->Show();
+        else app.toolbar->Hide();
+    }
+    app.OnResize();
+}
+
+constexpr TSwitch kSwitches[] = {
+    // The IC and caption tool windows take alpha 0.66 (on) or 1.0 once they exist.
+    {tagUseAlpha, &TSettings::bAlphaOn, nullptr, &TSettings::iniKeyUseAlpha, true, &TApp::menuAlphaOn, nullptr,
+     nullptr, "Use alpha for windows", "Don't use alpha for windows"},
+    {tagShowToolbar, &TSettings::bShowToolbar, nullptr, &TSettings::iniKeyShowToolbar, true, &TApp::menuShowToolbar,
+     nullptr, showToolbarGadget, "Show toolbar", "Don't show toolbar anymore"},
+    {tagShowNet, nullptr, &TBoardEngine::bNetOn, &TSettings::iniKeyShowNet, false, &TApp::menuShowNet, nullptr,
+     nullptr, "Show net", "Don't show net anymore"},
+    {tagShowNetDots, nullptr, &TBoardEngine::bGridOn, &TSettings::iniKeyShowGrid, false, &TApp::menuShowNetDots,
+     nullptr, nullptr, "Show net dots", "Don't show net dots anymore"},
+    {tagShowScreenBorder, nullptr, &TBoardEngine::bBorderOn, &TSettings::iniKeyShowBorder, false,
+     &TApp::menuShowScreenBorder, nullptr, nullptr, "Started showing screen border", "Stopped showing screen border"},
+    {tagTabberAtTop, &TSettings::tabberAtTop, nullptr, &TSettings::iniKeyTabsAtTop, false, &TApp::menuTabberAtTop,
+     nullptr, nullptr, "Tabber will be shown on top now", "Tabber will be shown at the bottom now"},
+    {tagShowLogo, &TSettings::bLogoOn, nullptr, &TSettings::iniKeyLogoOn, false, &TApp::menuShowLogo, nullptr, nullptr,
+     "Started to show brivane logo", "Stopped showing brivane logo"},
+    {tagRectWire, &TSettings::rectWireOn, nullptr, &TSettings::iniKeyRectWire, false, &TApp::menuRectWire,
+     &TApp::menuIntelliWire, nullptr, nullptr, nullptr},
+    {tagIntelliWire, &TSettings::intelliWireOn, nullptr, &TSettings::iniKeyIntelliWire, false, &TApp::menuIntelliWire,
+     nullptr, nullptr, nullptr, nullptr},
+    {tagShowToolHint, &TSettings::toolHintOn, nullptr, &TSettings::iniKeyToolHint, false, &TApp::menuToolhint,
+     &TApp::menuToolhintBlinking, nullptr, nullptr, nullptr},
+    {tagShowToolHintBlinking, &TSettings::toolHintBlinkingOn, nullptr, &TSettings::iniKeyToolHintBlinking, false,
+     &TApp::menuToolhintBlinking, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Flips the switch of the tag (flip 0: only shows and stores its state). Returns 0.
+int flipSwitch(TApp& app, TMenuTag tag, int flip = 1)
+{
+    const TSwitch* sw = nullptr;
+    for (const auto& row : kSwitches)
+        if (row.tag == tag) sw = &row;
+    if (!sw) return 0;
+    const TINIKeyPtr& key = app.settings.*sw->key;
+    const bool withBoard = app.board && !app.tabBoards.empty();
+    int on = 0;
+    bool logged = sw->logOn != nullptr;
+    if (sw->boardFlag) {
+        if (withBoard) {
+            int& flag = (*app.board).*sw->boardFlag;
+            if (flip) flag = flag ? 0 : 1;
+            on = flag;
+        } else {
+            on = TSettings::IsTrue(key) ? 1 : 0;
+            if (flip) on = on ? 0 : 1;
+            logged = false;
+        }
+    } else {
+        int& flag = app.settings.*sw->flag;
+        if (flip) flag = flag ? 0 : 1;
+        on = flag;
+    }
+    mark(app.*sw->item, on);
+    TSettings::StoreFlag(key, on, sw->capitalised);
+    if (sw->follower) enableItem(app.*sw->follower, on);
+    if (int item = TApp::toolbarItemOf(tag); item >= 0) {
+        if (on) app.SelectGadgetItem(item);
+        else app.DeselectGadgetItem(item);
+    }
+    if (sw->effect) sw->effect(app, on);
+    if (logged) DebugLog(on ? sw->logOn : sw->logOff);
+    return 0;
+}
 } // namespace
 
-static int flipViewFlag(TApp& app, const TViewFlag& f)
-{
-    const TINIKeyPtr& key = app.settings.*f.key;
-    int on = 0;
-    const bool withBoard = app.board && !app.tabBoards.empty();
-    if (withBoard) {
-        int& flag = (*app.board).*f.flag;
-        flag = flag ? 0 : 1;
-        on = flag;
-    } else {
-        on = TSettings::IsTrue(key) ? 0 : 1;
-    }
-    mark(app.*f.item, on);
-    storeFlag(key, on);
-    if (f.toolbarItem >= 0) {
-        if (on) app.SelectGadgetItem(f.toolbarItem);
-        else app.DeselectGadgetItem(f.toolbarItem);
-    }
-    if (withBoard) DebugLog(on ? f.on : f.off);
-    return 0;
-}
+int TApp::menUseAlpha(int toggle) { return flipSwitch(*this, tagUseAlpha, toggle); }
 
-int TApp::changeShowNet()
-{
-    return flipViewFlag(*this, {&TBoardEngine::bNetOn, &TSettings::iniKeyShowNet, &TApp::menuShowNet, 19, "Show net",
-                                "Don't show net anymore"});
-}
+int TApp::menShowToolbar() { return flipSwitch(*this, tagShowToolbar); }
 
-int TApp::changeShowNetDots()
-{
-    return flipViewFlag(*this, {&TBoardEngine::bGridOn, &TSettings::iniKeyShowGrid, &TApp::menuShowNetDots, 20,
-                                "Show net dots", "Don't show net dots anymore"});
-}
+int TApp::changeShowNet() { return flipSwitch(*this, tagShowNet); }
 
-int TApp::changeShowScreenborder()
-{
-    return flipViewFlag(*this, {&TBoardEngine::bBorderOn, &TSettings::iniKeyShowBorder, &TApp::menuShowScreenBorder,
-                                -1, "Started showing screen border", "Stopped showing screen border"});
-}
+int TApp::changeShowNetDots() { return flipSwitch(*this, tagShowNetDots); }
 
-int TApp::changeTabberAtTop()
-{
-    tabberAtTop = tabberAtTop ? 0 : 1;
-    mark(menuTabberAtTop, tabberAtTop);
-    storeFlag(settings.iniKeyTabsAtTop, tabberAtTop);
-    DebugLog(tabberAtTop ? "Tabber will be shown on top now" : "Tabber will be shown at the bottom now");
-    return 0;
-}
+int TApp::changeShowScreenborder() { return flipSwitch(*this, tagShowScreenBorder); }
 
-int TApp::changeShowLogo()
-{
-    settings.bLogoOn = settings.bLogoOn ? 0 : 1;
-    mark(menuShowLogo, settings.bLogoOn);
-    storeFlag(settings.iniKeyLogoOn, settings.bLogoOn);
-    DebugLog(settings.bLogoOn ? "Started to show brivane logo" : "Stopped showing brivane logo");
-    return 0;
-}
+int TApp::changeTabberAtTop() { return flipSwitch(*this, tagTabberAtTop); }
 
-int TApp::changeRectWire()
-{
-    settings.rectWireOn = settings.rectWireOn ? 0 : 1;
-    mark(menuRectWire, settings.rectWireOn);
-    storeFlag(settings.iniKeyRectWire, settings.rectWireOn);
-    enableItem(menuIntelliWire, settings.rectWireOn);
-    return 0;
-}
+int TApp::changeShowLogo() { return flipSwitch(*this, tagShowLogo); }
 
-int TApp::changeIntelliWire()
-{
-    settings.intelliWireOn = settings.intelliWireOn ? 0 : 1;
-    mark(menuIntelliWire, settings.intelliWireOn);
-    storeFlag(settings.iniKeyIntelliWire, settings.intelliWireOn);
-    return 0;
-}
+int TApp::changeRectWire() { return flipSwitch(*this, tagRectWire); }
 
-int TApp::changeShowToolHint()
-{
-    settings.toolHintOn = settings.toolHintOn ? 0 : 1;
-    mark(menuToolhint, settings.toolHintOn);
-    storeFlag(settings.iniKeyToolHint, settings.toolHintOn);
-    enableItem(menuToolhintBlinking, settings.toolHintOn);
-    return 0;
-}
+int TApp::changeIntelliWire() { return flipSwitch(*this, tagIntelliWire); }
 
-int TApp::changeShowToolHintBlinking()
-{
-    settings.toolHintBlinkingOn = settings.toolHintBlinkingOn ? 0 : 1;
-    mark(menuToolhintBlinking, settings.toolHintBlinkingOn);
-    storeFlag(settings.iniKeyToolHintBlinking, settings.toolHintBlinkingOn);
-    return 0;
-}
+int TApp::changeShowToolHint() { return flipSwitch(*this, tagShowToolHint); }
+
+int TApp::changeShowToolHintBlinking() { return flipSwitch(*this, tagShowToolHintBlinking); }
 
 // ---- simulation ----------------------------------------------------------------------
 
@@ -291,9 +265,9 @@ int TApp::menPause(int toggle)
     const int paused = withBoard && board->paused ? 1 : 0;
     mark(menuPause, paused);
     enableItem(menuStep, paused);
-    // Toolbar item 27 (step) follows the step item once the toolbar gadget can disable items.
-    if (paused) SelectGadgetItem(26);
-    else DeselectGadgetItem(26);
+    // The toolbar's step item follows the step menu item once the toolbar gadget can disable items.
+    if (paused) SelectGadgetItem(toolbarItemOf(tagPause));
+    else DeselectGadgetItem(toolbarItemOf(tagPause));
     return 0;
 }
 
@@ -390,111 +364,6 @@ int TApp::menResetColors()
     return 0;
 }
 
-// ---- speed window ------------------------------------------------------------------------
-
-int TApp::speedSliderPosition(double speed)
-{
-    if (speed == 0.0) return 0;
-    for (int pos = 0; pos <= 10; ++pos)
-        if (speed == std::ldexp(1.0, pos - 5)) return pos;
-    return -1;
-}
-
-std::string TApp::speedText(double speed)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6f", speed);
-    std::string text = buf;
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
-    }
-    return text;
-}
-
-std::string TApp::speedLabelText(double speed)
-{
-    if (speed == 0.0) return "{{ssw_paused}}";
-    if (speed == 1.0) return "{{ssw_default}}";
-    std::string text = speedText(speed);
-    if (size_t dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, "{{ssw_point}}");
-    return text + "{{ssw_multiple}}";
-}
-
-int TApp::createSpeedWindow()
-{
-    if (speedWindow && !speedWindow->Freed()) return 0;
-    speedWindow = CreateWindow("{{ssw_title}}", 0, 0, 400, 100, Window,
-                               WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
-    if (!speedWindow) {
-        DebugLog("Cannot create the speed window!");
-        return 0;
-    }
-    const int w = speedWindow->ClientWidth();
-    speedLabel = CreateLabel("", 0, 0, w, 30, speedWindow, LABEL_CENTER);
-    if (speedLabel) speedLabel->SetFont(18);
-    speedSlider = CreateSlider(0, 30, w, 30, speedWindow, SLIDER_HORIZONTAL | SLIDER_TRACKBAR);
-    if (speedSlider) speedSlider->SetSliderRange(0, 10);
-    speedCheck = CreateButton("{{ssw_hint}}", 0, 64, w, 36, speedWindow, BUTTON_CHECKBOX);
-    if (speedCheck) speedCheck->SetButtonState(settings.infTimer != 0);
-    return 0;
-}
-
-int TApp::changeSimulationSpeed()
-{
-    createSpeedWindow();
-    if (!speedWindow) return 0;
-    speedWindow->Show();
-    speedWindow->Activate();
-    if (speedRunning) return 0;   // the window's loop already runs further down the stack
-    speedRunning = 1;
-
-    double a = settings.simSpeed < 0 ? 1.0 : settings.simSpeed;
-    // Each pass serves one board; when another board becomes current the
-    // window starts over for it.
-    for (;;) {
-        const TBoardEnginePtr served = board;
-        a = settings.simSpeed < 0 ? 1.0 : settings.simSpeed;
-        if (int pos = speedSliderPosition(a); pos >= 0 && speedSlider) speedSlider->SetSliderValue(pos);
-        if (speedLabel) speedLabel->SetText(speedLabelText(a));
-        if (speedCheck) speedCheck->SetButtonState(settings.infTimer != 0);
-
-        bool startOver = false;
-        while (valid && board && !tabBoards.empty()) {
-            if (board != served) {
-                startOver = true;
-                break;
-            }
-            TEventPtr event = WaitEvent();
-            if (!event) break;
-            const TGuiObjectPtr& source = event->source;
-            if (speedSlider && source == speedSlider && event->id == EVENT_GADGETACTION) {
-                // The event carries the slider's position, the check box's state.
-                a = std::ldexp(1.0, std::clamp(event->data, 0, 10) - 5);
-                board->setSimulationSpeed(a);
-                settings.simSpeed = a;
-                if (speedLabel) speedLabel->SetText(speedLabelText(a));
-            } else if (speedCheck && source == speedCheck && event->id == EVENT_GADGETACTION) {
-                settings.infTimer = event->data ? 1 : 0;
-                storeFlag(settings.iniKeyInfTimer, settings.infTimer);
-                board->setSimulationInfTimer(settings.infTimer);
-            } else if (source == speedWindow) {
-                if (event->id == EVENT_WINDOWCLOSE) break;
-            } else if (source != speedLabel && source != speedSlider && source != speedCheck) {
-                OnEvent(event);   // timer ticks keep the boards running
-            }
-        }
-        if (!startOver) break;
-    }
-
-    DebugLog("Changed simulationspeed to " + speedText(a));
-    if (settings.iniKeySimSpeed) settings.iniKeySimSpeed->SetValue(speedText(a));
-    settings.simSpeed = a;
-    if (speedWindow && !speedWindow->Freed()) speedWindow->Hide();
-    speedRunning = 0;
-    return 0;
-}
-
 // ---- pop-up menus ------------------------------------------------------------------------
 
 TMenuItemPtr TApp::_popupWindowMenu(const TMenuItemPtr& popup, const TGadgetPtr& window, int x, int y)
@@ -509,7 +378,7 @@ namespace {
 // the number first + i * direction.
 TMenuItemPtr stepMenu(const std::vector<std::string>& captions, int tag, int first, int direction)
 {
-    TMenuItemPtr root = CreateMenu("popup", 0, nullptr);
+    TMenuItemPtr root = CreateMenu("popup", tagNone, nullptr);
     const int count = int(captions.size());
     for (int i = count - 1; i >= 0; --i) {
         const std::string text = LocalizeString("{{hist_" + captions[size_t(i)] + "}}");
@@ -523,7 +392,7 @@ TMenuItemPtr stepMenu(const std::vector<std::string>& captions, int tag, int fir
 TMenuItemPtr TApp::menuOfUndos()
 {
     if (!board || tabBoards.empty()) return nullptr;
-    return stepMenu(board->arrDoneChangesCap, 99, 1, 1);
+    return stepMenu(board->arrDoneChangesCap, tagUndoSteps, 1, 1);
 }
 
 TMenuItemPtr TApp::menuOfDos()
@@ -531,7 +400,7 @@ TMenuItemPtr TApp::menuOfDos()
     if (!board || tabBoards.empty()) return nullptr;
     const int n = int(board->arrDoneChangesCap.size());
     const int m = int(board->arrUndoneChangesCap.size());
-    return stepMenu(board->arrUndoneChangesCap, 100, n + m, -1);
+    return stepMenu(board->arrUndoneChangesCap, tagRedoSteps, n + m, -1);
 }
 
 int TApp::showPopupMenuOfUndos(int x, int y)
@@ -549,161 +418,5 @@ int TApp::showPopupMenuOfDos(int x, int y)
     if (!popup) return 0;
     _popupWindowMenu(popup, Window, x, y);
     FlushKeys();
-    return 0;
-}
-
-TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
-{
-    if (contextMenu) contextMenu->Free();
-    contextMenu = CreateMenu("popup", 0, nullptr);
-    TMenuItemPtr root = contextMenu;
-    auto separator = [](const TMenuItemPtr& parent) { CreateMenu("", 0, parent); };
-    auto line = [](const std::string& text, const TMenuItemPtr& parent) {
-        TMenuItemPtr item = CreateMenu(text, 0, parent);
-        item->Disable();
-        return item;
-    };
-    auto carrying = [&](const std::string& text, int tag) {
-        TMenuItemPtr item = CreateMenu(text, tag, root);
-        item->context = std::make_shared<TDeviceItem>(device);
-        return item;
-    };
-
-    // Script boards (with their text area commands) come with the script editor.
-    struct TToolRow {
-        const char* text;
-        int tag;
-        int tool;   // -1: separator
-    };
-    static const TToolRow tools[] = {
-        {"{{wmt_default}}", 16, 0}, {"", 0, -1},          {"{{wmt_device}}", 17, 1},  {"{{wmt_wire}}", 18, 2},
-        {"{{wmt_move}}", 19, 4},    {"{{wmt_caption}}", 20, 5}, {"{{wmt_inv}}", 21, 6}, {"{{wmt_remove}}", 22, 7},
-        {"", 0, -1},                {"{{wmt_ic}}", 23, 8},
-    };
-    TMenuItemPtr toolMenu = CreateMenu("{{wm_tools}}", 0, root);
-    for (const auto& row : tools) {
-        if (row.tool < 0) {
-            separator(toolMenu);
-            continue;
-        }
-        TMenuItemPtr item = CreateMenu(row.text, row.tag, toolMenu);
-        if (row.tool == curMode) item->Check();
-    }
-    separator(root);
-
-    const TDraftPtr draft = device ? device->draft.ptr() : nullptr;
-    if (!device || !draft) {
-        line("{{wmt_nodevice}}", root);
-        return root;
-    }
-
-    TMenuItemPtr info = CreateMenu(draft->getRealName(1), 0, root);
-    std::string pos = ReplacePlaceholder(LocalizeString("{{wmd_position}}"), "dat1", std::to_string(device->xPos));
-    line(ReplacePlaceholder(pos, "dat2", std::to_string(device->yPos)), info);
-    std::string size =
-        ReplacePlaceholder(LocalizeString("{{wmd_size}}"), "dat1", std::to_string(draft->getWidth(device.get())));
-    line(ReplacePlaceholder(size, "dat2", std::to_string(draft->getHeight(device.get()))), info);
-    line(ReplacePlaceholder(LocalizeString("{{wmd_inputs}}"), "dat", std::to_string(draft->countInputs())), info);
-    line(ReplacePlaceholder(LocalizeString("{{wmd_outputs}}"), "dat", std::to_string(draft->countOutputs())), info);
-
-    std::vector<TDraftPtr> variants;
-    for (const auto& weak : draft->similarThings)
-        if (auto v = weak.lock()) variants.push_back(v);
-    if (variants.size() < 2) {
-        line("{{wmt_nosetting}}", root);
-    } else {
-        TMenuItemPtr sub = CreateMenu("{{wmt_setting}}", 0, root);
-        for (const auto& v : variants) {
-            TMenuItemPtr item = CreateMenu(v->getRealName(0), 80, sub);
-            item->context = std::make_shared<TDraftItem>(v);
-            v->context = device;
-            if (v == draft) {
-                item->Check();
-                if (!v->useExternalCreationInfo()) {
-                    item->Disable();
-                    item->context = nullptr;
-                    v->context.reset();
-                }
-            }
-        }
-    }
-
-    if (!draft->turnable) {
-        line("{{wmt_tddev}}", root);
-    } else if (!board || !board->isNothingConnectedToDevice(device.get())) {
-        line("{{wmt_tdcon}}", root);
-    } else {
-        const int rot = device->rot;
-        device->rot = (rot + 1) % 4;
-        const int fits = board->posAbleForDraft(draft.get(), device->xPos, device->yPos, {device}, {}, device.get());
-        device->rot = rot;
-        if (fits) carrying("{{wmt_turndevice}}", 83);
-        else line("{{wmt_tdplace}}", root);
-    }
-    carrying("{{wmt_remdevice}}", 82);
-    separator(root);
-    carrying("{{wmt_usedevice}}", 81);
-
-    if (auto ic = std::dynamic_pointer_cast<TLoadedDraft>(draft)) {
-        separator(root);
-        TMenuItemPtr open = CreateMenu("{{wmt_openic}}", 130, root);
-        open->extra = std::make_shared<TDeviceItem>(device);
-        if (!ic->dsc || !ic->dsc->circuitData) open->Disable();
-    }
-    // Scripted types (script path and edit item) come with the script devices.
-    return root;
-}
-
-int TApp::showPopupMenu(const std::shared_ptr<TDevice>& device)
-{
-    buildDeviceMenu(device);
-    // The button release is lost while the menu is open.
-    md = {};
-    amd = {};
-    pointerShape = POINTER_DEFAULT;
-    setCanvasPointer(POINTER_DEFAULT);
-    _popupWindowMenu(contextMenu, Window, -1, -1);
-    FlushKeys();
-    return 0;
-}
-
-int TApp::replaceDeviceDraft(const std::shared_ptr<TDraft>& variant)
-{
-    std::shared_ptr<TDevice> device = variant ? variant->context.lock() : nullptr;
-    if (!device || !board || tabBoards.empty()) {
-        DebugLog("Menu action 80 ignored: no device");
-        return 0;
-    }
-    if (std::find(board->deviceList.begin(), board->deviceList.end(), device) == board->deviceList.end()) {
-        DebugLog("Menu action 80 ignored: the device is not on the current board");
-        return 0;
-    }
-    if (variant->useExternalCreationInfo()) {
-        if (!draftTool) {
-            DebugLog("Menu action 80 ignored: no creation-info dialog");
-            return 0;
-        }
-        const std::string offered = device->draft == variant ? device->creationInfo : variant->lastCreationInfo;
-        // The device keeps its own type while the dialog runs (the boards keep
-        // stepping behind it, and its per-device state is its own type's).
-        std::string current;
-        const std::string answer =
-            draftTool->popupRequestWindow(variant, offered, current, variant->useExternalRequestFactories());
-        if (answer.empty()) return 0;
-        board->willChange("replace device draft");
-        if (device->draft != variant) {
-            if (device->draft) device->draft->onClose(device.get());
-            device->obj = nullptr;
-            device->draft = variant;
-        }
-        device->creationInfo = answer;
-        variant->lastCreationInfo = answer;
-        return 0;
-    }
-    if (device->draft == variant) return 0;
-    board->willChange("replace device draft");
-    if (device->draft) device->draft->onClose(device.get());
-    device->obj = nullptr;
-    device->draft = variant;
     return 0;
 }

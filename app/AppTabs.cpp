@@ -169,17 +169,17 @@ int TApp::showPopupMenuOfTab(int index)
 {
     if (!Window) return 0;
     if (index >= tabCount()) return 0;
-    TMenuItemPtr root = CreateMenu("", 0, nullptr);
-    setFileTypeIcon(CreateMenu("{{wmf_newFile}}", 9, root), 0);
-    setFileTypeIcon(CreateMenu("{{wmf_newLua}}", 132, root), 1);
+    TMenuItemPtr root = CreateMenu("", tagNone, nullptr);
+    setFileTypeIcon(CreateMenu("{{wmf_newFile}}", tagNew, root), 0);
+    setFileTypeIcon(CreateMenu("{{wmf_newLua}}", tagNewScript, root), 1);
     if (index >= 0) {
         TBoardEnginePtr b = tabBoards[size_t(index)];
         auto carrier = std::make_shared<TBoardObject>(b);
-        CreateMenu("", 0, root);
-        CreateMenu("{{wmf_save}}", 96, root)->context = carrier;
-        CreateMenu("{{wmf_saveAs}}", 97, root)->context = carrier;
-        CreateMenu("", 0, root);
-        CreateMenu("{{wmf_exit}}", 98, root)->context = carrier;
+        CreateMenu("", tagNone, root);
+        CreateMenu("{{wmf_save}}", tagTabSave, root)->context = carrier;
+        CreateMenu("{{wmf_saveAs}}", tagTabSaveAs, root)->context = carrier;
+        CreateMenu("", tagNone, root);
+        CreateMenu("{{wmf_exit}}", tagTabClose, root)->context = carrier;
     }
     PopupWindowMenu(Window, root);
     FlushKeys();

@@ -391,7 +391,7 @@ int TApp::rebuildImportedLuaMenu()
 {
     if (!menuLastOpenedLua) return 0;
     for (const auto& item : menuLastOpenedLua->Children()) item->Free();
-    // One item per registered scripted type (tag 6 opens its file) joins here
+    // One item per registered scripted type (tagOpenRecent opens its file) joins here
     // with the scripted device types; until then the submenu stays empty.
     menuLastOpenedLua->Disable();
     return 0;

@@ -68,7 +68,7 @@ int saveCurrentBoard(TApp& app, std::string path, std::string* saved)
 // A menu item carrying a recent file, with the board file icon.
 void addRecentItem(TApp& app, const TMenuItemPtr& parent, const std::string& path)
 {
-    auto item = CreateMenu(path, 6, parent);
+    auto item = CreateMenu(path, tagOpenRecent, parent);
     if (!item) return;
     item->extra = TTextObject::Create(path);
     item->context = item->extra;
@@ -430,9 +430,9 @@ int TApp::_clearLastOpenedMenu()
 
 int TApp::showPopupMenuOfNewFile(int x, int y)
 {
-    auto root = CreateMenu("popup", 0, nullptr);
-    setFileTypeIcon(CreateMenu("{{wmf_newFile}}", 9, root), 0);
-    setFileTypeIcon(CreateMenu("{{wmf_newLua}}", 132, root), 1);
+    auto root = CreateMenu("popup", tagNone, nullptr);
+    setFileTypeIcon(CreateMenu("{{wmf_newFile}}", tagNew, root), 0);
+    setFileTypeIcon(CreateMenu("{{wmf_newLua}}", tagNewScript, root), 1);
     PopupWindowMenu(Window, root, x, y);
     FlushKeys();
     return 0;
@@ -440,7 +440,7 @@ int TApp::showPopupMenuOfNewFile(int x, int y)
 
 int TApp::showPopupMenuOfLastFiles(int x, int y)
 {
-    auto root = CreateMenu("popup", 0, nullptr);
+    auto root = CreateMenu("popup", tagNone, nullptr);
     auto entries = ReadRecentFiles();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) addRecentItem(*this, root, *it);
     PopupWindowMenu(Window, root, x, y);
@@ -450,7 +450,7 @@ int TApp::showPopupMenuOfLastFiles(int x, int y)
 
 int TApp::showPopupMenuOfLastDrafts(int x, int y)
 {
-    auto root = CreateMenu("popup", 0, nullptr);
+    auto root = CreateMenu("popup", tagNone, nullptr);
     PopupWindowMenu(Window, root, x, y);
     FlushKeys();
     return 0;

@@ -42,6 +42,13 @@ double floatSetting(const TINIKeyPtr& key, double def, double low, double high)
 
 bool TSettings::IsTrue(const TINIKeyPtr& key) { return key && LowerCase(key->getValue()) == "true"; }
 
+void TSettings::StoreFlag(const TINIKeyPtr& key, int on, bool capitalised)
+{
+    if (!key) return;
+    if (capitalised) key->SetValue(on ? "True" : "False");
+    else key->SetValue(on ? "true" : "false");
+}
+
 bool TSettings::ParseColor(const std::string& value, int& r, int& g, int& b)
 {
     auto parts = splitComma(value);

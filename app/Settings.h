@@ -31,6 +31,9 @@ public:
 
     // True when the key's value, lower-cased, is exactly "true".
     static bool IsTrue(const TINIKeyPtr& key);
+    // Writes a flag as "true"/"false" ("True"/"False" when capitalised, as
+    // the two oldest General keys are written); nothing without a key.
+    static void StoreFlag(const TINIKeyPtr& key, int on, bool capitalised = false);
     // "r,g,b": false (and r, g, b untouched) with fewer than three parts or a
     // part outside 0..255.
     // A Window key: "default" (or a value outside -100000..100000) gives current.

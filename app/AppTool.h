@@ -1,0 +1,58 @@
+// The application's tools: what the Tools menu, the toolbar's tool buttons
+// and the hot keys Escape and F1-F8 select (TApp::selectMode, TApp::curMode).
+// A tool number is not a board mode number (TBoardEngine::modeDefault ..):
+// each tool starts one of the board's modes on every open tab, and the two
+// lists are ordered differently.
+#pragma once
+#include "app/MenuTags.h"
+
+enum TAppTool : int {
+    toolDefault = 0,
+    toolDevice = 1,   // build a device type chosen in the device chooser
+    toolWire = 2,
+    toolDiode = 3,
+    toolMove = 4,
+    toolCaption = 5,
+    toolInvert = 6,
+    toolRemove = 7,
+    toolIC = 8,   // the IC tool, working on the board in default mode
+    toolCount = 9
+};
+
+// One tool: the tag its menu item, toolbar button and hot key post, the
+// localisation key of its menu item and its global hot key (a virtual-key
+// code without modifiers).
+struct TAppToolInfo {
+    TAppTool tool;
+    TMenuTag tag;
+    const char* text;
+    int hotKey;
+};
+
+namespace appToolKeys {
+constexpr int escape = 27, f1 = 112;
+}
+
+// Indexed by tool number; the menus list the tools in this order.
+inline constexpr TAppToolInfo appToolList[toolCount] = {
+    {toolDefault, tagToolDefault, "{{wmt_default}}", appToolKeys::escape},
+    {toolDevice, tagToolDevice, "{{wmt_device}}", appToolKeys::f1},
+    {toolWire, tagToolWire, "{{wmt_wire}}", appToolKeys::f1 + 1},
+    {toolDiode, tagToolDiode, "{{wmt_diode}}", appToolKeys::f1 + 2},
+    {toolMove, tagToolMove, "{{wmt_move}}", appToolKeys::f1 + 3},
+    {toolCaption, tagToolCaption, "{{wmt_caption}}", appToolKeys::f1 + 4},
+    {toolInvert, tagToolInvert, "{{wmt_inv}}", appToolKeys::f1 + 5},
+    {toolRemove, tagToolRemove, "{{wmt_remove}}", appToolKeys::f1 + 6},
+    {toolIC, tagToolIC, "{{wmt_ic}}", appToolKeys::f1 + 7},
+};
+
+// The tool a menu tag selects; -1 for a tag that selects no tool.
+constexpr int toolOfTag(int tag)
+{
+    for (const auto& row : appToolList)
+        if (row.tag == tag) return row.tool;
+    return -1;
+}
+
+// In the tool menus a separator comes before the device tool and before the IC tool.
+constexpr bool toolStartsGroup(int tool) { return tool == toolDevice || tool == toolIC; }

@@ -1,0 +1,160 @@
+// The context menu of a device on the board (right click): the tools, the
+// device's description, its variants, turning, removing, building more of
+// it and opening an IC's board; and replacing a device's type by a variant.
+#include "app/App.h"
+
+#include "circuit/Device.h"
+#include "circuit/Draft.h"
+#include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
+#include "platform/DebugLog.h"
+#include "platform/Localization.h"
+#include "platform/qt/Gui.h"
+
+#include <algorithm>
+
+TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
+{
+    if (contextMenu) contextMenu->Free();
+    contextMenu = CreateMenu("popup", tagNone, nullptr);
+    TMenuItemPtr root = contextMenu;
+    auto separator = [](const TMenuItemPtr& parent) { CreateMenu("", tagNone, parent); };
+    auto line = [](const std::string& text, const TMenuItemPtr& parent) {
+        TMenuItemPtr item = CreateMenu(text, tagNone, parent);
+        item->Disable();
+        return item;
+    };
+    auto carrying = [&](const std::string& text, int tag) {
+        TMenuItemPtr item = CreateMenu(text, tag, root);
+        item->context = std::make_shared<TDeviceItem>(device);
+        return item;
+    };
+
+    // Script boards (with their text area commands) come with the script editor.
+    // The tools as in the Tools menu, without the diode tool.
+    TMenuItemPtr toolMenu = CreateMenu("{{wm_tools}}", tagNone, root);
+    for (const auto& t : appToolList) {
+        if (t.tool == toolDiode) continue;
+        if (toolStartsGroup(t.tool)) separator(toolMenu);
+        TMenuItemPtr item = CreateMenu(t.text, t.tag, toolMenu);
+        if (t.tool == curMode) item->Check();
+    }
+    separator(root);
+
+    const TDraftPtr draft = device ? device->draft.ptr() : nullptr;
+    if (!device || !draft) {
+        line("{{wmt_nodevice}}", root);
+        return root;
+    }
+
+    TMenuItemPtr info = CreateMenu(draft->getRealName(1), tagNone, root);
+    std::string pos = ReplacePlaceholder(LocalizeString("{{wmd_position}}"), "dat1", std::to_string(device->xPos));
+    line(ReplacePlaceholder(pos, "dat2", std::to_string(device->yPos)), info);
+    std::string size =
+        ReplacePlaceholder(LocalizeString("{{wmd_size}}"), "dat1", std::to_string(draft->getWidth(device.get())));
+    line(ReplacePlaceholder(size, "dat2", std::to_string(draft->getHeight(device.get()))), info);
+    line(ReplacePlaceholder(LocalizeString("{{wmd_inputs}}"), "dat", std::to_string(draft->countInputs())), info);
+    line(ReplacePlaceholder(LocalizeString("{{wmd_outputs}}"), "dat", std::to_string(draft->countOutputs())), info);
+
+    std::vector<TDraftPtr> variants;
+    for (const auto& weak : draft->similarThings)
+        if (auto v = weak.lock()) variants.push_back(v);
+    if (variants.size() < 2) {
+        line("{{wmt_nosetting}}", root);
+    } else {
+        TMenuItemPtr sub = CreateMenu("{{wmt_setting}}", tagNone, root);
+        for (const auto& v : variants) {
+            TMenuItemPtr item = CreateMenu(v->getRealName(0), tagDeviceVariant, sub);
+            item->context = std::make_shared<TDraftItem>(v);
+            v->context = device;
+            if (v == draft) {
+                item->Check();
+                if (!v->useExternalCreationInfo()) {
+                    item->Disable();
+                    item->context = nullptr;
+                    v->context.reset();
+                }
+            }
+        }
+    }
+
+    if (!draft->turnable) {
+        line("{{wmt_tddev}}", root);
+    } else if (!board || !board->isNothingConnectedToDevice(device.get())) {
+        line("{{wmt_tdcon}}", root);
+    } else {
+        const int rot = device->rot;
+        device->rot = (rot + 1) % 4;
+        const int fits = board->posAbleForDraft(draft.get(), device->xPos, device->yPos, {device}, {}, device.get());
+        device->rot = rot;
+        if (fits) carrying("{{wmt_turndevice}}", tagTurnDevice);
+        else line("{{wmt_tdplace}}", root);
+    }
+    carrying("{{wmt_remdevice}}", tagRemoveDevice);
+    separator(root);
+    carrying("{{wmt_usedevice}}", tagUseDevice);
+
+    if (auto ic = std::dynamic_pointer_cast<TLoadedDraft>(draft)) {
+        separator(root);
+        TMenuItemPtr open = CreateMenu("{{wmt_openic}}", tagOpenIC, root);
+        open->extra = std::make_shared<TDeviceItem>(device);
+        if (!ic->dsc || !ic->dsc->circuitData) open->Disable();
+    }
+    // Scripted types (script path and edit item) come with the script devices.
+    return root;
+}
+
+int TApp::showPopupMenu(const std::shared_ptr<TDevice>& device)
+{
+    buildDeviceMenu(device);
+    // The button release is lost while the menu is open.
+    md = {};
+    amd = {};
+    pointerShape = POINTER_DEFAULT;
+    setCanvasPointer(POINTER_DEFAULT);
+    _popupWindowMenu(contextMenu, Window, -1, -1);
+    FlushKeys();
+    return 0;
+}
+
+int TApp::replaceDeviceDraft(const std::shared_ptr<TDraft>& variant)
+{
+    std::shared_ptr<TDevice> device = variant ? variant->context.lock() : nullptr;
+    if (!device || !board || tabBoards.empty()) {
+        DebugLog("Menu action " + std::to_string(tagDeviceVariant) + " ignored: no device");
+        return 0;
+    }
+    if (std::find(board->deviceList.begin(), board->deviceList.end(), device) == board->deviceList.end()) {
+        DebugLog("Menu action " + std::to_string(tagDeviceVariant) +
+                 " ignored: the device is not on the current board");
+        return 0;
+    }
+    if (variant->useExternalCreationInfo()) {
+        if (!draftTool) {
+            DebugLog("Menu action " + std::to_string(tagDeviceVariant) + " ignored: no creation-info dialog");
+            return 0;
+        }
+        const std::string offered = device->draft == variant ? device->creationInfo : variant->lastCreationInfo;
+        // The device keeps its own type while the dialog runs (the boards keep
+        // stepping behind it, and its per-device state is its own type's).
+        std::string current;
+        const std::string answer =
+            draftTool->popupRequestWindow(variant, offered, current, variant->useExternalRequestFactories());
+        if (answer.empty()) return 0;
+        board->willChange("replace device draft");
+        if (device->draft != variant) {
+            if (device->draft) device->draft->onClose(device.get());
+            device->obj = nullptr;
+            device->draft = variant;
+        }
+        device->creationInfo = answer;
+        variant->lastCreationInfo = answer;
+        return 0;
+    }
+    if (device->draft == variant) return 0;
+    board->willChange("replace device draft");
+    if (device->draft) device->draft->onClose(device.get());
+    device->obj = nullptr;
+    device->draft = variant;
+    return 0;
+}
