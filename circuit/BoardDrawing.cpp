@@ -220,10 +220,12 @@ void TBoardEngine::DrawDevices(float originX, float originY, float zoomX, float 
         shown[i] = !d.HIDE && drawIt(d, originX, originY, zoomX, zoomY, viewWidth, viewHeight);
     }
 
+    // Each device draws from white and opaque, whatever the one before it left.
+    SetColor(255, 255, 255);
+    SetAlpha(1);
     for (size_t i = 0; i < deviceList.size(); ++i) {
         if (!shown[i]) continue;
-        SetColor(255, 255, 255);
-        SetAlpha(1);
+        TGraphicsStateSaver keep(CurrentGraphics());
         deviceList[i]->Draw(originX, originY, zoomX, zoomY, tileWidth, tileHeight, viewSkin);
     }
 
