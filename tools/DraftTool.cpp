@@ -5,6 +5,7 @@
 
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
+#include "platform/Assert.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
 #include "platform/TextCase.h"
@@ -288,8 +289,10 @@ TDraftPtr TDraftTool::addDraft(const std::string& name, const std::string& tip, 
             if (!dataTexts.empty()) alt->arrDat.push_back(i < dataTexts.size() ? dataTexts[i] : "");
         }
         // Variants are alike only among those that made it into the group.
-        for (const auto& d : alt->arrObjs)
+        for (const auto& d : alt->arrObjs) {
+            QV_ASSERT(d);   // null variants were left out above
             if (!d->getID().empty()) d->connectDrafts(alt->arrObjs);
+        }
         if (alt->arrObjs.empty()) {
             DebugLog("Draft error@" + name + ", no variant left");
             return nullptr;
