@@ -502,6 +502,8 @@ void applyTooltip(TGadget& g)
     w->setToolTip(t);
 }
 
+} // namespace
+
 QIcon iconOf(const TGadget& g, int index)
 {
     if (!g.impl->strip || index < 0 || index >= int(g.impl->strip->impl->icons.size())) return QIcon();
@@ -529,14 +531,6 @@ void applyItem(TGadget& g, int i)
         li->setToolTip(tip);
     }
 }
-
-struct TProgrammatic {
-    explicit TProgrammatic(TGadget& g) : g_(g) { ++g_.impl->programmaticChange; }
-    ~TProgrammatic() { --g_.impl->programmaticChange; }
-    TGadget& g_;
-};
-
-} // namespace
 
 // ---- access -----------------------------------------------------------------
 
