@@ -1,11 +1,10 @@
 // quorvex: the circuit editor and simulator.
 #include "app/App.h"
 #include "gui/Pics.h"
+#include "platform/BuildNumber.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
-
-#include "platform/Stream.h"
 
 #include <cstdio>
 #include <string>
@@ -13,15 +12,6 @@
 
 void InitGui(int& argc, char** argv);
 void ShutdownGui();
-
-namespace {
-int embeddedBuildNumber()
-{
-    TStreamPtr s = ReadStream(std::string(incbinPrefix) + "res/version.bin");
-    if (!s || s->Size() < 4) return -1;
-    return s->ReadInt();
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,7 +23,7 @@ int main(int argc, char** argv)
     TLog log;
     log.takeQueuedErrors = TPics::takeLogQueue;
     SetCurrentLog(&log);
-    DebugLog("quorvex build " + std::to_string(embeddedBuildNumber()) + " starting in " + CurrentDir());
+    DebugLog("quorvex build " + std::to_string(EmbeddedBuildNumber()) + " starting in " + CurrentDir());
     // The toolkit takes its own options out of the command line first.
     InitGui(argc, argv);
     std::vector<std::string> args;

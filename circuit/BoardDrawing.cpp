@@ -5,6 +5,7 @@
 #include "circuit/DrawMath.h"
 
 #include "gui/Pics.h"
+#include "platform/Assert.h"
 #include "platform/Graphics.h"
 
 #include <algorithm>
@@ -177,6 +178,7 @@ void TBoardEngine::drawDiodes(float originX, float originY, float zoomX, float z
     SetColor(0, 0, 0);
     SetAlpha(1);
     for (const TDiodePtr& d : diodeList) {
+        QV_ASSERT(d && !d->notValid);
         if (!d->HIDE && drawIt(*d, originX, originY, zoomX, zoomY, viewWidth, viewHeight))
             d->Draw(originX, originY, zoomX, zoomY, tileWidth, tileHeight, 0, energyR, energyG, energyB);
         d->HIDE = 0;
@@ -190,6 +192,7 @@ void TBoardEngine::DrawWires(float originX, float originY, float zoomX, float zo
     SetColor(0, 0, 0);
     SetAlpha(1);
     for (const TWireComplexPtr& w : wireComplexList) {
+        QV_ASSERT(w && !w->notValid);
         if (!w->HIDE && drawIt(*w, originX, originY, zoomX, zoomY, viewWidth, viewHeight))
             w->Draw(originX, originY, zoomX, zoomY, tileWidth, tileHeight, 0, energyR, energyG, energyB);
         w->HIDE = 0;
@@ -203,6 +206,7 @@ void TBoardEngine::DrawDevices(float originX, float originY, float zoomX, float 
     // Every device's place in the view from -1 to 1 (stereo position of its
     // sound), visible or not; a view without size leaves it as it was.
     for (const TDevicePtr& d : deviceList) {
+        QV_ASSERT(d && !d->notValid);
         if (viewWidth > 0)
             d->currentPan = (2.0f * (originX + float(d->xPos) * tileWidth * zoomX) - float(viewWidth)) / float(viewWidth);
         if (viewHeight > 0)
@@ -220,10 +224,12 @@ void TBoardEngine::DrawDevices(float originX, float originY, float zoomX, float 
         shown[i] = !d.HIDE && drawIt(d, originX, originY, zoomX, zoomY, viewWidth, viewHeight);
     }
 
+    // Each device draws from white and opaque, whatever the one before it left.
+    SetColor(255, 255, 255);
+    SetAlpha(1);
     for (size_t i = 0; i < deviceList.size(); ++i) {
         if (!shown[i]) continue;
-        SetColor(255, 255, 255);
-        SetAlpha(1);
+        TGraphicsStateSaver keep(CurrentGraphics());
         deviceList[i]->Draw(originX, originY, zoomX, zoomY, tileWidth, tileHeight, viewSkin);
     }
 
@@ -254,9 +260,11 @@ void TBoardEngine::DrawCaptions(float originX, float originY, float zoomX, float
     SetBlend(BLEND_ALPHA);
     SetColor(255, 255, 255);
     SetAlpha(1);
-    for (const TCaptionPtr& c : captionList)
+    for (const TCaptionPtr& c : captionList) {
+        QV_ASSERT(c);
         if (drawIt(*c, originX, originY, zoomX, zoomY, viewWidth, viewHeight))
             c->Draw(originX, originY, zoomX, zoomY, tileWidth, tileHeight);
+    }
 }
 
 // ---- culling --------------------------------------------------------------------------

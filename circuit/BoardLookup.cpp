@@ -4,6 +4,7 @@
 
 #include "circuit/Lamps.h"
 #include "circuit/Switches.h"
+#include "platform/Assert.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -224,24 +225,30 @@ TWireComplex* TBoardEngine::outputAddable(int tx_, int ty_, const TDraft* draft,
 
 TDevicePtr TBoardEngine::getDeviceAt(int tx_, int ty_, int strict)
 {
-    for (const auto& d : deviceList)
+    for (const auto& d : deviceList) {
+        QV_ASSERT(d);
         if (d->pointIn(tx_, ty_, strict)) return d;
+    }
     return nullptr;
 }
 
 std::vector<TDevicePtr> TBoardEngine::getDevicesAt(int tx_, int ty_)
 {
     std::vector<TDevicePtr> found;
-    for (const auto& d : deviceList)
+    for (const auto& d : deviceList) {
+        QV_ASSERT(d);
         if (d->pointIn(tx_, ty_, 0)) found.push_back(d);
+    }
     return found;
 }
 
 std::vector<TWireComplexPtr> TBoardEngine::getWiresAt(int tx_, int ty_)
 {
     std::vector<TWireComplexPtr> found;
-    for (const auto& w : wireComplexList)
+    for (const auto& w : wireComplexList) {
+        QV_ASSERT(w);
         if (w->isAt(tx_, ty_)) found.push_back(w);
+    }
     return found;
 }
 

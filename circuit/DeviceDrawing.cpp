@@ -69,13 +69,13 @@ void TDraft::_drawArea(float left, float top, float w, float h, float x, float y
                        float tileW, float tileH)
 {
     SetTransform(0, zoomX, zoomY);
+    TGraphicsStateSaver keep(CurrentGraphics());
     int r0, g0, b0;
     GetColor(r0, g0, b0);
     SetColor(colR * r0 / 255, colG * g0 / 255, colB * b0 / 255);
     if (PicsDevice)
         PicsDevice->Draw(x + left * tileW * zoomX, y + top * tileH * zoomY, float(DrawTrunc(double(w) * tileW)),
                          float(DrawTrunc(double(h) * tileH)));
-    SetColor(r0, g0, b0);
 }
 
 void TDraft::DrawWireConnection(float x, float y, float zoomX, float zoomY)
@@ -130,14 +130,12 @@ void TDraft::_drawConnection(const std::string& caption, int dx, int dy, float x
     if (drawPin) TPics::DrawImage(PicsConnections, px, py, cell);
     if (!caption.empty()) {
         SetImageFont(PicsFont16);
-        int r0, g0, b0;
-        GetColor(r0, g0, b0);
+        TGraphicsStateSaver keep(CurrentGraphics());
         SetContrastColor(*this);
         const float tw = float(TextWidth(caption)), th = float(TextHeight(caption));
         const int tx = DrawTrunc(offX * zoomX + px - anchorX * tw * zoomX);
         const int ty = DrawTrunc(offY * zoomY + py - anchorY * th * zoomY);
         TFastText::drawStaticText(caption, float(tx), float(ty), kTextTtl);
-        SetColor(r0, g0, b0);
     }
     if (inverted) TPics::DrawImage(PicsConnections, px, py, 4);
 }

@@ -220,10 +220,11 @@ public:
 extern std::map<std::string, TDraftPtr> draftRegistry;
 
 class TGadget;
-class TIconStrip;
 class TToolHost;
 class TEvent;
 class TGuiObject;
+// The chooser's window and gadgets; defined with the chooser (tools/DraftTool.h).
+struct TDraftToolGadgets;
 
 // One chooser entry with variants: the row of a category list shows the
 // entry's name, and the variant is picked in the chooser's combo box.
@@ -235,9 +236,16 @@ class TAlternative;
 // lookups (getDraft, registerDraft) are defined with the types
 // (circuit/Draft.cpp) and work without a display; the chooser window and the
 // registration with its list rows are the editing tool's
-// (tools/DraftTool.cpp).
+// (tools/DraftTool.cpp), and so are its window and gadgets (gadgets()).
 class TDraftTool {
 public:
+    // Made and freed by the editing tool (tools/DraftTool.cpp), which owns the
+    // gadgets; a chooser made without generate has no window.
+    TDraftTool();
+    ~TDraftTool();
+    TDraftTool(const TDraftTool&) = delete;
+    TDraftTool& operator=(const TDraftTool&) = delete;
+
     // The registered type for id, or null when none (or a null entry) is there.
     static TDraftPtr getDraft(const std::string& id);
     // getDraft, and for an identifier that is not registered but names a
@@ -305,18 +313,16 @@ public:
     std::string popupRequestWindow(const TDraftPtr& draft, const std::string& preset, std::string& out,
                                    const std::vector<std::shared_ptr<TRequestFactory>>& factories = {});
 
-    GadgetPtr Parent;
+    // The window, lists, buttons and fields; never null (empty gadgets
+    // before generate and after Destroy).
+    TDraftToolGadgets& gadgets() const { return *gui; }
+
     TToolHost* app = nullptr;
-    GadgetPtr Window, splitter;
-    std::shared_ptr<TIconStrip> katIcons;
     std::vector<std::string> kindNames, kindTips;
-    GadgetPtr kindBox, currentBox, itemAll;
-    GadgetPtr cmdUse;
-    int hotkey = 0;   // key code of the registered hot key (0: none)
-    GadgetPtr lblCombo, combo;
     std::string creationInfo;
     TDraftPtr lastSelection;
-    GadgetPtr boxSearch, ttfSearch, cmdSearchClear;
-    int activateTool = 0;
     int open = 0;
+
+private:
+    std::unique_ptr<TDraftToolGadgets> gui;
 };

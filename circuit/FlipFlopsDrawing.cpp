@@ -38,10 +38,9 @@ void TCounter::Draw(float x, float y, float zoomX, float zoomY, float tileW, flo
 void TShiftRegister::Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device)
 {
     TDraft::Draw(x, y, zoomX, zoomY, tileW, tileH, device);
-    int r0, g0, b0;
-    GetColor(r0, g0, b0);
-    SetColor(255, 255, 255);
     SetTransform(0, zoomX, zoomY);
+    TGraphicsStateSaver keep(CurrentGraphics());
+    SetColor(255, 255, 255);
     const int n = stacks;
     const std::string* state = device ? &device->stateInfo : nullptr;
     const bool known = state && state->size() == size_t(2 * n + 1);
@@ -55,5 +54,4 @@ void TShiftRegister::Draw(float x, float y, float zoomX, float zoomY, float tile
         TPics::DrawImage(PicsShift, cx, upperY, digit(size_t(2 * i + 1)));
         TPics::DrawImage(PicsShift, cx, lowerY, 2 + digit(size_t(2 * i + 2)));
     }
-    SetColor(r0, g0, b0);
 }

@@ -4,6 +4,7 @@
 #include "circuit/Lamps.h"
 
 #include "gui/Pics.h"
+#include "platform/Graphics.h"
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ void ClampColor(int& r, int& g, int& b)
 void TLed::Draw(float x, float y, float zoomX, float zoomY, float, float, TDevice* device)
 {
     SetTransform(0, zoomX, zoomY);
+    TGraphicsStateSaver keep(CurrentGraphics());
     int cr, cg, cb;
     GetColor(cr, cg, cb);
     // The current colour lightens or darkens the lamp by at most a half.
@@ -34,13 +36,12 @@ void TLed::Draw(float x, float y, float zoomX, float zoomY, float, float, TDevic
     SetColor(int(255 * kr), int(255 * kg), int(255 * kb));
     SetBlend(BLEND_LIGHT);
     TPics::DrawImage(PicsLed, x, y, 2 + lit);
-    SetBlend(BLEND_ALPHA);
-    SetColor(cr, cg, cb);
 }
 
 void TLed::DrawGhost(float x, float y, float zoomX, float zoomY, float, float)
 {
     SetTransform(0, zoomX, zoomY);
+    TGraphicsStateSaver keep(CurrentGraphics());
     int cr, cg, cb;
     GetColor(cr, cg, cb);
     int lr = r, lg = g, lb = b;
@@ -52,7 +53,6 @@ void TLed::DrawGhost(float x, float y, float zoomX, float zoomY, float, float)
     ClampColor(lr, lg, lb);
     SetColor(lr * cr / 255, lg * cg / 255, lb * cb / 255);
     TPics::DrawImage(PicsLed, x, y, 0);
-    SetColor(cr, cg, cb);
 }
 
 void TDigital::Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device)
@@ -61,6 +61,7 @@ void TDigital::Draw(float x, float y, float zoomX, float zoomY, float tileW, flo
     const float px = x + 0.5f * tileW * zoomX;
     TPics::DrawImage(PicsDigital, px, y, 0);
     if (device) {
+        TGraphicsStateSaver keep(CurrentGraphics());
         int cr, cg, cb;
         GetColor(cr, cg, cb);
         int sr, sg, sb;
@@ -69,7 +70,6 @@ void TDigital::Draw(float x, float y, float zoomX, float zoomY, float tileW, flo
         SetColor(sr * cr / 255, sg * cg / 255, sb * cb / 255);
         for (int bit = 6; bit >= 0; --bit)
             if (device->data >> bit & 1) TPics::DrawImage(PicsDigital, px, y, bit + 1);
-        SetColor(cr, cg, cb);
     }
     drawConnections(x, y, zoomX, zoomY, tileW, tileH, device);
 }

@@ -2,6 +2,7 @@
 #include "circuit/Routing.h"
 
 #include "circuit/BoardEngine.h"
+#include "platform/Assert.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 
@@ -188,6 +189,7 @@ void TBoardEngine::_regernateEntryMap()
     const int64_t started = MilliSecs();
     auto map = std::make_shared<TEntryMap>();
     for (const auto& d : deviceList) {
+        QV_ASSERT(d);
         if (!d || !d->draft) continue;
         // Registered types are at most maxDraftSide on a side; anything larger
         // (a type changed after it was registered) is indexed only that far.
@@ -199,6 +201,7 @@ void TBoardEngine::_regernateEntryMap()
                 map->add(left + i, top + j, d.get(), (0 < i && i < w && 0 < j && j < h) ? 1 : 0, nullptr, 0, 0, -1);
     }
     for (const auto& w : wireComplexList) {
+        QV_ASSERT(w);
         if (!w) continue;
         for (const auto& l : w->lineList) {
             if (!l) continue;

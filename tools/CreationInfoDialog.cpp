@@ -3,6 +3,7 @@
 #include "circuit/Draft.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
+#include "tools/DraftTool.h"
 #include "tools/RequestFactory.h"
 #include "tools/ToolHost.h"
 
@@ -117,7 +118,7 @@ std::string TDraftTool::popupRequestWindow(const TDraftPtr& draft, const std::st
     }
 
     TBlockedWindow mainWindow(app->hostWindow());
-    TBlockedWindow chooserWindow(Window);
+    TBlockedWindow chooserWindow(gui->Window);
     window->Show();
     window->Activate();
     if (onCreationInfoDialog) onCreationInfoDialog(view);
@@ -156,7 +157,7 @@ std::string TDraftTool::popupRequestWindow(const TDraftPtr& draft, const std::st
     if (view.panel) view.panel->Free();
     mainWindow.restore();
     chooserWindow.restore();
-    if (Active() && Window) Window->Activate();
+    if (Active() && gui->Window) gui->Window->Activate();
     else if (mainWindow.window) mainWindow.window->Activate();
     if (!window->Freed()) window->Hide();
     if (terminate) EmitEvent(terminate);

@@ -5,6 +5,7 @@
 
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
+#include "platform/Assert.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
 #include "platform/TextCase.h"
@@ -102,6 +103,10 @@ bool foreignEntry(const TGuiObjectPtr& entry)
 
 // ---- window ------------------------------------------------------------------
 
+TDraftTool::TDraftTool() : gui(std::make_unique<TDraftToolGadgets>()) {}
+
+TDraftTool::~TDraftTool() = default;
+
 std::shared_ptr<TDraftTool> TDraftTool::Create(const GadgetPtr& parent, TToolHost* app,
                                                const std::string& resourceFolder)
 {
@@ -112,66 +117,66 @@ std::shared_ptr<TDraftTool> TDraftTool::Create(const GadgetPtr& parent, TToolHos
 
 int TDraftTool::generate(const GadgetPtr& parent, TToolHost* host, const std::string& resourceFolder)
 {
-    Parent = parent;
+    gui->Parent = parent;
     app = host;
-    Window = CreateWindow("{{dt_windowname}}", 0, 0, 440, 500, parent,
+    gui->Window = CreateWindow("{{dt_windowname}}", 0, 0, 440, 500, parent,
                           WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_TOOL | WINDOW_CLIENTCOORDS | WINDOW_HIDDEN |
                               WINDOW_CENTER);
-    if (!Window) {
+    if (!gui->Window) {
         DebugLog("Device chooser: cannot create its window");
         return 0;
     }
-    Window->SetMinSize(300, 250);
-    katIcons = TIconStrip::Load(resourceFolder + "/" + "kats.png");
-    if (!katIcons) DebugLog("Device chooser: cannot load the category icons " + resourceFolder + "/kats.png");
+    gui->Window->SetMinSize(300, 250);
+    gui->katIcons = TIconStrip::Load(resourceFolder + "/" + "kats.png");
+    if (!gui->katIcons) DebugLog("Device chooser: cannot load the category icons " + resourceFolder + "/kats.png");
 
-    const int cw = Window->ClientWidth(), ch = Window->ClientHeight();
-    splitter = CreateSplitter(0, 30, cw, ch - 30, Window, SPLIT_VERTICAL);
-    splitter->SetLayout(LAYOUT_ALL);
-    splitter->SetSplitterHandleWidth(10);
+    const int cw = gui->Window->ClientWidth(), ch = gui->Window->ClientHeight();
+    gui->splitter = CreateSplitter(0, 30, cw, ch - 30, gui->Window, SPLIT_VERTICAL);
+    gui->splitter->SetLayout(LAYOUT_ALL);
+    gui->splitter->SetSplitterHandleWidth(10);
     // The category names are short; the device names, the variant box and the
     // use button get the wider pane.
-    splitter->SetSplitterPosition(int(0.45 * cw));
-    GadgetPtr pane0 = splitter->SplitterPanel(0);
+    gui->splitter->SetSplitterPosition(int(0.45 * cw));
+    GadgetPtr pane0 = gui->splitter->SplitterPanel(0);
 
-    kindBox = CreateListBox(2, 2, pane0->ClientWidth() - 4, pane0->ClientHeight() - 4, pane0);
-    kindBox->SetLayout(LAYOUT_ALL);
-    kindBox->SetIconStrip(katIcons);
+    gui->kindBox = CreateListBox(2, 2, pane0->ClientWidth() - 4, pane0->ClientHeight() - 4, pane0);
+    gui->kindBox->SetLayout(LAYOUT_ALL);
+    gui->kindBox->SetIconStrip(gui->katIcons);
 
-    itemAll = addKind("{{kat_all}}", "{{kat_all_dsc}}", 0);
+    gui->itemAll = addKind("{{kat_all}}", "{{kat_all_dsc}}", 0);
 
-    auto lblSearch = CreateLabel("{{dt_search}}", 2, 2, 100, 22, Window);
+    auto lblSearch = CreateLabel("{{dt_search}}", 2, 2, 100, 22, gui->Window);
     lblSearch->SetLayout(LAYOUT_LEFT | LAYOUT_TOP);
-    ttfSearch = CreateTextField(102, 2, cw - 132, 22, Window);
-    ttfSearch->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_TOP);
-    cmdSearchClear = CreateButton("{{dt_searchclear}}", cw - 28, 2, 26, 22, Window);
-    cmdSearchClear->SetLayout(LAYOUT_RIGHT | LAYOUT_TOP);
-    cmdSearchClear->Disable();
+    gui->ttfSearch = CreateTextField(102, 2, cw - 132, 22, gui->Window);
+    gui->ttfSearch->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_TOP);
+    gui->cmdSearchClear = CreateButton("{{dt_searchclear}}", cw - 28, 2, 26, 22, gui->Window);
+    gui->cmdSearchClear->SetLayout(LAYOUT_RIGHT | LAYOUT_TOP);
+    gui->cmdSearchClear->Disable();
 
-    GadgetPtr pane1 = splitter->SplitterPanel(1);
+    GadgetPtr pane1 = gui->splitter->SplitterPanel(1);
     const int pw = pane1->ClientWidth(), ph = pane1->ClientHeight();
-    boxSearch = CreateListBox(2, 2, pw - 4, ph - 59, pane1);
-    boxSearch->SetLayout(LAYOUT_ALL);
-    boxSearch->Hide();
-    boxSearch->SetIconStrip(katIcons);
+    gui->boxSearch = CreateListBox(2, 2, pw - 4, ph - 59, pane1);
+    gui->boxSearch->SetLayout(LAYOUT_ALL);
+    gui->boxSearch->Hide();
+    gui->boxSearch->SetIconStrip(gui->katIcons);
     const int labelWidth = 64;   // "Variant:" and its translations
-    lblCombo = CreateLabel("{{dt_setting}}", 2, ph - 50, labelWidth, 18, pane1);
-    lblCombo->SetLayout(LAYOUT_LEFT | LAYOUT_BOTTOM);
-    combo = CreateComboBox(labelWidth + 2, ph - 55, pw - labelWidth - 6, 25, pane1);
-    combo->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_BOTTOM);
-    cmdUse = CreateButton("{{dt_use}}", 2, ph - 28, pw - 4, 26, pane1);
-    cmdUse->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_BOTTOM);
-    lblCombo->Disable();
-    combo->Disable();
-    cmdUse->Disable();
+    gui->lblCombo = CreateLabel("{{dt_setting}}", 2, ph - 50, labelWidth, 18, pane1);
+    gui->lblCombo->SetLayout(LAYOUT_LEFT | LAYOUT_BOTTOM);
+    gui->combo = CreateComboBox(labelWidth + 2, ph - 55, pw - labelWidth - 6, 25, pane1);
+    gui->combo->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_BOTTOM);
+    gui->cmdUse = CreateButton("{{dt_use}}", 2, ph - 28, pw - 4, 26, pane1);
+    gui->cmdUse->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_BOTTOM);
+    gui->lblCombo->Disable();
+    gui->combo->Disable();
+    gui->cmdUse->Disable();
 
     // Enter turns the placement preview while the chooser has the focus: it
     // reaches the application as a key of the canvas. Only while the chooser is
     // the active window, so text fields of other windows keep their Enter.
     GadgetPtr canvas = app ? app->hostCanvas() : nullptr;
     if (canvas) {
-        SetWindowHotKeyEvent(13, 0, Window, TEvent::Create(EVENT_KEYDOWN, canvas, 13));
-        hotkey = 13;
+        SetWindowHotKeyEvent(13, 0, gui->Window, TEvent::Create(EVENT_KEYDOWN, canvas, 13));
+        gui->hotkey = 13;
     }
     updateForLanguage();
     SelectItem(0);   // "All" is shown until another category is chosen
@@ -180,29 +185,29 @@ int TDraftTool::generate(const GadgetPtr& parent, TToolHost* host, const std::st
 
 int TDraftTool::updateForLanguage()
 {
-    if (splitter) splitter->SetTooltip("{{dt_splitter}}");
+    if (gui->splitter) gui->splitter->SetTooltip("{{dt_splitter}}");
     rebuild();
-    if (kindBox) {
-        for (int i = 0; i < kindBox->CountItems() && i < int(kindNames.size()); ++i) {
-            GadgetPtr list = asGadget(kindBox->ItemExtra(i));
-            kindBox->ModifyItem(i, kindNames[size_t(i)], kindBox->ItemFlags(i), listIcon(list),
+    if (gui->kindBox) {
+        for (int i = 0; i < gui->kindBox->CountItems() && i < int(kindNames.size()); ++i) {
+            GadgetPtr list = asGadget(gui->kindBox->ItemExtra(i));
+            gui->kindBox->ModifyItem(i, kindNames[size_t(i)], gui->kindBox->ItemFlags(i), listIcon(list),
                                 i < int(kindTips.size()) ? kindTips[size_t(i)] : std::string(), list);
         }
     }
     // The variant rows hold texts resolved when they were filled: fill them again.
-    if (combo) combo->extra = nullptr;
+    if (gui->combo) gui->combo->extra = nullptr;
     prepareComboBox();
     return 0;
 }
 
 int TDraftTool::Destroy()
 {
-    if (Window && hotkey) RemoveWindowHotKey(hotkey, 0, Window);
-    hotkey = 0;
-    if (Window) Window->Free();
+    if (gui->Window && gui->hotkey) RemoveWindowHotKey(gui->hotkey, 0, gui->Window);
+    gui->hotkey = 0;
+    if (gui->Window) gui->Window->Free();
     open = 0;
-    Window = splitter = kindBox = currentBox = itemAll = cmdUse = nullptr;
-    lblCombo = combo = boxSearch = ttfSearch = cmdSearchClear = nullptr;
+    gui->Window = gui->splitter = gui->kindBox = gui->currentBox = gui->itemAll = gui->cmdUse = nullptr;
+    gui->lblCombo = gui->combo = gui->boxSearch = gui->ttfSearch = gui->cmdSearchClear = nullptr;
     return 0;
 }
 
@@ -210,20 +215,20 @@ int TDraftTool::Destroy()
 
 GadgetPtr TDraftTool::addKind(const std::string& name, const std::string& tip, int icon)
 {
-    if (!splitter || !kindBox) {
+    if (!gui->splitter || !gui->kindBox) {
         DebugLog("Device chooser: no window for the category " + name);
         return nullptr;
     }
-    GadgetPtr pane = splitter->SplitterPanel(1);
+    GadgetPtr pane = gui->splitter->SplitterPanel(1);
     GadgetPtr list = CreateListBox(2, 2, pane->ClientWidth() - 4, pane->ClientHeight() - 59, pane);
     if (!list) return nullptr;
     list->SetLayout(LAYOUT_ALL);
     list->Hide();
-    list->SetIconStrip(katIcons);
+    list->SetIconStrip(gui->katIcons);
     list->extra = TTextObject::Create(std::to_string(icon));
     kindNames.push_back(name);
     kindTips.push_back(tip);
-    kindBox->AddItem(name, 0, icon, tip, list);
+    gui->kindBox->AddItem(name, 0, icon, tip, list);
     return list;
 }
 
@@ -232,7 +237,7 @@ TDraftPtr TDraftTool::addDraft(const std::string& name, const std::string& tip, 
                                const std::vector<TDraftPtr>& variantTypes, int force,
                                const std::vector<std::string>& dataTexts, int defaultVariant)
 {
-    if (!category || !itemAll) {
+    if (!category || !gui->itemAll) {
         DebugLog("Draft error@" + name + ", no category");
         return nullptr;
     }
@@ -284,8 +289,10 @@ TDraftPtr TDraftTool::addDraft(const std::string& name, const std::string& tip, 
             if (!dataTexts.empty()) alt->arrDat.push_back(i < dataTexts.size() ? dataTexts[i] : "");
         }
         // Variants are alike only among those that made it into the group.
-        for (const auto& d : alt->arrObjs)
+        for (const auto& d : alt->arrObjs) {
+            QV_ASSERT(d);   // null variants were left out above
             if (!d->getID().empty()) d->connectDrafts(alt->arrObjs);
+        }
         if (alt->arrObjs.empty()) {
             DebugLog("Draft error@" + name + ", no variant left");
             return nullptr;
@@ -306,7 +313,7 @@ TDraftPtr TDraftTool::addDraft(const std::string& name, const std::string& tip, 
 
     const int flags = foreignEntry(rowObject) ? GADGETITEM_LITERAL : 0;
     category->AddItem(name, flags, icon, tip, rowObject);
-    if (category != itemAll) itemAll->InsertItem(0, name, flags, icon, tip, rowObject);
+    if (category != gui->itemAll) gui->itemAll->InsertItem(0, name, flags, icon, tip, rowObject);
     SelectItem(0);
     if (rebuildFlag) rebuild();
     return nullptr;
@@ -319,13 +326,14 @@ int TDraftTool::removeDraft(const TDraftPtr& draft)
     if (it == draftRegistry.end() || it->second != draft) return 0;
     draftRegistry.erase(it);
     if (lastSelection == draft) lastSelection = nullptr;
-    if (kindBox) {
-        for (int i = 0; i < kindBox->CountItems(); ++i) _removeDraftFromKat(asGadget(kindBox->ItemExtra(i)), draft);
+    if (gui->kindBox) {
+        for (int i = 0; i < gui->kindBox->CountItems(); ++i)
+            _removeDraftFromKat(asGadget(gui->kindBox->ItemExtra(i)), draft);
     }
     // Search results are copies of rows: search again without the type.
     if (!getSearchText().empty()) SelectItem(-1);
     prepareComboBox();
-    if (cmdUse) cmdUse->SetEnabled(getCurrentObject() != nullptr);
+    if (gui->cmdUse) gui->cmdUse->SetEnabled(getCurrentObject() != nullptr);
     return 0;
 }
 
@@ -343,15 +351,15 @@ int TDraftTool::_removeDraftFromKat(const GadgetPtr& list, const TDraftPtr& draf
 
 int TDraftTool::rebuild()
 {
-    if (!itemAll) return 0;
-    std::vector<TRow> rows = rowsOf(itemAll);
+    if (!gui->itemAll) return 0;
+    std::vector<TRow> rows = rowsOf(gui->itemAll);
     std::vector<std::pair<std::string, size_t>> keys;
-    for (size_t i = 0; i < rows.size(); ++i) keys.emplace_back(itemAll->ItemShownText(int(i)), i);
+    for (size_t i = 0; i < rows.size(); ++i) keys.emplace_back(gui->itemAll->ItemShownText(int(i)), i);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return _compare(a.first, b.first) < 0; });
     std::vector<TRow> sorted;
     for (const auto& k : keys) sorted.push_back(rows[k.second]);
-    refill(itemAll, sorted, itemAll->ItemExtra(itemAll->SelectedItem()));
+    refill(gui->itemAll, sorted, gui->itemAll->ItemExtra(gui->itemAll->SelectedItem()));
     return 0;
 }
 
@@ -365,18 +373,18 @@ int TDraftTool::_compare(const std::string& a, const std::string& b)
 
 int TDraftTool::SelectItem(int index)
 {
-    if (!kindBox) return 0;
-    if (index != -1) kindBox->SelectItem(index);
-    showDraftBox(asGadget(kindBox->ItemExtra(kindBox->SelectedItem())));
+    if (!gui->kindBox) return 0;
+    if (index != -1) gui->kindBox->SelectItem(index);
+    showDraftBox(asGadget(gui->kindBox->ItemExtra(gui->kindBox->SelectedItem())));
     return 0;
 }
 
 int TDraftTool::showDraftBox(const GadgetPtr& list)
 {
-    if (!kindBox || !boxSearch) return 0;
+    if (!gui->kindBox || !gui->boxSearch) return 0;
     auto hideCategories = [&](const GadgetPtr& except) {
-        for (int i = 0; i < kindBox->CountItems(); ++i) {
-            GadgetPtr l = asGadget(kindBox->ItemExtra(i));
+        for (int i = 0; i < gui->kindBox->CountItems(); ++i) {
+            GadgetPtr l = asGadget(gui->kindBox->ItemExtra(i));
             if (l && l != except) l->Hide();
         }
     };
@@ -384,11 +392,11 @@ int TDraftTool::showDraftBox(const GadgetPtr& list)
     if (search.empty()) {
         hideCategories(list);
         if (list) list->Show();
-        currentBox = list;
-        boxSearch->Hide();
+        gui->currentBox = list;
+        gui->boxSearch->Hide();
         return 0;
     }
-    boxSearch->ClearItems();
+    gui->boxSearch->ClearItems();
     if (!list) {
         onSearchClear();
         return 0;
@@ -399,11 +407,11 @@ int TDraftTool::showDraftBox(const GadgetPtr& list)
         const int flags = list->ItemFlags(i);
         // A name shown as written is matched as written.
         bool fits = (flags & GADGETITEM_LITERAL) ? containsLower(text, lower) : fitSeachText(text, search);
-        if (fits) boxSearch->AddItem(text, flags, list->ItemIcon(i), list->ItemTip(i), list->ItemExtra(i));
+        if (fits) gui->boxSearch->AddItem(text, flags, list->ItemIcon(i), list->ItemTip(i), list->ItemExtra(i));
     }
     hideCategories(nullptr);
-    boxSearch->Show();
-    currentBox = boxSearch;
+    gui->boxSearch->Show();
+    gui->currentBox = gui->boxSearch;
     return 0;
 }
 
@@ -413,67 +421,67 @@ bool TDraftTool::fitSeachText(const std::string& text, const std::string& search
     return containsLower(text, lower) || containsLower(LocalizeString(text), lower);
 }
 
-std::string TDraftTool::getSearchText() { return ttfSearch ? ttfSearch->Text() : std::string(); }
+std::string TDraftTool::getSearchText() { return gui->ttfSearch ? gui->ttfSearch->Text() : std::string(); }
 
 int TDraftTool::onSearchChange()
 {
     SelectItem(-1);
     prepareComboBox();
     useCurrentDraft();
-    if (cmdSearchClear) cmdSearchClear->SetEnabled(!getSearchText().empty());
+    if (gui->cmdSearchClear) gui->cmdSearchClear->SetEnabled(!getSearchText().empty());
     return 0;
 }
 
 int TDraftTool::onSearchClear()
 {
-    if (ttfSearch) ttfSearch->SetText("");
+    if (gui->ttfSearch) gui->ttfSearch->SetText("");
     return onSearchChange();
 }
 
 TDraftPtr TDraftTool::getCurrentObject()
 {
-    if (!currentBox) return nullptr;
-    TGuiObjectPtr entry = currentBox->ItemExtra(currentBox->SelectedItem());
+    if (!gui->currentBox) return nullptr;
+    TGuiObjectPtr entry = gui->currentBox->ItemExtra(gui->currentBox->SelectedItem());
     auto alt = std::dynamic_pointer_cast<TAlternative>(entry);
     if (!alt) return RowDraft(entry);
     // The combo box shows the variants of the alternative it was last filled
     // for; until it is filled for this one, the alternative's last choice holds.
-    if (!combo || combo->extra != alt) {
+    if (!gui->combo || gui->combo->extra != alt) {
         const int i = alt->lastSelected;
         return i >= 0 && i < int(alt->arrObjs.size()) ? alt->arrObjs[size_t(i)] : nullptr;
     }
-    const int i = combo->SelectedItem();
+    const int i = gui->combo->SelectedItem();
     if (i < 0) return nullptr;
     alt->lastSelected = i;
-    return RowDraft(combo->ItemExtra(i));
+    return RowDraft(gui->combo->ItemExtra(i));
 }
 
 int TDraftTool::prepareComboBox()
 {
-    if (!combo || !lblCombo) return 0;
-    TGuiObjectPtr entry = currentBox ? currentBox->ItemExtra(currentBox->SelectedItem()) : nullptr;
+    if (!gui->combo || !gui->lblCombo) return 0;
+    TGuiObjectPtr entry = gui->currentBox ? gui->currentBox->ItemExtra(gui->currentBox->SelectedItem()) : nullptr;
     auto alt = std::dynamic_pointer_cast<TAlternative>(entry);
     if (!alt) {
-        combo->ClearItems();
-        combo->extra = nullptr;
-        lblCombo->Disable();
-        combo->Disable();
+        gui->combo->ClearItems();
+        gui->combo->extra = nullptr;
+        gui->lblCombo->Disable();
+        gui->combo->Disable();
         return 0;
     }
-    lblCombo->Enable();
-    combo->Enable();
+    gui->lblCombo->Enable();
+    gui->combo->Enable();
     // Already showing this group: left as it is, so a variant the user has just
     // picked (its event still queued) is not taken back.
-    if (combo->extra == alt && combo->CountItems() == int(alt->arrNames.size())) return 0;
-    combo->ClearItems();
+    if (gui->combo->extra == alt && gui->combo->CountItems() == int(alt->arrNames.size())) return 0;
+    gui->combo->ClearItems();
     // The variant names are resolved here (the data text goes into the
     // resolved name), so the rows are shown as written.
     for (int i = 0; i < int(alt->arrNames.size()); ++i) {
         TDraftPtr d = i < int(alt->arrObjs.size()) ? alt->arrObjs[size_t(i)] : nullptr;
-        combo->AddItem(alt->variantText(i), GADGETITEM_LITERAL, -1, "", TDraftRow::Create(d));
+        gui->combo->AddItem(alt->variantText(i), GADGETITEM_LITERAL, -1, "", TDraftRow::Create(d));
     }
-    combo->extra = alt;
-    combo->SelectItem(alt->lastSelected);
+    gui->combo->extra = alt;
+    gui->combo->SelectItem(alt->lastSelected);
     return 0;
 }
 
@@ -492,20 +500,20 @@ int TDraftTool::useCurrentDraft()
 
 int TDraftTool::run()
 {
-    if (!Window) return 0;
-    Window->Show();
+    if (!gui->Window) return 0;
+    gui->Window->Show();
     open = 1;
-    Window->Activate();
-    activateTool = 3;
+    gui->Window->Activate();
+    gui->activateTool = 3;
     prepareComboBox();
     useCurrentDraft();
-    if (cmdUse) cmdUse->SetEnabled(getCurrentObject() != nullptr);
+    if (gui->cmdUse) gui->cmdUse->SetEnabled(getCurrentObject() != nullptr);
     return 1;
 }
 
 int TDraftTool::Close()
 {
-    if (Window) Window->Hide();
+    if (gui->Window) gui->Window->Hide();
     open = 0;
     GadgetPtr canvas = app ? app->hostCanvas() : nullptr;
     if (canvas) canvas->Activate();
@@ -526,9 +534,9 @@ TDevice* pendingDevice(TToolHost* app)
 int TDraftTool::OnEvent(const std::shared_ptr<TEvent>& event)
 {
     if (!open || !event) return 0;
-    if (activateTool > 0) {
-        if (activateTool == 1 && ttfSearch) ttfSearch->Activate();
-        --activateTool;
+    if (gui->activateTool > 0) {
+        if (gui->activateTool == 1 && gui->ttfSearch) gui->ttfSearch->Activate();
+        --gui->activateTool;
     }
     const TGuiObjectPtr& source = event->source;
     const int id = event->id;
@@ -538,7 +546,7 @@ int TDraftTool::OnEvent(const std::shared_ptr<TEvent>& event)
         if (id == EVENT_APPTERMINATE) Close();
         return 0;
     }
-    if (source == Window) {
+    if (source == gui->Window) {
         if (id == EVENT_WINDOWCLOSE) {
             Close();
             return 1;
@@ -547,33 +555,33 @@ int TDraftTool::OnEvent(const std::shared_ptr<TEvent>& event)
             prepareComboBox();
             useCurrentDraft();
         }
-    } else if (source == kindBox) {
+    } else if (source == gui->kindBox) {
         SelectItem(-1);
         prepareComboBox();
         useCurrentDraft();
-    } else if (currentBox && source == currentBox) {
+    } else if (gui->currentBox && source == gui->currentBox) {
         prepareComboBox();
         useCurrentDraft();
         if (id == EVENT_GADGETACTION) Close();
-    } else if (source == combo) {
+    } else if (source == gui->combo) {
         if (id == EVENT_GADGETACTION) {
             onVariantPicked();
             useCurrentDraft();
         }
-    } else if (source == cmdUse) {
+    } else if (source == gui->cmdUse) {
         if (id == EVENT_GADGETACTION) {
             useCurrentDraft();
             Close();
         }
-    } else if (source == cmdSearchClear) {
+    } else if (source == gui->cmdSearchClear) {
         if (id == EVENT_GADGETACTION) onSearchClear();
-    } else if (source == ttfSearch) {
+    } else if (source == gui->ttfSearch) {
         if (id == EVENT_GADGETACTION) onSearchChange();
     } else {
         if (id == EVENT_APPTERMINATE) Close();
         return 0;
     }
-    if (cmdUse) cmdUse->SetEnabled(getCurrentObject() != nullptr);
+    if (gui->cmdUse) gui->cmdUse->SetEnabled(getCurrentObject() != nullptr);
     return 1;
 }
 

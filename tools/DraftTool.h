@@ -1,5 +1,6 @@
-// The row objects of the device chooser (TDraftTool, declared in
-// circuit/Draft.h, implemented in tools/DraftTool.cpp).
+// The window and gadgets and the row objects of the device chooser
+// (TDraftTool, declared in circuit/Draft.h, implemented in
+// tools/DraftTool.cpp).
 //
 // A row of a category list carries its entry as the row's extra object: a
 // TDraftRow for a single device type, a TAlternative for a group of variants
@@ -10,6 +11,7 @@
 
 #include "circuit/Draft.h"
 #include "platform/Events.h"
+#include "platform/qt/Gui.h"
 
 #include <memory>
 #include <string>
@@ -47,3 +49,22 @@ TDraftPtr RowDraft(const TGuiObjectPtr& row);
 // rather than to a user IC or a script. An identifier that maps to a built-in
 // type can only ever be mapped again to another built-in type.
 bool IsBuiltInDraft(const TDraftPtr& draft);
+
+// The chooser's window and gadgets, owned by the chooser (TDraftTool::gadgets).
+// All are null before generate and after Destroy.
+struct TDraftToolGadgets {
+    using GadgetPtr = TDraftTool::GadgetPtr;
+
+    GadgetPtr Parent;                    // the window the chooser belongs to
+    GadgetPtr Window, splitter;          // the tool window and its two panes
+    std::shared_ptr<TIconStrip> katIcons;
+    GadgetPtr kindBox;                   // categories; a row carries its item list
+    GadgetPtr currentBox;                // the item list shown (a category's or boxSearch)
+    GadgetPtr itemAll;                   // the item list of "All"
+    GadgetPtr cmdUse;
+    int hotkey = 0;                      // key code of the registered hot key (0: none)
+    GadgetPtr lblCombo, combo;           // the variant box and its label
+    GadgetPtr boxSearch, ttfSearch, cmdSearchClear;
+    // Events until the search field takes the focus after opening (0: done).
+    int activateTool = 0;
+};

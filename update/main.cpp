@@ -1,24 +1,15 @@
 // update: brings a quorvex installation up to date from the update server.
+#include "platform/BuildNumber.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
-#include "platform/Stream.h"
 
 #include <cstdio>
-
-namespace {
-int embeddedBuildNumber()
-{
-    TStreamPtr s = ReadStream(std::string(incbinPrefix) + "res/version.bin");
-    if (!s || s->Size() < 4) return -1;
-    return s->ReadInt();
-}
-} // namespace
 
 int main()
 {
     if (!ChangeToProgramDir()) std::fputs("update: cannot change to the program's folder\n", stderr);
     RegisterEmbeddedResources();
-    std::printf("update build %d starting in %s\n", embeddedBuildNumber(), CurrentDir().c_str());
+    std::printf("update build %d starting in %s\n", EmbeddedBuildNumber(), CurrentDir().c_str());
     std::printf("update ends\n");
     return 0;
 }

@@ -85,6 +85,19 @@ struct TMenuItem::Impl {
     bool checked = false, checkable = false, enabled = true, separator = false, root = false;
 };
 
+// ---- shared by the gadget files --------------------------------------------------
+
+// The icon at index of the gadget's icon strip; an empty icon without one.
+QIcon iconOf(const TGadget& g, int index);
+// Shows item i of a combo box or list box as stored (text, icon, tip).
+void applyItem(TGadget& g, int i);
+// Marks a change the program makes to a gadget while alive: no action events.
+struct TProgrammatic {
+    explicit TProgrammatic(TGadget& g) : g_(g) { ++g_.impl->programmaticChange; }
+    ~TProgrammatic() { --g_.impl->programmaticChange; }
+    TGadget& g_;
+};
+
 // Re-resolves the texts of every open gadget and menu item.
 void RetranslateGadgets();
 void RetranslateMenus();

@@ -20,6 +20,7 @@
 #include "platform/Resources.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tools/DraftTool.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -492,7 +493,7 @@ TEST_F(CatalogueApp, FreshFolderGetsBothFoldersAndTheRegistryIsFilled)
     EXPECT_TRUE(DirExists("scripts"));
     for (const auto& kat : app->katTable()) EXPECT_TRUE(kat);
     EXPECT_EQ(app->draftTool->kindNames.size(), 12u);   // "All" and the eleven categories
-    EXPECT_EQ(app->draftTool->itemAll->CountItems(), 31);
+    EXPECT_EQ(app->draftTool->gadgets().itemAll->CountItems(), 31);
     EXPECT_EQ(app->katLogic->CountItems(), 8);
     EXPECT_EQ(app->katIO->CountItems(), 0);
 
@@ -755,14 +756,14 @@ TEST_F(CatalogueApp, ChooserCommandTogglesAndOtherEventsReachIt)
     // The chooser's own close event comes through the dispatcher.
     app->startDraftSelector();
     ASSERT_TRUE(app->draftTool->Active());
-    app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, app->draftTool->Window));
+    app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, app->draftTool->gadgets().Window));
     EXPECT_FALSE(app->draftTool->Active());
 
     // Teardown destroys the chooser.
     auto tool = app->draftTool;
     app->Destroy();
     app = nullptr;
-    EXPECT_TRUE(!tool->Window || tool->Window->Freed());
+    EXPECT_TRUE(!tool->gadgets().Window || tool->gadgets().Window->Freed());
 }
 
 TEST_F(CatalogueApp, ALanguageChangeRefreshesTheChooser)
@@ -771,16 +772,16 @@ TEST_F(CatalogueApp, ALanguageChangeRefreshesTheChooser)
     app->generateDraftElements();
     // A new IC goes to the top of "All" until the list is sorted again.
     ASSERT_TRUE(app->_addUDIC(icDesc("$ic600", "zzz last"), 0));
-    ASSERT_EQ(app->draftTool->itemAll->ItemText(0), "zzz last");
+    ASSERT_EQ(app->draftTool->gadgets().itemAll->ItemText(0), "zzz last");
     auto lang = TLanguage::FromBytes("[LanguageDefinition]\r\nLanguageID\t= T (T)\r\nLanguageUse = False\r\n"
                                      "kat_emitter = \"Sources\"\r\n");
     ASSERT_TRUE(lang);
     const bool mode = LocalizationMode();
     SetLocalizationMode(true);
     app->changeLanguage(lang);
-    const int n = app->draftTool->itemAll->CountItems();
-    EXPECT_EQ(app->draftTool->itemAll->ItemText(n - 1), "zzz last");
-    EXPECT_EQ(LocalizeString(app->draftTool->kindBox->ItemText(1)), "Sources");
+    const int n = app->draftTool->gadgets().itemAll->CountItems();
+    EXPECT_EQ(app->draftTool->gadgets().itemAll->ItemText(n - 1), "zzz last");
+    EXPECT_EQ(LocalizeString(app->draftTool->gadgets().kindBox->ItemText(1)), "Sources");
     SetLocalizationLanguage(nullptr);
     SetLocalizationMode(mode);
 }
@@ -896,27 +897,27 @@ TEST_F(CatalogueApp, TheChooserShowsItsTextsInFullAtItsFirstSize)
         };
         // A row's icon (24 pixels) with its gaps and the frame take 40 pixels.
         const int rowMargin = 40;
-        auto* use = qobject_cast<QPushButton*>(GadgetWidget(tool->cmdUse));
+        auto* use = qobject_cast<QPushButton*>(GadgetWidget(tool->gadgets().cmdUse));
         ASSERT_TRUE(use);
         EXPECT_GE(use->width(), use->sizeHint().width()) << file;
-        for (int k = 1; k < tool->kindBox->CountItems(); ++k) {
-            EXPECT_TRUE(fits(GadgetWidget(tool->kindBox), LocalizeString(tool->kindBox->ItemText(k)),
-                             tool->kindBox->Width() - rowMargin))
-                << file << ": " << LocalizeString(tool->kindBox->ItemText(k));
-            tool->kindBox->SelectItem(k);
-            tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, tool->kindBox, k));
-            const TGadgetPtr list = tool->currentBox;
+        for (int k = 1; k < tool->gadgets().kindBox->CountItems(); ++k) {
+            EXPECT_TRUE(fits(GadgetWidget(tool->gadgets().kindBox), LocalizeString(tool->gadgets().kindBox->ItemText(k)),
+                             tool->gadgets().kindBox->Width() - rowMargin))
+                << file << ": " << LocalizeString(tool->gadgets().kindBox->ItemText(k));
+            tool->gadgets().kindBox->SelectItem(k);
+            tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, tool->gadgets().kindBox, k));
+            const TGadgetPtr list = tool->gadgets().currentBox;
             for (int r = 0; r < list->CountItems(); ++r) {
                 list->SelectItem(r);
                 tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, list, r));
                 EXPECT_TRUE(fits(GadgetWidget(list), list->ItemShownText(r), list->Width() - rowMargin))
                     << file << ": " << list->ItemShownText(r);
-                auto* combo = qobject_cast<QComboBox*>(GadgetWidget(tool->combo));
+                auto* combo = qobject_cast<QComboBox*>(GadgetWidget(tool->gadgets().combo));
                 ASSERT_TRUE(combo);
-                if (!tool->combo->Enabled()) continue;
-                for (int v = 0; v < tool->combo->CountItems(); ++v)
-                    EXPECT_TRUE(fits(combo, tool->combo->ItemShownText(v), tool->combo->Width() - 32))
-                        << file << ": " << tool->combo->ItemShownText(v);
+                if (!tool->gadgets().combo->Enabled()) continue;
+                for (int v = 0; v < tool->gadgets().combo->CountItems(); ++v)
+                    EXPECT_TRUE(fits(combo, tool->gadgets().combo->ItemShownText(v), tool->gadgets().combo->Width() - 32))
+                        << file << ": " << tool->gadgets().combo->ItemShownText(v);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "CircuitTestUtil.h"
 #include "DrawTestSupport.h"
 #include "FileTestSupport.h"
+#include "ModeTestRig.h"
 
 #include "circuit/Routing.h"
 #include "platform/Clock.h"
@@ -42,35 +43,27 @@ void run(TWireComplex* w, int a, int b, int c, int d)
     for (size_t k = 0; k + 1 < xs.size(); ++k) w->addWire(xs[k], ys[k], xs[k + 1], ys[k + 1]);
 }
 
-// A board in wire mode driven through Update with board pixels; history in
-// a scratch folder of its own.
+// A board in wire mode driven through Update with board pixels; the mode
+// rig gives it a scratch history folder, the stopped clock and the registry.
 struct WireRig : TTestBoard {
-    TFrozenClock clock;
-    TRegistryGuard registry;
+    ModeRig rig{"wire_"};
     TCapturedLog log;
-    std::string base;
     // 2 x 2 types: probe(1, 1) at (x, y) has its input at (x-1, y) and its output at (x+1, y).
     std::shared_ptr<TTestProbe> gate = TTestProbe::Create(1, 1);
     std::shared_ptr<TTestSource> src = TTestSource::Create(1);
 
     WireRig()
     {
-        base = std::string(QV_TEST_TMP) + "/wire_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "/";
-        DeleteDir(base, true);
-        CreateDir(base);
-        TBoardEngine::historyBase = base;
         draftRegistry[gate->getID()] = gate;
         draftRegistry[src->getID()] = src;
         board->startWireMode();
         board->modeWire_rect = 1;
     }
-    ~WireRig() { TBoardEngine::historyBase.clear(); }
 
     // One update, 600 ms after the last: no two presses make a double click.
     void frame(int x, int y, int press, int held, int ctrl = 0)
     {
-        clock.advance(600);
+        rig.now += 600;
         board->Update(x * 20, y * 20, press, held, ctrl, 0);
     }
     void moveTo(int x, int y, int ctrl = 0) { frame(x, y, 0, 0, ctrl); }

@@ -8,6 +8,7 @@
 #include "circuit/Draft.h"
 #include "circuit/Lamps.h"
 #include "platform/qt/GuiPrivate.h"
+#include "tools/DraftTool.h"
 #include "tools/RequestFactory.h"
 #include "tools/ToolHost.h"
 
@@ -101,7 +102,7 @@ struct TDialogFixture : public ::testing::Test {
         chooserWindow =
             CreateWindow("chooser", 0, 0, 200, 300, host.window, WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN);
         tool.app = &host;
-        tool.Window = chooserWindow;
+        tool.gadgets().Window = chooserWindow;
         // What showing the main window reported is not the dialog's business.
         QCoreApplication::processEvents();
         FlushEvents();

@@ -159,18 +159,18 @@ protected:
     }
     void pickCategory(int row)
     {
-        tool->kindBox->SelectItem(row);
-        tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, tool->kindBox, row));
+        tool->gadgets().kindBox->SelectItem(row);
+        tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, tool->gadgets().kindBox, row));
     }
     void pickVariant(int i)
     {
-        tool->combo->SelectItem(i);
-        tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->combo, i));
+        tool->gadgets().combo->SelectItem(i);
+        tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->gadgets().combo, i));
     }
     void type(const std::string& text)
     {
-        tool->ttfSearch->SetText(text);
-        tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->ttfSearch));
+        tool->gadgets().ttfSearch->SetText(text);
+        tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->gadgets().ttfSearch));
     }
     static std::vector<std::string> texts(const TGadgetPtr& list)
     {
@@ -200,28 +200,28 @@ protected:
 
 TEST_F(DraftToolTest, WindowAndCategories)
 {
-    EXPECT_EQ(tool->Window->Parent(), host.window);
-    EXPECT_TRUE(tool->Window->Hidden());
+    EXPECT_EQ(tool->gadgets().Window->Parent(), host.window);
+    EXPECT_TRUE(tool->gadgets().Window->Hidden());
     EXPECT_FALSE(tool->Active());
-    ASSERT_EQ(tool->kindBox->CountItems(), 3);
-    EXPECT_EQ(tool->kindBox->ItemExtra(0), tool->itemAll);
-    EXPECT_EQ(tool->kindBox->ItemExtra(1), cat);
+    ASSERT_EQ(tool->gadgets().kindBox->CountItems(), 3);
+    EXPECT_EQ(tool->gadgets().kindBox->ItemExtra(0), tool->gadgets().itemAll);
+    EXPECT_EQ(tool->gadgets().kindBox->ItemExtra(1), cat);
     EXPECT_EQ(ObjectText(cat->extra), "5");
     EXPECT_EQ(tool->kindNames, (std::vector<std::string>{"{{kat_all}}", "{{t_cat}}", "Other"}));
-    EXPECT_FALSE(tool->cmdSearchClear->Enabled());
-    EXPECT_TRUE(tool->katIcons != nullptr);
-    EXPECT_EQ(tool->currentBox, tool->itemAll);
-    EXPECT_EQ(tool->splitter->SplitterHandleWidth(), 10);
+    EXPECT_FALSE(tool->gadgets().cmdSearchClear->Enabled());
+    EXPECT_TRUE(tool->gadgets().katIcons != nullptr);
+    EXPECT_EQ(tool->gadgets().currentBox, tool->gadgets().itemAll);
+    EXPECT_EQ(tool->gadgets().splitter->SplitterHandleWidth(), 10);
     tool->run();
     // The category pane takes 60 % of the width; the lists fill their panes.
-    EXPECT_EQ(tool->splitter->SplitterPosition(), 198);
-    EXPECT_EQ(tool->kindBox->Width(), tool->splitter->SplitterPanel(0)->ClientWidth() - 4);
-    EXPECT_EQ(cat->Width(), tool->splitter->SplitterPanel(1)->ClientWidth() - 4);
-    EXPECT_FALSE(tool->itemAll->Hidden());
+    EXPECT_EQ(tool->gadgets().splitter->SplitterPosition(), 198);
+    EXPECT_EQ(tool->gadgets().kindBox->Width(), tool->gadgets().splitter->SplitterPanel(0)->ClientWidth() - 4);
+    EXPECT_EQ(cat->Width(), tool->gadgets().splitter->SplitterPanel(1)->ClientWidth() - 4);
+    EXPECT_FALSE(tool->gadgets().itemAll->Hidden());
     EXPECT_TRUE(cat->Hidden());
-    EXPECT_TRUE(tool->boxSearch->Hidden());
-    EXPECT_FALSE(tool->combo->Enabled());
-    EXPECT_FALSE(tool->cmdUse->Enabled());
+    EXPECT_TRUE(tool->gadgets().boxSearch->Hidden());
+    EXPECT_FALSE(tool->gadgets().combo->Enabled());
+    EXPECT_FALSE(tool->gadgets().cmdUse->Enabled());
 }
 
 TEST_F(DraftToolTest, RegisteringUnderATakenIdentifier)
@@ -244,13 +244,13 @@ TEST_F(DraftToolTest, RegisteringUnderATakenIdentifier)
     };
     for (const auto& c : cases) {
         draftRegistry.clear();
-        for (const auto& l : {cat, tool->itemAll}) l->ClearItems();
+        for (const auto& l : {cat, tool->gadgets().itemAll}) l->ClearItems();
         if (c.existing) draftRegistry["$x"] = c.existing;
         log.debugData.clear();
         addSingle("n", c.newcomer, c.force);
         EXPECT_EQ(TDraftTool::getDraft("$x"), c.added ? c.newcomer : c.existing) << c.what;
         EXPECT_EQ(rowsWith(cat, c.newcomer), c.added ? 1 : 0) << c.what;
-        EXPECT_EQ(rowsWith(tool->itemAll, c.newcomer), c.added ? 1 : 0) << c.what;
+        EXPECT_EQ(rowsWith(tool->gadgets().itemAll, c.newcomer), c.added ? 1 : 0) << c.what;
         EXPECT_EQ(log.debugData.empty(), c.added) << c.what;   // every refusal is logged
         if (c.added) {
             EXPECT_EQ(c.newcomer->dmName, "n") << c.what;
@@ -280,32 +280,32 @@ TEST_F(DraftToolTest, GroupOfVariants)
     ASSERT_TRUE(alt);
     EXPECT_EQ(alt->arrObjs, (std::vector<TDraftPtr>{a, b, c}));
     EXPECT_EQ(alt->lastSelected, 1);
-    EXPECT_EQ(tool->itemAll->ItemExtra(0), alt);
+    EXPECT_EQ(tool->gadgets().itemAll->ItemExtra(0), alt);
 
     // The combo box lists the resolved names and preselects the default.
     useLanguage(testLanguage);
     pickCategory(1);
     pickRow(cat, 0);
-    EXPECT_EQ(texts(tool->combo), (std::vector<std::string>{"5 ms", "10 ms", "manual"}));
-    EXPECT_EQ(tool->combo->SelectedItem(), 1);
-    EXPECT_TRUE(tool->combo->Enabled());
+    EXPECT_EQ(texts(tool->gadgets().combo), (std::vector<std::string>{"5 ms", "10 ms", "manual"}));
+    EXPECT_EQ(tool->gadgets().combo->SelectedItem(), 1);
+    EXPECT_TRUE(tool->gadgets().combo->Enabled());
     EXPECT_EQ(tool->getCurrentObject(), b);
     pickVariant(2);
     EXPECT_EQ(alt->lastSelected, 2);
     EXPECT_EQ(tool->getCurrentObject(), c);
 
     // A pick whose event waits behind the window's activation is kept.
-    tool->combo->SelectItem(0);
-    tool->OnEvent(TEvent::Create(EVENT_WINDOWACTIVATE, tool->Window));
-    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->combo, 0));
+    tool->gadgets().combo->SelectItem(0);
+    tool->OnEvent(TEvent::Create(EVENT_WINDOWACTIVATE, tool->gadgets().Window));
+    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->gadgets().combo, 0));
     EXPECT_EQ(tool->getCurrentObject(), a);
     EXPECT_EQ(host.calls.back().draft, a);
 
     // A language change fills the rows again.
     useLanguage(otherLanguage);
     tool->updateForLanguage();
-    EXPECT_EQ(texts(tool->combo), (std::vector<std::string>{"t_timems", "t_timems", "manual"}));
-    EXPECT_EQ(tool->combo->SelectedItem(), 0);
+    EXPECT_EQ(texts(tool->gadgets().combo), (std::vector<std::string>{"t_timems", "t_timems", "manual"}));
+    EXPECT_EQ(tool->gadgets().combo->SelectedItem(), 0);
 }
 
 TEST_F(DraftToolTest, GroupWithoutEnoughDataTextsAndAWrongCount)
@@ -316,7 +316,7 @@ TEST_F(DraftToolTest, GroupWithoutEnoughDataTextsAndAWrongCount)
     EXPECT_EQ(b->dmName, "%dat% y%datSpace%");
     pickCategory(1);
     pickRow(cat, 0);
-    EXPECT_EQ(texts(tool->combo), (std::vector<std::string>{"1 x", " y"}));
+    EXPECT_EQ(texts(tool->gadgets().combo), (std::vector<std::string>{"1 x", " y"}));
 
     auto entry = TChip::Create("$e");
     log.debugData.clear();
@@ -353,7 +353,7 @@ TEST_F(DraftToolTest, IconOfTheCategory)
     tool->addDraft("b", "", 9, cat, b, 0, {}, {}, 0, {}, 0);
     EXPECT_EQ(cat->ItemIcon(0), 5);
     EXPECT_EQ(cat->ItemIcon(1), 9);
-    EXPECT_EQ(tool->itemAll->ItemIcon(1), 5);   // "All" takes new rows at the top
+    EXPECT_EQ(tool->gadgets().itemAll->ItemIcon(1), 5);   // "All" takes new rows at the top
 }
 
 TEST_F(DraftToolTest, RemovingTypes)
@@ -372,12 +372,12 @@ TEST_F(DraftToolTest, RemovingTypes)
     // Search results drop the removed type as well.
     pickCategory(1);
     type("a");
-    EXPECT_EQ(rowsWith(tool->boxSearch, a), 1);
+    EXPECT_EQ(rowsWith(tool->gadgets().boxSearch, a), 1);
     tool->removeDraft(a);
     EXPECT_EQ(TDraftTool::getDraft("$a"), nullptr);
     EXPECT_EQ(rowsWith(cat, a), 0);
-    EXPECT_EQ(rowsWith(tool->itemAll, a), 0);
-    EXPECT_EQ(rowsWith(tool->boxSearch, a), 0);
+    EXPECT_EQ(rowsWith(tool->gadgets().itemAll, a), 0);
+    EXPECT_EQ(rowsWith(tool->gadgets().boxSearch, a), 0);
     EXPECT_EQ(cat->CountItems(), 1);
 
     // A type inside a group leaves the group's row in place.
@@ -391,11 +391,11 @@ TEST_F(DraftToolTest, RebuildSortsByShownName)
     addSingle("b", TChip::Create("$1"));
     addSingle("a", TChip::Create("$2"));
     addSingle("B", TChip::Create("$3"));
-    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"B", "a", "b"}));   // newest first
+    EXPECT_EQ(texts(tool->gadgets().itemAll), (std::vector<std::string>{"B", "a", "b"}));   // newest first
     tool->rebuild();
-    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"B", "a", "b"}));
+    EXPECT_EQ(texts(tool->gadgets().itemAll), (std::vector<std::string>{"B", "a", "b"}));
     tool->addDraft("A", "", 0, cat, TChip::Create("$4"), 1, {}, {}, 0, {}, 0);
-    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"A", "B", "a", "b"}));
+    EXPECT_EQ(texts(tool->gadgets().itemAll), (std::vector<std::string>{"A", "B", "a", "b"}));
     EXPECT_LT(TDraftTool::_compare("B", "a"), 0);
     EXPECT_EQ(TDraftTool::_compare("a", "a"), 0);
 }
@@ -414,25 +414,25 @@ TEST_F(DraftToolTest, Search)
     } cases[] = {{"AND", 1}, {"gate", 1}, {"t_GATE", 1}, {"am", 1}, {"xyz", 0}, {"", 2}};
     for (const auto& c : cases) {
         type(c.search);
-        EXPECT_EQ(tool->currentBox->CountItems(), c.rows) << c.search;
-        EXPECT_EQ(tool->currentBox == tool->boxSearch, *c.search != 0) << c.search;
-        EXPECT_EQ(tool->cmdSearchClear->Enabled(), *c.search != 0) << c.search;
+        EXPECT_EQ(tool->gadgets().currentBox->CountItems(), c.rows) << c.search;
+        EXPECT_EQ(tool->gadgets().currentBox == tool->gadgets().boxSearch, *c.search != 0) << c.search;
+        EXPECT_EQ(tool->gadgets().cmdSearchClear->Enabled(), *c.search != 0) << c.search;
     }
     EXPECT_TRUE(TDraftTool::fitSeachText("{{t_gate}}", "and G"));
     EXPECT_FALSE(TDraftTool::fitSeachText("{{t_gate}}", "or"));
 
     // Without a category, a search text is emptied at once.
-    tool->kindBox->SelectItem(-1);
+    tool->gadgets().kindBox->SelectItem(-1);
     type("lamp");
     EXPECT_EQ(tool->getSearchText(), "");
-    EXPECT_EQ(tool->currentBox, nullptr);
+    EXPECT_EQ(tool->gadgets().currentBox, nullptr);
 
     // The clear button ends the search.
     pickCategory(1);
     type("lamp");
-    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->cmdSearchClear));
+    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->gadgets().cmdSearchClear));
     EXPECT_EQ(tool->getSearchText(), "");
-    EXPECT_EQ(tool->currentBox, cat);
+    EXPECT_EQ(tool->gadgets().currentBox, cat);
 }
 
 TEST_F(DraftToolTest, NamesFromOutsideAreShownAsWritten)
@@ -446,7 +446,7 @@ TEST_F(DraftToolTest, NamesFromOutsideAreShownAsWritten)
     EXPECT_EQ(cat->ItemShownText(1), "And gate");
     pickCategory(1);
     type("and");
-    EXPECT_EQ(texts(tool->boxSearch), (std::vector<std::string>{"And gate"}));
+    EXPECT_EQ(texts(tool->gadgets().boxSearch), (std::vector<std::string>{"And gate"}));
 }
 
 TEST_F(DraftToolTest, UseButtonFollowsTheCurrentObject)
@@ -456,10 +456,10 @@ TEST_F(DraftToolTest, UseButtonFollowsTheCurrentObject)
     addSingle("a", a);
     pickCategory(1);
     EXPECT_EQ(tool->getCurrentObject(), nullptr);
-    EXPECT_FALSE(tool->cmdUse->Enabled());
+    EXPECT_FALSE(tool->gadgets().cmdUse->Enabled());
     pickRow(cat, 0);
     EXPECT_EQ(tool->getCurrentObject(), a);
-    EXPECT_TRUE(tool->cmdUse->Enabled());
+    EXPECT_TRUE(tool->gadgets().cmdUse->Enabled());
     ASSERT_FALSE(host.calls.empty());
     EXPECT_EQ(host.calls.back().mode, 1);
     EXPECT_EQ(host.calls.back().draft, a);
@@ -468,17 +468,17 @@ TEST_F(DraftToolTest, UseButtonFollowsTheCurrentObject)
     auto v = TChip::Create("$v");
     tool->addDraft("g", "", 0, other, nullptr, 0, {"v", "w"}, {v, TChip::Create("$w")}, 0, {}, 5);
     pickCategory(2);
-    EXPECT_FALSE(tool->cmdUse->Enabled());
+    EXPECT_FALSE(tool->gadgets().cmdUse->Enabled());
     pickRow(other, 0);
-    EXPECT_EQ(tool->combo->SelectedItem(), 0);
+    EXPECT_EQ(tool->gadgets().combo->SelectedItem(), 0);
     EXPECT_EQ(tool->getCurrentObject(), v);
-    EXPECT_TRUE(tool->cmdUse->Enabled());
+    EXPECT_TRUE(tool->gadgets().cmdUse->Enabled());
 
     // The use button places and closes.
     pickCategory(1);
     pickRow(cat, 0);
     host.calls.clear();
-    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->cmdUse));
+    tool->OnEvent(TEvent::Create(EVENT_GADGETACTION, tool->gadgets().cmdUse));
     EXPECT_EQ(host.calls.size(), 1u);
     EXPECT_FALSE(tool->Active());
 }
@@ -487,21 +487,21 @@ TEST_F(DraftToolTest, OpeningFocusesTheSearchFieldOnTheThirdEvent)
 {
     tool->run();
     EXPECT_TRUE(tool->Active());
-    EXPECT_FALSE(tool->Window->Hidden());
+    EXPECT_FALSE(tool->gadgets().Window->Hidden());
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(tool->activateTool, 3 - i);
+        EXPECT_EQ(tool->gadgets().activateTool, 3 - i);
         tool->OnEvent(TEvent::Create(EVENT_TIMERTICK));
     }
-    EXPECT_EQ(tool->activateTool, 0);
-    for (int i = 0; i < 20 && FocusedGadget() != tool->ttfSearch; ++i) PollEvent();
-    EXPECT_EQ(FocusedGadget(), tool->ttfSearch);
+    EXPECT_EQ(tool->gadgets().activateTool, 0);
+    for (int i = 0; i < 20 && FocusedGadget() != tool->gadgets().ttfSearch; ++i) PollEvent();
+    EXPECT_EQ(FocusedGadget(), tool->gadgets().ttfSearch);
 }
 
 TEST_F(DraftToolTest, EventsOfOthersPassUntouched)
 {
     auto a = TChip::Create("$a");
     addSingle("a", a);
-    EXPECT_EQ(tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, tool->kindBox, 1)), 0);   // closed: ignored
+    EXPECT_EQ(tool->OnEvent(TEvent::Create(EVENT_GADGETSELECT, tool->gadgets().kindBox, 1)), 0);   // closed: ignored
     tool->run();
     pickCategory(1);
     pickRow(cat, 0);
@@ -521,7 +521,7 @@ TEST_F(DraftToolTest, EventsOfOthersPassUntouched)
         EXPECT_TRUE(tool->Active()) << e->id;
     }
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_TRUE(tool->cmdUse->Enabled());
+    EXPECT_TRUE(tool->gadgets().cmdUse->Enabled());
 
     // The application is asked to end: the chooser closes and posts nothing.
     EXPECT_EQ(tool->OnEvent(TEvent::Create(EVENT_APPTERMINATE)), 0);
@@ -530,9 +530,9 @@ TEST_F(DraftToolTest, EventsOfOthersPassUntouched)
 
     // Its own window's close box closes it.
     tool->run();
-    tool->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, tool->Window));
+    tool->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, tool->gadgets().Window));
     EXPECT_FALSE(tool->Active());
-    EXPECT_TRUE(tool->Window->Hidden());
+    EXPECT_TRUE(tool->gadgets().Window->Hidden());
 
     // A double click on a row places and closes.
     tool->run();
@@ -606,26 +606,26 @@ TEST_F(DraftToolTest, LanguageChange)
     addSingle("{{t_b}}", TChip::Create("$b"));
     addSingle("{{t_a}}", TChip::Create("$a"));
     tool->updateForLanguage();
-    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"Yankee", "Zulu"}));
-    EXPECT_EQ(tool->kindBox->ItemShownText(1), "Gates");
+    EXPECT_EQ(texts(tool->gadgets().itemAll), (std::vector<std::string>{"Yankee", "Zulu"}));
+    EXPECT_EQ(tool->gadgets().kindBox->ItemShownText(1), "Gates");
     useLanguage(otherLanguage);
     tool->updateForLanguage();
-    EXPECT_EQ(texts(tool->itemAll), (std::vector<std::string>{"Alpha", "Bravo"}));
-    EXPECT_EQ(texts(tool->kindBox), (std::vector<std::string>{"Alle", "Gatter", "Other"}));
-    EXPECT_EQ(tool->kindBox->ItemIcon(1), 5);
-    EXPECT_EQ(tool->kindBox->ItemExtra(1), cat);
+    EXPECT_EQ(texts(tool->gadgets().itemAll), (std::vector<std::string>{"Alpha", "Bravo"}));
+    EXPECT_EQ(texts(tool->gadgets().kindBox), (std::vector<std::string>{"Alle", "Gatter", "Other"}));
+    EXPECT_EQ(tool->gadgets().kindBox->ItemIcon(1), 5);
+    EXPECT_EQ(tool->gadgets().kindBox->ItemExtra(1), cat);
 }
 
 TEST_F(DraftToolTest, EnterTurnsThePreviewOnlyInTheChooser)
 {
-    TEventPtr inChooser = ActiveHotKeyEvent(13, 0, tool->Window.get());
+    TEventPtr inChooser = ActiveHotKeyEvent(13, 0, tool->gadgets().Window.get());
     ASSERT_TRUE(inChooser);
     EXPECT_EQ(inChooser->id, EVENT_KEYDOWN);
     EXPECT_EQ(inChooser->data, 13);
     EXPECT_EQ(inChooser->source, host.canvas);
     EXPECT_EQ(ActiveHotKeyEvent(13, 0, host.window.get()), nullptr);
     EXPECT_EQ(ActiveHotKeyEvent(13, 0, nullptr), nullptr);
-    auto window = tool->Window;
+    auto window = tool->gadgets().Window;
     tool->Destroy();
     EXPECT_EQ(ActiveHotKeyEvent(13, 0, window.get()), nullptr);
 }
@@ -683,11 +683,11 @@ TEST_F(DraftToolTest, EscapeInTheOpenVariantListClosesOnlyTheList)
     tool->run();
     pickCategory(1);
     pickRow(cat, 0);
-    ASSERT_TRUE(tool->combo->Enabled());
-    auto* window = GadgetWidget(tool->Window);
+    ASSERT_TRUE(tool->gadgets().combo->Enabled());
+    auto* window = GadgetWidget(tool->gadgets().Window);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    auto* box = qobject_cast<QComboBox*>(GadgetWidget(tool->combo));
+    auto* box = qobject_cast<QComboBox*>(GadgetWidget(tool->gadgets().combo));
     ASSERT_TRUE(box);
     box->setFocus();
     box->showPopup();
