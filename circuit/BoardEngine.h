@@ -11,7 +11,7 @@
 // Still to come with its own code, with a seam left here: the wireless channel
 // roll (_rollWireless). The edit modes are in circuit/EditModes.cpp,
 // circuit/MoveModes.cpp and circuit/WireMode.cpp (routing in
-// circuit/Routing.cpp). The board drawing is in
+// circuit/Routing.cpp), the primitives they share in circuit/EditPrimitives.cpp. The board drawing is in
 // circuit/BoardDrawing.cpp.
 #pragma once
 
@@ -435,7 +435,8 @@ public:
     virtual int countSwitches();
 
     // ---- edit modes (circuit/EditModes.cpp; move, copy and diode modes in
-    // circuit/MoveModes.cpp) ---------------------------------------------------
+    // circuit/MoveModes.cpp; the placement test, pin queries and removal
+    // primitives in circuit/EditPrimitives.cpp) ---------------------------------
     // Every mode reads the pointer state of Update (mx, my, tx, ty, mh, md,
     // mhm, mdm, ctrl, enter) and works on the board's lists. Every edit takes
     // its undo snapshot (willChange) before it changes anything. Things held
