@@ -163,7 +163,8 @@ public:
     virtual int isChanged() { return bChanged; }
     virtual int64_t getFileSize() { return _fileSize; }
 
-    // --- Board file: defined in circuit/BoardFile.cpp, with the board file code
+    // --- Board file: defined in circuit/BoardFileRead.cpp and
+    // circuit/BoardFileWrite.cpp, with the board file code
     // (which owns these declarations and may adjust them). Not virtual yet; the
     // script board that overrides them makes them virtual.
     int getCreationInformation(int& day, int& month, int& year, int& hour, int& minute, int& second);
