@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -560,6 +561,34 @@ public:
     virtual void _removeDevice(const TDevicePtr& device);
     virtual void _removeWire(const TWireComplexPtr& net);
     virtual void _removeDiode(const TDiodePtr& diode);
+
+    // Named edits (circuit/EditPrimitives.cpp): each takes its undo snapshot
+    // (willChange with the action name in quotes, which also drops the routing
+    // map) and then changes the board; code outside the board edits through
+    // these, not through the primitives above. Each returns 1 when it changed
+    // the board and 0, with no snapshot taken, when the thing is not on this
+    // board or the edit does not apply.
+    // "remove device", "remove wire" (the whole net, its diodes with it),
+    // "remove diode".
+    virtual int removeDevice(const TDevicePtr& device);
+    virtual int removeWire(const TWireComplexPtr& net);
+    virtual int removeDiode(const TDiodePtr& diode);
+    // "remove caption": the caption is destroyed, then handed (no longer
+    // valid) to the edit-caption callback, so an editor open on it closes.
+    virtual int removeCaption(const TCaptionPtr& caption);
+    // Turns the device a quarter (rot + 1 mod 4) under the action name given
+    // ("turn device" from the device's menu, "turn" in the move mode); 0 for a
+    // type that is not turnable. Whether it fits turned is the caller's test.
+    virtual int turnDevice(const TDevicePtr& device, const std::string& action = "turn device");
+    // 1 when the device, turned a quarter, fits where it is (itself ignored);
+    // the device is left as it was and nothing is recorded.
+    virtual int turnedDeviceFits(const TDevicePtr& device);
+    // "replace device draft": the device gets another type (the old type's
+    // onClose runs and the per-device object is dropped; the placement, pins
+    // and data stay) and, when given, a new creation info. 0 without a
+    // snapshot when the type is the same and no creation info is given.
+    virtual int replaceDeviceDraft(const TDevicePtr& device, const TDraftPtr& draft,
+                                   const std::optional<std::string>& creationInfo = std::nullopt);
 
     // Move mode: whether the group fits at its present offset.
     virtual int _moveModeBuildable();

@@ -263,20 +263,12 @@ void TBoardEngine::updateRemoveMode()
 
     if (!ctrl) {
         if (mh && modeRemove_cap) {
-            willChange("remove caption");
-            TCaptionPtr c = modeRemove_cap;
-            eraseAll(captionList, c);
-            c->Destroy();
-            // Handed out no longer valid: an editor open on it closes, one
-            // open on another caption stays (c keeps it alive for the call).
-            if (modeCaption_gameFunc) modeCaption_gameFunc(c.get(), modeCaption_game);
+            removeCaption(modeRemove_cap);
             modeRemove_cap = nullptr;
         } else if (mh && !modeRemove_devices.empty()) {
-            willChange("remove device");
-            _removeDevice(modeRemove_devices[0]);
+            removeDevice(modeRemove_devices[0]);
         } else if (mhm && !modeRemove_wires.empty()) {
-            willChange("remove wire");
-            _removeWire(modeRemove_wires[0]);
+            removeWire(modeRemove_wires[0]);
         }
 
         if (mdm && (!modeRemove_diodes.empty() || !modeRemove_wires.empty())) {

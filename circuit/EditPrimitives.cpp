@@ -234,3 +234,95 @@ void TBoardEngine::_removeDiode(const TDiodePtr& diode)
     eraseAll(diodeList, diode);
     diode->notValid = 1;
 }
+
+// ---- named edits ---------------------------------------------------------------
+
+namespace {
+
+template <class T>
+bool onList(const std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& thing)
+{
+    return thing && std::find(list.begin(), list.end(), thing) != list.end();
+}
+
+// A device of this board that was not destroyed (a board shut down keeps its
+// lists until it is destroyed) and has a type.
+bool liveDeviceOn(const std::vector<TDevicePtr>& list, const TDevicePtr& device)
+{
+    return onList(list, device) && !device->notValid && device->draft;
+}
+
+} // namespace
+
+int TBoardEngine::removeDevice(const TDevicePtr& device)
+{
+    if (!onList(deviceList, device)) return 0;
+    willChange("remove device");
+    _removeDevice(device);
+    return 1;
+}
+
+int TBoardEngine::removeWire(const TWireComplexPtr& net)
+{
+    if (!onList(wireComplexList, net)) return 0;
+    willChange("remove wire");
+    _removeWire(net);
+    return 1;
+}
+
+int TBoardEngine::removeDiode(const TDiodePtr& diode)
+{
+    if (!onList(diodeList, diode)) return 0;
+    willChange("remove diode");
+    _removeDiode(diode);
+    return 1;
+}
+
+int TBoardEngine::removeCaption(const TCaptionPtr& caption)
+{
+    if (!onList(captionList, caption)) return 0;
+    willChange("remove caption");
+    // The caption stays alive through the callback, which gets it no longer
+    // valid: an editor open on it closes, one open on another caption stays.
+    const TCaptionPtr held = caption;
+    eraseAll(captionList, held);
+    held->Destroy();
+    if (modeCaption_gameFunc) modeCaption_gameFunc(held.get(), modeCaption_game);
+    return 1;
+}
+
+int TBoardEngine::turnDevice(const TDevicePtr& device, const std::string& action)
+{
+    if (!liveDeviceOn(deviceList, device) || !device->draft->turnable) return 0;
+    willChange(action);
+    device->rot = (device->rot + 1) % 4;
+    return 1;
+}
+
+int TBoardEngine::turnedDeviceFits(const TDevicePtr& device)
+{
+    if (!liveDeviceOn(deviceList, device)) return 0;
+    // Tried out on the device itself and set back; the placement test asks
+    // about a device of this board, so it scans instead of building the
+    // routing map from the turned state.
+    const int rot = device->rot;
+    device->rot = (rot + 1) % 4;
+    const int fits = posAbleForDraft(device->draft.get(), device->xPos, device->yPos, {device}, {}, device.get());
+    device->rot = rot;
+    return fits;
+}
+
+int TBoardEngine::replaceDeviceDraft(const TDevicePtr& device, const TDraftPtr& draft,
+                                     const std::optional<std::string>& creationInfo)
+{
+    if (!liveDeviceOn(deviceList, device) || !draft) return 0;
+    if (device->draft == draft && !creationInfo) return 0;
+    willChange("replace device draft");
+    if (device->draft != draft) {
+        if (device->draft) device->draft->onClose(device.get());
+        device->obj = nullptr;
+        device->draft = draft;
+    }
+    if (creationInfo) device->creationInfo = *creationInfo;
+    return 1;
+}

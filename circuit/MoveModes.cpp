@@ -90,13 +90,9 @@ void TBoardEngine::updateMoveMode()
         modeMove_buildable = _moveModeBuildable();
         if (enter && modeMove_currentDevices.size() == 1 && modeMove_currentWires.empty() &&
             modeMove_currentDiodes.empty()) {
-            const TDevicePtr& d = modeMove_currentDevices[0];
-            if (!d->notValid && d->draft && d->draft->turnable) {
-                // The snapshot belongs to the board the device is on.
-                TBoardEngine* owner = source ? source.get() : this;
-                owner->willChange("turn");
-                d->rot = (d->rot + 1) % 4;
-            }
+            // The snapshot belongs to the board the device is on.
+            TBoardEngine* owner = source ? source.get() : this;
+            owner->turnDevice(modeMove_currentDevices[0], "turn");
         }
         return;
     }
@@ -256,10 +252,7 @@ void TBoardEngine::updateDiodeMode()
         modeDiode_align = there->align;
         modeDiode_buildable = 0;
         modeDiode_remove = 1;
-        if (mh) {
-            willChange("remove diode");
-            _removeDiode(there);
-        }
+        if (mh) removeDiode(there);
         return;
     }
 
