@@ -16,13 +16,6 @@
 
 namespace {
 
-// Removes every element equal to v.
-template <class T, class U>
-void eraseAll(std::vector<T>& list, const U& v)
-{
-    list.erase(std::remove(list.begin(), list.end(), v), list.end());
-}
-
 // The caption, device, net or diode is still on its board.
 bool alive(const TCaptionPtr& c) { return c && c->IsValid; }
 bool alive(const TDevicePtr& d) { return d && !d->notValid; }
@@ -281,7 +274,7 @@ void TBoardEngine::updateRemoveMode()
                 const TWireComplexPtr net = modeRemove_wires[i];
                 // A net removed in this frame (double click) stays removed.
                 if (!alive(net)) continue;
-                for (const auto& l : modeRemove_lines[i]) eraseAll(net->lineList, l);
+                for (const auto& l : modeRemove_lines[i]) std::erase(net->lineList, l);
                 net->updateKnots = 1;
                 _repairWireAfterSplit(net.get());
             }

@@ -12,9 +12,10 @@
 
 namespace {
 
-// Removes every element equal to v.
+// Removes every element equal to v. v is taken by value: the caller may
+// name the element by its own slot in the list, which the removal overwrites.
 template <class T, class U>
-void eraseAll(std::vector<T>& list, const U& v)
+void eraseAll(std::vector<T>& list, U v)
 {
     list.erase(std::remove(list.begin(), list.end(), v), list.end());
 }
@@ -231,8 +232,9 @@ void TBoardEngine::_removeDiode(const TDiodePtr& diode)
 {
     if (!diode) return;
     entryMap.reset();
-    eraseAll(diodeList, diode);
+    // Marked before it leaves the list: `diode` may be its slot there.
     diode->notValid = 1;
+    eraseAll(diodeList, diode);
 }
 
 // ---- named edits ---------------------------------------------------------------

@@ -229,3 +229,40 @@ TEST(NamedEdits, ReplacingTheTypeLetsTheOldTypeGoOfTheDevice)
     EXPECT_NE(device->obj, nullptr);
     EXPECT_EQ(r.board->arrDoneChangesCap, (std::vector<std::string>{"replace device draft", "replace device draft"}));
 }
+
+// The thing to remove may be named by its own slot in the board's list.
+TEST(NamedEdits, ThingsNamedByTheirOwnListSlotAreTheOnesRemoved)
+{
+    ModeRig r;
+    std::vector<TDevice*> devices;
+    for (int i = 0; i < 4; ++i) devices.push_back(r.board->addDevice(r.delay, 4 * i, 20, 0, "").get());
+    std::vector<TWireComplex*> nets;
+    for (int i = 0; i < 4; ++i) nets.push_back(r.net({{4 * i, 0, 4 * i + 1, 0}}));
+    std::vector<TDiode*> diodes;
+    for (int i = 0; i < 3; ++i) {
+        r.board->diodeList.push_back(TDiode::Create(i, 30, 0, nets[3], nets[3]));
+        diodes.push_back(r.board->diodeList.back().get());
+    }
+    // Held here too, so that what was removed can still be looked at.
+    const auto keptDevices = r.board->deviceList;
+    const auto keptNets = r.board->wireComplexList;
+    const auto keptDiodes = r.board->diodeList;
+    auto raw = [](const auto& list) {
+        std::vector<std::decay_t<decltype(list[0].get())>> out;
+        for (const auto& p : list) out.push_back(p.get());
+        return out;
+    };
+
+    EXPECT_EQ(r.board->removeDevice(r.board->deviceList[1]), 1);
+    EXPECT_EQ(raw(r.board->deviceList), (std::vector<TDevice*>{devices[0], devices[2], devices[3]}));
+    EXPECT_EQ(devices[1]->notValid, 1);
+    EXPECT_EQ(devices[2]->notValid, 0);
+
+    EXPECT_EQ(r.board->removeDiode(r.board->diodeList[0]), 1);
+    EXPECT_EQ(raw(r.board->diodeList), (std::vector<TDiode*>{diodes[1], diodes[2]}));
+    EXPECT_EQ(diodes[1]->notValid, 0);
+
+    EXPECT_EQ(r.board->removeWire(r.board->wireComplexList[0]), 1);
+    EXPECT_EQ(raw(r.board->wireComplexList), (std::vector<TWireComplex*>{nets[1], nets[2], nets[3]}));
+    EXPECT_EQ(nets[1]->notValid, 0);
+}
