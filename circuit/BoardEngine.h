@@ -577,8 +577,9 @@ public:
     // valid) to the edit-caption callback, so an editor open on it closes.
     virtual int removeCaption(const TCaptionPtr& caption);
     // Turns the device a quarter (rot + 1 mod 4) under the action name given
-    // ("turn device" from the device's menu, "turn" in the move mode); 0 for a
-    // type that is not turnable. Whether it fits turned is the caller's test.
+    // ("turn device" from the device's menu, "turn" in the move mode).
+    // Whether its type may turn and whether it fits turned are the caller's
+    // tests (the device menu offers turning only then).
     virtual int turnDevice(const TDevicePtr& device, const std::string& action = "turn device");
     // 1 when the device, turned a quarter, fits where it is (itself ignored);
     // the device is left as it was and nothing is recorded.

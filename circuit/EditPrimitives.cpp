@@ -248,10 +248,10 @@ bool onList(const std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T
 }
 
 // A device of this board that was not destroyed (a board shut down keeps its
-// lists until it is destroyed) and has a type.
+// lists until it is destroyed).
 bool liveDeviceOn(const std::vector<TDevicePtr>& list, const TDevicePtr& device)
 {
-    return onList(list, device) && !device->notValid && device->draft;
+    return onList(list, device) && !device->notValid;
 }
 
 } // namespace
@@ -295,7 +295,7 @@ int TBoardEngine::removeCaption(const TCaptionPtr& caption)
 
 int TBoardEngine::turnDevice(const TDevicePtr& device, const std::string& action)
 {
-    if (!liveDeviceOn(deviceList, device) || !device->draft->turnable) return 0;
+    if (!liveDeviceOn(deviceList, device)) return 0;
     willChange(action);
     device->rot = (device->rot + 1) % 4;
     return 1;
@@ -303,7 +303,7 @@ int TBoardEngine::turnDevice(const TDevicePtr& device, const std::string& action
 
 int TBoardEngine::turnedDeviceFits(const TDevicePtr& device)
 {
-    if (!liveDeviceOn(deviceList, device)) return 0;
+    if (!liveDeviceOn(deviceList, device) || !device->draft) return 0;
     // Tried out on the device itself and set back; the placement test asks
     // about a device of this board, so it scans instead of building the
     // routing map from the turned state.

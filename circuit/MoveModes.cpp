@@ -90,9 +90,12 @@ void TBoardEngine::updateMoveMode()
         modeMove_buildable = _moveModeBuildable();
         if (enter && modeMove_currentDevices.size() == 1 && modeMove_currentWires.empty() &&
             modeMove_currentDiodes.empty()) {
-            // The snapshot belongs to the board the device is on.
-            TBoardEngine* owner = source ? source.get() : this;
-            owner->turnDevice(modeMove_currentDevices[0], "turn");
+            const TDevicePtr& d = modeMove_currentDevices[0];
+            if (!d->notValid && d->draft && d->draft->turnable) {
+                // The snapshot belongs to the board the device is on.
+                TBoardEngine* owner = source ? source.get() : this;
+                owner->turnDevice(d, "turn");
+            }
         }
         return;
     }

@@ -155,7 +155,6 @@ TEST(NamedEdits, ThingsNotOnTheBoardOrEditsThatDoNotApplyRecordNothing)
 {
     ModeRig r;
     TEditBoard b(r);
-    auto toggle = r.board->addDevice(r.toggle, 20, 20, 0, "");
     const std::string before = r.body();
     TBoardEnginePtr other = r.newBoard();
     auto elsewhere = other->addDevice(r.delay, 3, 3, 0, "");
@@ -166,7 +165,6 @@ TEST(NamedEdits, ThingsNotOnTheBoardOrEditsThatDoNotApplyRecordNothing)
     EXPECT_EQ(r.board->removeDiode(TDiode::Create(0, 0, 0, b.in, b.out)), 0);
     EXPECT_EQ(r.board->removeCaption(TCaption::Create()), 0);
     EXPECT_EQ(r.board->turnDevice(elsewhere), 0);
-    EXPECT_EQ(r.board->turnDevice(toggle), 0);   // not turnable
     EXPECT_EQ(r.board->replaceDeviceDraft(b.wired, b.wired->draft), 0);   // nothing would change
     EXPECT_EQ(r.board->replaceDeviceDraft(b.wired, nullptr), 0);
     EXPECT_EQ(r.board->replaceDeviceDraft(elsewhere, r.toggle), 0);
