@@ -11,7 +11,7 @@
 // Still to come with its own code, with a seam left here: the wireless channel
 // roll (_rollWireless). The edit modes are in circuit/EditModes.cpp,
 // circuit/MoveModes.cpp and circuit/WireMode.cpp (routing in
-// circuit/Routing.cpp). The board drawing is in
+// circuit/Routing.cpp), the primitives they share in circuit/EditPrimitives.cpp. The board drawing is in
 // circuit/BoardDrawing.cpp.
 #pragma once
 
@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,7 +164,8 @@ public:
     virtual int isChanged() { return bChanged; }
     virtual int64_t getFileSize() { return _fileSize; }
 
-    // --- Board file: defined in circuit/BoardFile.cpp, with the board file code
+    // --- Board file: defined in circuit/BoardFileRead.cpp and
+    // circuit/BoardFileWrite.cpp, with the board file code
     // (which owns these declarations and may adjust them). Not virtual yet; the
     // script board that overrides them makes them virtual.
     int getCreationInformation(int& day, int& month, int& year, int& hour, int& minute, int& second);
@@ -435,7 +437,8 @@ public:
     virtual int countSwitches();
 
     // ---- edit modes (circuit/EditModes.cpp; move, copy and diode modes in
-    // circuit/MoveModes.cpp) ---------------------------------------------------
+    // circuit/MoveModes.cpp; the placement test, pin queries and removal
+    // primitives in circuit/EditPrimitives.cpp) ---------------------------------
     // Every mode reads the pointer state of Update (mx, my, tx, ty, mh, md,
     // mhm, mdm, ctrl, enter) and works on the board's lists. Every edit takes
     // its undo snapshot (willChange) before it changes anything. Things held
@@ -558,6 +561,35 @@ public:
     virtual void _removeDevice(const TDevicePtr& device);
     virtual void _removeWire(const TWireComplexPtr& net);
     virtual void _removeDiode(const TDiodePtr& diode);
+
+    // Named edits (circuit/EditPrimitives.cpp): each takes its undo snapshot
+    // (willChange with the action name in quotes, which also drops the routing
+    // map) and then changes the board; code outside the board edits through
+    // these, not through the primitives above. Each returns 1 when it changed
+    // the board and 0, with no snapshot taken, when the thing is not on this
+    // board or the edit does not apply.
+    // "remove device", "remove wire" (the whole net, its diodes with it),
+    // "remove diode".
+    virtual int removeDevice(const TDevicePtr& device);
+    virtual int removeWire(const TWireComplexPtr& net);
+    virtual int removeDiode(const TDiodePtr& diode);
+    // "remove caption": the caption is destroyed, then handed (no longer
+    // valid) to the edit-caption callback, so an editor open on it closes.
+    virtual int removeCaption(const TCaptionPtr& caption);
+    // Turns the device a quarter (rot + 1 mod 4) under the action name given
+    // ("turn device" from the device's menu, "turn" in the move mode).
+    // Whether its type may turn and whether it fits turned are the caller's
+    // tests (the device menu offers turning only then).
+    virtual int turnDevice(const TDevicePtr& device, const std::string& action = "turn device");
+    // 1 when the device, turned a quarter, fits where it is (itself ignored);
+    // the device is left as it was and nothing is recorded.
+    virtual int turnedDeviceFits(const TDevicePtr& device);
+    // "replace device draft": the device gets another type (the old type's
+    // onClose runs and the per-device object is dropped; the placement, pins
+    // and data stay) and, when given, a new creation info. 0 without a
+    // snapshot when the type is the same and no creation info is given.
+    virtual int replaceDeviceDraft(const TDevicePtr& device, const TDraftPtr& draft,
+                                   const std::optional<std::string>& creationInfo = std::nullopt);
 
     // Move mode: whether the group fits at its present offset.
     virtual int _moveModeBuildable();

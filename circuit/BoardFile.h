@@ -2,7 +2,8 @@
 // used by board files, undo snapshots, the board carried inside an IC and the
 // IC tool's copy of a board), the .qvx2 wrapper and the creation-date parser.
 // The TBoardEngine file methods (WriteToStream, ReadFromStream, writeToFile,
-// readFromFile, getCreationInformation) are defined in BoardFile.cpp.
+// readFromFile, getCreationInformation) are defined in BoardFileRead.cpp
+// (reading) and BoardFileWrite.cpp (writing).
 #pragma once
 
 #include "platform/Stream.h"

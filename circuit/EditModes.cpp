@@ -1,6 +1,7 @@
 // The edit modes that work on single things: default (operate devices),
 // device (place devices), caption, invert, remove and IC (pick a net for an IC
-// pin); the pin queries, the placement test and the removal primitives.
+// pin), with their overlays. The placement test, the pin queries and the
+// removal primitives they use are in circuit/EditPrimitives.cpp.
 #include "circuit/BoardEngine.h"
 #include "circuit/Routing.h"
 
@@ -14,13 +15,6 @@
 #include <utility>
 
 namespace {
-
-// Removes every element equal to v.
-template <class T, class U>
-void eraseAll(std::vector<T>& list, const U& v)
-{
-    list.erase(std::remove(list.begin(), list.end(), v), list.end());
-}
 
 // The caption, device, net or diode is still on its board.
 bool alive(const TCaptionPtr& c) { return c && c->IsValid; }
@@ -160,162 +154,6 @@ void TBoardEngine::updateDeviceMode()
     }
 }
 
-int TBoardEngine::posAbleForDraft(const TDraft* draft, int x, int y, const std::vector<TDevicePtr>& ignoreDevices,
-                                  const std::vector<TWireComplexPtr>& ignoreWires, const TDevice* device)
-{
-    if (!draft) return 0;
-    const TPlacementIgnore ignore(ignoreDevices, ignoreWires);
-    if (!entryMap && device &&
-        std::any_of(deviceList.begin(), deviceList.end(), [device](const TDevicePtr& d) { return d.get() == device; }))
-        return _posAbleForDraftByScan(draft, x, y, ignore, device);
-    return _posAbleForDraftOnMap(draft, x, y, ignore, device);
-}
-
-int TBoardEngine::_posAbleForDraftOnMap(const TDraft* draft, int x, int y, const TPlacementIgnore& ignore,
-                                        const TDevice* device)
-{
-    if (!draft) return 0;
-    const int w = draft->getWidth(device), h = draft->getHeight(device);
-    if (w < 1 || h < 1 || w > TDraftTool::maxDraftSide || h > TDraftTool::maxDraftSide)
-        return _posAbleForDraftByScan(draft, x, y, ignore, device);
-    const TEntryMap& map = _entryMapNow();
-    const int left = x - w / 2, top = y - h / 2;
-    // Interior grid points: a net end fails unless one of the nets there is
-    // ignored, a device (its body, border included) unless it is ignored.
-    // Any body sharing area with a body at least 2 x 2 holds one of its
-    // interior points.
-    for (int i = 1; i < w; ++i)
-        for (int j = 1; j < h; ++j) {
-            const TPointEntry* e = map.find(left + i, top + j);
-            if (!e) continue;
-            if (!e->arrWires.empty() &&
-                std::none_of(e->arrWires.begin(), e->arrWires.end(), [&](const TWireComplex* n) { return ignore.has(n); }))
-                return 0;
-            for (const TDevice* d : e->arrDevices)
-                if (!ignore.has(d)) return 0;
-        }
-    if (w > 1 && h > 1) return 1;
-    // A body one tile wide or high has no interior point: no other body may
-    // cover one of its cells (be listed at all four corners).
-    auto listedAt = [&map](int px, int py, const TDevice* d) {
-        const TPointEntry* e = map.find(px, py);
-        return e && std::find(e->arrDevices.begin(), e->arrDevices.end(), d) != e->arrDevices.end();
-    };
-    for (int i = 0; i < w; ++i)
-        for (int j = 0; j < h; ++j) {
-            const int cx = left + i, cy = top + j;
-            const TPointEntry* e = map.find(cx, cy);
-            if (!e) continue;
-            for (const TDevice* d : e->arrDevices)
-                if (!ignore.has(d) && listedAt(cx + 1, cy, d) && listedAt(cx, cy + 1, d) && listedAt(cx + 1, cy + 1, d))
-                    return 0;
-        }
-    return 1;
-}
-
-int TBoardEngine::_posAbleForDraftByScan(const TDraft* draft, int x, int y, const TPlacementIgnore& ignore,
-                                         const TDevice* device)
-{
-    if (!draft) return 0;
-    const int w = draft->getWidth(device), h = draft->getHeight(device);
-    // Interior grid points: columns left+1 .. left+w-1, rows top+1 .. top+h-1.
-    const int left = x - int(std::floor(0.5 * w)), top = y - int(std::floor(0.5 * h));
-    const int x0 = left + 1, x1 = left + w - 1, y0 = top + 1, y1 = top + h - 1;
-    if (x0 <= x1 && y0 <= y1) {
-        // Net ends on interior points: a point fails unless one of its nets is ignored.
-        std::map<std::pair<int, int>, bool> pointIgnored;
-        for (const auto& net : wireComplexList) {
-            const bool ignored = ignore.has(net.get());
-            for (const auto& l : net->lineList) {
-                const int ends[2][2] = {{l->sx, l->sy}, {l->ex, l->ey}};
-                for (const auto& e : ends) {
-                    if (e[0] < x0 || e[0] > x1 || e[1] < y0 || e[1] > y1) continue;
-                    bool& flag = pointIgnored[{e[0], e[1]}];
-                    flag = flag || ignored;
-                }
-            }
-        }
-        for (const auto& p : pointIgnored)
-            if (!p.second) return 0;
-        // A device whose body (edges included) holds an interior point.
-        for (const auto& d : deviceList) {
-            if (!d->draft || ignore.has(d.get())) continue;
-            const int dw = d->draft->getWidth(d.get()), dh = d->draft->getHeight(d.get());
-            const int dl = d->xPos - dw / 2, dt = d->yPos - dh / 2;
-            if (dl <= x1 && x0 <= dl + dw && dt <= y1 && y0 <= dt + dh) return 0;
-        }
-    }
-    // No body may share area with the new one (a body one tile wide or high
-    // has no interior point to test); `device` itself counts unless ignored,
-    // so a copy does not overlap the device it is made from.
-    const int bl = x - w / 2, bt = y - h / 2;
-    for (const auto& d : deviceList) {
-        if (!d->draft || ignore.has(d.get())) continue;
-        const int dw = d->draft->getWidth(d.get()), dh = d->draft->getHeight(d.get());
-        const int dl = d->xPos - dw / 2, dt = d->yPos - dh / 2;
-        if (bl < dl + dw && dl < bl + w && bt < dt + dh && dt < bt + h) return 0;
-    }
-    return 1;
-}
-
-TBoardEngine::TPlacementIgnore::TPlacementIgnore(const std::vector<TDevicePtr>& devices,
-                                                 const std::vector<TWireComplexPtr>& wires)
-{
-    devices_.reserve(devices.size());
-    for (const auto& d : devices) devices_.push_back(d.get());
-    wires_.reserve(wires.size());
-    for (const auto& w : wires) wires_.push_back(w.get());
-    std::sort(devices_.begin(), devices_.end(), std::less<const TDevice*>());
-    std::sort(wires_.begin(), wires_.end(), std::less<const TWireComplex*>());
-}
-
-bool TBoardEngine::TPlacementIgnore::has(const TDevice* device) const
-{
-    return std::binary_search(devices_.begin(), devices_.end(), device, std::less<const TDevice*>());
-}
-
-bool TBoardEngine::TPlacementIgnore::has(const TWireComplex* net) const
-{
-    return std::binary_search(wires_.begin(), wires_.end(), net, std::less<const TWireComplex*>());
-}
-
-// ---- pin queries -------------------------------------------------------------
-
-TDevicePtr TBoardEngine::posInputConnectableTo(int x, int y, int& port)
-{
-    TDevicePtr d = getDeviceAt(x, y, 0);
-    if (!d || !d->draft) return nullptr;
-    for (int i = 0; i < d->draft->countInputs(); ++i)
-        if (d->xPos + d->draft->getInputXPos(i, d.get()) == x && d->yPos + d->draft->getInputYPos(i, d.get()) == y) {
-            port = i;
-            return d;
-        }
-    return nullptr;
-}
-
-TDevicePtr TBoardEngine::posOutputConnectableTo(int x, int y, int& port)
-{
-    TDevicePtr d = getDeviceAt(x, y, 0);
-    if (!d || !d->draft) return nullptr;
-    for (int i = 0; i < d->draft->countOutputs(); ++i)
-        if (d->xPos + d->draft->getOutputXPos(i, d.get()) == x &&
-            d->yPos + d->draft->getOutputYPos(i, d.get()) == y) {
-            port = i;
-            return d;
-        }
-    return nullptr;
-}
-
-int TBoardEngine::isNothingConnectedToDevice(const TDevice* device)
-{
-    if (!device) return 1;
-    for (const TWireComplex* w : device->inputs)
-        if (w) return 0;
-    for (const TWireComplex* w : device->outputs)
-        if (w) return 0;
-    return 1;
-}
-
 // ---- caption mode ------------------------------------------------------------
 
 void TBoardEngine::updateCaptionMode()
@@ -418,20 +256,12 @@ void TBoardEngine::updateRemoveMode()
 
     if (!ctrl) {
         if (mh && modeRemove_cap) {
-            willChange("remove caption");
-            TCaptionPtr c = modeRemove_cap;
-            eraseAll(captionList, c);
-            c->Destroy();
-            // Handed out no longer valid: an editor open on it closes, one
-            // open on another caption stays (c keeps it alive for the call).
-            if (modeCaption_gameFunc) modeCaption_gameFunc(c.get(), modeCaption_game);
+            removeCaption(modeRemove_cap);
             modeRemove_cap = nullptr;
         } else if (mh && !modeRemove_devices.empty()) {
-            willChange("remove device");
-            _removeDevice(modeRemove_devices[0]);
+            removeDevice(modeRemove_devices[0]);
         } else if (mhm && !modeRemove_wires.empty()) {
-            willChange("remove wire");
-            _removeWire(modeRemove_wires[0]);
+            removeWire(modeRemove_wires[0]);
         }
 
         if (mdm && (!modeRemove_diodes.empty() || !modeRemove_wires.empty())) {
@@ -444,7 +274,7 @@ void TBoardEngine::updateRemoveMode()
                 const TWireComplexPtr net = modeRemove_wires[i];
                 // A net removed in this frame (double click) stays removed.
                 if (!alive(net)) continue;
-                for (const auto& l : modeRemove_lines[i]) eraseAll(net->lineList, l);
+                for (const auto& l : modeRemove_lines[i]) std::erase(net->lineList, l);
                 net->updateKnots = 1;
                 _repairWireAfterSplit(net.get());
             }
@@ -463,60 +293,6 @@ void TBoardEngine::updateRemoveMode()
             for (const auto& w : modeRemove_wires) _removeWire(w);
         }
     }
-}
-
-void TBoardEngine::_removeDevice(const TDevicePtr& device)
-{
-    if (!device) return;
-    entryMap.reset();
-    TDevice* raw = device.get();
-    for (size_t i = 0; i < device->inputs.size(); ++i) {
-        TWireComplex* net = device->inputs[i];
-        if (net) eraseAll(net->outputList, raw);
-    }
-    for (size_t i = 0; i < device->outputs.size(); ++i) {
-        TWireComplex* net = device->outputs[i];
-        // Only a net this device drives loses its driver.
-        if (net && net->Input == raw) net->Input = nullptr;
-    }
-    device->inputs.assign(device->inputs.size(), nullptr);
-    device->outputs.assign(device->outputs.size(), nullptr);
-    device->Destroy();
-    eraseAll(deviceList, device);
-}
-
-void TBoardEngine::_removeWire(const TWireComplexPtr& net)
-{
-    if (!net) return;
-    entryMap.reset();
-    TWireComplex* raw = net.get();
-    if (TDevice* driver = net->Input) {
-        for (size_t i = 0; i < driver->outputs.size(); ++i) {
-            TWireComplex* w = driver->outputs[i];
-            if (w == raw) driver->outputs[i] = nullptr;
-        }
-    }
-    for (TDevice* d : std::vector<TDevice*>(net->outputList)) {
-        for (size_t i = 0; i < d->inputs.size(); ++i) {
-            TWireComplex* w = d->inputs[i];
-            if (w == raw) d->inputs[i] = nullptr;
-        }
-    }
-    net->Destroy();
-    net->Input = nullptr;
-    eraseAll(wireComplexList, net);
-    for (size_t i = diodeList.size(); i-- > 0;) {
-        const TDiodePtr diode = diodeList[i];
-        if (diode->fromWire == raw || diode->toWire == raw) _removeDiode(diode);
-    }
-}
-
-void TBoardEngine::_removeDiode(const TDiodePtr& diode)
-{
-    if (!diode) return;
-    entryMap.reset();
-    eraseAll(diodeList, diode);
-    diode->notValid = 1;
 }
 
 // ---- IC mode -------------------------------------------------------------------

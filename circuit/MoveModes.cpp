@@ -94,8 +94,7 @@ void TBoardEngine::updateMoveMode()
             if (!d->notValid && d->draft && d->draft->turnable) {
                 // The snapshot belongs to the board the device is on.
                 TBoardEngine* owner = source ? source.get() : this;
-                owner->willChange("turn");
-                d->rot = (d->rot + 1) % 4;
+                owner->turnDevice(d, "turn");
             }
         }
         return;
@@ -260,10 +259,7 @@ void TBoardEngine::updateDiodeMode()
         modeDiode_align = there->align;
         modeDiode_buildable = 0;
         modeDiode_remove = 1;
-        if (mh) {
-            willChange("remove diode");
-            _removeDiode(there);
-        }
+        if (mh) removeDiode(there);
         return;
     }
 
