@@ -296,11 +296,9 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         if (tag == tagUseDevice) {
             selectMode(toolDevice, device->draft, device->creationInfo);
         } else if (tag == tagRemoveDevice) {
-            board->willChange("remove device");
-            board->_removeDevice(device);
+            board->removeDevice(device);
         } else {
-            board->willChange("turn device");
-            device->rot = (device->rot + 1) % 4;
+            board->turnDevice(device);
         }
         break;
     }

@@ -83,11 +83,7 @@ TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
     } else if (!board || !board->isNothingConnectedToDevice(device.get())) {
         line("{{wmt_tdcon}}", root);
     } else {
-        const int rot = device->rot;
-        device->rot = (rot + 1) % 4;
-        const int fits = board->posAbleForDraft(draft.get(), device->xPos, device->yPos, {device}, {}, device.get());
-        device->rot = rot;
-        if (fits) carrying("{{wmt_turndevice}}", tagTurnDevice);
+        if (board->turnedDeviceFits(device)) carrying("{{wmt_turndevice}}", tagTurnDevice);
         else line("{{wmt_tdplace}}", root);
     }
     carrying("{{wmt_remdevice}}", tagRemoveDevice);
@@ -141,20 +137,10 @@ int TApp::replaceDeviceDraft(const std::shared_ptr<TDraft>& variant)
         const std::string answer =
             draftTool->popupRequestWindow(variant, offered, current, variant->useExternalRequestFactories());
         if (answer.empty()) return 0;
-        board->willChange("replace device draft");
-        if (device->draft != variant) {
-            if (device->draft) device->draft->onClose(device.get());
-            device->obj = nullptr;
-            device->draft = variant;
-        }
-        device->creationInfo = answer;
+        board->replaceDeviceDraft(device, variant, answer);
         variant->lastCreationInfo = answer;
         return 0;
     }
-    if (device->draft == variant) return 0;
-    board->willChange("replace device draft");
-    if (device->draft) device->draft->onClose(device.get());
-    device->obj = nullptr;
-    device->draft = variant;
+    board->replaceDeviceDraft(device, variant);
     return 0;
 }

@@ -202,5 +202,5 @@ TEST(INIFile, SaveLeavesOutNamesNoLineCanCarry)
     f->addGroup("C")->AddKey("c", "8");
     ASSERT_EQ(f->Save(false), 1);
     EXPECT_EQ(readBytes(path), "[A]\r\n\t[B]=6\r\nk=1\r\n[C]\r\nc=8\r\n");
-    EXPECT_EQ(parse(readBytes(path)), "[A][B]=6;k=1;[C]c=8;");
+    EXPECT_EQ(parse(readBytes(path), "leftout.ini"), "[A][B]=6;k=1;[C]c=8;");
 }
