@@ -5,6 +5,7 @@
 
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
+#include "circuit/Diode.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/WireComplex.h"
@@ -103,8 +104,8 @@ struct TTestBoard {
     }
 };
 
-// Flattens a board of plain devices into a description whose pins are the
-// given nets (the board's net order gives the net indices).
+// Flattens a board of plain devices and diodes into a description whose pins
+// are the given nets (the board's net order gives the net indices).
 inline std::shared_ptr<TICDescription> flatten(TBoardEngine& b, const std::vector<TWireComplex*>& ins,
                                                const std::vector<TWireComplex*>& outs, const std::string& id)
 {
@@ -130,6 +131,7 @@ inline std::shared_ptr<TICDescription> flatten(TBoardEngine& b, const std::vecto
         for (size_t p = 0; p < dev.outputs.size(); ++p)
             if (dev.outputs[p]) d->wireBelongs[size_t(netIdx[dev.outputs[p]])].push_back({1, int(p), int(k)});
     }
+    for (const auto& di : b.diodeList) d->diodeBelongs.push_back({netIdx[di->fromWire], netIdx[di->toWire]});
     for (size_t i = 0; i < ins.size(); ++i) {
         d->inputWires.push_back(netIdx[ins[i]]);
         d->input_cap.push_back("");
