@@ -68,14 +68,9 @@ void BM_BoardStep(benchmark::State& state)
     const int gates = int(state.range(0));
     auto board = buildBoard(generate(gates, 1));
     board->updateDevices();   // warm up
-#ifdef QV_COUNT_ALLOCATIONS
-    long before = gAllocations.load();
-#endif
+    const TAllocationMeter allocations;
     for (auto _ : state) board->updateDevices();
-#ifdef QV_COUNT_ALLOCATIONS
-    state.counters["allocs_per_step"] =
-        benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
-#endif
+    allocations.report(state);
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["ns_per_gate"] = benchmark::Counter(double(state.iterations()) * gates,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

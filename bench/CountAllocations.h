@@ -2,7 +2,10 @@
 // so that a benchmark can report how many its loop made. Include it in one
 // file of the program only. Not available under AddressSanitizer (which
 // brings its own operator new); QV_COUNT_ALLOCATIONS tells whether it counts.
+// TAllocationMeter reports the allocations per iteration of a benchmark loop.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -21,3 +24,20 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #define QV_COUNT_ALLOCATIONS 1
 #endif
+
+// Made right before a benchmark loop; report() after it adds the counter
+// allocs_per_step (nothing when allocations are not counted).
+struct TAllocationMeter {
+#ifdef QV_COUNT_ALLOCATIONS
+    long before = gAllocations.load();
+#endif
+    void report(benchmark::State& state) const
+    {
+#ifdef QV_COUNT_ALLOCATIONS
+        state.counters["allocs_per_step"] =
+            benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
+#else
+        (void)state;
+#endif
+    }
+};

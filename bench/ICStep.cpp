@@ -83,14 +83,9 @@ void BM_ICStep(benchmark::State& state)
         board->deviceList.push_back(d);
     }
     board->updateDevices();   // builds every inner circuit
-#ifdef QV_COUNT_ALLOCATIONS
-    long before = gAllocations.load();
-#endif
+    const TAllocationMeter allocations;
     for (auto _ : state) board->updateDevices();
-#ifdef QV_COUNT_ALLOCATIONS
-    state.counters["allocs_per_step"] =
-        benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
-#endif
+    allocations.report(state);
     state.counters["ns_per_gate"] = benchmark::Counter(double(state.iterations()) * gates * copies,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     int high = 0;
