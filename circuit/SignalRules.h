@@ -55,7 +55,9 @@ enum TGateKind : uint8_t { gateNone = 0, gateAnd = 1, gateOr = 2, gateXor = 3 };
 // kind is gateAnd, gateOr or gateXor.
 constexpr int gateValue(int kind, int ones, int count)
 {
-    return kind == gateAnd ? ones == count : kind == gateOr ? ones != 0 : (ones & 1);
+    // All three computed first: the choice by kind then needs no branch.
+    const int all = ones == count, any = ones != 0, odd = ones & 1;
+    return kind == gateAnd ? all : kind == gateOr ? any : odd;
 }
 
 } // namespace SignalRules
