@@ -7,23 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-#if !defined(__SANITIZE_ADDRESS__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> gAllocations{0};
-void* operator new(std::size_t n)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#define QV_COUNT_ALLOCATIONS 1
-#endif
+#include "CountAllocations.h"
 
 namespace {
 
@@ -84,14 +68,9 @@ void BM_BoardStep(benchmark::State& state)
     const int gates = int(state.range(0));
     auto board = buildBoard(generate(gates, 1));
     board->updateDevices();   // warm up
-#ifdef QV_COUNT_ALLOCATIONS
-    long before = gAllocations.load();
-#endif
+    const TAllocationMeter allocations;
     for (auto _ : state) board->updateDevices();
-#ifdef QV_COUNT_ALLOCATIONS
-    state.counters["allocs_per_step"] =
-        benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
-#endif
+    allocations.report(state);
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["ns_per_gate"] = benchmark::Counter(double(state.iterations()) * gates,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

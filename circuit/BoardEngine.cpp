@@ -1,5 +1,6 @@
 #include "circuit/BoardEngine.h"
 
+#include "circuit/CircuitStep.h"
 #include "platform/Clock.h"
 
 #include <climits>
@@ -267,31 +268,10 @@ void TBoardEngine::TileToMousePos(int tx_, int ty_, int& px, int& py)
 }
 
 struct TBoardEngine::TStepPlan {
-    // One device in deviceList order, 16 bytes. kind 0: call the device's
-    // Update; otherwise the gate kernel over ins/wants [first, first + nIn),
-    // whose result r sets the output net to (r == wantOut).
-    struct Entry {
-        uint8_t kind;
-        uint8_t wantOut;
-        uint16_t nIn;
-        uint32_t first;
-        union {
-            TWireComplex* out;   // kernel
-            TDevice* device;     // kind 0
-        };
-    };
     uint64_t epoch = 0;
     bool built = false;
-    std::vector<TDevice*> devices;            // deviceList as planned
-    std::vector<Entry> entries;
-    std::vector<const TWireComplex*> ins;     // input nets of the gates
-    std::vector<uint8_t> wants;               // the read side that counts as 1
-    // Stand-ins for unconnected pins: reads as neither 0 nor 1, so an open
-    // input is 0 whether inverted or not; writes to the sink go nowhere.
-    TWireComplex openInput;
-    TWireComplex sink;
-
-    TStepPlan() { openInput.GetState = -1; }
+    std::vector<TDevice*> devices;   // deviceList as planned
+    TCircuitStep<TWireComplex, TDevice> step;
 
     bool stale(const std::vector<TDevicePtr>& list) const
     {
@@ -304,51 +284,18 @@ struct TBoardEngine::TStepPlan {
     void build(const std::vector<TDevicePtr>& list)
     {
         devices.clear();
-        entries.clear();
-        ins.clear();
-        wants.clear();
+        step.clear();
         for (const auto& ptr : list) {
             TDevice* d = ptr.get();
             devices.push_back(d);
             const TDevice& c = *d;
-            const TDraft* type = c.draft.get();
-            Entry e{};
-            e.device = d;
-            const size_t nIn = type ? type->input_xpos.size() : 0;
-            if (type && type->stepKernel != TDraft::kernelNone && nIn <= UINT16_MAX && c.inputs.size() == nIn &&
-                c.invertedInputs.size() == nIn && c.outputs.size() == 1 && c.invertedOutputs.size() == 1 &&
-                type->output_xpos.size() == 1) {
-                e.kind = uint8_t(type->stepKernel);
-                e.nIn = uint16_t(nIn);
-                e.first = uint32_t(ins.size());
-                for (size_t i = 0; i < nIn; ++i) {
-                    ins.push_back(c.inputs[i] ? c.inputs[i] : &openInput);
-                    wants.push_back(c.invertedInputs[i] == 0 ? 1 : 0);
-                }
-                e.out = c.outputs[0] ? c.outputs[0] : &sink;
-                e.wantOut = c.invertedOutputs[0] == 0 ? 1 : 0;
-            }
-            entries.push_back(e);
+            step.add(d, c.draft.get(), std::span(c.inputs.data(), c.inputs.size()),
+                     std::span(c.invertedInputs.data(), c.invertedInputs.size()),
+                     std::span(c.outputs.data(), c.outputs.size()),
+                     std::span(c.invertedOutputs.data(), c.invertedOutputs.size()));
         }
         epoch = circuitWiringEpoch;
         built = true;
-    }
-
-    void run()
-    {
-        const TWireComplex* const* in = ins.data();
-        const uint8_t* want = wants.data();
-        for (const Entry& e : entries) {
-            if (e.kind == TDraft::kernelNone) {
-                e.device->Update();
-                continue;
-            }
-            int ones = 0;
-            for (uint32_t i = e.first, end = e.first + e.nIn; i < end; ++i) ones += in[i]->GetState == int(want[i]);
-            const int all = ones == int(e.nIn), any = ones != 0, odd = ones & 1;
-            const int r = e.kind == TDraft::kernelAnd ? all : e.kind == TDraft::kernelOr ? any : odd;
-            e.out->State = r == int(e.wantOut);
-        }
     }
 };
 
@@ -359,15 +306,7 @@ TBoardEngine::TStepPlan& TBoardEngine::_currentStepPlan()
     return *_stepPlan;
 }
 
-void TBoardEngine::updateDevices()
-{
-    _currentStepPlan().run();
-    for (const auto& d : diodeList) d->Update();
-    for (const auto& w : wireComplexList) {
-        w->GetState = w->State;
-        w->State = 0;
-    }
-}
+void TBoardEngine::updateDevices() { _currentStepPlan().step.run(diodeList, wireComplexList); }
 
 void TBoardEngine::muteDevices()
 {

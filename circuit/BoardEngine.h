@@ -639,9 +639,8 @@ private:
     // Millisecond part of this board's last snapshot name.
     int64_t _lastSnapshotMS = INT64_MIN;
 
-    // The device phase of a step prepared as flat arrays (AND/OR/XOR gates
-    // computed from them, other devices called); rebuilt whenever deviceList
-    // or any device's wiring changed (circuitWiringEpoch).
+    // The step prepared as flat arrays (circuit/CircuitStep.h); rebuilt
+    // whenever deviceList or any device's wiring changed (circuitWiringEpoch).
     struct TStepPlan;
     std::unique_ptr<TStepPlan> _stepPlan;
     // DrawDevices: which devices are drawn this frame (kept to reuse its memory).

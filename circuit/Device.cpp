@@ -1,5 +1,6 @@
 #include "circuit/Device.h"
 
+#include "circuit/CircuitStep.h"
 #include "circuit/WireComplex.h"
 #include "platform/DebugLog.h"
 
@@ -51,52 +52,15 @@ int TDevice::Destroy()
     return 1;
 }
 
-int TDevice::updateGeneral()
+int TDevice::Update()
 {
     TDraft* type = draft.get();
     if (!type) return 0;
-    constexpr size_t stackPins = 128;
-    const size_t nIn = type->input_xpos.size();
-    const size_t nOut = type->output_xpos.size();
-    int inStack[stackPins];
-    int outStack[stackPins];
-    int* inBuf = inStack;
-    int* outBuf = outStack;
-    if (nIn > stackPins || nOut > stackPins) {
-        if (_scratch.size() < nIn + nOut) _scratch.resize(nIn + nOut);
-        inBuf = _scratch.data();
-        outBuf = _scratch.data() + nIn;
-    }
-
-    // Inputs: 1 only for an exact 1 (an exact 0 when inverted); an
-    // unconnected pin reads 0 either way.
-    const size_t nConn = std::min(nIn, inputs.size());
-    const size_t nInv = std::min(nConn, invertedInputs.size());
-    TWireComplex* const* in = std::as_const(inputs).data();
-    const int* inv = std::as_const(invertedInputs).data();
-    size_t i = 0;
-    for (; i < nInv; ++i) {
-        const TWireComplex* net = in[i];
-        inBuf[i] = net ? net->GetState == (inv[i] == 0) : 0;
-    }
-    for (; i < nConn; ++i) {
-        const TWireComplex* net = in[i];
-        inBuf[i] = net ? net->GetState == 1 : 0;
-    }
-    for (; i < nIn; ++i) inBuf[i] = 0;
-
-    const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), this);
-
-    // Outputs: the net is set (not combined); values other than 0 and 1 drive 0.
-    const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, outputs.size()});
-    const size_t nOutInv = std::min(nWritten, invertedOutputs.size());
-    TWireComplex* const* out = std::as_const(outputs).data();
-    const int* outInv = std::as_const(invertedOutputs).data();
-    for (i = 0; i < nOutInv; ++i)
-        if (TWireComplex* net = out[i]) net->State = outBuf[i] == (outInv[i] == 0);
-    for (; i < nWritten; ++i)
-        if (TWireComplex* net = out[i]) net->State = outBuf[i] == 1;
-    return 1;
+    const TDevice& self = *this;
+    return stepThroughType(*type, this, std::span(self.inputs.data(), self.inputs.size()),
+                           std::span(self.invertedInputs.data(), self.invertedInputs.size()),
+                           std::span(self.outputs.data(), self.outputs.size()),
+                           std::span(self.invertedOutputs.data(), self.invertedOutputs.size()), _scratch);
 }
 
 int TDevice::mouseOver()

@@ -108,15 +108,11 @@ public:
     TDevicePtr Copy();
     // Runs the type's onClose once, then sets notValid. Safe to call twice.
     int Destroy();
-    // One simulation step: reads GetState of the input nets, calls the type's
-    // Update and sets State of the output nets. Allocates nothing for types
-    // with up to 128 inputs and outputs. Returns 1 (0 without a type).
-    int Update()
-    {
-        const TDraft* type = draft.get();
-        if (type && type->stepKernel != TDraft::kernelNone && stepGate(type)) return 1;
-        return updateGeneral();
-    }
+    // One simulation step through the type's Update: reads GetState of the
+    // input nets and sets State of the output nets by the pin rules
+    // (circuit/SignalRules.h). Allocates nothing for types with up to 128
+    // inputs and outputs. Returns 1 (0 without a type).
+    int Update();
     int mouseOver();
     int onClick();
     int noClick();
@@ -145,29 +141,5 @@ public:
     int fitPinArrays();
 
 private:
-    // AND, OR or XOR of a kernel type computed in place, with the same input
-    // and output rules as updateGeneral; false when the pin arrays do not
-    // match the type (then the general path runs).
-    bool stepGate(const TDraft* type)
-    {
-        const size_t nIn = type->input_xpos.size();
-        if (inputs.size() != nIn || invertedInputs.size() != nIn || outputs.size() != 1 ||
-            invertedOutputs.size() != 1 || type->output_xpos.size() != 1)
-            return false;
-        TWireComplex* const* in = std::as_const(inputs).data();
-        const int* inv = std::as_const(invertedInputs).data();
-        int ones = 0;
-        for (size_t i = 0; i < nIn; ++i) {
-            const TWireComplex* net = in[i];
-            ones += net ? net->GetState == (inv[i] == 0) : 0;
-        }
-        const int all = ones == int(nIn), any = ones != 0, odd = ones & 1;
-        const int k = type->stepKernel;
-        const int r = k == TDraft::kernelAnd ? all : k == TDraft::kernelOr ? any : odd;
-        if (TWireComplex* net = std::as_const(outputs)[0]) net->State = r == (std::as_const(invertedOutputs)[0] == 0);
-        return true;
-    }
-    int updateGeneral();
-
     std::vector<int> _scratch;   // step buffers for types with many pins
 };

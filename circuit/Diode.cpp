@@ -1,5 +1,6 @@
 #include "circuit/Diode.h"
 
+#include "circuit/SignalRules.h"
 #include "circuit/WireComplex.h"
 
 TDiodePtr TDiode::Create(int x, int y, int align, TWireComplex* fromWire, TWireComplex* toWire)
@@ -18,6 +19,6 @@ TDiodePtr TDiode::Copy() { return Create(x, y, align, fromWire, toWire); }
 int TDiode::Update()
 {
     if (!fromWire || !toWire) return 0;
-    if (toWire->State == 0) toWire->State = (fromWire->GetState == 1);
+    SignalRules::diodeFlow(*fromWire, *toWire);
     return 1;
 }

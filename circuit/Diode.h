@@ -33,7 +33,8 @@ public:
     virtual int getAlign() { return align; }
     virtual TWireComplex* getFromWire() { return fromWire; }
     virtual TWireComplex* getToWire() { return toWire; }
-    // Phase two of a step: when toWire's State is 0 it takes fromWire's GetState.
+    // Phase two of a step: when toWire's State is 0 it takes fromWire's
+    // GetState (SignalRules::diodeFlow).
     virtual int Update();
     // The diode picture turned by align quarter turns at its tile; (x, y) is
     // the screen position of the board's origin. With colourSet the current

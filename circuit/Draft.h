@@ -24,6 +24,7 @@
 #pragma once
 
 #include "circuit/CreationInfo.h"
+#include "circuit/SignalRules.h"
 
 #include <map>
 #include <memory>
@@ -71,9 +72,10 @@ public:
 
     // Step shortcut: a type whose Update is exactly the AND (1), OR (2) or XOR
     // (3) of its inputs onto its single output, keeping no state, may say so
-    // here; TDevice::Update then computes it in place without calling Update.
-    // 0 (the default) always calls Update.
-    static constexpr int kernelNone = 0, kernelAnd = 1, kernelOr = 2, kernelXor = 3;
+    // here; the step plan (circuit/StepPlan.h) then computes it in place
+    // without calling Update. 0 (the default) always calls Update.
+    static constexpr int kernelNone = SignalRules::gateNone, kernelAnd = SignalRules::gateAnd,
+                         kernelOr = SignalRules::gateOr, kernelXor = SignalRules::gateXor;
     int stepKernel = kernelNone;
 
     // The localised menu name; with withExtra != 0 and a dmNameExtra the

@@ -11,6 +11,17 @@ namespace {
 // Select width of decoders and multiplexers is kept where 2^n stays sane.
 int clampSelect(int n) { return std::clamp(n, 0, 16); }
 
+// The gate function of a TLogic kind (gateNone for the delay line and the constant).
+int gateOfKind(int kind)
+{
+    switch (kind) {
+    case TLogic::kindAnd: return SignalRules::gateAnd;
+    case TLogic::kindOr: return SignalRules::gateOr;
+    case TLogic::kindXor: return SignalRules::gateXor;
+    default: return SignalRules::gateNone;
+    }
+}
+
 int selectValue(std::span<const int> in, int n)
 {
     int v = 0;
@@ -58,7 +69,7 @@ void TLogic::generate(int inCons_, int kind_, int invOutput_)
         }
         output_xpos = {1}; output_ypos = {0}; output_cap = {""};
     }
-    stepKernel = kind == kindAnd ? kernelAnd : kind == kindOr ? kernelOr : kind == kindXor ? kernelXor : kernelNone;
+    stepKernel = gateOfKind(kind);
 }
 
 int TLogic::countTransistors(TDevice*)
@@ -71,11 +82,10 @@ int TLogic::countTransistors(TDevice*)
 int TLogic::Update(std::span<const int> in, std::span<int> out, TDevice* device)
 {
     if (out.empty()) return 0;
-    if (kind == kindAnd || kind == kindOr || kind == kindXor) {
+    if (const int gate = gateOfKind(kind); gate != SignalRules::gateNone) {
         int ones = 0;
         for (int v : in) ones += (v != 0);
-        const int all = ones == int(in.size()), any = ones != 0, odd = ones & 1;
-        out[0] = kind == kindAnd ? all : kind == kindOr ? any : odd;
+        out[0] = SignalRules::gateValue(gate, ones, int(in.size()));
         return 1;
     }
     switch (kind) {

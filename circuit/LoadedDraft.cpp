@@ -6,9 +6,6 @@
 
 namespace {
 
-// The board's 0/1 rule: a pin reads 1 only for the exact 1 (exact 0 when inverted).
-inline int pinValue(int v, int inverted) { return (inverted ? v == 0 : v == 1) ? 1 : 0; }
-
 template <typename T> std::vector<T> fitted(const std::vector<T>& v, size_t n)
 {
     std::vector<T> out(v.begin(), v.begin() + std::min(v.size(), n));
@@ -57,7 +54,7 @@ std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, std::string&
     auto net = [&](int32_t idx) { return v->vWires[size_t(idx)].get(); };
     for (size_t i = 0; i < nNet; ++i) {
         auto w = std::make_unique<TVWire>();
-        w->GetState = (i < d.wireState.size() && d.wireState[i] == 1) ? 1 : 0;
+        w->GetState = i < d.wireState.size() ? SignalRules::netValue(d.wireState[i]) : 0;
         v->vWires.push_back(std::move(w));
     }
     for (size_t i = 0; i < nNet; ++i) {
@@ -130,15 +127,10 @@ std::unique_ptr<TVDevice> TVDevice::Create(const TDraftPtr& draft)
     return d;
 }
 
-int TVDevice::Update(std::span<int> in, std::span<int> out)
+int TVDevice::Update()
 {
-    const size_t ni = inputs.size(), no = outputs.size();
-    for (size_t i = 0; i < ni; ++i) in[i] = inputs[i] ? pinValue(inputs[i]->GetState, invertedInput[i]) : 0;
-    int k = draft->Update(in.first(ni), out.first(no), device.get());
-    k = std::clamp(k, 0, int(no));
-    for (int i = 0; i < k; ++i)
-        if (outputs[size_t(i)]) outputs[size_t(i)]->State = pinValue(out[size_t(i)], invertedOutput[size_t(i)]);
-    return 1;
+    return stepThroughType(*draft, device.get(), std::span<TVWire* const>(inputs), std::span<const int>(invertedInput),
+                           std::span<TVWire* const>(outputs), std::span<const int>(invertedOutput), scratch_);
 }
 
 TVDiode TVDiode::Create(TVWire* from, TVWire* to)
@@ -151,36 +143,30 @@ TVDiode TVDiode::Create(TVWire* from, TVWire* to)
 
 int TVDiode::Update()
 {
-    if (toWire->State == 0) toWire->State = fromWire->GetState == 1 ? 1 : 0;
+    SignalRules::diodeFlow(*fromWire, *toWire);
     return 1;
 }
 
 int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerDevice)
 {
-    if (scratchIn_.empty()) {
-        size_t ni = 1, no = 1;
-        for (const auto& d : vDevices) {
-            ni = std::max(ni, d->inputs.size());
-            no = std::max(no, d->outputs.size());
-        }
-        scratchIn_.assign(ni, 0);
-        scratchOut_.assign(no, 0);
+    if (!planned_) {
+        for (auto& d : vDevices)
+            step_.add(d.get(), d->draft.get(), d->inputs, d->invertedInput, d->outputs, d->invertedOutput);
+        planned_ = true;
     }
     const size_t n = std::min(in.size(), inputs.size());
     for (size_t k = 0; k < n; ++k)
-        if (inputs[k]) inputs[k]->GetState = in[k] == 1 ? 1 : 0;
-    for (auto& d : vDevices) {
-        if (outerDevice) {
-            d->device->currentPan = outerDevice->currentPan;
-            d->device->currentPanY = outerDevice->currentPanY;
+        if (inputs[k]) inputs[k]->GetState = SignalRules::netValue(in[k]);
+    // Inner sound devices are panned where the IC stands.
+    if (outerDevice && !(outerDevice->currentPan == panX_ && outerDevice->currentPanY == panY_)) {
+        panX_ = outerDevice->currentPan;
+        panY_ = outerDevice->currentPanY;
+        for (auto& d : vDevices) {
+            d->device->currentPan = panX_;
+            d->device->currentPanY = panY_;
         }
-        d->Update(scratchIn_, scratchOut_);
     }
-    for (TVDiode& d : vDiodes) d.Update();
-    for (auto& w : vWires) {
-        w->GetState = w->State;
-        w->State = 0;
-    }
+    step_.run(vDiodes, vWires);
     const size_t m = std::min(out.size(), outputs.size());
     for (size_t k = 0; k < m; ++k) out[k] = outputs[k] ? outputs[k]->GetState : 0;
     return int(m);
@@ -252,7 +238,7 @@ TVDraft* TLoadedDraft::generateVirtualDraft(TDevice* device)
     lastBuildError_.clear();
     if (const TStoredICState* stored = storedStateOf(device)) {
         for (size_t i = 0; i < std::min(stored->states.size(), v->vWires.size()); ++i)
-            v->vWires[i]->GetState = stored->states[i] == 1 ? 1 : 0;
+            v->vWires[i]->GetState = SignalRules::netValue(stored->states[i]);
         for (size_t i = 0; i < std::min(stored->datas.size(), v->vDevices.size()); ++i)
             v->vDevices[i]->device->data = stored->datas[i];
         for (size_t i = 0; i < std::min(stored->texts.size(), v->vDevices.size()); ++i) {

@@ -5,14 +5,17 @@
 //
 // Values never leave 0/1 inside an IC: what is handed to the IC, what the
 // inner types return and the net states a file stores all go through the same
-// rule as on a board (only the exact 1, or 0 on an inverted pin, reads as 1).
+// rules as on a board (circuit/SignalRules.h), and the inner circuit is
+// stepped by the board's step (circuit/CircuitStep.h).
 #pragma once
 
+#include "circuit/CircuitStep.h"
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,9 +38,12 @@ public:
     TDevicePtr device;
 
     static std::unique_ptr<TVDevice> Create(const TDraftPtr& draft);
-    // One inner step of the device; in and out are scratch buffers at least as
-    // long as the type's pin counts.
-    int Update(std::span<int> in, std::span<int> out);
+    // One inner step of the device through its type's Update, by the same pin
+    // rules as a device on a board. Returns 1.
+    int Update();
+
+private:
+    std::vector<int> scratch_;   // step buffers for types with many pins
 };
 
 class TVDiode {
@@ -45,7 +51,8 @@ public:
     TVWire* fromWire = nullptr;
     TVWire* toWire = nullptr;
     static TVDiode Create(TVWire* from, TVWire* to);
-    // When the to-net's State is still 0 it takes the from-net's value.
+    // When the to-net's State is still 0 it takes the from-net's value
+    // (SignalRules::diodeFlow).
     int Update();
 };
 
@@ -57,9 +64,11 @@ public:
     std::vector<TVDiode> vDiodes;
 
     // One inner cycle: the IC's input values go straight into the input nets,
-    // every inner device steps, then every diode, then every net flips. Writes
-    // the output nets' values into out (as many as both sides have) and
-    // returns how many were written.
+    // then one step of the inner circuit as a board makes it (circuit/CircuitStep.h):
+    // every inner device, then every diode, then every net flips. The inner
+    // devices take the outer device's pan first. Writes the output nets'
+    // values into out (as many as both sides have) and returns how many were
+    // written. The inner wiring is fixed from the first cycle on.
     int Update(std::span<const int> in, std::span<int> out, TDevice* outerDevice);
     // Releases what the inner devices hold (their types' onClose); safe twice.
     void Close();
@@ -68,7 +77,11 @@ public:
 
 private:
     friend class TICDescription;
-    std::vector<int> scratchIn_, scratchOut_;
+    // The prepared step, made at the first cycle.
+    TCircuitStep<TVWire, TVDevice> step_;
+    bool planned_ = false;
+    // The outer pan last handed to the inner devices (none yet).
+    float panX_ = std::numeric_limits<float>::quiet_NaN(), panY_ = std::numeric_limits<float>::quiet_NaN();
     bool closed_ = false;
 };
 

@@ -14,50 +14,6 @@
 
 namespace {
 
-// Flattens a board of plain devices into a description whose pins are the
-// given nets (the board's net order gives the net indices).
-std::shared_ptr<TICDescription> flatten(TBoardEngine& b, const std::vector<TWireComplex*>& ins,
-                                        const std::vector<TWireComplex*>& outs, const std::string& id)
-{
-    auto d = TICDescription::Create();
-    d->id = id;
-    d->Name = d->cap = "flat";
-    std::map<const TWireComplex*, int> netIdx;
-    for (size_t i = 0; i < b.wireComplexList.size(); ++i) {
-        netIdx[b.wireComplexList[i].get()] = int(i);
-        d->wireBelongs.emplace_back();
-        d->wireState.push_back(b.wireComplexList[i]->GetState);
-    }
-    for (size_t k = 0; k < b.deviceList.size(); ++k) {
-        TDevice& dev = *b.deviceList[k];
-        d->deviceID.push_back(dev.draft->getID());
-        d->deviceData.push_back(dev.data);
-        d->invertedInputs.emplace_back(dev.invertedInputs.begin(), dev.invertedInputs.end());
-        d->invertedOutputs.emplace_back(dev.invertedOutputs.begin(), dev.invertedOutputs.end());
-        d->deviceCreationInfo.push_back(dev.creationInfo);
-        d->deviceStateInfo.push_back(dev.stateInfo);
-        for (size_t p = 0; p < dev.inputs.size(); ++p)
-            if (dev.inputs[p]) d->wireBelongs[size_t(netIdx[dev.inputs[p]])].push_back({0, int(p), int(k)});
-        for (size_t p = 0; p < dev.outputs.size(); ++p)
-            if (dev.outputs[p]) d->wireBelongs[size_t(netIdx[dev.outputs[p]])].push_back({1, int(p), int(k)});
-    }
-    for (size_t i = 0; i < ins.size(); ++i) {
-        d->inputWires.push_back(netIdx[ins[i]]);
-        d->input_cap.push_back("");
-        d->input_xpos.push_back(-1);
-        d->input_ypos.push_back(int(i));
-    }
-    for (size_t i = 0; i < outs.size(); ++i) {
-        d->outputWires.push_back(netIdx[outs[i]]);
-        d->output_cap.push_back("");
-        d->output_xpos.push_back(1);
-        d->output_ypos.push_back(int(i));
-    }
-    d->width = 2;
-    d->Height = int(std::max(ins.size(), outs.size())) + 1;
-    return d;
-}
-
 class LoadedDraftTest : public ::testing::Test {
 protected:
     TRegistryGuard guard;

@@ -1,0 +1,196 @@
+// A circuit stepped on a board and the same circuit stepped as the inner
+// circuit of a user IC must go through the same states: after every step every
+// net, data word and state text of the board equals its inner counterpart.
+#include "circuit/BoardEngine.h"
+#include "circuit/Diode.h"
+#include "circuit/FastRandom.h"
+#include "circuit/FlipFlops.h"
+#include "circuit/Gates.h"
+#include "circuit/LoadedDraft.h"
+
+#include "CircuitTestUtil.h"
+#include "FileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class CircuitStepTest : public ::testing::Test {
+protected:
+    TRegistryGuard guard;
+    std::shared_ptr<TLogic> and2 = TLogic::Create(2, TLogic::kindAnd, 0);
+    std::shared_ptr<TLogic> nand2 = TLogic::Create(2, TLogic::kindAnd, 1);
+    std::shared_ptr<TLogic> nor3 = TLogic::Create(3, TLogic::kindOr, 1);
+    std::shared_ptr<TLogic> xor2 = TLogic::Create(2, TLogic::kindXor, 0);
+    std::shared_ptr<TLogic> inverter = TLogic::Create(1, TLogic::kindDelay, 1);
+    std::shared_ptr<TLogic> delay3 = TLogic::Create(3, TLogic::kindDelay, 0);
+    std::shared_ptr<TRam> toggle = TRam::Create(TRam::kindT, 0);
+    std::shared_ptr<TRam> edgeD = TRam::Create(TRam::kindEdgeD, 0);
+    std::shared_ptr<TCounter> counter2 = TCounter::Create(2);
+    std::shared_ptr<TAdder> fullAdder = TAdder::Create(1);
+    std::vector<TDraftPtr> types{and2, nand2, nor3, xor2, inverter, delay3, toggle, edgeD, counter2, fullAdder};
+
+    void SetUp() override
+    {
+        for (const TDraftPtr& t : types) draftRegistry[t->getID()] = t;
+    }
+
+    // Steps `board` and, `cycles` board steps per outer step, an IC made from
+    // it (its pins: `ins` and `outs`) for `steps` outer steps, feeding both
+    // the same input values, and compares everything after every outer step.
+    // Returns how many different sets of net values the board went through.
+    size_t compare(TTestBoard& board, const std::vector<TWireComplex*>& ins, const std::vector<TWireComplex*>& outs,
+                 int cycles, int steps, int seed)
+    {
+        auto desc = flatten(*board.board, ins, outs, "$ic" + std::to_string(700 + seed));
+        desc->updateCycles = cycles;
+        auto ic = TLoadedDraft::Create(desc);
+        TTestBoard outer;
+        TDevice* dev = outer.place(ic);
+        std::vector<TWireComplex*> outerIns, outerOuts;
+        for (size_t i = 0; i < ins.size(); ++i) {
+            outerIns.push_back(outer.net());
+            TTestBoard::in(dev, int(i), outerIns.back());
+        }
+        for (size_t i = 0; i < outs.size(); ++i) {
+            outerOuts.push_back(outer.net());
+            TTestBoard::out(dev, int(i), outerOuts.back());
+        }
+
+        TFastRandom rnd;
+        rnd.setSeed(seed);
+        const auto& nets = board.board->wireComplexList;
+        const auto& devices = board.board->deviceList;
+        std::set<std::vector<int>> seen;
+        for (int s = 0; s < steps; ++s) {
+            std::vector<int> values;
+            for (size_t i = 0; i < ins.size(); ++i) values.push_back(rnd.GetIntIn(0, 1));
+            for (int c = 0; c < cycles; ++c) {
+                for (size_t i = 0; i < ins.size(); ++i) ins[i]->GetState = values[i];
+                board.step();
+            }
+            for (size_t i = 0; i < ins.size(); ++i) outerIns[i]->GetState = values[i];
+            outer.step();
+
+            const TVDraft* v = TLoadedDraft::virtualDraftOf(dev);
+            if (!v) {
+                ADD_FAILURE() << "no inner circuit";
+                return 0;
+            }
+            std::vector<int> states, inner;
+            for (const auto& w : nets) states.push_back(w->GetState);
+            for (const auto& w : v->vWires) inner.push_back(w->GetState);
+            if (inner != states) {
+                ADD_FAILURE() << "nets differ after step " << s << " (seed " << seed << ")";
+                return 0;
+            }
+            seen.insert(states);
+            bool same = v->vDevices.size() == devices.size();
+            for (size_t k = 0; same && k < devices.size(); ++k)
+                same = v->vDevices[k]->device->data == devices[k]->data &&
+                       v->vDevices[k]->device->stateInfo == devices[k]->stateInfo;
+            for (size_t i = 0; same && i < outs.size(); ++i) same = outerOuts[i]->GetState == outs[i]->GetState;
+            if (!same) {
+                ADD_FAILURE() << "device state or IC output differs after step " << s << " (seed " << seed << ")";
+                return 0;
+            }
+        }
+        return seen.size();
+    }
+};
+
+TEST_F(CircuitStepTest, GatesFlipFlopsCounterDiodesAndInversionsStepAlikeOnABoardAndInAnIC)
+{
+    for (int cycles : {1, 3}) {
+        TTestBoard tb;
+        TWireComplex* a = tb.net();
+        TWireComplex* b = tb.net();
+        TWireComplex* sum = tb.net();
+        TWireComplex* nand = tb.net();
+        TWireComplex* nor = tb.net();
+        TWireComplex* osc = tb.net();
+        TWireComplex* late = tb.net();
+        TWireComplex* q = tb.net();
+        TWireComplex* d1 = tb.net();
+        TWireComplex* d0 = tb.net();
+        TWireComplex* c0 = tb.net();
+        TWireComplex* c1 = tb.net();
+
+        TDevice* x = tb.place(xor2);
+        TTestBoard::in(x, 0, a);
+        TTestBoard::in(x, 1, b);
+        TTestBoard::out(x, 0, sum);
+        TDevice* n = tb.place(nand2);
+        TTestBoard::in(n, 0, a);
+        TTestBoard::in(n, 1, sum);
+        n->invertedInputs[1] = 1;
+        TTestBoard::out(n, 0, nand);
+        TDevice* o = tb.place(nor3);
+        TTestBoard::in(o, 0, b);
+        TTestBoard::in(o, 1, nand);
+        o->invertedInputs[0] = 1;   // third input open
+        TTestBoard::out(o, 0, nor);
+        TDevice* ring = tb.place(inverter);   // feeds itself: toggles every step
+        TTestBoard::in(ring, 0, osc);
+        TTestBoard::out(ring, 0, osc);
+        TDevice* dl = tb.place(delay3);
+        TTestBoard::in(dl, 0, osc);
+        TTestBoard::out(dl, 0, late);
+        TDevice* t = tb.place(toggle);
+        TTestBoard::in(t, 0, nor);
+        TTestBoard::out(t, 0, q);
+        TDevice* e = tb.place(edgeD);
+        TTestBoard::in(e, 0, nand);
+        TTestBoard::in(e, 1, late);
+        TTestBoard::out(e, 0, d1);
+        TTestBoard::out(e, 1, d0);
+        e->invertedOutputs[1] = 1;
+        TDevice* cnt = tb.place(counter2);
+        TTestBoard::in(cnt, 0, q);     // "+"
+        TTestBoard::in(cnt, 3, d0);    // "R"
+        cnt->invertedInputs[3] = 1;
+        TTestBoard::out(cnt, 0, c0);
+        TTestBoard::out(cnt, 1, c1);
+        // Wired ORs: the oscillator into the NAND's net, the counter's low bit into b.
+        tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, osc, nand));
+        tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, c0, b));
+
+        EXPECT_GT(compare(tb, {a, b}, {nor, c1}, cycles, 80, cycles), 10u) << cycles;
+    }
+}
+
+TEST_F(CircuitStepTest, RandomCircuitsStepAlikeOnABoardAndInAnIC)
+{
+    size_t seen = 0;
+    for (int seed = 1; seed <= 12; ++seed) {
+        TFastRandom rnd;
+        rnd.setSeed(seed);
+        TTestBoard tb;
+        for (int i = 0; i < 24; ++i) tb.net();
+        auto net = [&](int openInTen) -> TWireComplex* {
+            if (rnd.GetIntIn(0, 9) < openInTen) return nullptr;
+            return tb.board->wireComplexList[size_t(rnd.GetIntIn(0, 23))].get();
+        };
+        for (int k = 0; k < 30; ++k) {
+            TDevice* d = tb.place(types[size_t(rnd.GetIntIn(0, int(types.size()) - 1))]);
+            for (size_t i = 0; i < d->inputs.size(); ++i) {
+                if (TWireComplex* w = net(1)) TTestBoard::in(d, int(i), w);
+                d->invertedInputs[i] = rnd.GetIntIn(0, 3) == 0;
+            }
+            for (size_t i = 0; i < d->outputs.size(); ++i) {
+                if (TWireComplex* w = net(2)) TTestBoard::out(d, int(i), w);
+                d->invertedOutputs[i] = rnd.GetIntIn(0, 3) == 0;
+            }
+        }
+        for (int i = 0; i < 5; ++i) tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, net(0), net(0)));
+        auto& nets = tb.board->wireComplexList;
+        seen += compare(tb, {nets[0].get(), nets[1].get(), nets[2].get()}, {nets[3].get(), nets[4].get()},
+                        seed % 2 ? 1 : 2, 60, seed);
+    }
+    // The circuits went through many states, not one dead state each.
+    EXPECT_GT(seen, 12u * 8u);
+}
+
+} // namespace
