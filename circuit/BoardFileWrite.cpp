@@ -6,6 +6,7 @@
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/Packing.h"
+#include "circuit/SignalRules.h"
 
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -185,12 +186,12 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
         if (ic) {
             if (TVDraft* v = TLoadedDraft::virtualDraftOf(d.get())) {
                 s.WriteInt(int32_t(v->vWires.size()));
-                for (auto& w : v->vWires) s.WriteByte(w->GetState == 1 ? 1 : 0);
+                for (auto& w : v->vWires) s.WriteByte(uint8_t(SignalRules::netValue(w->GetState)));
                 s.WriteInt(int32_t(v->vDevices.size()));
                 for (auto& vd : v->vDevices) s.WriteInt(vd->device->data);
             } else if (const TStoredICState* st = TLoadedDraft::storedStateOf(d.get())) {
                 s.WriteInt(int32_t(st->states.size()));
-                for (uint8_t v : st->states) s.WriteByte(v == 1 ? 1 : 0);
+                for (uint8_t v : st->states) s.WriteByte(uint8_t(SignalRules::netValue(v)));
                 s.WriteInt(int32_t(st->datas.size()));
                 for (int32_t v : st->datas) s.WriteInt(v);
             } else {
