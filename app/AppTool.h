@@ -5,19 +5,7 @@
 // lists are ordered differently.
 #pragma once
 #include "app/MenuTags.h"
-
-enum TAppTool : int {
-    toolDefault = 0,
-    toolDevice = 1,   // build a device type chosen in the device chooser
-    toolWire = 2,
-    toolDiode = 3,
-    toolMove = 4,
-    toolCaption = 5,
-    toolInvert = 6,
-    toolRemove = 7,
-    toolIC = 8,   // the IC tool, working on the board in default mode
-    toolCount = 9
-};
+#include "tools/AppToolNumbers.h"
 
 // One tool: the tag its menu item, toolbar button and hot key post, the
 // localisation key of its menu item and its global hot key (a virtual-key

@@ -44,6 +44,7 @@ void TImageRect::Draw(float x, float y, float w, float h) const
     }
     const float CW = cw * sx, CH = ch * sy;
 
+    TGraphicsStateSaver keep(g);
     g.SetScale(sx, sy);
     g.DrawImage(image, x, y, 0);
     g.DrawImage(image, x + W - CW, y, 2);
@@ -56,6 +57,4 @@ void TImageRect::Draw(float x, float y, float w, float h) const
     g.DrawImageRect(image, x + W - CW, y + CH, CW, H - 2 * CH, 5);
     g.DrawImageRect(image, x + CW, y + H - CH, W - 2 * CW, CH, 7);
     g.DrawImageRect(image, x + CW, y + CH, W - 2 * CW, H - 2 * CH, 4);
-
-    g.SetScale(sx0, sy0);
 }

@@ -492,7 +492,7 @@ int TDraftTool::useCurrentDraft()
     // The creation information always belongs to the type that is placed: its
     // own last answer when it asks for one, else nothing.
     creationInfo = d->useExternalCreationInfo() ? d->lastCreationInfo : std::string();
-    if (app) app->selectMode(1, d, creationInfo);
+    if (app) app->selectMode(toolDevice, d, creationInfo);
     return 0;
 }
 

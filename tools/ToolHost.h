@@ -3,6 +3,7 @@
 // use a small fake.
 #pragma once
 #include "circuit/BoardEngine.h"
+#include "tools/AppToolNumbers.h"
 #include "platform/Events.h"
 
 #include <memory>
@@ -14,7 +15,8 @@ class TDraft;
 class TToolHost {
 public:
     virtual ~TToolHost() = default;
-    // Selects a tool on every open board (1: place `draft` with creationInfo).
+    // Selects a tool (TAppTool) on every open board (toolDevice: place `draft`
+    // with creationInfo).
     virtual int selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& creationInfo) = 0;
     // The dispatcher: events a tool's own loop does not consume go here.
     virtual int OnEvent(const TEventPtr& event) = 0;
