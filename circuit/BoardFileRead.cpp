@@ -329,43 +329,36 @@ bool TBodyReader::readNets()
             }
             net->lineList.push_back(TLine::Create(sx, sy, ex, ey));
         }
-        while (s_.ReadByte() != 0) {
-            const int32_t d = s_.ReadInt(), pin = s_.ReadInt();
-            if (!build()) continue;
-            if (d < 0 || d >= count) {
-                if (fail("WO: deviceI doesn't fit into arrDevice (" + std::to_string(d) + "/" + std::to_string(count) +
-                         ")!"))
-                    return false;
-                continue;
+        // The devices the net feeds ("WO", their input pins), then the one
+        // that drives it ("WI", an output pin).
+        for (const bool driver : {false, true}) {
+            const std::string tag = driver ? "WI" : "WO";
+            while (s_.ReadByte() != 0) {
+                const int32_t d = s_.ReadInt(), pin = s_.ReadInt();
+                if (!build()) continue;
+                if (d < 0 || d >= count) {
+                    if (fail(tag + ": deviceI doesn't fit into arrDevice (" + std::to_string(d) + "/" +
+                             std::to_string(count) + ")!"))
+                        return false;
+                    continue;
+                }
+                TDevice* dev = devices_[size_t(d)];
+                // 1: joined; 0: pin refused, go on; -1: pin refused, stop.
+                auto join = [&](auto& pins) {
+                    if (pin < 0 || size_t(pin) >= pins.size())
+                        return fail(tag + ": port doesn't fit into device.outputs (" + std::to_string(pin) + "/" +
+                                    std::to_string(pins.size()) + ")!")
+                                   ? -1
+                                   : 0;
+                    pins[size_t(pin)] = net;
+                    return 1;
+                };
+                const int joined = driver ? join(dev->outputs) : join(dev->inputs);
+                if (joined < 0) return false;
+                if (joined == 0) continue;
+                if (driver) net->Input = dev;
+                else net->outputList.push_back(dev);
             }
-            TDevice* dev = devices_[size_t(d)];
-            if (pin < 0 || size_t(pin) >= dev->inputs.size()) {
-                if (fail("WO: port doesn't fit into device.outputs (" + std::to_string(pin) + "/" +
-                         std::to_string(dev->inputs.size()) + ")!"))
-                    return false;
-                continue;
-            }
-            dev->inputs[size_t(pin)] = net;
-            net->outputList.push_back(dev);
-        }
-        while (s_.ReadByte() != 0) {
-            const int32_t d = s_.ReadInt(), pin = s_.ReadInt();
-            if (!build()) continue;
-            if (d < 0 || d >= count) {
-                if (fail("WI: deviceI doesn't fit into arrDevice (" + std::to_string(d) + "/" + std::to_string(count) +
-                         ")!"))
-                    return false;
-                continue;
-            }
-            TDevice* dev = devices_[size_t(d)];
-            if (pin < 0 || size_t(pin) >= dev->outputs.size()) {
-                if (fail("WI: port doesn't fit into device.outputs (" + std::to_string(pin) + "/" +
-                         std::to_string(dev->outputs.size()) + ")!"))
-                    return false;
-                continue;
-            }
-            dev->outputs[size_t(pin)] = net;
-            net->Input = dev;
         }
     }
     return true;
