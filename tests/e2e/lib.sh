@@ -17,22 +17,21 @@ trap qv_cleanup EXIT
 
 qv_fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Starts Xvfb on the first free display number from 90 and exports DISPLAY.
+# Starts Xvfb on a display number it picks itself (so tests running side by
+# side never share one) and exports DISPLAY once the server is ready.
 qv_start_x() {
   command -v Xvfb >/dev/null || qv_fail "Xvfb is not installed"
-  local n
-  for n in $(seq 90 140); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$QV_E2E_DIR/xvfb.log" 2>&1 &
-    QV_XVFB_PID=$!
-    local i
-    for i in $(seq 1 50); do
-      if [[ -e /tmp/.X11-unix/X$n ]]; then export DISPLAY=":$n"; return 0; fi
-      kill -0 "$QV_XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
+  local fdfile="$QV_E2E_DIR/xvfb.display" i n
+  : >"$fdfile"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" >"$QV_E2E_DIR/xvfb.log" 2>&1 &
+  QV_XVFB_PID=$!
+  for i in $(seq 1 100); do
+    n=$(tr -dc '0-9' <"$fdfile")
+    if [[ -n "$n" ]]; then export DISPLAY=":$n"; return 0; fi
+    kill -0 "$QV_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
-  qv_fail "could not start Xvfb"
+  qv_fail "could not start Xvfb: $(cat "$QV_E2E_DIR/xvfb.log")"
 }
 
 # Starts a staged program in the background; its output goes to $QV_E2E_DIR/<name>.out.
