@@ -40,6 +40,8 @@ public:
     static std::shared_ptr<TUnloadedImage> make(const std::string& path, int flags, int size, int centered);
 };
 
+class TSkin;
+
 // ---- module variables -------------------------------------------------------
 
 // Image fonts of font.ttf at 24, 16, 13 and 8 pixels, smooth; null (the
@@ -157,6 +159,10 @@ public:
     using TPictureReader = std::function<TPixmapPtr(const std::string& path, std::string* error)>;
     static void SetPictureReader(TPictureReader reader);
     static TPixmapPtr ReadPicture(const std::string& path, std::string* error = nullptr);
+
+    // The built-in widget skin made from folder's pictures (defined with the
+    // skin, gui/Skin.cpp); never null, missing pictures get substitutes.
+    static std::shared_ptr<TSkin> loadGuiSkin(const std::string& folder);
 
     // Load's last two steps belong to other modules, which set these: the
     // built-in widget skin, made from the resource folder, and the syntax
