@@ -212,8 +212,12 @@ int TSkin::DrawListBox(TListBox& l)
         const float top = y + TListBox::kInset - l.ymove + Y;
         float H = item.h;
         if (!item.Content.IsEmpty()) {
-            if (visible) H = DrawTextItem(item.Content, x + 3, top, l.w - 8 - sliderW, 0, y, h);
-            else if (!item.Content.text.empty()) H = float(TextHeight());
+            // A text outside the clip only needs its height.
+            const bool text = !item.Content.text.empty();
+            const float textH = text ? float(TextHeight()) : 0;
+            const bool shown = visible && top < cy + ch && top + (text ? textH : item.h) >= cy;
+            if (shown || (visible && !text)) H = DrawTextItem(item.Content, x + 3, top, l.w - 8 - sliderW, 0, y, h);
+            else if (text) H = textH;
             item.h = H;
         }
         auto shade = [&](int r, int g, int b) {

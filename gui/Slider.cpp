@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 TSliderPtr TSlider::Create(float x, float y, float w, float h, const TPMGadgetPtr& parent, int style)
 {
@@ -156,17 +158,34 @@ int TSlider::Draw()
 // ---- drawing helpers --------------------------------------------------------------------
 
 namespace {
-// A 3 x 3 block of 5 x 5 cells drawn unscaled with its top-left corner at (x, y).
-void DrawBlock(const TImagePtr& image, float x, float y, int base, int perRow)
+// The 3 x 3 block at base as one 15 x 15 picture, made once per picture
+// version: glyphs, grips and track tiles take one draw instead of nine.
+TImagePtr BlockPicture(const TImagePtr& image, int base, int perRow)
 {
+    using TKey = std::tuple<uint64_t, uint64_t, int, int>;
+    static std::map<TKey, TImagePtr> cache;
+    const TKey key{image->Id(), image->Version(), base, perRow};
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    TPixmapPtr pix = TPixmap::Create(15, 15, PF_RGBA8888);
+    if (!pix) return nullptr;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) DrawImage(image, x + c * 5, y + r * 5, base + r * perRow + c);
+        for (int c = 0; c < 3; ++c) {
+            const int frame = base + r * perRow + c;
+            if (frame < 0 || frame >= image->FrameCount() || !image->frames[size_t(frame)]) continue;
+            const TPixmap& cell = *image->frames[size_t(frame)];
+            for (int y = 0; y < 5 && y < cell.height; ++y)
+                for (int x = 0; x < 5 && x < cell.width; ++x) pix->WritePixel(c * 5 + x, r * 5 + y, cell.ReadPixel(x, y));
+        }
+    TImagePtr block = LoadImage(*pix, image->flags);
+    if (cache.size() >= 64) cache.clear(); // a few skins' worth; never grows without bound
+    cache[key] = block;
+    return block;
 }
 
-// A 3 x 3-cell glyph centred on a size x size square at (x, y).
+// A 3 x 3-cell glyph centred on the w x h rectangle at (x, y).
 void DrawGlyph(const TImagePtr& image, float x, float y, float w, float h, int base, int perRow)
 {
-    DrawBlock(image, x + w / 2 - 7, y + h / 2 - 7, base, perRow);
+    DrawImage(BlockPicture(image, base, perRow), x + w / 2 - 7, y + h / 2 - 7, 0);
 }
 } // namespace
 
@@ -189,8 +208,9 @@ int TSlider::DrawSliderBG(const TImagePtr& image, float x, float y, float w, flo
     int vx, vy, vw, vh;
     GetViewport(vx, vy, vw, vh);
     SetViewport(cx, cy, cw, ch);
+    const TImagePtr tile = BlockPicture(image, base + 6, 12);
     for (int ty = cy; ty < cy + ch; ty += 15)
-        for (int tx = cx; tx < cx + cw; tx += 15) DrawBlock(image, float(tx), float(ty), base + 6, 12);
+        for (int tx = cx; tx < cx + cw; tx += 15) DrawImage(tile, float(tx), float(ty), 0);
     SetViewport(vx, vy, vw, vh);
     DrawCellFrame(image, float(cx), float(cy), float(cw), float(ch), base + 9, base + 12 + 10, 12);
     return 0;

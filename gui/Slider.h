@@ -49,8 +49,10 @@ public:
     // A size x size step button: nine-slice frame from the 3 x 3 block at
     // kind x 3 + active x 72 of a 24-cell-wide picture (kind 0 left, 1 right,
     // 2 up, 3 down) and its glyph from the block 12 cells right of it.
+    // Glyphs, grips and track tiles are drawn as one 15 x 15 picture made
+    // from their block.
     static int DrawSliderButton(const TImagePtr& image, float x, float y, float size, int kind, int active);
-    // Track: the block at base + 6 tiled every 15 px over the rectangle
+    // Track: the block at base + 6 (as one 15 x 15 picture) tiled every 15 px over the rectangle
     // (clipped to the viewport), then a nine-slice frame from the block at
     // base + 9; base = orientation x 36 + active x 72 of a 12-cell-wide picture.
     static int DrawSliderBG(const TImagePtr& image, float x, float y, float w, float h, int orientation, int active);

@@ -211,6 +211,19 @@ TEST_F(SkinDrawing, WindowTitleOnlyWithTitleBar)
     EXPECT_EQ(Texts()[0].x, 4);
 }
 
+// The picture is the 3 x 3 block at base of img (perRow cells a row) in one.
+::testing::AssertionResult IsBlock(const TImage* block, const TImage* img, int base, int perRow)
+{
+    if (!block || block->width != 15 || block->height != 15) return ::testing::AssertionFailure() << "not a block";
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 15; ++x) {
+            const int frame = base + (y / 5) * perRow + x / 5;
+            if (block->frames[0]->ReadPixel(x, y) != img->frames[size_t(frame)]->ReadPixel(x % 5, y % 5))
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is not cell " << frame;
+        }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(SkinDrawing, SliderButtonCells)
 {
     const TImage* img = skin->SliderButtonsImg.get();
@@ -221,13 +234,14 @@ TEST_F(SkinDrawing, SliderButtonCells)
             TSlider::DrawSliderButton(skin->SliderButtonsImg, 0, 0, 20, kind, active);
             const int b = kind * 3 + active * 72;
             const std::vector<Cell> cells = Cells();
-            ASSERT_EQ(cells.size(), 18u);
+            ASSERT_EQ(cells.size(), 10u);
             EXPECT_EQ(cells[0], (Cell{img, b + 1, 5, 0, 2, 1}));
             EXPECT_EQ(cells[4], (Cell{img, b + 25, 5, 5, 2, 2})); // centre
             EXPECT_EQ(cells[8], (Cell{img, b + 50, 15, 15, 1, 1}));
-            // The glyph's corners at size/2 - 7 and size/2 + 3.
-            EXPECT_EQ(cells[9], (Cell{img, b + 12, 3, 3, 1, 1}));
-            EXPECT_EQ(cells[17], (Cell{img, b + 12 + 50, 13, 13, 1, 1}));
+            // The glyph block, its corner at size/2 - 7.
+            EXPECT_EQ(cells[9].x, 3);
+            EXPECT_EQ(cells[9].y, 3);
+            EXPECT_TRUE(IsBlock(cells[9].image, img, b + 12, 24));
         }
 }
 
@@ -241,18 +255,25 @@ TEST_F(SkinDrawing, SliderBarAndTrackCells)
             g.Clear();
             TSlider::DrawSliderBar(skin->SliderImg, 0, 0, 40, 20, orientation, active);
             std::vector<Cell> cells = Cells();
-            ASSERT_EQ(cells.size(), 18u);
+            ASSERT_EQ(cells.size(), 10u);
             EXPECT_EQ(cells[0], (Cell{img, b + 1, 5, 0, 6, 1}));
             EXPECT_EQ(cells[4], (Cell{img, b + 13, 5, 5, 6, 2}));
-            EXPECT_EQ(cells[9], (Cell{img, b + 3, 13, 3, 1, 1})); // grip
+            EXPECT_EQ(cells[9].x, 13); // grip
+            EXPECT_EQ(cells[9].y, 3);
+            EXPECT_TRUE(IsBlock(cells[9].image, img, b + 3, 12));
             g.Clear();
             SetViewport(0, 0, 800, 600);
             TSlider::DrawSliderBG(skin->SliderImg, 0, 0, 30, 15, orientation, active);
             cells = Cells();
-            ASSERT_EQ(cells.size(), 2 * 9 + 9u); // two tiles, then the frame
-            EXPECT_EQ(cells[0], (Cell{img, b + 6, 0, 0, 1, 1}));
-            EXPECT_EQ(cells[9], (Cell{img, b + 6, 15, 0, 1, 1}));
-            EXPECT_EQ(cells[18], (Cell{img, b + 10, 5, 0, 4, 1}));
+            ASSERT_EQ(cells.size(), 2 + 9u); // two tiles, then the frame
+            EXPECT_TRUE(IsBlock(cells[0].image, img, b + 6, 12));
+            EXPECT_EQ(cells[1].image, cells[0].image);
+            EXPECT_EQ(cells[1].x, 15);
+            EXPECT_EQ(cells[2], (Cell{img, b + 10, 5, 0, 4, 1}));
+            // Tiles are drawn clipped to the track, the frame is not.
+            const std::vector<TDrawCall> calls = g.Calls(TDrawOp::Image);
+            EXPECT_EQ(calls[0].state.viewportW, 30);
+            EXPECT_EQ(calls[2].state.viewportW, 800);
         }
 }
 
@@ -290,7 +311,7 @@ TEST_F(SkinDrawing, SliderPicturesByStateAndClampWhileDrawing)
         // The bar's nine-slice comes from the bar picture.
         EXPECT_EQ(Cells(((*skin).*r.bar).get()).size() % 9, 0u);
         EXPECT_FALSE(Cells(((*skin).*r.bar).get()).empty());
-        EXPECT_EQ(Cells(((*skin).*r.button).get()).size(), r.part == 1 ? 36u : 18u);
+        EXPECT_EQ(Cells(((*skin).*r.button).get()).size(), r.part == 1 ? 18u : 9u);
     }
 }
 
