@@ -179,7 +179,6 @@ int InitSkinToolkitModule()
     static bool done = false;
     if (done) return 0;
     done = true;
-    TPics::guiSkinLoader = [](const std::string& folder) { GuiDefaultSkin = TPics::loadGuiSkin(folder); };
     SyntaxColorString = {0, 100, 0};
     SyntaxColorComment = {100, 100, 100};
     SyntaxColorDefault = {0, 0, 0};

@@ -87,6 +87,6 @@ extern std::vector<TSkinPtr> SkinList;
 // Syntax colours of the script editor's highlighting.
 extern std::array<int, 3> SyntaxColorString, SyntaxColorComment, SyntaxColorDefault, SyntaxColorUserFunction;
 
-// Runs once: sets the syntax colours and makes TPics::Load build the
-// built-in skin into GuiDefaultSkin. Returns 0.
+// Runs once (TPics::Load runs it first): sets the syntax colours. The
+// built-in skin itself is made at the end of TPics::Load. Returns 0.
 int InitSkinToolkitModule();

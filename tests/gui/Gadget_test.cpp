@@ -266,4 +266,21 @@ TEST_F(Gadget, DrawTextItemPlacesTextAndPictures)
     TFastText::Clear();
 }
 
+TEST_F(Gadget, ListHelpers)
+{
+    std::vector<std::shared_ptr<int>> list{std::make_shared<int>(1), std::make_shared<int>(2)};
+    RemoveListAt(list, 5);
+    RemoveListAt(list, -1);
+    EXPECT_EQ(list.size(), 2u);
+    RemoveListAt(list, 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(*list[0], 2);
+    AppendListTo(list, {nullptr, std::make_shared<int>(3), nullptr});
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(*list[1], 3);
+    int a = 1, b = 2;
+    SwapInts(a, b);
+    EXPECT_EQ(a * 10 + b, 21);
+}
+
 } // namespace

@@ -135,16 +135,16 @@ TEST_F(BuiltInSkin, MissingPicturesGetSubstitutes)
     EXPECT_FALSE(TPics::takeLogQueue().empty());
 }
 
-TEST_F(BuiltInSkin, ModuleInitMakesPicsLoadBuildTheDefaultSkin)
+TEST_F(BuiltInSkin, PicsLoadMakesTheDefaultSkin)
 {
-    InitSkinToolkitModule();
-    InitSkinToolkitModule(); // once only
-    ASSERT_TRUE(TPics::guiSkinLoader);
+    TPics::guiSkinLoader = nullptr;
     GuiDefaultSkin = nullptr;
-    TPics::guiSkinLoader(kRes);
+    TPics::Load(kRes);
     ASSERT_TRUE(GuiDefaultSkin);
     EXPECT_EQ(GuiDefaultSkin->Name, "qvk");
+    EXPECT_EQ(GuiDefaultSkin->Font, PicsFont16);
     EXPECT_EQ(SyntaxColorString, (std::array<int, 3>{0, 100, 0}));
+    EXPECT_EQ(SyntaxColorComment, (std::array<int, 3>{100, 100, 100}));
     EXPECT_EQ(SyntaxColorUserFunction, (std::array<int, 3>{0, 0, 100}));
     GuiDefaultSkin = nullptr;
 }
