@@ -6,10 +6,8 @@
 TButtonPtr TButton::Create(const TGadgetContent& content, float x, float y, float w, float h,
                            const TPMGadgetPtr& parent)
 {
-    auto b = std::make_shared<TButton>();
+    auto b = Make<TButton>(x, y, w, h, parent);
     b->content = content;
-    b->x = x, b->y = y, b->w = w, b->h = h;
-    b->SetParent(parent);
     Register(b);
     return b;
 }

@@ -169,12 +169,17 @@ int TPMGadget::Activate()
     return 0;
 }
 
-int TPMGadget::AllActive()
+void TPMGadget::SetDescendantsActive(uint8_t value)
 {
     for (const TPMGadgetPtr& g : Children()) {
-        g->act = 1;
-        g->AllActive();
+        g->act = value;
+        value ? g->AllActive() : g->AllInactive();
     }
+}
+
+int TPMGadget::AllActive()
+{
+    SetDescendantsActive(1);
     return 0;
 }
 
@@ -188,10 +193,7 @@ int TPMGadget::Inactivate()
 
 int TPMGadget::AllInactive()
 {
-    for (const TPMGadgetPtr& g : Children()) {
-        g->act = 0;
-        g->AllInactive();
-    }
+    SetDescendantsActive(0);
     return 0;
 }
 

@@ -125,6 +125,14 @@ public:
     virtual int Free();
 
 protected:
+    // A new widget of type T at (x, y), w x h, under parent; not in a list yet.
+    template <class T> static std::shared_ptr<T> Make(float x, float y, float w, float h, const TPMGadgetPtr& parent)
+    {
+        auto g = std::make_shared<T>();
+        g->x = x, g->y = y, g->w = w, g->h = h;
+        g->SetParent(parent);
+        return g;
+    }
     // Appends the gadget to the active list (the creating functions call it).
     static void Register(const TPMGadgetPtr& gadget);
     // The direct children in list order.
@@ -133,6 +141,9 @@ protected:
     TSkin* SkinToDraw() const { return Skin.get(); }
 
 private:
+    // act = value for every descendant.
+    void SetDescendantsActive(uint8_t value);
+
     std::weak_ptr<TPMGadget> parent_;
     const TPMGadget* parentKey_ = nullptr; // identity for the child scans
 };

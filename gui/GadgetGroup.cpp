@@ -5,9 +5,7 @@
 TPMGadgetGroupPtr TPMGadgetGroup::Create(float x, float y, float w, float h, const TPMGadgetPtr& parent,
                                          uint8_t style)
 {
-    auto g = std::make_shared<TPMGadgetGroup>();
-    g->x = x, g->y = y, g->w = w, g->h = h;
-    g->SetParent(parent);
+    auto g = Make<TPMGadgetGroup>(x, y, w, h, parent);
     g->Style = style;
     Register(g);
     return g;

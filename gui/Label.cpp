@@ -5,10 +5,8 @@
 TLabelPtr TLabel::Create(const TGadgetContent& content, float x, float y, float w, float h,
                          const TPMGadgetPtr& parent)
 {
-    auto l = std::make_shared<TLabel>();
+    auto l = Make<TLabel>(x, y, w, h, parent);
     l->content = content;
-    l->x = x, l->y = y, l->w = w, l->h = h;
-    l->SetParent(parent);
     Register(l);
     return l;
 }

@@ -5,9 +5,7 @@
 
 TListBoxPtr TListBox::Create(float x, float y, float w, float h, const TPMGadgetPtr& parent)
 {
-    auto l = std::make_shared<TListBox>();
-    l->x = x, l->y = y, l->w = w, l->h = h;
-    l->SetParent(parent);
+    auto l = Make<TListBox>(x, y, w, h, parent);
     l->Slider = TSlider::Create(w - 16, 0, 16, h, l, 1);
     l->Slider->Status = 0;
     l->Slider->view = 1;

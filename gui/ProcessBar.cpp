@@ -2,9 +2,7 @@
 
 TProcessBarPtr TProcessBar::Create(float x, float y, float w, float h, const TPMGadgetPtr& parent)
 {
-    auto bar = std::make_shared<TProcessBar>();
-    bar->x = x, bar->y = y, bar->w = w, bar->h = h;
-    bar->SetParent(parent);
+    auto bar = Make<TProcessBar>(x, y, w, h, parent);
     bar->tgg = TPMGadgetGroup::Create(0, 0, w, h, bar, 1);
     bar->cmdField = TButton::Create(TGadgetContent(), 1, 1, 0, 0, bar);
     bar->cmdField->Disable();

@@ -11,9 +11,7 @@
 
 TSliderPtr TSlider::Create(float x, float y, float w, float h, const TPMGadgetPtr& parent, int style)
 {
-    auto s = std::make_shared<TSlider>();
-    s->x = x, s->y = y, s->w = w, s->h = h;
-    s->SetParent(parent);
+    auto s = Make<TSlider>(x, y, w, h, parent);
     s->Style = style;
     Register(s);
     return s;

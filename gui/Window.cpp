@@ -17,10 +17,8 @@ bool BottomSide(int zone) { return zone == 4 || zone == 5 || zone == 6; }
 TWindowPtr TWindow::Create(const TGadgetContent& content, float x, float y, float w, float h,
                            const TPMGadgetPtr& parent, int style)
 {
-    auto win = std::make_shared<TWindow>();
+    auto win = Make<TWindow>(x, y, w, h, parent);
     win->content = content;
-    win->x = x, win->y = y, win->w = w, win->h = h;
-    win->SetParent(parent);
     win->Style = uint8_t(style);
     int s = style;
     if (s >= 8) win->titlebar = 1, s -= 8;

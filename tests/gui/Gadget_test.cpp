@@ -15,9 +15,7 @@ public:
 
     static std::shared_ptr<TProbe> Create(float x, float y, float w, float h, const TPMGadgetPtr& parent = nullptr)
     {
-        auto p = std::make_shared<TProbe>();
-        p->x = x, p->y = y, p->w = w, p->h = h;
-        p->SetParent(parent);
+        auto p = Make<TProbe>(x, y, w, h, parent);
         Register(p);
         return p;
     }
