@@ -129,10 +129,29 @@ int TPMGadget::SetPosition(float px, float py)
     return 0;
 }
 
-int TPMGadget::Enable() { return disablev = 0; }
-int TPMGadget::Disable() { return disablev = 1, 0; }
-int TPMGadget::Show() { return hidev = 0; }
-int TPMGadget::Hide() { return hidev = 1, 0; }
+int TPMGadget::Enable()
+{
+    disablev = 0;
+    return 0;
+}
+
+int TPMGadget::Disable()
+{
+    disablev = 1;
+    return 0;
+}
+
+int TPMGadget::Show()
+{
+    hidev = 0;
+    return 0;
+}
+
+int TPMGadget::Hide()
+{
+    hidev = 1;
+    return 0;
+}
 
 float TPMGadget::AX() const
 {

@@ -26,7 +26,7 @@ using TListBoxPtr = std::shared_ptr<TListBox>;
 
 class TListBox : public TPMGadget {
 public:
-    TSliderPtr Slider; // its scroll bar, a child
+    TSliderPtr Slider; // its scroll bar, a child; never null in a list made by Create
     float ymove = 0;   // scroll offset in pixels
     std::vector<TItemPtr> Itemlist;
     int event = 0;      // 1 in a frame in which a click selected an item
