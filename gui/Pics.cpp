@@ -1,5 +1,7 @@
 #include "gui/Pics.h"
 
+#include "gui/Skin.h"
+
 #include "platform/Graphics.h"
 #include "platform/Pixmap.h"
 
@@ -179,6 +181,7 @@ int TPics::Load(const std::string& folder)
 {
     auto at = [&](const std::string& name) { return folder + "/" + name; };
 
+    InitSkinToolkitModule();
     PicsLogQueue.clear();
     SetDefaultImageFlags(IMG_FILTERED);
 
@@ -227,6 +230,7 @@ int TPics::Load(const std::string& folder)
     selectSkin(0);
 
     if (guiSkinLoader) guiSkinLoader(folder);
+    else GuiDefaultSkin = loadGuiSkin(folder);
     if (syntaxLibraryLoader)
         for (const char* name : syntaxLibraries) syntaxLibraryLoader(at(name));
     return 0;

@@ -40,6 +40,8 @@ public:
     static std::shared_ptr<TUnloadedImage> make(const std::string& path, int flags, int size, int centered);
 };
 
+class TSkin;
+
 // ---- module variables -------------------------------------------------------
 
 // Image fonts of font.ttf at 24, 16, 13 and 8 pixels, smooth; null (the
@@ -103,10 +105,12 @@ public:
     static constexpr int defaultSkin = 1;    // Modern; taken for any style outside 0..2
 
     // Loads every picture and font from folder ("incbin::res" in the program):
-    // empties the queue, sets the default image flags to filtered, loads the
-    // interface pictures, the fonts and the device pictures of the three
-    // styles, selects style 0, then runs the widget-skin and syntax-library
-    // loaders when they are set. Returns 0.
+    // sets up the widget toolkit (InitSkinToolkitModule), empties the queue,
+    // sets the default image flags to filtered, loads the interface
+    // pictures, the fonts and the device pictures of the three styles,
+    // selects style 0, then makes the built-in widget skin GuiDefaultSkin
+    // (guiSkinLoader instead, when set) and runs the syntax-library loader
+    // when it is set. Returns 0.
     static int Load(const std::string& folder);
     // Makes style the current device picture style; a style outside 0..2
     // means defaultSkin. Returns the style selected.
@@ -158,8 +162,12 @@ public:
     static void SetPictureReader(TPictureReader reader);
     static TPixmapPtr ReadPicture(const std::string& path, std::string* error = nullptr);
 
-    // Load's last two steps belong to other modules, which set these: the
-    // built-in widget skin, made from the resource folder, and the syntax
+    // The built-in widget skin made from folder's pictures (defined with the
+    // skin, gui/Skin.cpp); never null, missing pictures get substitutes.
+    static std::shared_ptr<TSkin> loadGuiSkin(const std::string& folder);
+
+    // Load's last two steps: a replacement of the built-in widget skin's
+    // making (tests), called with the resource folder, and the syntax
     // libraries, called with folder + "/" + each name of syntaxLibraries in
     // order.
     static std::function<void(const std::string& folder)> guiSkinLoader;

@@ -397,6 +397,167 @@ def editor(w=420, h=260):
     return out
 
 
+# ------------------------------------------------- drawn widgets by state ---
+# The same cell rules as the program's skin drawing: windows in 20 x 20 cells
+# (first cell 3 x active), frames in 5 x 5 cells (base 9 x active, centre
+# cell 4), slider pictures in blocks of 3 x 3 cells.
+
+def block(img, base, per_row):
+    """The 3 x 3 cells at base of a picture per_row cells wide, as 15 x 15."""
+    out = Image.new("RGBA", (15, 15), (0, 0, 0, 0))
+    for r in range(3):
+        for c in range(3):
+            out.paste(frame(img, 5, 5, base + r * per_row + c), (c * 5, r * 5))
+    return out
+
+
+def cells9(img, w, h, base, centre, per_row=3, centre_first=False):
+    """Five-pixel nine-slice with corners at natural size."""
+    out = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+
+    def c(i):
+        return frame(img, 5, 5, i)
+
+    def put(cell, x, y, ww, hh):
+        if ww > 0 and hh > 0:
+            out.alpha_composite(cell.resize((ww, hh), Image.BILINEAR), (x, y))
+    if centre_first:
+        put(c(centre), 5, 5, w - 10, h - 10)
+    put(c(base + 1), 5, 0, w - 10, 5)
+    put(c(base + 2 * per_row + 1), 5, h - 5, w - 10, 5)
+    put(c(base + per_row), 0, 5, 5, h - 10)
+    put(c(base + per_row + 2), w - 5, 5, 5, h - 10)
+    if not centre_first:
+        put(c(centre), 5, 5, w - 10, h - 10)
+    for i, (xx, yy) in ((0, (0, 0)), (2, (w - 5, 0)), (2 * per_row, (0, h - 5)), (2 * per_row + 2, (w - 5, h - 5))):
+        out.alpha_composite(c(base + i), (xx, yy))
+    return out
+
+
+def widget_window(w, h, act):
+    top, area, bot = load("topwindow.png"), load("areawindow.png"), load("bottomwindow.png")
+    f = 3 * act
+    win = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    win.alpha_composite(frame(top, 20, 20, f), (0, 0))
+    win.alpha_composite(frame(top, 20, 20, f + 2), (w - 20, 0))
+    win.alpha_composite(frame(top, 20, 20, f + 1).resize((w - 40, 20)), (20, 0))
+    win.alpha_composite(frame(area, 20, 20, f).resize((20, h - 40)), (0, 20))
+    win.alpha_composite(frame(area, 20, 20, f + 2).resize((20, h - 40)), (w - 20, 20))
+    win.alpha_composite(frame(area, 20, 20, f + 1).resize((w - 40, h - 40)), (20, 20))
+    win.alpha_composite(frame(bot, 20, 20, f + 1).resize((w - 40, 20)), (20, h - 20))
+    win.alpha_composite(frame(bot, 20, 20, f), (0, h - 20))
+    win.alpha_composite(frame(bot, 20, 20, f + 2), (w - 20, h - 20))
+    return win
+
+
+def widget_button(dst, x, y, w, h, state, act, caption):
+    name = {"normal": "button.png", "over": "buttonover.png", "clicked": "buttonclicked.png",
+            "disable": "buttondisable.png"}[state]
+    dst.alpha_composite(cells9(load(name), w, h, 9 * act, 4), (x, y))
+    f = font(16)
+    colour = (60, 60, 60, 255) if state == "disable" else (0, 0, 0, 255)
+    asc, desc = f.getmetrics()
+    ImageDraw.Draw(dst).text((x, y + (1 if state == "clicked" else 0) + h // 2 - (asc + desc) // 2), caption,
+                             font=f, fill=colour)
+
+
+def widget_slider(dst, x, y, w, h, act, thumb="normal", buttons=("normal", "normal"), status=0.3, share=0.35):
+    suffix = {"normal": "", "over": "over", "clicked": "clicked", "disable": "disable"}
+    disabled = thumb == "disable"
+    track_img = load("slider%s.png" % ("disable" if disabled else ""))
+    bar_img = load("slider%s.png" % suffix[thumb])
+
+    def bg(bx, by, bw, bh):
+        base = 0 * 36 + act * 72
+        part = Image.new("RGBA", (bw, bh), (0, 0, 0, 0))
+        tile_ = block(track_img, base + 6, 12)
+        for ty in range(0, bh, 15):
+            for tx in range(0, bw, 15):
+                part.alpha_composite(tile_, (tx, ty)) if tx + 15 <= bw and ty + 15 <= bh else \
+                    part.alpha_composite(tile_.crop((0, 0, min(15, bw - tx), min(15, bh - ty))), (tx, ty))
+        part.alpha_composite(cells9(track_img, bw, bh, base + 9, base + 22, 12))
+        dst.alpha_composite(part, (bx, by))
+    track_len = w - 2 * h
+    bg(x + h, y, track_len, h)
+    bg(x, y, h, h)
+    bg(x + w - h, y, h, h)
+    base = act * 72
+    bar_w = int(share * track_len)
+    bx = x + h + int((track_len - bar_w) * status)
+    dst.alpha_composite(cells9(bar_img, bar_w, h, base, base + 13, 12), (bx, y))
+    dst.alpha_composite(block(bar_img, base + 3, 12), (bx + bar_w // 2 - 7, y + h // 2 - 7))
+    for i, (kind, px) in enumerate(((0, x), (1, x + w - h))):
+        st = "disable" if disabled else buttons[i]
+        img = load("sliderbuttons%s.png" % suffix[st])
+        kb = kind * 3 + act * 72
+        dst.alpha_composite(cells9(img, h, h, kb, kb + 25, 24), (px, y))
+        dst.alpha_composite(block(img, kb + 12, 24), (px + h // 2 - 7, y + h // 2 - 7))
+
+
+def widget_list(dst, x, y, w, h, act, disabled, items, selected):
+    slider_w = 16
+    W = w - slider_w
+    img = load("textarea%s.png" % ("disable" if disabled else ""))
+    dst.alpha_composite(cells9(img, W, h, 9 * act, 4), (x, y))
+    f = font(16)
+    asc, desc = f.getmetrics()
+    fh = asc + desc
+    yy = 0
+    inner = dst.crop((x + 2, y + 2, x + W - 2, y + h - 2))
+    d = ImageDraw.Draw(inner)
+    for i, t in enumerate(items):
+        top = 1 + yy
+        d.text((1, top), t, font=f, fill=(0, 0, 0, 255))
+        for colour, on in (((230, 240, 255), i % 2 == 1), ((220, 220, 220), i == selected)):
+            if on:
+                box = (1, top, W - 5, top + fh)
+                region = inner.crop(box)
+                shade = Image.new("RGBA", region.size, colour + (255,))
+                inner.paste(ImageChops.multiply(region, shade), box[:2])
+        yy += fh + 1
+    dst.paste(inner, (x + 2, y + 2))
+    # the list's own slider, vertical
+    sx = x + W
+    track_img = load("slider%s.png" % ("disable" if disabled else ""))
+    base = 36 + act * 72
+    part = Image.new("RGBA", (slider_w, h - 2 * slider_w), (0, 0, 0, 0))
+    tile_ = block(track_img, base + 6, 12)
+    for ty in range(0, part.height, 15):
+        part.alpha_composite(tile_.crop((0, 0, slider_w if slider_w < 15 else 15, min(15, part.height - ty))), (0, ty))
+        part.alpha_composite(tile_.crop((0, 0, slider_w - 15, min(15, part.height - ty))), (15, ty))
+    part.alpha_composite(cells9(track_img, part.width, part.height, base + 9, base + 22, 12))
+    dst.alpha_composite(part, (sx, y + slider_w))
+    bar_h = int((h - 2 * slider_w) * 0.6)
+    dst.alpha_composite(cells9(track_img, slider_w, bar_h, base, base + 13, 12), (sx, y + slider_w))
+    for kind, py in ((2, y), (3, y + h - slider_w)):
+        bimg = load("sliderbuttons%s.png" % ("disable" if disabled else ""))
+        kb = kind * 3 + act * 72
+        dst.alpha_composite(cells9(bimg, slider_w, slider_w, kb, kb + 25, 24), (sx, py))
+        dst.alpha_composite(block(bimg, kb + 12, 24), (sx + slider_w // 2 - 7, py + slider_w // 2 - 7))
+
+
+def widget_states():
+    """A sample window with a button, a slider and a list box in each state."""
+    columns = [
+        ("inactive (as the script editor shows it)", 0, "normal", dict(thumb="normal"), False),
+        ("active, mouse over button and thumb", 1, "over", dict(thumb="over", buttons=("over", "normal")), False),
+        ("active, button and thumb pressed", 1, "clicked", dict(thumb="clicked", buttons=("normal", "clicked")), False),
+        ("active, everything disabled", 1, "disable", dict(thumb="disable"), True),
+    ]
+    tiles = []
+    for title, act, bstate, sargs, disabled in columns:
+        w, h = 300, 250
+        win = widget_window(w, h, act)
+        widget_button(win, 20, 30, 120, 30, bstate, act, "Run")
+        widget_slider(win, 20, 80, 260, 20, act, **sargs)
+        widget_list(win, 20, 115, 260, 110, act, disabled, ["print", "pairs", "string", "table", "math"], 2)
+        cap = Image.new("RGBA", (w, h + 16), (0, 0, 0, 0))
+        ImageDraw.Draw(cap).text((0, 0), title, font=font(11), fill=(40, 46, 56, 255))
+        cap.alpha_composite(win, (0, 15))
+        tiles.append(cap)
+    return tiles
+
+
 def heading(s, width):
     f = font(20)
     im = Image.new("RGBA", (width, 34), (0, 0, 0, 0))
@@ -426,6 +587,8 @@ def main():
     parts.append(flow(zs, width))
     parts.append(heading("Script-editor skin", width))
     parts.append(flow([tile(*e) for e in SKIN] + [editor()], width))
+    parts.append(heading("Drawn widgets in every state (window, button, slider, list box)", width))
+    parts.append(flow(widget_states(), width))
     parts.append(heading("Toolbar, categories, splash, logos, updater", width))
     parts.append(flow([tile(*e) for e in OTHER], width))
     parts.append(heading("Toolbar, tabs and hint as drawn (hover, selected, disabled items)", width))

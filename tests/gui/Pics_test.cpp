@@ -161,6 +161,15 @@ TEST_F(PicsTest, MissingPicturesGiveSubstitutesAndQueuedMessages)
         image("fs.png"), rect("hint.png"), image("tb.png"),
         anim("tabclose.png"), anim("filetype.png"), anim("luaedit.png"),
         rect("device0.png"), rect("device1.png"), rect("device2.png"),
+        // the widget skin, made at the end
+        anim("topwindow.png"), anim("areawindow.png"), anim("bottomwindow.png"),
+        anim("button.png"), anim("buttonover.png"), anim("buttonclicked.png"), anim("buttondisable.png"),
+        anim("group0.png"), anim("group0disable.png"),
+        anim("sliderbuttons.png"), anim("sliderbuttonsover.png"), anim("sliderbuttonsclicked.png"),
+        anim("sliderbuttonsdisable.png"),
+        anim("slider.png"), anim("sliderover.png"), anim("sliderclicked.png"), anim("sliderdisable.png"),
+        anim("textarea.png"), anim("textareaover.png"), anim("textareaclicked.png"), anim("textareadisable.png"),
+        anim("textcursor.png"),
     };
     EXPECT_EQ(PicsLogQueue, atStart);
 

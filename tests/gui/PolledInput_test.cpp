@@ -1,0 +1,193 @@
+#include "WidgetRig.h"
+
+#include <vector>
+
+namespace {
+
+class PolledInput : public WidgetRig {
+protected:
+    // Polls at the given time (ms after `start`) and returns the key's hit.
+    int HitAt(int key, int64_t start, int64_t t)
+    {
+        now = start + t;
+        PollInput();
+        return GuiFrameInput.keyHit[size_t(key)];
+    }
+};
+
+TEST_F(PolledInput, HeldKeyRepeatsAfter800MsThenEveryFrameMoreThan40MsApart)
+{
+    KeyDown(40);
+    const int64_t start = now;
+    struct Row {
+        int64_t t;
+        int hit;
+    };
+    const std::vector<Row> rows = {
+        {0, 1},    // the press
+        {16, 0},   {400, 0}, {799, 0}, {800, 0}, // not more than 800 ms yet
+        {801, 1},  // first repeat
+        {830, 0},  {841, 0}, // 40 ms after the repeat is not more than 40
+        {842, 1},  {860, 0}, {883, 1}, {1500, 1}, {1510, 0},
+    };
+    for (const Row& r : rows) EXPECT_EQ(HitAt(40, start, r.t), r.hit) << "at " << r.t << " ms";
+    KeyUp(40);
+    EXPECT_EQ(HitAt(40, start, 1600), 0);
+    EXPECT_EQ(GuiFrameInput.keyRepeatKey, -1);
+}
+
+TEST_F(PolledInput, ShiftGivesOnlyItsPressHit)
+{
+    for (int shift : {GUI_KEY_LSHIFT, GUI_KEY_RSHIFT}) {
+        SCOPED_TRACE(shift);
+        KeyDown(shift);
+        const int64_t start = now;
+        EXPECT_EQ(HitAt(shift, start, 0), 1);
+        for (int64_t t : {801, 900, 2000}) EXPECT_EQ(HitAt(shift, start, t), 0);
+        KeyUp(shift);
+        HitAt(shift, start, 2100);
+    }
+}
+
+TEST_F(PolledInput, OnlyOneKeyRepeatsAtATime)
+{
+    KeyDown(37);
+    const int64_t start = now;
+    HitAt(37, start, 0);
+    KeyDown(39);
+    EXPECT_EQ(HitAt(39, start, 100), 1); // its own press still counts
+    EXPECT_EQ(HitAt(39, start, 1000), 0);
+    EXPECT_EQ(GuiFrameInput.keyHit[37], 1); // the first key keeps repeating
+    EXPECT_EQ(HitAt(39, start, 2000), 0);
+}
+
+TEST_F(PolledInput, KeyThatTypedACharacterRepeatsTheCharacterNotItsHit)
+{
+    KeyDown(65);
+    Type('a');
+    const int64_t start = now;
+    EXPECT_EQ(HitAt(65, start, 0), 1);
+    EXPECT_EQ(GuiFrameInput.character, 'a');
+    EXPECT_EQ(GuiFrameInput.charRepeatKey, 65);
+    struct Row {
+        int64_t t;
+        int character;
+    };
+    // One repeat 800 ms after the press, then one every 5000 ms.
+    const std::vector<Row> rows = {{500, 0}, {800, 0}, {801, 'a'}, {900, 0}, {5801, 0}, {5802, 'a'}, {6000, 0}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(HitAt(65, start, r.t), 0) << "hit at " << r.t;
+        EXPECT_EQ(GuiFrameInput.character, r.character) << "at " << r.t << " ms";
+    }
+    KeyUp(65);
+    HitAt(65, start, 7000);
+    EXPECT_EQ(GuiFrameInput.charRepeatKey, -1);
+}
+
+TEST_F(PolledInput, RepeatedCharacterNeverReplacesATypedOne)
+{
+    KeyDown(65);
+    Type('a');
+    const int64_t start = now;
+    HitAt(65, start, 0);
+    Type('b'); // typed in the frame the repeat falls due
+    HitAt(65, start, 801);
+    EXPECT_EQ(GuiFrameInput.character, 'b');
+    HitAt(65, start, 817); // the repeat comes in the next free frame
+    EXPECT_EQ(GuiFrameInput.character, 'a');
+}
+
+TEST_F(PolledInput, CharactersArriveOnePerFrame)
+{
+    Type('x');
+    Type('y');
+    Type(8); // Backspace is read as a key, not as a character
+    Type('z');
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) {
+        PollInput();
+        seen.push_back(GuiFrameInput.character);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{'x', 'y', 0, 'z', 0}));
+}
+
+TEST_F(PolledInput, RingKeeps256PendingAndDropsTheRest)
+{
+    for (int i = 0; i < 256; ++i) Type(1000 + i);
+    EXPECT_EQ(GuiRawInput.writeIndex, 256u);
+    Type(7777); // dropped; the write index stays
+    EXPECT_EQ(GuiRawInput.writeIndex, 256u);
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.character, 1000);
+    Type(4242); // room again
+    for (int i = 1; i < 256; ++i) PollInput();
+    EXPECT_EQ(GuiFrameInput.character, 1255);
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.character, 4242);
+}
+
+TEST_F(PolledInput, MouseHitOnlyInThePressFrameAndDeltas)
+{
+    MoveTo(10, 20);
+    PollInput();
+    Press(15, 22);
+    Feed(EVENT_MOUSEWHEEL, 2);
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.mouseHit[0], 1);
+    EXPECT_EQ(GuiFrameInput.mouseDown[0], 1);
+    EXPECT_EQ(GuiFrameInput.mouseXSpeed, 5);
+    EXPECT_EQ(GuiFrameInput.mouseYSpeed, 2);
+    EXPECT_EQ(GuiFrameInput.mouseZSpeed, 2);
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.mouseHit[0], 0);
+    EXPECT_EQ(GuiFrameInput.mouseHitBefore[0], 1);
+    EXPECT_EQ(GuiFrameInput.mouseDown[0], 1);
+    EXPECT_EQ(GuiFrameInput.mouseXSpeed, 0);
+    Feed(EVENT_MOUSEDOWN, 3, 15, 22); // middle button
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.mouseHit[2], 1);
+    EXPECT_EQ(GuiFrameInput.mouseHit[0], 0);
+}
+
+TEST_F(PolledInput, FocusLossReleasesKeysAndButtons)
+{
+    KeyDown(8);
+    Press(1, 1);
+    PollInput();
+    Feed(EVENT_APPSUSPEND);
+    now += 2000;
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.keyDown[8], 0);
+    EXPECT_EQ(GuiFrameInput.keyHit[8], 0); // no Backspace repeating on its own
+    EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
+}
+
+TEST_F(PolledInput, ResetInputClearsFlagsButNotPositions)
+{
+    MoveTo(30, 40);
+    KeyDown(13);
+    Press(30, 40);
+    Type('q');
+    PollInput();
+    ResetInput();
+    EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
+    EXPECT_EQ(GuiFrameInput.mouseHit[0], 0);
+    EXPECT_EQ(GuiFrameInput.keyDown[13], 0);
+    EXPECT_EQ(GuiFrameInput.keyHit[13], 0);
+    EXPECT_EQ(GuiFrameInput.mouseX, 30);
+    EXPECT_EQ(GuiFrameInput.character, 'q');
+    EXPECT_EQ(GuiRawInput.keyDown[13], 1);
+}
+
+TEST_F(PolledInput, ScreenSizeAndTerminate)
+{
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.screenWidth, 800);
+    EXPECT_EQ(GuiFrameInput.screenHeight, 600);
+    Feed(EVENT_APPTERMINATE);
+    EXPECT_EQ(GuiRawInput.terminate, 1);
+    Feed(EVENT_KEYDOWN, 300); // out of range: ignored
+    Feed(EVENT_MOUSEDOWN, 9, 0, 0);
+}
+
+} // namespace

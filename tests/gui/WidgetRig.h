@@ -1,0 +1,68 @@
+// Shared set-up of the widget tests: a fresh gadget list, cleared input, a
+// fake clock, a recording drawing target, and synthetic canvas events fed
+// through the toolkit's input hook.
+#pragma once
+
+#include "gui/Gadget.h"
+#include "gui/PolledInput.h"
+#include "gui/Skin.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "platform/GraphicsRecorder.h"
+#include "platform/Resources.h"
+
+#include <gtest/gtest.h>
+
+class WidgetRig : public ::testing::Test {
+protected:
+    TGraphicsRecorder g{800, 600};
+    int64_t now = 100000;
+
+    void SetUp() override
+    {
+        RegisterEmbeddedResources();
+        SetGuiSpace(nullptr);
+        GuiRawInput = TGuiRawInput();
+        GuiFrameInput = TGuiFrameInput();
+        SetMilliSecsSource([this] { return now; });
+        SetGraphics(&g);
+        GuiDefaultSkin = nullptr;
+    }
+    void TearDown() override
+    {
+        SetGraphics(nullptr);
+        SetMilliSecsSource({});
+        SetGuiSpace(nullptr);
+        GuiDefaultSkin = nullptr;
+    }
+
+    static void Feed(int id, int data = 0, int x = 0, int y = 0)
+    {
+        PolledInputHook(0, TEvent::Create(id, nullptr, data, 0, x, y), nullptr);
+    }
+    static void MoveTo(int x, int y) { Feed(EVENT_MOUSEMOVE, 0, x, y); }
+    static void Press(int x, int y) { Feed(EVENT_MOUSEDOWN, 1, x, y); }
+    static void Release(int x, int y) { Feed(EVENT_MOUSEUP, 1, x, y); }
+    static void KeyDown(int key) { Feed(EVENT_KEYDOWN, key); }
+    static void KeyUp(int key) { Feed(EVENT_KEYUP, key); }
+    static void Type(int c) { Feed(EVENT_KEYCHAR, c); }
+
+    // One frame of the toolkit: poll, then update the whole list.
+    void Frame(int64_t ms = 16)
+    {
+        now += ms;
+        PollInput();
+        TPMGadget::UpdateAll();
+    }
+    // A click at (x, y) as a user makes it: move there, press, release,
+    // one frame each.
+    void Click(int x, int y)
+    {
+        MoveTo(x, y);
+        Frame();
+        Press(x, y);
+        Frame();
+        Release(x, y);
+        Frame();
+    }
+};
