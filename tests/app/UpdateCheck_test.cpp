@@ -10,7 +10,9 @@
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +39,7 @@ protected:
     {
         AppRig::SetUp();
         RegisterEmbeddedResources();
+        if (const char* base = std::getenv("QUORVEX_UPDATE_BASE")) savedBase = base;
         dir = std::string(QV_TEST_TMP) + "/updatecheck_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         DeleteDir(dir, true);
         CreateDir(dir, true);
@@ -52,11 +55,13 @@ protected:
     {
         TApp::handOverToUpdater = savedHandOver;
         SetSystemDialogs(nullptr);
-        unsetenv("QUORVEX_UPDATE_BASE");
+        if (savedBase) setenv("QUORVEX_UPDATE_BASE", savedBase->c_str(), 1);
+        else unsetenv("QUORVEX_UPDATE_BASE");
         AppRig::TearDown();
     }
     void serverSays(const std::string& reply) { server.Reconfigure({.version = reply}); }
     std::string dir;
+    std::optional<std::string> savedBase;
     TUpdateTestServer server;
     std::shared_ptr<TScriptedDialogs> dialogs = std::make_shared<TScriptedDialogs>();
     std::vector<std::string> handOvers;

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "update/StartProgram.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -105,6 +106,9 @@ TEST(UpdateServerAddress, TheEnvironmentOverridesTheBuiltInAddress)
 {
     TLog log;
     SetCurrentLog(&log);
+    const char* given = std::getenv("QUORVEX_UPDATE_BASE");
+    const bool hadValue = given != nullptr;
+    const std::string saved = hadValue ? given : "";
     unsetenv("QUORVEX_UPDATE_BASE");
     const std::string builtIn = UpdateBaseAddress();
     EXPECT_EQ(builtIn.back(), '/');
@@ -116,7 +120,8 @@ TEST(UpdateServerAddress, TheEnvironmentOverridesTheBuiltInAddress)
     EXPECT_NE(log.debugData.find("Ignoring the update server address 'file:///etc/'"), std::string::npos);
     setenv("QUORVEX_UPDATE_BASE", "", 1);
     EXPECT_EQ(UpdateBaseAddress(), builtIn);
-    unsetenv("QUORVEX_UPDATE_BASE");
+    if (hadValue) setenv("QUORVEX_UPDATE_BASE", saved.c_str(), 1);
+    else unsetenv("QUORVEX_UPDATE_BASE");
     EXPECT_EQ(OnlineVersionAddress("https://h/x/"), "https://h/x/updater/getver.php");
     EXPECT_EQ(NormalizeBaseAddress("https://h/a b/"), "");
     SetCurrentLog(nullptr);
