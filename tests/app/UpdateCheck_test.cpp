@@ -29,6 +29,15 @@ struct TScriptedDialogs : TSystemDialogs {
     void Notify(const std::string& text, bool) override { shown.push_back("notify " + text); }
 };
 
+// The update check of every start in this test program asks a loopback port
+// where nothing listens, never the network (a test that wants a server sets
+// its own address).
+class TNoUpdateServer : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("QUORVEX_UPDATE_BASE", "http://127.0.0.1:1/", 0); }
+};
+const auto* noUpdateServer = ::testing::AddGlobalTestEnvironment(new TNoUpdateServer);
+
 std::string shownText(const char* kind, const char* key) { return std::string(kind) + " " + LocalizeString(key); }
 
 // A local server answering with a build number, the address given to the
