@@ -22,11 +22,11 @@ extern char** environ;
 
 // What the server answers (see update_server.py).
 struct TServerConfig {
-    std::string version;
-    std::vector<std::pair<std::string, std::string>> files;
-    std::optional<std::string> list;
-    std::map<std::string, std::string> serve;
-    std::vector<std::string> truncate;
+    std::string version = {};
+    std::vector<std::pair<std::string, std::string>> files = {};
+    std::optional<std::string> list = {};
+    std::map<std::string, std::string> serve = {};
+    std::vector<std::string> truncate = {};
     bool hang = false, hangFiles = false;
 };
 
