@@ -78,7 +78,8 @@ int TApp::generate()
     languages = prepareLanguage(language, settings.iniKeyLanguage ? settings.iniKeyLanguage->value : "");
     if (languages.empty() || !language) StopWithoutLanguage();
     resourceDir = std::string(incbinPrefix) + "res";
-    // 9. The update check joins here once it exists.
+    // 9. The update check (nothing is shown unless the server has a newer build).
+    askForNewVersion(1);
 
     // 10. Splash.
     loadSplashPictures();

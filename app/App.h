@@ -17,8 +17,9 @@
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
 //   Toolbar.cpp       the toolbar's items, height, drawing and selection
-// Commands whose windows are still to come (information windows, update
-// check, proxy and network dialogs, console, text areas) are declared when
+//   UpdateCheck.cpp   the update check, the update question and the hand-over to the updater
+// Commands whose windows are still to come (information windows, proxy and
+// network dialogs, console, text areas) are declared when
 // they are written; until then the dispatcher reports their menu tags as not
 // available.
 #pragma once
@@ -272,6 +273,10 @@ public:
     int askToSaveCurrent();
     // Closes the current tab without asking (menClose after the question).
     int closeCurrentTab(int updateToolbar);
+    // The save question for every tab with unsaved changes (last tab first):
+    // 0 when all of them were saved or their changes discarded, -1 when the
+    // user cancelled or a save did not happen (the remaining tabs are not asked).
+    int askToSaveEveryTab();
     int cmdClose();
     int addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList,
                   const std::vector<std::shared_ptr<TLuaDraft>>& luaList, int ask, int importICs, int importScripts,
@@ -347,6 +352,45 @@ public:
     static std::string speedLabelText(double speed);
     // A speed as short decimal text: trailing zeros and point removed ("0.25", "2").
     static std::string speedText(double speed);
+
+    // ---- update check (UpdateCheck.cpp) --------------------------------------------
+
+    // The embedded build number, read once (logged and -1 when it cannot be
+    // read). The build number file of a build folder is never written.
+    static int getBuildNumber();
+    // The build number as a version: "." before its last three digits, "0."
+    // before a number of fewer than four digits (5535 "5.535", 42 "0.42").
+    static std::string getVersionNumber();
+    static std::string VersionText(int build);
+    // Asks the update server for its newest build (through the current
+    // proxy): -1 no usable answer, 0 this build is up to date, 1 a newer
+    // build exists (logged). Keeps the result in lastUpdateCheck.
+    int checkForNewVersion();
+    // check 1: asks the server first and goes on only when it has a newer
+    // build (nothing is shown otherwise, also when it cannot be reached).
+    // Then the question whether to update now, the save question for every
+    // tab with unsaved changes (a cancel stops), and onUpdate.
+    int askForNewVersion(int check);
+    // Writes the settings (so the updater sees the current proxy), starts
+    // the updater from the installation folder and ends the program at once;
+    // the undo history stays for recovery. Returns (-1, logged) only when the
+    // updater cannot be started.
+    int onUpdate();
+    // The update check of the Info menu: the result as a notice, or the
+    // update question when a newer build exists.
+    int menUpdate();
+    // The console's report of the builds the server offers: for the codes
+    // 1 (Windows), 0 (MacOS) and 2 (Linux) whether the server has a newer
+    // build (1), not (0) or gave no answer (-1), then the own build; one log
+    // line each.
+    int logAvailableBuilds();
+    // The last check's result as a line for the about window ("" before the
+    // first check).
+    std::string updateResultText() const;
+    // Starts the updater at program with working directory dir and ends this
+    // process; returns false only when the updater could not be started.
+    // Tests put a recorder here.
+    static std::function<bool(const std::string& program, const std::string& dir)> handOverToUpdater;
 
     // ---- device context menu (DeviceMenu.cpp) -------------------------------------
 
@@ -501,6 +545,9 @@ public:
     std::vector<std::string> commandLine;
     // Hook id of HookFunc on the event queue (-1: not installed).
     int hookId = -1;
+    // The last update check: -2 none yet, else as checkForNewVersion; and
+    // the build number the server named.
+    int lastUpdateCheck = -2, lastOnlineBuild = 0;
     // Frames run and drawn so far (the frame-rate check and the tests read them).
     int64_t framesRun = 0, framesDrawn = 0;
     int insideDraw = 0;

@@ -365,6 +365,7 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         break;
     }
     case tagNewScript: menNewLua(); break;
+    case tagUpdate: menUpdate(); break;
     case tagImportICs: {
         int ics = 0, luas = 0;
         addDrafts(board->descList, board->luaList, 1, 1, 0, ics, luas);

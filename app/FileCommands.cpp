@@ -319,17 +319,23 @@ int TApp::closeCurrentTab(int updateToolbar)
     return 0;
 }
 
-int TApp::cmdClose()
+int TApp::askToSaveEveryTab()
 {
-    DebugLog("Close app");
-    // Every question first, from the last tab to the first: a cancel
-    // anywhere keeps the program running with every tab open.
+    // From the last tab to the first: a cancel anywhere stops the questions
+    // with every tab still open.
     for (int i = tabCount() - 1; i >= 0; --i) {
         if (!tabBoards[size_t(i)] || !tabBoards[size_t(i)]->isChanged()) continue;
         setNewBoard(i, 0, 1);
         redrawCanvas(1, 1);
-        if (askToSaveCurrent() == -1) return 0;
+        if (askToSaveCurrent() == -1) return -1;
     }
+    return 0;
+}
+
+int TApp::cmdClose()
+{
+    DebugLog("Close app");
+    if (askToSaveEveryTab() == -1) return 0;
     // Then the tabs close, without asking again.
     for (int i = tabCount() - 1; i >= 0; --i) {
         setNewBoard(i, 0, 1);

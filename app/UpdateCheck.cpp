@@ -1,0 +1,131 @@
+// The update check: the build number, the question to the update server, the
+// update question and the hand-over to the updater program.
+#include "app/App.h"
+
+#include "platform/BuildNumber.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/qt/Gui.h"
+#include "update/StartProgram.h"
+#include "update/UpdateServer.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool startUpdaterAndEnd(const std::string& program, const std::string& dir)
+{
+    if (!StartProgram(program, dir)) return false;
+    std::fflush(nullptr);
+    // At once: no teardown, no window placement or tab closing (the undo
+    // history stays for recovery).
+    std::_Exit(0);
+}
+
+} // namespace
+
+std::function<bool(const std::string&, const std::string&)> TApp::handOverToUpdater = startUpdaterAndEnd;
+
+int TApp::getBuildNumber()
+{
+    static int cache = -1;
+    if (cache != -1) return cache;
+    cache = EmbeddedBuildNumber();
+    if (cache < 0) DebugLog("Error in reading build version (" + std::to_string(cache) + ")!");
+    return cache;
+}
+
+std::string TApp::VersionText(int build)
+{
+    const std::string digits = std::to_string(build);
+    if (digits.size() < 4) return "0." + digits;
+    return digits.substr(0, digits.size() - 3) + "." + digits.substr(digits.size() - 3);
+}
+
+std::string TApp::getVersionNumber() { return VersionText(getBuildNumber()); }
+
+int TApp::checkForNewVersion()
+{
+    const TProxyPtr proxy = settings.getCurrentProxy();
+    const int n = GetOnlineVersion(updateOSCode, proxy.get(), OnlineVersionAddress());
+    const int own = getBuildNumber();
+    lastOnlineBuild = n;
+    if (n == 0) return lastUpdateCheck = -1;
+    if (n <= own) return lastUpdateCheck = 0;
+    DebugLog("Update available: from " + std::to_string(own) + " to " + std::to_string(n));
+    return lastUpdateCheck = 1;
+}
+
+int TApp::askForNewVersion(int check)
+{
+    if (check && checkForNewVersion() != 1) return 0;
+    if (board) board->muteDevices();
+    if (Confirm("{{up_newVAvail}}") != 1) return 0;
+    if (askToSaveEveryTab() == -1) return 0;
+    return onUpdate();
+}
+
+int TApp::onUpdate()
+{
+    DebugLog("Try to update");
+    if (settings.iniSettings) {
+        settings._saveWindowData();
+        settings.Save();
+    }
+    const std::string dir = ProgramDir();
+    if (!handOverToUpdater(dir + "/update", dir)) {
+        DebugLog("Cannot start the updater!");
+        return -1;
+    }
+    return 0;
+}
+
+int TApp::menUpdate()
+{
+    if (board) board->muteDevices();
+    switch (checkForNewVersion()) {
+    case -1:
+        DebugLog("Checking for new version failed!");
+        ::Notify("{{up_error}}", true);
+        break;
+    case 0:
+        DebugLog("Found no new version");
+        ::Notify("{{up_noVAvail}}", false);
+        break;
+    default:
+        DebugLog("New version available");
+        askForNewVersion(0);
+        break;
+    }
+    return 0;
+}
+
+int TApp::logAvailableBuilds()
+{
+    const TProxyPtr proxy = settings.getCurrentProxy();
+    const std::string url = OnlineVersionAddress();
+    const int own = getBuildNumber();
+    DebugLog("There are available..");
+    const struct {
+        int os;
+        const char* name;
+    } systems[] = {{1, "Windows"}, {0, "MacOS"}, {2, "Linux"}};
+    for (const auto& s : systems) {
+        const int n = GetOnlineVersion(s.os, proxy.get(), url);
+        const int code = n == 0 ? -1 : n > own ? 1 : 0;
+        DebugLog("  ..build " + std::to_string(code) + " for " + s.name);
+    }
+    DebugLog("  (own build: " + std::to_string(own) + ")");
+    return 0;
+}
+
+std::string TApp::updateResultText() const
+{
+    switch (lastUpdateCheck) {
+    case -1: return "The update server could not be reached";
+    case 0: return "This build is up to date";
+    case 1: return "Build " + std::to_string(lastOnlineBuild) + " is available";
+    default: return "";
+    }
+}

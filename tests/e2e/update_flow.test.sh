@@ -1,0 +1,72 @@
+# The whole update: quorvex finds a newer build on a local update server and
+# asks; the answer yes starts the updater, which replaces the changed files
+# (checked on disk), refuses the list entries that point out of the
+# installation, and starts the new quorvex (a stand-in that leaves a marker
+# with its folder and path).
+source "$QV_E2E_LIB"
+# Qt's system libraries keep a few allocations to the end; not the program's.
+export ASAN_OPTIONS=detect_leaks=0
+qv_private_stage
+stage=$(cd "$QV_STAGE_DIR" && pwd -P)
+src=$(cd "$(dirname "$QV_E2E_LIB")/../.." && pwd)
+srv="$QV_E2E_DIR/srv"
+mkdir -p "$srv"
+cp "$stage/update" "$QV_E2E_DIR/update.before"
+
+# The server: one build newer than the staged one; a new quorvex, the same
+# updater, a new file in a new folder, and two entries that leave the folder.
+python3 - "$src/res/version.bin" "$stage" "$srv" "$QV_E2E_DIR" <<'PY'
+import hashlib, json, sys
+version_bin, stage, srv, e2e = sys.argv[1:5]
+build = int.from_bytes(open(version_bin, "rb").read(4), "little")
+md5 = lambda b: hashlib.md5(b).hexdigest()
+stub = b'#!/bin/sh\n{ pwd; echo "$0"; } > restarted.part && mv restarted.part restarted\n'
+readme = b"a new file in a new folder\n"
+files = {"quorvex": stub, "data/new/readme.txt": readme}
+listing = "".join([
+    "quorvex|%s\n" % md5(stub),
+    "update|%s\n" % md5(open(stage + "/update", "rb").read()),
+    "data/new/readme.txt|%s\n" % md5(readme),
+    "../escape.txt|%s\n" % md5(readme),
+    "%s/absolute.txt|%s\n" % (e2e, md5(readme)),
+])
+json.dump({"version": "%d\n" % (build + 1), "log": srv + "/server.log", "list": listing,
+           "files": {k: v.decode("latin-1") for k, v in files.items()}}, open(srv + "/server.json", "w"))
+PY
+python3 "$src/tests/update/update_server.py" server "$srv/server.json" "$srv/port" &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null || true; qv_cleanup' EXIT
+for i in $(seq 1 300); do [[ -s "$srv/port" ]] && break; sleep 0.1; done
+[[ -s "$srv/port" ]] || qv_fail "the update server did not start"
+export QUORVEX_UPDATE_BASE="http://127.0.0.1:$(cat "$srv/port")/"
+
+out="$QV_E2E_DIR/quorvex.out"
+qv_start_x
+qv_launch quorvex
+qv_wait_log "Update available: from "
+question=$(qv_wait_window "quorvex" 20) || qv_fail "no update question: $(cat "$out")"
+sleep 1
+qv_screenshot "$QV_E2E_DIR/question.png"
+xdotool windowfocus "$question" key Return
+qv_wait_exit 30 || qv_fail "quorvex did not end for the update: $(tail -n 20 "$out")"
+[[ "$QV_EXIT_CODE" == 0 ]] || qv_fail "quorvex ended with $QV_EXIT_CODE"
+grep -q "Try to update" "$out" || qv_fail "no hand-over in the log: $(tail -n 20 "$out")"
+
+# The updater shows its result while it waits (two entries failed).
+qv_wait_window "quorvex updater" 60 >/dev/null || qv_fail "no updater window: $(tail -n 20 "$out")"
+qv_wait_file_text "$out" "Files updated: 2, failed: 2" 60 || qv_fail "no result line: $(tail -n 20 "$out")"
+sleep 0.5
+qv_screenshot "$QV_E2E_DIR/updater.png"
+qv_wait_file_text "$stage/restarted" "$stage" 60 || qv_fail "quorvex was not started again: $(tail -n 20 "$out")"
+
+[[ "$(cat "$stage/restarted")" == "$stage"$'\n'"$stage/quorvex" ]] ||
+  qv_fail "started as: $(cat "$stage/restarted")"
+[[ -x "$stage/quorvex" ]] || qv_fail "the new quorvex is not executable"
+[[ "$(cat "$stage/data/new/readme.txt")" == "a new file in a new folder" ]] || qv_fail "the new file is missing"
+cmp -s "$stage/update" "$QV_E2E_DIR/update.before" || qv_fail "the unchanged updater was rewritten"
+[[ ! -e "$QV_E2E_DIR/escape.txt" && ! -e "$QV_E2E_DIR/absolute.txt" ]] || qv_fail "a file was written outside"
+grep -q "Refused list entry '../escape.txt'" "$out" || qv_fail "the entry leaving the folder was not refused"
+[[ -z "$(find "$stage" -name '*.tmp')" ]] || qv_fail "temporary files were left"
+fetched=$(grep -c "getfile.php" "$srv/server.log" || true)
+[[ "$fetched" == 2 ]] || qv_fail "$fetched downloads instead of 2: $(cat "$srv/server.log")"
+echo "update flow: ok"

@@ -1,0 +1,315 @@
+#include "update/Updater.h"
+
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "update/MD5.h"
+#include "update/UpdateServer.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Lists larger than this are no file list.
+constexpr size_t maxListBytes = 16u << 20;
+
+bool isHexDigest(const std::string& s)
+{
+    if (s.size() != 32) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::string lowered(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The canonical form of an existing folder ("" when it cannot be resolved).
+std::string realFolder(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    if (!::realpath(path.c_str(), buffer)) return "";
+    std::string out = buffer;
+    if (out.back() != '/') out += '/';
+    return out;
+}
+
+// Creates the missing folders of root + the folders of relative (which has
+// passed the checks).
+bool makeFolders(const std::string& root, const std::string& relative)
+{
+    size_t slash = 0;
+    while ((slash = relative.find('/', slash)) != std::string::npos) {
+        const std::string folder = root + relative.substr(0, slash);
+        if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (!DirExists(folder)) return false;
+        ++slash;
+    }
+    return true;
+}
+
+// The mode a downloaded file gets: the mode of the file it replaces, else
+// executable for the two programs and readable for everything else.
+mode_t modeFor(const std::string& local, const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name == "quorvex" || name == "update" ? 0755 : 0644;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- TFile ------------------------------------------------------------------------
+
+TFilePtr TFile::_Create(const std::string& root, const std::string& path)
+{
+    return _CreateHelper(path, FileMD5(root + path));
+}
+
+TFilePtr TFile::_CreateHelper(const std::string& path, const std::string& hash)
+{
+    auto f = std::make_shared<TFile>();
+    f->_path = path;
+    f->_hash = hash;
+    return f;
+}
+
+std::vector<TFilePtr> TFile::ListFromArray(const std::vector<std::string>& lines)
+{
+    std::vector<TFilePtr> out;
+    for (std::string line : lines) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t bar = line.find('|');
+        if (bar == std::string::npos || line.find('|', bar + 1) != std::string::npos) continue;
+        out.push_back(_CreateHelper(line.substr(0, bar), line.substr(bar + 1)));
+    }
+    return out;
+}
+
+void TFile::CreateList(const std::string& folder, size_t cut, std::vector<TFilePtr>& list)
+{
+    std::string dir = folder;
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    if (!DirExists(dir)) return;
+    for (const std::string& name : ListDir(dir)) {
+        if (name.empty() || name[0] == '.') continue;
+        const std::string full = dir + name;
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode) && (::stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode))) continue;
+        if (S_ISDIR(st.st_mode)) {
+            CreateList(full, cut, list);
+        } else if (S_ISREG(st.st_mode) && full.size() > cut) {
+            const std::string relative = full.substr(cut);
+            list.push_back(_CreateHelper(relative, FileMD5(full)));
+        }
+    }
+}
+
+// ---- TUpdater ---------------------------------------------------------------------
+
+std::unique_ptr<TUpdater> TUpdater::Create(const std::string& host, const std::string& onlinePath,
+                                           const std::string& appName, TProxyPtr proxy,
+                                           const std::string& appPath)
+{
+    auto stream = THttpClient::Create(true);
+    if (!stream) return nullptr;
+    std::unique_ptr<TUpdater> u(new TUpdater());
+    u->_stream = std::move(stream);
+    u->_Host = host;
+    u->_OnlinePath = onlinePath;
+    u->_proxy = std::move(proxy);
+    u->_AppPath = appPath.empty() ? ProgramDir() + "/" : appPath;
+    if (u->_AppPath.back() != '/') u->_AppPath += '/';
+    u->_AppName = appName;
+    if (u->_AppName.empty()) {
+        char self[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        u->_AppName = n > 0 ? StripDir(std::string(self, size_t(n))) : "";
+    }
+    u->_OSId = updateOSCode;
+    u->setLimits(u->connectMs_, u->stallSeconds_);
+    TFile::CreateList(u->_AppPath, u->_AppPath.size(), u->_LocalFileList);
+    return u;
+}
+
+void TUpdater::setInetProgressCallback(THttpClient::TProgress callback) { _stream->setProgress(std::move(callback)); }
+
+void TUpdater::setCompareProgressCallback(TCompareProgress callback)
+{
+    _CompareProgressCallback = std::move(callback);
+}
+
+void TUpdater::setLimits(long connectMs, long stallSeconds)
+{
+    connectMs_ = connectMs;
+    stallSeconds_ = stallSeconds;
+    _stream->setLimits(connectMs, 0, stallSeconds);
+}
+
+void TUpdater::setProxy() { _stream->setProxy(_proxy.get()); }
+
+std::string TUpdater::ListPathProblem(const std::string& path)
+{
+    if (path.empty()) return "empty path";
+    if (path[0] == '/') return "absolute path";
+    if (path.find('\\') != std::string::npos) return "backslash in the path";
+    if (path.find('\0') != std::string::npos) return "NUL in the path";
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty()) return "empty folder name in the path";
+        if (part == "." || part == "..") return "'" + part + "' in the path";
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return "";
+}
+
+std::string TUpdater::entryProblem(const std::string& path) const
+{
+    std::string problem = ListPathProblem(path);
+    if (!problem.empty()) return problem;
+    const std::string root = realFolder(_AppPath);
+    if (root.empty()) return "installation folder not found";
+    // The deepest folder of the path that exists must lie inside the
+    // installation folder (a link there may not lead elsewhere).
+    std::string folder = path;
+    for (;;) {
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "" : folder.substr(0, slash);
+        const std::string full = _AppPath + folder;
+        struct stat st {};
+        if (folder.empty() || ::stat(full.c_str(), &st) == 0) {
+            const std::string real = realFolder(full);
+            if (real.empty() || real.compare(0, root.size(), root) != 0) return "path leads out of the installation folder";
+            return "";
+        }
+    }
+}
+
+std::string TUpdater::getTempFile(const TFile& entry)
+{
+    const std::string local = _AppPath + entry._path;
+    const std::string tmp = local + ".tmp";
+    if (!makeFolders(_AppPath, entry._path)) {
+        DebugLog("Cannot create the folder of '" + entry._path + "'");
+        return "";
+    }
+    struct stat st {};
+    if (::lstat(tmp.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ::unlink(tmp.c_str()) != 0)) {
+        DebugLog("Cannot replace '" + tmp + "'");
+        return "";
+    }
+    const mode_t mode = modeFor(local, entry._path);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        DebugLog("Cannot create '" + tmp + "': " + std::strerror(errno));
+        return "";
+    }
+    setProxy();
+    bool written = true;
+    const bool ok = _stream->Post(_Host + _OnlinePath + "getfile.php",
+                                  "d=" + THttpClient::Escape(entry._path) + "&o=" + std::to_string(_OSId),
+                                  [&](const char* data, size_t size) { return written = writeAll(fd, data, size); });
+    const bool stored = ok && written && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !stored) {
+        DebugLog("Download of '" + entry._path + "' failed" +
+                 (ok ? std::string(written ? "" : ": cannot write the file") : ": " + _stream->lastError()));
+        ::unlink(tmp.c_str());
+        return "";
+    }
+    return tmp;
+}
+
+TFileResult TUpdater::GetFile(const TFile& entry)
+{
+    const std::string problem = entryProblem(entry._path);
+    if (!problem.empty()) {
+        DebugLog("Refused list entry '" + entry._path + "': " + problem);
+        return fileFailed;
+    }
+    const std::string hash = lowered(entry._hash);
+    if (!isHexDigest(hash)) {
+        DebugLog("Refused list entry '" + entry._path + "': no MD5 digest");
+        return fileFailed;
+    }
+    const std::string local = _AppPath + entry._path;
+    if (FileMD5(local) == hash) return fileCurrent;
+    const std::string tmp = getTempFile(entry);
+    if (tmp.empty()) return fileFailed;
+    if (FileMD5(tmp) != hash) {
+        DebugLog("Download of '" + entry._path + "' does not match its digest");
+        ::unlink(tmp.c_str());
+        return fileFailed;
+    }
+    if (::rename(tmp.c_str(), local.c_str()) != 0) {
+        DebugLog("Cannot replace '" + local + "': " + std::strerror(errno));
+        ::unlink(tmp.c_str());
+        return fileFailed;
+    }
+    DebugLog("Updated '" + entry._path + "'");
+    return fileUpdated;
+}
+
+TUpdateResult TUpdater::GetUpdate()
+{
+    TUpdateResult result;
+    setProxy();
+    std::string body;
+    std::vector<TFilePtr> server;
+    if (_stream->GetText(_Host + _OnlinePath + "getdb.php?o=" + std::to_string(_OSId), body, maxListBytes)) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start <= body.size()) {
+            const size_t lf = body.find('\n', start);
+            lines.push_back(body.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
+            if (lf == std::string::npos) break;
+            start = lf + 1;
+        }
+        server = TFile::ListFromArray(lines);
+    } else {
+        DebugLog("Cannot fetch the file list: " + _stream->lastError());
+    }
+
+    const size_t n = server.size();
+    for (size_t k = 0; k < n; ++k) {
+        const TFilePtr& e = server[k];
+        if (_CompareProgressCallback) _CompareProgressCallback(e.get(), double(k) / double(n));
+        bool current = false;
+        for (const auto& local : _LocalFileList)
+            if (local->_path == e->_path && local->_hash == lowered(e->_hash)) current = true;
+        if (current) continue;
+        switch (GetFile(*e)) {
+        case fileUpdated: result.updated.push_back(e); break;
+        case fileFailed: result.failed.push_back(e); break;
+        case fileCurrent: break;
+        }
+    }
+    if (_CompareProgressCallback) _CompareProgressCallback(nullptr, n ? 1.0 : std::nan(""));
+    return result;
+}
