@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/Language.h"
+#include "gui/DesktopIntegration.h"
 #include "circuit/Draft.h"
 #include "circuit/KeyTable.h"
 #include "platform/Clock.h"
@@ -69,7 +70,8 @@ int TApp::generate()
     claimHistoryFolder();
     if (TLog* log = CurrentLog())
         log->claimFile(ownHistory ? ownHistory->Name() : "");
-    // 4. File types are not registered on this platform.
+    // 4. The file types, the desktop entry and the icons for this user.
+    registerFileTypes();
     // 5.-8. Settings, title, language, resources.
     readIniFile();
     if (TLog* log = CurrentLog()) log->debugOn = settings.debugOn;
@@ -156,6 +158,19 @@ int TApp::generate()
     DebugLog("Started within " + std::to_string(MilliSecs() - started) + " ms");
     startMS = MilliSecs();
     return 0;
+}
+
+int TApp::registerFileTypes()
+{
+    desktop::TRegistration done;
+    const int ok = desktop::RegisterFileTypes(desktop::UserDataHome(), desktop::UserConfigHome(),
+                                              desktop::RunningProgramPath(),
+                                              desktop::BundledIcons(std::string(incbinPrefix) + "res"), &done);
+    if (ok && done.written > 0) desktop::RefreshDesktopCaches(desktop::UserDataHome());
+    if (ok && (done.written > 0 || done.defaultsSet > 0))
+        DebugLog("Registered file types (" + std::to_string(done.written) + " files, " +
+                 std::to_string(done.defaultsSet) + " default handlers)");
+    return ok;
 }
 
 int TApp::generateWindow()

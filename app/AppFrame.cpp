@@ -252,8 +252,9 @@ int TApp::redrawCanvas(int draw, int flip)
         }
     }
 afterTabs:
-    // 5.-7. The serial port, the start panel (no tab open) and the toolbar
-    // run here once they exist.
+    // 5.-7. The serial port (once it exists), the start panel (no tab open)
+    // and the toolbar.
+    if (tabCount() == 0) updateStarttool(0, Y0, W, H, pointer);
     UpdateToolbar();
 
     // 8. Tooltip.
@@ -274,6 +275,8 @@ afterTabs:
             g.SetOrigin(0, float(Y0));
             drawCurrentBoard(W, H);
             g.SetOrigin(0, 0);
+        } else if (nowTabs == 0) {
+            drawStarttool(0, Y0, W, H);
         }
         if (nowTabs > 0 && S > 0 && nowTabs == n) {
             g.ResetState();
@@ -362,8 +365,18 @@ afterTabs:
             g.DrawText(text, float(W - g.TextWidth(text)), float(Y0));
             g.ResetState();
         }
-        // Hints are drawn here once they exist.
         const int64_t now = MilliSecs();
+        if (tabCount() > 0 && board) {
+            const std::vector<std::string> lines = getHintText();
+            std::string text;
+            for (const auto& l : lines) text += l + "\n";
+            if (text != lastHint) {
+                lastHintChange = now;
+                lastHint = text;
+            }
+            lastHintLines = lines;
+            if (text.find_first_not_of(" \t\r\n") != std::string::npos) drawHint(lines, 0, Y0, W, H, lastHintChange);
+        }
         const int target = settings.iniKeyTargetFPS ? std::atoi(settings.iniKeyTargetFPS->value.c_str()) : settings.targetFPS;
         if (flip && frameShown(now, lastMS, target)) flipCanvas();
         const int64_t again = MilliSecs();
@@ -378,6 +391,8 @@ afterTabs:
         pointerShape = pointer;
         setCanvasPointer(pointer);
     }
+    // A clicked start-panel link acts now that the frame is over.
+    if (!insideDraw) runStarttoolAction();
     return 0;
 }
 

@@ -270,6 +270,15 @@ void SetPointer(int shape)
     QGuiApplication::setOverrideCursor(QCursor(CursorShapeOf(shape)));
 }
 
+bool CursorScreenPosition(int& x, int& y)
+{
+    if (!QCoreApplication::instance() || !QGuiApplication::primaryScreen()) return false;
+    const QPoint p = QCursor::pos();
+    x = p.x();
+    y = p.y();
+    return true;
+}
+
 Qt::CursorShape CursorShapeOf(int shape)
 {
     switch (shape) {
@@ -465,6 +474,20 @@ void SetClipboardFiles(const std::vector<std::string>& paths)
     auto* m = new QMimeData();
     m->setUrls(urls);
     QGuiApplication::clipboard()->setMimeData(m);
+}
+
+bool SetClipboardFileAndPng(const std::string& path, const std::vector<uint8_t>& png)
+{
+    if (!QCoreApplication::instance() || path.empty()) {
+        DebugLog("Cannot put '" + path + "' on the clipboard");
+        return false;
+    }
+    auto* m = new QMimeData();
+    m->setUrls({QUrl::fromLocalFile(ToQString(path))});
+    if (!png.empty())
+        m->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+    QGuiApplication::clipboard()->setMimeData(m);
+    return true;
 }
 
 std::vector<std::string> ClipboardFiles()

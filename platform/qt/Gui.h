@@ -266,6 +266,8 @@ std::vector<TGadgetPtr> OpenWindows();
 TGadgetPtr FocusedGadget();
 // The program-wide pointer shape (POINTER_DEFAULT restores the normal one).
 void SetPointer(int shape);
+// The mouse pointer's position on the screen; false without a display.
+bool CursorScreenPosition(int& x, int& y);
 
 // ---- menus ------------------------------------------------------------------
 
@@ -360,6 +362,10 @@ bool ClipboardHasText();
 void SetClipboardImage(const uint8_t* rgba, int width, int height);
 // Puts files on the clipboard as a file list (text/uri-list).
 void SetClipboardFiles(const std::vector<std::string>& paths);
+// Puts one file on the clipboard both as a file list and as image/png data
+// (the PNG bytes given). False, with a log line, when there is no clipboard
+// or nothing to offer.
+bool SetClipboardFileAndPng(const std::string& path, const std::vector<uint8_t>& png);
 std::vector<std::string> ClipboardFiles();
 
 // ---- keys -------------------------------------------------------------------
