@@ -5,6 +5,7 @@
 
 #include "app/Language.h"
 #include "gui/DesktopIntegration.h"
+#include "gui/UserRegistry.h"
 #include "circuit/Draft.h"
 #include "circuit/KeyTable.h"
 #include "platform/Clock.h"
@@ -167,6 +168,23 @@ int TApp::registerFileTypes()
                                               desktop::RunningProgramPath(),
                                               desktop::BundledIcons(std::string(incbinPrefix) + "res"), &done);
     if (ok && done.written > 0) desktop::RefreshDesktopCaches(desktop::UserDataHome());
+    // The same associations in the program's own store, for our other programs.
+    TUserRegistry store;
+    const std::string program = desktop::RunningProgramPath();
+    const struct {
+        const char *extension, *name;
+        int icon;
+    } types[] = {{".qvx2", "quorvex", 1}, {".ic", "quorvexIC", 2}};
+    auto put = [&store](const std::string& key, const std::string& value) {
+        if (store.RegRead(key, "", "\n") == value) return;
+        if (store.RegKeyCreate(key)) store.RegWrite(key, "", value);
+    };
+    for (const auto& t : types) {
+        const std::string cls = t.name;
+        put(t.extension, cls);
+        put(cls + "\\DefaultIcon", program + "," + std::to_string(t.icon));
+        put(cls + "\\shell\\open\\command", desktop::ExecQuoted(program) + " %f");
+    }
     if (ok && (done.written > 0 || done.defaultsSet > 0))
         DebugLog("Registered file types (" + std::to_string(done.written) + " files, " +
                  std::to_string(done.defaultsSet) + " default handlers)");

@@ -4,7 +4,9 @@
 #include "platform/Localization.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -598,6 +600,22 @@ TEST(QtClipboard, TextAndFiles)
     EXPECT_TRUE(ClipboardHasText());
     SetClipboardFiles({"/tmp/exp.png"});
     EXPECT_EQ(ClipboardFiles(), std::vector<std::string>{"/tmp/exp.png"});
+}
+
+TEST(QtClipboard, TextIsUnicodeAndAnExportIsAFileAndPngData)
+{
+    SetClipboardText("\xE2\x82\xAC and \xC3\xBC");   // beyond the low 8 bits
+    EXPECT_EQ(ClipboardText(), "\xE2\x82\xAC and \xC3\xBC");
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0, 1, 2};
+    ASSERT_TRUE(SetClipboardFileAndPng("/tmp/a b/exp.png", png));
+    EXPECT_EQ(ClipboardFiles(), std::vector<std::string>{"/tmp/a b/exp.png"});
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->urls().size(), 1);
+    EXPECT_EQ(m->urls()[0].toString(QUrl::FullyEncoded).toStdString(), "file:///tmp/a%20b/exp.png");
+    const QByteArray data = m->data(QStringLiteral("image/png"));
+    EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.end()), png);
+    EXPECT_FALSE(SetClipboardFileAndPng("", png));
 }
 
 TEST(QtGadgets, ProgramDrawnGadgetIsAnInertEventSource)
