@@ -111,7 +111,7 @@ int TApp::generate()
     FPS = rate;
     if (settings.targetFPS < 60) DebugLog("FPS are low (" + std::to_string(settings.targetFPS) + ")");
     // 15. While a menu or system dialog is open the current board is silent.
-    SetIdleHook([this] { onMenu(this); });
+    installIdleHook();
     // 16. FONT was loaded with the splash pictures.
     // 17. The tools: the caption tool and the IC tool join here once they exist.
     // Types that ask for parameters when placed get their panels from here.
@@ -159,6 +159,11 @@ int TApp::generate()
     DebugLog("Started within " + std::to_string(MilliSecs() - started) + " ms");
     startMS = MilliSecs();
     return 0;
+}
+
+void TApp::installIdleHook()
+{
+    SetIdleHook([this] { onMenu(this); });
 }
 
 int TApp::registerFileTypes()

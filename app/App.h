@@ -177,6 +177,9 @@ public:
     int performToolbarAction(const TEventPtr& event);
     static TEventPtr HookFunc(int hookId, const TEventPtr& event, void* context);
     static void onMenu(void* object);
+    // Installs onMenu as the idle hook, which the menus and system dialogs
+    // run while they are open.
+    void installIdleHook();
     static bool inField(float x, float y, float left, float top, float width, float height);
     static bool gadgetEnabled(const TGadgetPtr& gadget);
 

@@ -238,6 +238,27 @@ TEST_F(ToolbarTest, TheToolsMenuShowsTheToolbarIcons)
     EXPECT_TRUE(app->toolbarIcons);
 }
 
+// A board that counts how often it was silenced.
+class TMutedBoard : public TQuietBoard {
+public:
+    int muted = 0;
+    void muteDevices() override { ++muted; }
+};
+
+TEST_F(ToolbarTest, MenusAndSystemDialogsSilenceTheCurrentBoard)
+{
+    auto b = addBoardOf<TMutedBoard>("");
+    app->installIdleHook();
+    const int before = b->muted;
+    app->redrawCanvas(1, 0);
+    EXPECT_EQ(b->muted, before);
+    Confirm("question");
+    EXPECT_EQ(b->muted, before + 1);
+    RequestFile("{{wmf_openFile}}");
+    EXPECT_EQ(b->muted, before + 2);
+    SetIdleHook(nullptr);
+}
+
 // ---- start panel -------------------------------------------------------------------
 
 class StartPanelTest : public ToolbarTest {
