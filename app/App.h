@@ -575,3 +575,6 @@ public:
 
 // Hands a URL or a path to the desktop (web pages, the help page).
 void OpenInShell(const std::string& target);
+// The size of a registry picture, loading a placeholder first (AppFrame.cpp); 0 for none.
+int registryPictureWidth(TImagePtr& image);
+int registryPictureHeight(TImagePtr& image);

@@ -48,17 +48,19 @@ float gamepadAxis(float a)
     return float(a < 0 ? -m : m);
 }
 
-int imageWidth(TImagePtr& image)
+} // namespace
+
+int registryPictureWidth(TImagePtr& image)
 {
     TPics::forceImageLoad(image);
     return image ? image->width : 0;
 }
-int imageHeight(TImagePtr& image)
+
+int registryPictureHeight(TImagePtr& image)
 {
     TPics::forceImageLoad(image);
     return image ? image->height : 0;
 }
-} // namespace
 
 bool TApp::frameShown(int64_t now, int64_t last, int targetFPS)
 {
@@ -126,8 +128,8 @@ int TApp::redrawCanvas(int draw, int flip)
     const int Ys = tabberAtTop ? T : T + H;
     const int tw = n > 0 ? std::min((W - 10) / n, 260) : 0;
     const int step = std::max(tw - 1, 1);   // tab pitch; never zero, however many tabs are open
-    const int closeW = imageWidth(PicsTabClose), closeH = imageHeight(PicsTabClose);
-    const int fileW = imageWidth(PicsFileType);
+    const int closeW = registryPictureWidth(PicsTabClose), closeH = registryPictureHeight(PicsTabClose);
+    const int fileW = registryPictureWidth(PicsFileType);
     const int off = int(0.5 * (S - closeH));
     const int txw = tw - closeW - fileW - 2 * off;
     const int inCanvas = inField(float(mx), float(my), 0, float(Y0), float(W), float(H)) ? 1 : 0;
@@ -327,7 +329,7 @@ afterTabs:
             } else if (settings.bLogoOn && PicsFs) {
                 g.SetAlpha(float(std::min(t / 4000.0 - 0.5, 1.0)));
                 g.SetRotation(float(std::fmod(double(MilliSecs()) / 30.0, 360.0)));
-                const int lw = imageWidth(PicsFs);
+                const int lw = registryPictureWidth(PicsFs);
                 TPics::DrawImage(PicsFs, float(W - lw / 2), float(Y0 + H - lw / 2));
             }
             g.ResetState();

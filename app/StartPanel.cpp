@@ -21,17 +21,6 @@ std::string linkText(const char* key)
     t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
     return t;
 }
-
-int pictureWidth(TImagePtr& image)
-{
-    TPics::forceImageLoad(image);
-    return image ? image->width : 0;
-}
-int pictureHeight(TImagePtr& image)
-{
-    TPics::forceImageLoad(image);
-    return image ? image->height : 0;
-}
 } // namespace
 
 int TApp::rebuildStarttool()
@@ -39,7 +28,7 @@ int TApp::rebuildStarttool()
     auto list = std::make_shared<std::vector<std::shared_ptr<THypText>>>();
     TGraphics& g = CurrentGraphics();
     TGraphicsStateSaver saver(g);
-    const int W = pictureWidth(PicsStartTool), Hs = pictureHeight(PicsStartTool);
+    const int W = registryPictureWidth(PicsStartTool), Hs = registryPictureHeight(PicsStartTool);
     g.SetImageFont(PicsFont13);
     const int m = g.TextHeight(" ") + 1;
     auto add = [&](const TImageFontPtr& font, const std::string& text, float x, float y, const std::string& action,
@@ -80,7 +69,7 @@ int TApp::drawStarttool(int x, int y, int w, int h)
     g.DrawRect(0, 0, float(w), float(h));
     g.SetColor(0, 0, 0);
     if (PicsScreenBorder) PicsScreenBorder->Draw(0, 0, float(w), float(h));
-    const int W = pictureWidth(PicsStartTool), Hs = pictureHeight(PicsStartTool);
+    const int W = registryPictureWidth(PicsStartTool), Hs = registryPictureHeight(PicsStartTool);
     g.SetOrigin(float(x + w / 2 - W / 2), float(y + h / 2 - Hs / 2));
     g.SetColor(255, 255, 255);
     TPics::DrawImage(PicsStartTool, 0, 0);
@@ -105,7 +94,7 @@ int TApp::updateStarttool(int x, int y, int w, int h, int& pointer)
 {
     const bool pressed = md[0] && !amd[0];
     if (!starttoolHypTextList) rebuildStarttool();
-    const int W = pictureWidth(PicsStartTool), Hs = pictureHeight(PicsStartTool);
+    const int W = registryPictureWidth(PicsStartTool), Hs = registryPictureHeight(PicsStartTool);
     const float ox = float(x + w / 2 - W / 2), oy = float(y + h / 2 - Hs / 2);
     std::shared_ptr<THypText> hovered;
     for (const auto& link : *starttoolHypTextList) {

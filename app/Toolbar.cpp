@@ -58,12 +58,6 @@ static_assert(std::size(kToolbar) == TApp::toolbarItemCount);
 // The items a script tab leaves enabled: new, open, save, save as, close tab.
 constexpr int kFileItems = 5;
 
-int pictureHeight(TImagePtr& image)
-{
-    TPics::forceImageLoad(image);
-    return image ? image->height : 0;
-}
-
 TMenuItemPtr itemWithTag(const TMenuItemPtr& root, int tag)
 {
     if (!root) return nullptr;
@@ -135,7 +129,7 @@ TToolbarGadget* TApp::toolbarGadget() const { return dynamic_cast<TToolbarGadget
 int TApp::getToolbarHeight()
 {
     if (!toolbarGadget() || !settings.bShowToolbar) return 0;
-    return pictureHeight(PicsTb);
+    return registryPictureHeight(PicsTb);
 }
 
 bool TApp::cursorScreenPos(int& x, int& y) const { return CursorScreenPosition(x, y); }
