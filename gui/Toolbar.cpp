@@ -177,14 +177,14 @@ SLToolbar::TLook SLToolbar::itemLook(int index) const
     return look;
 }
 
-TPixmapPtr FadedIconStrip(const TPixmap& strip, const std::vector<int>& itemStates)
+TPixmapPtr SLToolbar::_getToolbarIconStrip(const TPixmap& strip, const std::vector<int>& itemStates)
 {
     if (strip.format != PF_RGBA8888 || strip.height < 1 || strip.width < strip.height) return nullptr;
     auto out = std::make_shared<TPixmap>(strip);
     const int s = strip.height;
     const int count = strip.width / s;
     for (int icon = 0; icon < count && icon < int(itemStates.size()); ++icon) {
-        if (!(itemStates[size_t(icon)] & SLToolbar::stateSelected)) continue;
+        if (!(itemStates[size_t(icon)] & stateSelected)) continue;
         for (int y = 0; y < s; ++y) {
             uint8_t* p = out->Row(y) + size_t(icon) * size_t(s) * 4;
             for (int x = 0; x < s; ++x, p += 4) {

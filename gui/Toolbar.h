@@ -96,10 +96,11 @@ public:
         int icon = iconNormal;
     };
     TLook itemLook(int index) const;
+
+    // A copy of the toolbar strip (RGBA) in which the icons of the selected
+    // items are faded: blended onto white, the alpha raised to at least a
+    // ramp from 0 at the top to 200 at the bottom. Icon i is item i
+    // (separators counted). Null for a strip that is not RGBA or has no cell.
+    static TPixmapPtr _getToolbarIconStrip(const TPixmap& strip, const std::vector<int>& itemStates);
 };
 
-// A copy of the toolbar strip (RGBA) in which the icons of the selected items
-// are faded: blended onto white, the alpha raised to at least a ramp from 0
-// at the top to 200 at the bottom. Icon i is item i (separators counted).
-// Null for a strip that is not RGBA or has no cell.
-TPixmapPtr FadedIconStrip(const TPixmap& strip, const std::vector<int>& itemStates);

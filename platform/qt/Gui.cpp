@@ -1,6 +1,7 @@
 #include "platform/qt/GuiPrivate.h"
 
 #include "platform/DebugLog.h"
+#include "platform/Image.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 
@@ -474,6 +475,21 @@ void SetClipboardFiles(const std::vector<std::string>& paths)
     auto* m = new QMimeData();
     m->setUrls(urls);
     QGuiApplication::clipboard()->setMimeData(m);
+}
+
+int ClipboardWritePixmap(const TPixmap* pixmap)
+{
+    if (!QCoreApplication::instance() || !pixmap || !PixmapIsValid(*pixmap)) {
+        DebugLog("Cannot put the picture on the clipboard");
+        return 0;
+    }
+    TPixmapPtr rgba = pixmap->Convert(PF_RGBA8888);
+    if (!rgba) {
+        DebugLog("Cannot put the picture on the clipboard");
+        return 0;
+    }
+    SetClipboardImage(rgba->pixels.data(), rgba->width, rgba->height);
+    return 1;
 }
 
 bool SetClipboardFileAndPng(const std::string& path, const std::vector<uint8_t>& png)

@@ -10,6 +10,7 @@
 #pragma once
 #include "platform/Events.h"
 #include "platform/ImageFont.h"
+#include "platform/Pixmap.h"
 
 #include <cstdint>
 #include <functional>
@@ -360,6 +361,9 @@ void SetClipboardText(const std::string& text);
 std::string ClipboardText();
 bool ClipboardHasText();
 void SetClipboardImage(const uint8_t* rgba, int width, int height);
+// Puts a picture (any pixmap format) on the clipboard: 1, or 0 with a log
+// line when there is no clipboard or the pixmap is not a valid picture.
+int ClipboardWritePixmap(const TPixmap* pixmap);
 // Puts files on the clipboard as a file list (text/uri-list).
 void SetClipboardFiles(const std::vector<std::string>& paths);
 // Puts one file on the clipboard both as a file list and as image/png data

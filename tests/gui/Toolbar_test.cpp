@@ -201,7 +201,7 @@ TEST(SLToolbar, ItemLookFollowsStateHoverAndPress)
     }
 }
 
-TEST(FadedIconStrip, SelectedItemsFadeOntoWhiteWithARampAndTheNumberingCountsSeparators)
+TEST(ToolbarIconStrip, SelectedItemsFadeOntoWhiteWithARampAndTheNumberingCountsSeparators)
 {
     const int s = 10;
     TPixmapPtr strip = TPixmap::Create(3 * s, s, PF_RGBA8888);
@@ -210,13 +210,13 @@ TEST(FadedIconStrip, SelectedItemsFadeOntoWhiteWithARampAndTheNumberingCountsSep
         strip->WritePixel(icon * s + 1, s - 1, 0x00FF0000);  // clear red, bottom row
     }
     // Item 1 is a separator in the toolbar; item 2 is selected and is icon 2.
-    TPixmapPtr faded = FadedIconStrip(*strip, {0, 0, SLToolbar::stateSelected});
+    TPixmapPtr faded = SLToolbar::_getToolbarIconStrip(*strip, {0, 0, SLToolbar::stateSelected});
     ASSERT_TRUE(faded);
     EXPECT_EQ(faded->ReadPixel(2 * s, 0), 0xFF000000u);
     EXPECT_EQ(faded->ReadPixel(2 * s + 1, s - 1), (uint32_t((s - 1) * 200 / s) << 24) | 0xFFFFFFu);
     EXPECT_EQ(faded->ReadPixel(1, s - 1), 0x00FF0000u);   // not selected: untouched
     EXPECT_EQ(faded->ReadPixel(s + 1, s - 1), 0x00FF0000u);
-    EXPECT_EQ(FadedIconStrip(*TPixmap::Create(4, 4, PF_A8), {}), nullptr);
+    EXPECT_EQ(SLToolbar::_getToolbarIconStrip(*TPixmap::Create(4, 4, PF_A8), {}), nullptr);
 }
 
 } // namespace

@@ -618,6 +618,21 @@ TEST(QtClipboard, TextIsUnicodeAndAnExportIsAFileAndPngData)
     EXPECT_FALSE(SetClipboardFileAndPng("", png));
 }
 
+TEST(QtClipboard, APixmapGoesOnTheClipboardAndABrokenOneGivesZero)
+{
+    TPixmapPtr pix = TPixmap::Create(3, 2, PF_RGB888);
+    pix->WritePixel(1, 1, 0xFF102030);
+    EXPECT_EQ(ClipboardWritePixmap(pix.get()), 1);
+    const QImage img = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(img.width(), 3);
+    EXPECT_EQ(img.pixel(1, 1) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(ClipboardWritePixmap(nullptr), 0);
+    TPixmap broken;
+    broken.width = 5;
+    broken.height = 5;
+    EXPECT_EQ(ClipboardWritePixmap(&broken), 0);
+}
+
 TEST(QtGadgets, ProgramDrawnGadgetIsAnInertEventSource)
 {
     class TDrawnBar : public TGadget {};
