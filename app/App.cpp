@@ -4,6 +4,8 @@
 #include "app/SingleInstance.h"
 
 #include "app/Language.h"
+#include "gui/DesktopIntegration.h"
+#include "gui/UserRegistry.h"
 #include "circuit/Draft.h"
 #include "circuit/KeyTable.h"
 #include "platform/Clock.h"
@@ -69,7 +71,8 @@ int TApp::generate()
     claimHistoryFolder();
     if (TLog* log = CurrentLog())
         log->claimFile(ownHistory ? ownHistory->Name() : "");
-    // 4. File types are not registered on this platform.
+    // 4. The file types, the desktop entry and the icons for this user.
+    registerFileTypes();
     // 5.-8. Settings, title, language, resources.
     readIniFile();
     if (TLog* log = CurrentLog()) log->debugOn = settings.debugOn;
@@ -109,7 +112,7 @@ int TApp::generate()
     FPS = rate;
     if (settings.targetFPS < 60) DebugLog("FPS are low (" + std::to_string(settings.targetFPS) + ")");
     // 15. While a menu or system dialog is open the current board is silent.
-    SetIdleHook([this] { onMenu(this); });
+    installIdleHook();
     // 16. FONT was loaded with the splash pictures.
     // 17. The tools: the caption tool and the IC tool join here once they exist.
     // Types that ask for parameters when placed get their panels from here.
@@ -157,6 +160,41 @@ int TApp::generate()
     DebugLog("Started within " + std::to_string(MilliSecs() - started) + " ms");
     startMS = MilliSecs();
     return 0;
+}
+
+void TApp::installIdleHook()
+{
+    SetIdleHook([this] { onMenu(this); });
+}
+
+int TApp::registerFileTypes()
+{
+    desktop::TRegistration done;
+    const int ok = desktop::RegisterFileTypes(desktop::UserDataHome(), desktop::UserConfigHome(),
+                                              desktop::RunningProgramPath(),
+                                              desktop::BundledIcons(std::string(incbinPrefix) + "res"), &done);
+    if (ok && done.written > 0) desktop::RefreshDesktopCaches(desktop::UserDataHome());
+    // The same associations in the program's own store, for our other programs.
+    TUserRegistry store;
+    const std::string program = desktop::RunningProgramPath();
+    const struct {
+        const char *extension, *name;
+        int icon;
+    } types[] = {{".qvx2", "quorvex", 1}, {".ic", "quorvexIC", 2}};
+    auto put = [&store](const std::string& key, const std::string& value) {
+        if (store.RegRead(key, "", "\n") == value) return;
+        if (store.RegKeyCreate(key)) store.RegWrite(key, "", value);
+    };
+    for (const auto& t : types) {
+        const std::string cls = t.name;
+        put(t.extension, cls);
+        put(cls + "\\DefaultIcon", program + "," + std::to_string(t.icon));
+        put(cls + "\\shell\\open\\command", desktop::ExecQuoted(program) + " %f");
+    }
+    if (ok && (done.written > 0 || done.defaultsSet > 0))
+        DebugLog("Registered file types (" + std::to_string(done.written) + " files, " +
+                 std::to_string(done.defaultsSet) + " default handlers)");
+    return ok;
 }
 
 int TApp::generateWindow()

@@ -16,7 +16,9 @@
 //   DeviceMenu.cpp    the device context menu and replacing a device's type
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
-//   Toolbar.cpp       the toolbar's items, height, drawing and selection
+//   Toolbar.cpp       the toolbar's items, height, hit test, drawing and selection
+//   StartPanel.cpp    the start panel shown while no tab is open
+//   Hints.cpp         the tool hints at the bottom of the board area
 //   UpdateCheck.cpp   the update check, the update question and the hand-over to the updater
 // Commands whose windows are still to come (information windows, proxy and
 // network dialogs, console, text areas) are declared when
@@ -58,6 +60,8 @@ class TIconStrip;
 class TRasterGraphics;
 class TImageFont;
 class TImage;
+class THypText;
+class TToolbarGadget;
 using TImagePtr = std::shared_ptr<TImage>;
 using TGadgetPtr = std::shared_ptr<TGadget>;
 using TMenuItemPtr = std::shared_ptr<TMenuItem>;
@@ -137,6 +141,9 @@ public:
     int generate();
     int run();
     int generateWindow();
+    // Writes the file types, desktop entry and icons for the current user
+    // when missing or different (gui/DesktopIntegration.h); 1 on success.
+    int registerFileTypes();
     int generateLoadingWindow();
     int prepareGraphics();
     int _setWaitingText(const std::string& text);
@@ -171,6 +178,9 @@ public:
     int performToolbarAction(const TEventPtr& event);
     static TEventPtr HookFunc(int hookId, const TEventPtr& event, void* context);
     static void onMenu(void* object);
+    // Installs onMenu as the idle hook, which the menus and system dialogs
+    // run while they are open.
+    void installIdleHook();
     static bool inField(float x, float y, float left, float top, float width, float height);
     static bool gadgetEnabled(const TGadgetPtr& gadget);
 
@@ -247,15 +257,63 @@ public:
     static int toolbarItemTag(int item);
     // The toolbar item that posts the tag; -1 when no item does.
     static int toolbarItemOf(int tag);
-    // The toolbar's height above the board area (0 while it has no gadget).
+    // The toolbar gadget (null when the toolbar could not be made).
+    TToolbarGadget* toolbarGadget() const;
+    // The toolbar's height above the board area: the height of its background
+    // picture while it is shown, 0 without a toolbar gadget.
     int getToolbarHeight();
+    // Hit test, tooltip, clicks (queued as gadget actions of the toolbar with
+    // the item index or the drop-down code as data and the pop-up position in
+    // window client coordinates) and dragging the window by the toolbar.
     int UpdateToolbar();
     int DrawToolbar();
-    // Follows the current tab (clears board when no tab is open).
+    // Enables and disables toolbar items and menu entries for the current tab
+    // (clears board when no tab is open) and has the start panel rebuilt.
     int updateToolbarSelection();
     // Shows the item (index into toolbarItems) as selected or not.
     int SelectGadgetItem(int item);
     int DeselectGadgetItem(int item);
+    // Enables or disables a toolbar item.
+    void enableToolbarItem(int item, bool on);
+    // The cursor's position on the screen and the main window's placement
+    // (the window drag of the toolbar); false without them.
+    bool cursorScreenPos(int& x, int& y) const;
+
+    // ---- start panel (StartPanel.cpp) ------------------------------------------------
+
+    // Builds the links of the start panel (recent files included).
+    int rebuildStarttool();
+    // Draws the start panel into the area (x, y, w, h).
+    int drawStarttool(int x, int y, int w, int h);
+    // Hover and clicks of the start panel; pointer receives the hand over a
+    // link. A clicked link's action waits in starttoolPending until the frame
+    // has been drawn (runStarttoolAction).
+    int updateStarttool(int x, int y, int w, int h, int& pointer);
+    // Runs a waiting start-panel action: "newfile", "openfile", "close",
+    // "help", "homepage", "author", "right", or "lastopen|<path>" (split at
+    // the first "|", so the path may hold one).
+    int runStarttoolAction();
+
+    // ---- hints (Hints.cpp) -------------------------------------------------------------
+
+    // The hint lines for the current board's mode and state; one empty line
+    // when there is none.
+    std::vector<std::string> getHintText();
+    // The hint key for a board's mode and state ("" for none).
+    static std::string hintKey(const TBoardEngine& b);
+    // The box colour t milliseconds after the hint text changed (white after
+    // the first second): it flashes twice towards blue.
+    static void hintBlinkColor(int64_t t, int& r, int& g, int& b);
+    // The lines re-broken at blanks so that each stays within limit pixels
+    // as width measures them, when the widest does not (a word wider than
+    // the limit keeps a line of its own).
+    static std::vector<std::string> wrapHintLines(const std::vector<std::string>& lines, int limit,
+                                                  const std::function<int(const std::string&)>& width);
+    // Draws the hint box at the bottom-left corner of the area; since = the
+    // time the text last changed (-1: no flashing).
+    int drawHint(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since);
+    int getHintSize(const std::vector<std::string>& lines, int maxWidth, int unused, int& width, int& height);
+    int drawHintPopup(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t start, int64_t now);
 
     // ---- file commands and recent files (defined in FileCommands.cpp) ----------
 
@@ -504,10 +562,15 @@ public:
     // The counts the import items show (set when a tab becomes current).
     int importICCount = 0, importLuaCount = 0;
     std::vector<TMenuItemPtr> langMenus;
-    // The toolbar: its gadget (drawn on the canvas once the toolbar gadget
-    // exists) and its 28 items.
+    // The toolbar: its gadget (a TToolbarGadget, drawn on the canvas) and its
+    // 28 items; the toolbar strip as menu icons of the tool items.
     TGadgetPtr toolbar;
     std::vector<TToolbarItem> toolbarItems;
+    TIconStripPtr toolbarIcons;
+    // The start panel's links (null: rebuilt before their next use) and the
+    // action of a clicked link that waits for the end of the frame.
+    std::shared_ptr<std::vector<std::shared_ptr<THypText>>> starttoolHypTextList;
+    std::string starttoolPending;
 
     // Folder of the embedded pictures.
     std::string resourceDir = "incbin::res";
@@ -559,3 +622,6 @@ public:
 
 // Hands a URL or a path to the desktop (web pages, the help page).
 void OpenInShell(const std::string& target);
+// The size of a registry picture, loading a placeholder first (AppFrame.cpp); 0 for none.
+int registryPictureWidth(TImagePtr& image);
+int registryPictureHeight(TImagePtr& image);

@@ -48,17 +48,19 @@ float gamepadAxis(float a)
     return float(a < 0 ? -m : m);
 }
 
-int imageWidth(TImagePtr& image)
+} // namespace
+
+int registryPictureWidth(TImagePtr& image)
 {
     TPics::forceImageLoad(image);
     return image ? image->width : 0;
 }
-int imageHeight(TImagePtr& image)
+
+int registryPictureHeight(TImagePtr& image)
 {
     TPics::forceImageLoad(image);
     return image ? image->height : 0;
 }
-} // namespace
 
 bool TApp::frameShown(int64_t now, int64_t last, int targetFPS)
 {
@@ -126,8 +128,8 @@ int TApp::redrawCanvas(int draw, int flip)
     const int Ys = tabberAtTop ? T : T + H;
     const int tw = n > 0 ? std::min((W - 10) / n, 260) : 0;
     const int step = std::max(tw - 1, 1);   // tab pitch; never zero, however many tabs are open
-    const int closeW = imageWidth(PicsTabClose), closeH = imageHeight(PicsTabClose);
-    const int fileW = imageWidth(PicsFileType);
+    const int closeW = registryPictureWidth(PicsTabClose), closeH = registryPictureHeight(PicsTabClose);
+    const int fileW = registryPictureWidth(PicsFileType);
     const int off = int(0.5 * (S - closeH));
     const int txw = tw - closeW - fileW - 2 * off;
     const int inCanvas = inField(float(mx), float(my), 0, float(Y0), float(W), float(H)) ? 1 : 0;
@@ -252,8 +254,9 @@ int TApp::redrawCanvas(int draw, int flip)
         }
     }
 afterTabs:
-    // 5.-7. The serial port, the start panel (no tab open) and the toolbar
-    // run here once they exist.
+    // 5.-7. The serial port (once it exists), the start panel (no tab open)
+    // and the toolbar.
+    if (tabCount() == 0) updateStarttool(0, Y0, W, H, pointer);
     UpdateToolbar();
 
     // 8. Tooltip.
@@ -274,6 +277,8 @@ afterTabs:
             g.SetOrigin(0, float(Y0));
             drawCurrentBoard(W, H);
             g.SetOrigin(0, 0);
+        } else if (nowTabs == 0) {
+            drawStarttool(0, Y0, W, H);
         }
         if (nowTabs > 0 && S > 0 && nowTabs == n) {
             g.ResetState();
@@ -324,7 +329,7 @@ afterTabs:
             } else if (settings.bLogoOn && PicsFs) {
                 g.SetAlpha(float(std::min(t / 4000.0 - 0.5, 1.0)));
                 g.SetRotation(float(std::fmod(double(MilliSecs()) / 30.0, 360.0)));
-                const int lw = imageWidth(PicsFs);
+                const int lw = registryPictureWidth(PicsFs);
                 TPics::DrawImage(PicsFs, float(W - lw / 2), float(Y0 + H - lw / 2));
             }
             g.ResetState();
@@ -362,8 +367,18 @@ afterTabs:
             g.DrawText(text, float(W - g.TextWidth(text)), float(Y0));
             g.ResetState();
         }
-        // Hints are drawn here once they exist.
         const int64_t now = MilliSecs();
+        if (tabCount() > 0 && board) {
+            const std::vector<std::string> lines = getHintText();
+            std::string text;
+            for (const auto& l : lines) text += l + "\n";
+            if (text != lastHint) {
+                lastHintChange = now;
+                lastHint = text;
+            }
+            lastHintLines = lines;
+            if (text.find_first_not_of(" \t\r\n") != std::string::npos) drawHint(lines, 0, Y0, W, H, lastHintChange);
+        }
         const int target = settings.iniKeyTargetFPS ? std::atoi(settings.iniKeyTargetFPS->value.c_str()) : settings.targetFPS;
         if (flip && frameShown(now, lastMS, target)) flipCanvas();
         const int64_t again = MilliSecs();
@@ -378,6 +393,8 @@ afterTabs:
         pointerShape = pointer;
         setCanvasPointer(pointer);
     }
+    // A clicked start-panel link acts now that the frame is over.
+    if (!insideDraw) runStarttoolAction();
     return 0;
 }
 

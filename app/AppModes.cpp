@@ -119,7 +119,13 @@ int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::
         if (t.tool == mode) SelectGadgetItem(toolbarItemOf(t.tag));
         else DeselectGadgetItem(toolbarItemOf(t.tag));
     }
-    // The menu icon set is empty (gui/Pics.h), so the tool items get no icon.
+    // The tool items show their toolbar icons.
+    if (!toolbarIcons) toolbarIcons = TIconStrip::Load(resourceDir + "/toolbar.png");
+    for (const auto& t : appToolList) {
+        const TMenuItemPtr& item = menuModes[size_t(t.tool)];
+        const int icon = toolbarItemOf(t.tag);
+        if (item && toolbarIcons && icon >= 0 && !item->HasIcon()) item->SetIcon(toolbarIcons, icon);
+    }
     if (Window) Window->UpdateWindowMenu();
     if (mode != toolDevice && draftTool && draftTool->Active()) draftTool->Close();
     // The IC tool is closed here for every other tool once it exists.
@@ -265,7 +271,7 @@ int TApp::menPause(int toggle)
     const int paused = withBoard && board->paused ? 1 : 0;
     mark(menuPause, paused);
     enableItem(menuStep, paused);
-    // The toolbar's step item follows the step menu item once the toolbar gadget can disable items.
+    enableToolbarItem(toolbarItemOf(tagStep), paused != 0);
     if (paused) SelectGadgetItem(toolbarItemOf(tagPause));
     else DeselectGadgetItem(toolbarItemOf(tagPause));
     return 0;

@@ -68,9 +68,9 @@ void TApp::_setUndoRedo(void* obj, int canUndo, int canRedo)
     if (!app) return;
     if (app->menuUndo) canUndo ? app->menuUndo->Enable() : app->menuUndo->Disable();
     if (app->menuRedo) canRedo ? app->menuRedo->Enable() : app->menuRedo->Disable();
-    // The toolbar's undo and redo items (6 and 7) follow once the toolbar
-    // gadget can disable items; the IC tool refreshes its list of unassigned
-    // wires here once it exists.
+    app->enableToolbarItem(toolbarItemOf(tagUndo), canUndo != 0);
+    app->enableToolbarItem(toolbarItemOf(tagRedo), canRedo != 0);
+    // The IC tool refreshes its list of unassigned wires here once it exists.
 }
 
 void TApp::_addLua(std::shared_ptr<TLuaDraft> draft, void* obj)

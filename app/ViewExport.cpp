@@ -2,7 +2,26 @@
 
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+std::string ClipboardExportPath()
+{
+    if ((DirExists("help") || CreateDir("help", false)) && access("help", W_OK) == 0)
+        return CurrentDir() + "/help/exp.png";
+    std::string cache;
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && xdg[0] == '/') cache = xdg;
+    else if (home && home[0]) cache = std::string(home) + "/.cache";
+    else return "";
+    cache += "/quorvex";
+    if (!DirExists(cache) && !CreateDir(cache, true)) return "";
+    return cache + "/exp.png";
+}
 
 TImageFormat ExportFormatOf(const std::string& path)
 {
@@ -32,10 +51,14 @@ int ExportView(const TPixmapPtr& grab, int toClipboard, const std::function<void
     if (!grab) {
         DebugLog("Grab pixmap failed! (" + std::to_string(toClipboard) + ")");
     } else if (toClipboard) {
-        if (!DirExists("help")) CreateDir("help", false);
-        std::string path = CurrentDir() + "/help/exp.png";
-        result = SaveViewImage(*grab, path);
-        if (result) SetClipboardFiles({path});
+        const std::string path = ClipboardExportPath();
+        result = path.empty() ? 0 : SaveViewImage(*grab, path);
+        if (result) {
+            // Offered as the file and as PNG data, for file managers and image editors alike.
+            TBank png;
+            if (!LoadBank(path, png)) png.clear();
+            result = SetClipboardFileAndPng(path, png) ? 1 : 0;
+        }
         DebugLog("Export image to clipboard (" + std::to_string(result) + ")");
     } else {
         busy(0);

@@ -1,6 +1,7 @@
 #include "platform/qt/GuiPrivate.h"
 
 #include "platform/DebugLog.h"
+#include "platform/Image.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 
@@ -270,6 +271,15 @@ void SetPointer(int shape)
     QGuiApplication::setOverrideCursor(QCursor(CursorShapeOf(shape)));
 }
 
+bool CursorScreenPosition(int& x, int& y)
+{
+    if (!QCoreApplication::instance() || !QGuiApplication::primaryScreen()) return false;
+    const QPoint p = QCursor::pos();
+    x = p.x();
+    y = p.y();
+    return true;
+}
+
 Qt::CursorShape CursorShapeOf(int shape)
 {
     switch (shape) {
@@ -465,6 +475,35 @@ void SetClipboardFiles(const std::vector<std::string>& paths)
     auto* m = new QMimeData();
     m->setUrls(urls);
     QGuiApplication::clipboard()->setMimeData(m);
+}
+
+int ClipboardWritePixmap(const TPixmap* pixmap)
+{
+    if (!QCoreApplication::instance() || !pixmap || !PixmapIsValid(*pixmap)) {
+        DebugLog("Cannot put the picture on the clipboard");
+        return 0;
+    }
+    TPixmapPtr rgba = pixmap->Convert(PF_RGBA8888);
+    if (!rgba) {
+        DebugLog("Cannot put the picture on the clipboard");
+        return 0;
+    }
+    SetClipboardImage(rgba->pixels.data(), rgba->width, rgba->height);
+    return 1;
+}
+
+bool SetClipboardFileAndPng(const std::string& path, const std::vector<uint8_t>& png)
+{
+    if (!QCoreApplication::instance() || path.empty()) {
+        DebugLog("Cannot put '" + path + "' on the clipboard");
+        return false;
+    }
+    auto* m = new QMimeData();
+    m->setUrls({QUrl::fromLocalFile(ToQString(path))});
+    if (!png.empty())
+        m->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+    QGuiApplication::clipboard()->setMimeData(m);
+    return true;
 }
 
 std::vector<std::string> ClipboardFiles()

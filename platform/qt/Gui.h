@@ -10,6 +10,7 @@
 #pragma once
 #include "platform/Events.h"
 #include "platform/ImageFont.h"
+#include "platform/Pixmap.h"
 
 #include <cstdint>
 #include <functional>
@@ -266,6 +267,8 @@ std::vector<TGadgetPtr> OpenWindows();
 TGadgetPtr FocusedGadget();
 // The program-wide pointer shape (POINTER_DEFAULT restores the normal one).
 void SetPointer(int shape);
+// The mouse pointer's position on the screen; false without a display.
+bool CursorScreenPosition(int& x, int& y);
 
 // ---- menus ------------------------------------------------------------------
 
@@ -358,8 +361,15 @@ void SetClipboardText(const std::string& text);
 std::string ClipboardText();
 bool ClipboardHasText();
 void SetClipboardImage(const uint8_t* rgba, int width, int height);
+// Puts a picture (any pixmap format) on the clipboard: 1, or 0 with a log
+// line when there is no clipboard or the pixmap is not a valid picture.
+int ClipboardWritePixmap(const TPixmap* pixmap);
 // Puts files on the clipboard as a file list (text/uri-list).
 void SetClipboardFiles(const std::vector<std::string>& paths);
+// Puts one file on the clipboard both as a file list and as image/png data
+// (the PNG bytes given). False, with a log line, when there is no clipboard
+// or nothing to offer.
+bool SetClipboardFileAndPng(const std::string& path, const std::vector<uint8_t>& png);
 std::vector<std::string> ClipboardFiles();
 
 // ---- keys -------------------------------------------------------------------

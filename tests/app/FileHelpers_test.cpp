@@ -6,10 +6,12 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Pixmap.h"
+#include "platform/Stream.h"
 #include "platform/qt/Gui.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 
 namespace {
@@ -229,6 +231,27 @@ TEST_F(ViewExportTest, ClipboardExportPutsHelpExpPngOnTheClipboard)
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].substr(files[0].size() - 13), "/help/exp.png");
     EXPECT_TRUE(logHas("Export image to clipboard (1)"));
+}
+
+TEST_F(ViewExportTest, ClipboardExportGoesToTheCacheWhenTheProgramFolderIsNotWritable)
+{
+    std::string dir = scratch("clip-readonly");
+    ASSERT_TRUE(AtomicWriteFile(dir + "/help", TBank{'x'}));   // no help folder can be made here
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = before ? before : "";
+    const std::string cache = dir + "/cache";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    std::string old = CurrentDir();
+    ASSERT_TRUE(ChangeDir(dir));
+    const std::string path = ClipboardExportPath();
+    int result = ExportView(image_, 1, busyRecorder());
+    ChangeDir(old);
+    if (before) setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(path, cache + "/quorvex/exp.png");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(bytesOf(path).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(ClipboardFiles(), std::vector<std::string>{path});
 }
 
 // ---- busy window ---------------------------------------------------------------

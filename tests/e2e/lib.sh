@@ -80,14 +80,19 @@ qv_screenshot() {
 }
 
 # Runs the test on a private copy of the stage folder with a settings file (so
-# no first-start questions; English texts) and a private folder for the
-# single-instance lock.
+# no first-start questions; English texts; the toolbar off, so that the board
+# area starts right below the menu bar, unless $1 = "toolbar") and a private
+# folder for the single-instance lock.
 qv_private_stage() {
   cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
   QV_STAGE_DIR="$QV_E2E_DIR/stage"
-  printf '[General]\r\nlanguage=English (English)\r\n' >"$QV_STAGE_DIR/cfg.ini"
+  local toolbar=False
+  [[ "${1:-}" == toolbar ]] && toolbar=True
+  printf '[General]\r\nlanguage=English (English)\r\nshow toolbar=%s\r\n' "$toolbar" >"$QV_STAGE_DIR/cfg.ini"
   export XDG_RUNTIME_DIR="$QV_E2E_DIR/run"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # The desktop files the program writes for its user stay in the test's folder.
+  export XDG_DATA_HOME="$QV_E2E_DIR/data" XDG_CONFIG_HOME="$QV_E2E_DIR/config" XDG_CACHE_HOME="$QV_E2E_DIR/cache"
 }
 
 # Prints the screen position of a window's top-left corner as "x y".

@@ -8,6 +8,7 @@ export ASAN_OPTIONS=detect_leaks=0
 cp -r "$QV_STAGE_DIR" "$QV_E2E_DIR/stage"
 QV_STAGE_DIR="$QV_E2E_DIR/stage"
 printf '[Language]\r\n' >"$QV_STAGE_DIR/cfg.ini"
+export XDG_DATA_HOME="$QV_E2E_DIR/data" XDG_CONFIG_HOME="$QV_E2E_DIR/config" XDG_CACHE_HOME="$QV_E2E_DIR/cache"
 qv_start_x
 qv_launch quorvex
 

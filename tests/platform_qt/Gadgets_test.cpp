@@ -4,7 +4,9 @@
 #include "platform/Localization.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -598,6 +600,37 @@ TEST(QtClipboard, TextAndFiles)
     EXPECT_TRUE(ClipboardHasText());
     SetClipboardFiles({"/tmp/exp.png"});
     EXPECT_EQ(ClipboardFiles(), std::vector<std::string>{"/tmp/exp.png"});
+}
+
+TEST(QtClipboard, TextIsUnicodeAndAnExportIsAFileAndPngData)
+{
+    SetClipboardText("\xE2\x82\xAC and \xC3\xBC");   // beyond the low 8 bits
+    EXPECT_EQ(ClipboardText(), "\xE2\x82\xAC and \xC3\xBC");
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0, 1, 2};
+    ASSERT_TRUE(SetClipboardFileAndPng("/tmp/a b/exp.png", png));
+    EXPECT_EQ(ClipboardFiles(), std::vector<std::string>{"/tmp/a b/exp.png"});
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->urls().size(), 1);
+    EXPECT_EQ(m->urls()[0].toString(QUrl::FullyEncoded).toStdString(), "file:///tmp/a%20b/exp.png");
+    const QByteArray data = m->data(QStringLiteral("image/png"));
+    EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.end()), png);
+    EXPECT_FALSE(SetClipboardFileAndPng("", png));
+}
+
+TEST(QtClipboard, APixmapGoesOnTheClipboardAndABrokenOneGivesZero)
+{
+    TPixmapPtr pix = TPixmap::Create(3, 2, PF_RGB888);
+    pix->WritePixel(1, 1, 0xFF102030);
+    EXPECT_EQ(ClipboardWritePixmap(pix.get()), 1);
+    const QImage img = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(img.width(), 3);
+    EXPECT_EQ(img.pixel(1, 1) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(ClipboardWritePixmap(nullptr), 0);
+    TPixmap broken;
+    broken.width = 5;
+    broken.height = 5;
+    EXPECT_EQ(ClipboardWritePixmap(&broken), 0);
 }
 
 TEST(QtGadgets, ProgramDrawnGadgetIsAnInertEventSource)

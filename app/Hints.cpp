@@ -1,0 +1,180 @@
+// The tool hints: a short text in the bottom-left corner of the board area
+// that tells what a click would do in the current edit mode at the mouse
+// position. The box flashes twice towards blue in the first second after the
+// text changed.
+#include "app/App.h"
+
+#include "gui/FastText.h"
+#include "gui/Pics.h"
+#include "platform/Clock.h"
+#include "platform/RasterGraphics.h"
+
+#include <cmath>
+
+std::string TApp::hintKey(const TBoardEngine& b)
+{
+    switch (b.currentMode) {
+    case TBoardEngine::modeDefault: return b.modeDefault_overSwitch ? "{{th_def_useswitch}}" : "";
+    case TBoardEngine::modeDevice: return b.modeDevice_buildable ? "{{th_dev_build}}" : "{{th_dev_cantbuild}}";
+    case TBoardEngine::modeWire:
+        if (b.modeWire_state == 0) return b.modeWire_buildable ? "{{th_wir_start}}" : "{{th_wir_cantbuild}}";
+        if (b.modeWire_state == 1) return b.modeWire_buildable ? "{{th_wir_end}}" : "{{th_wir_abort}}";
+        return "";
+    case TBoardEngine::modeCaption:
+        if (b.modeCaption_onMove) return "{{th_cap_onmove}}";
+        return b.modeCaption_cap ? "{{th_cap_edit}}" : "{{th_cap_new}}";
+    case TBoardEngine::modeInvert:
+        if (!b.modeInvert_buildable) return "{{th_inv_nocon}}";
+        if (b.modeInvert_onInput) return b.modeInvert_willAdd ? "{{th_inv_input}}" : "{{th_inv_rinput}}";
+        return b.modeInvert_willAdd ? "{{th_inv_output}}" : "{{th_inv_routput}}";
+    case TBoardEngine::modeRemove:
+        if (b.modeRemove_cap) return "{{th_rem_cap}}";
+        if (!b.modeRemove_devices.empty()) return "{{th_rem_dev}}";
+        if (!b.modeRemove_wires.empty() || !b.modeRemove_diodes.empty()) return "{{th_rem_wir}}";
+        return "{{th_rem_nothing}}";
+    case TBoardEngine::modeIC:
+        if (!b.modeIC_buildable) return "{{th_ic_onlywires}}";
+        return b.modeIC_typeOutput ? "{{th_ic_setoutput}}" : "{{th_ic_setinput}}";
+    case TBoardEngine::modeMove:
+        if (b.modeMove_onMove) {
+            if (b.modeMove_buildable) return b.ctrl ? "{{th_mov_oncopy}}" : "{{th_mov_onmove}}";
+            return b.ctrl ? "{{th_mov_cantcopy}}" : "{{th_mov_cantmove}}";
+        }
+        if (!b.modeMove_currentDevices.empty() || !b.modeMove_currentWires.empty()) return "{{th_mov_move}}";
+        return "{{th_mov_nothing}}";
+    case TBoardEngine::modeDiode:
+        if (b.modeDiode_buildable) return "{{th_dio_build}}";
+        return b.modeDiode_remove ? "{{th_dio_remove}}" : "{{th_dio_cantbuild}}";
+    default: return "";
+    }
+}
+
+std::vector<std::string> TApp::getHintText()
+{
+    if (!board || tabBoards.empty()) return {""};
+    const std::string key = hintKey(*board);
+    if (key.empty()) return {""};
+    const std::string text = LocalizeString(key);
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (true) {
+        const size_t at = text.find("~n", pos);
+        lines.push_back(text.substr(pos, at == std::string::npos ? std::string::npos : at - pos));
+        if (at == std::string::npos) break;
+        pos = at + 2;
+    }
+    return lines;
+}
+
+void TApp::hintBlinkColor(int64_t t, int& r, int& g, int& b)
+{
+    r = g = b = 255;
+    if (t < 0 || t > 1000) return;
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    const double f = 0.5 - 0.5 * std::cos(720.0 * double(t) / 1000.0 * kDegree);
+    r = int(255 - 200 * f);
+    g = int(255 - 100 * f);
+}
+
+std::vector<std::string> TApp::wrapHintLines(const std::vector<std::string>& lines, int limit,
+                                             const std::function<int(const std::string&)>& width)
+{
+    int widest = 0;
+    for (const auto& l : lines) widest = std::max(widest, width(l));
+    if (widest <= limit) return lines;
+    std::vector<std::string> out;
+    for (const auto& l : lines) {
+        std::string current;
+        size_t pos = 0;
+        bool any = false;
+        while (pos <= l.size()) {
+            size_t end = l.find(' ', pos);
+            if (end == std::string::npos) end = l.size();
+            const std::string word = l.substr(pos, end - pos);
+            pos = end + 1;
+            if (word.empty()) continue;
+            const std::string tried = current.empty() ? word : current + " " + word;
+            if (current.empty() || width(tried) <= limit) {
+                current = tried;
+            } else {
+                out.push_back(current);
+                current = word;
+            }
+            any = true;
+        }
+        if (any) out.push_back(current);
+        else out.push_back("");
+    }
+    return out;
+}
+
+namespace {
+// The lines wrapped to the box width in the current font, with their widest
+// width and total height.
+std::vector<std::string> measureHint(const std::vector<std::string>& lines, int maxWidth, int& w, int& h)
+{
+    TGraphics& g = CurrentGraphics();
+    auto width = [&g](const std::string& t) { return g.TextWidth(t); };
+    std::vector<std::string> wrapped = TApp::wrapHintLines(lines, maxWidth - 8, width);
+    w = h = 0;
+    for (const auto& l : wrapped) {
+        w = std::max(w, g.TextWidth(l));
+        h += g.TextHeight(l.empty() ? " " : l);
+    }
+    return wrapped;
+}
+} // namespace
+
+int TApp::getHintSize(const std::vector<std::string>& lines, int maxWidth, int, int& width, int& height)
+{
+    TGraphics& g = CurrentGraphics();
+    TGraphicsStateSaver saver(g);
+    g.SetImageFont(PicsFont13);
+    measureHint(lines, maxWidth, width, height);
+    width += 4;
+    height += 4;
+    return 0;
+}
+
+int TApp::drawHint(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since)
+{
+    if (!settings.toolHintOn || lines.empty() || lines.front().empty()) return 0;
+    TGraphics& g = CurrentGraphics();
+    int r = 255, gr = 255, b = 255;
+    if (since >= 0 && settings.toolHintBlinkingOn) hintBlinkColor(MilliSecs() - since, r, gr, b);
+    g.ResetState();
+    g.SetColor(r, gr, b);
+    g.SetAlpha(0.8f);
+    g.SetImageFont(PicsFont13);
+    int vx = 0, vy = 0, vw = 0, vh = 0;
+    g.GetViewport(vx, vy, vw, vh);
+    g.SetViewport(x, y, w, h);
+    int W = 0, H = 0;
+    const std::vector<std::string> wrapped = measureHint(lines, w, W, H);
+    // The box hangs from the area's left edge (x), the text 3 pixels in.
+    if (PicsHint) PicsHint->Draw(float(x - 3), float(y + h - H - 7), float(W + 12), float(H + 11));
+    g.SetViewport(vx, vy, vw, vh);
+    g.SetColor(0, 0, 0);
+    g.SetAlpha(1);
+    const int lineHeight = g.TextHeight(" ");
+    for (int i = 0; i < int(wrapped.size()); ++i)
+        TFastText::drawStaticText(wrapped[size_t(i)], float(x + 3), float(i * lineHeight + y + h - H - 1), 2);
+    g.ResetState();
+    return 0;
+}
+
+int TApp::drawHintPopup(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t start, int64_t now)
+{
+    if (now - start > 200 || now < start) return 0;
+    int bw = 0, bh = 0;
+    getHintSize(lines, w, h, bw, bh);
+    constexpr double kDegree = 3.14159265358979323846 / 180.0;
+    const double f = 1.0 - std::sin(90.0 * double(now - start) / 200.0 * kDegree);
+    TGraphics& g = CurrentGraphics();
+    g.ResetState();
+    g.SetColor(0, 0, 0);
+    g.SetAlpha(float(0.1 * (1.0 - f)));
+    g.DrawRect(float(x), float(y + h - 200 * f - bh), float(bw + 200 * f), float(bh + 200 * f));
+    g.ResetState();
+    return 0;
+}
