@@ -44,6 +44,9 @@ void TSwich::generate(int checkAble_, int hit_, int Key_)
     hit = hit_;
     Key = Key_;
     fourOutputs(*this);
+    // Clicks change data between steps (a board's step batch starts by
+    // evaluating everything); keys are read in the step itself.
+    stepSkip = Key < 0 ? skipSettled : skipNever;
 }
 
 std::string TSwich::getID()
