@@ -5,7 +5,8 @@
 //
 //   bench_ActivityCompare [boards] [devices] [runs]     (defaults 200 400 40)
 //
-// Prints one line per failing board and a summary; exits 1 on a difference.
+// Prints one line per failing board and a summary on stderr (the log goes to
+// stdout); exits 1 on a difference.
 #include "../tests/circuit/StepComparison.h"
 
 #include "QuietLog.h"
@@ -45,12 +46,12 @@ int main(int argc, char** argv)
             draftRegistry = saved;
             if (!error.empty()) {
                 ++failed;
-                std::printf("board %d (%s): %s\n", seed, mode == stepAuto ? "auto" : "activity", error.c_str());
+                std::fprintf(stderr, "board %d (%s): %s\n", seed, mode == stepAuto ? "auto" : "activity", error.c_str());
             }
         }
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d boards x 2 modes, %ld steps compared in %.1f s: %d differ\n", boards, steps, s, failed);
+    std::fprintf(stderr, "%d boards x 2 modes, %ld steps compared in %.1f s: %d differ\n", boards, steps, s, failed);
     DeleteDir(folder, true);
     return failed ? 1 : 0;
 }

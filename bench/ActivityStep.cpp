@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -170,6 +171,30 @@ std::unique_ptr<TClocked> Accumulator()
     return c;
 }
 
+// A ring of inverters from all nets 0: every net changes in every step, so
+// every device is evaluated in every step. A "cycle" is two steps.
+std::unique_ptr<TClocked> BusyRing(int length)
+{
+    auto c = std::make_unique<TClocked>();
+    c->period = 2;
+    TWireComplex* first = c->tb.net();
+    TWireComplex* prev = first;
+    for (int i = 0; i < length; ++i) {
+        TWireComplex* next = i + 1 < length ? c->tb.net() : first;
+        TDevice* d = c->tb.place(Inverter());
+        TTestBoard::in(d, 0, prev);
+        TTestBoard::out(d, 0, next);
+        prev = next;
+    }
+    TBoardEngine* b = c->tb.board.get();
+    c->check = [b](long) -> std::string {
+        for (const auto& w : b->wireComplexList)
+            if (w->GetState != 0) return "the ring went out of step";
+        return "";
+    };
+    return c;
+}
+
 std::unique_ptr<TClocked> Make(int circuit)
 {
     switch (circuit) {
@@ -179,12 +204,14 @@ std::unique_ptr<TClocked> Make(int circuit)
     case 3: return InverterChains(100, 100);
     case 4: return InverterChains(1000, 10);
     case 5: return RippleCounter(16);
-    default: return Accumulator();
+    case 6: return Accumulator();
+    default: return BusyRing(10000);
     }
 }
 
 const char* const kNames[] = {"100 inverters",  "1000 inverters", "10000 inverters", "100 chains x 100",
-                              "1000 chains x 10", "16-bit ripple counter", "4-bit accumulator"};
+                              "1000 chains x 10", "16-bit ripple counter", "4-bit accumulator",
+                              "10000-inverter ring, all busy"};
 
 void BM_ClockCycles(benchmark::State& state)
 {
@@ -194,14 +221,20 @@ void BM_ClockCycles(benchmark::State& state)
     int64_t now = c->period / 2 + 1;
     SetMilliSecsSource([&now] { return now++; });   // the clock reads it once per step
     circuitStepMode = activity ? stepAuto : stepFull;
+    // Whole periods per call, some 20,000 steps: a call's first step is a
+    // full one that takes in changes made between calls.
+    const int perCall = std::max(1, 20000 / c->period);
+    // Two periods first: from its first state (every net 0) a long chain is
+    // busy everywhere until the clock's values have run through it.
+    c->tb.board->runSteps(2 * c->period);
     long cycles = 0;
     for (auto _ : state) {
-        c->tb.board->runSteps(c->period);
-        ++cycles;
+        c->tb.board->runSteps(c->period * perCall);
+        cycles += perCall;
     }
     circuitStepMode = stepAuto;
     SetMilliSecsSource(nullptr);
-    if (std::string e = c->check(cycles); !e.empty()) state.SkipWithError(e.c_str());
+    if (std::string e = c->check(cycles + 2); !e.empty()) state.SkipWithError(e.c_str());
     state.SetLabel(std::string(kNames[circuit]) + (activity ? ", activity" : ", full"));
     state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["devices"] = double(c->tb.board->deviceList.size());
@@ -310,6 +343,6 @@ void BM_FrameRate(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ClockCycles)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClockCycles)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameRate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -27,6 +27,7 @@
 #include "circuit/Draft.h"
 #include "circuit/FlipFlops.h"
 #include "circuit/SignalRules.h"
+#include "circuit/Switches.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -133,11 +134,12 @@ public:
             pushPins(inNets, inInverted, &openInput);
             e.out = outNets[0] ? outNets[0] : &sink;
             e.wantOut = uint8_t(SignalRules::activeValue(outInverted[0]));
-        } else if (pinsFit && kernel == TDraft::kernelConst && nIn == 0) {
+        } else if (pinsFit && (kernel == TDraft::kernelConst || kernel == TDraft::kernelClock) && nIn == 0) {
             // The outputs stand where the inputs of a gate would.
             e.kind = uint8_t(kernel);
             e.nIn = uint16_t(nOut);
             e.first = uint32_t(ins.size());
+            e.period = type->stepKernelParam;
             pushPins(outNets, outInverted, &sink);
         } else if (pinsFit && kernel == TDraft::kernelFlipFlop && state && nIn <= 3 && nOut >= 1 && nOut <= 2) {
             // Inputs, then the outputs "1" and "0"; wantOut holds the flip-flop's rule.
@@ -290,10 +292,18 @@ public:
                 alwaysDiodes.push_back(uint32_t(x - nDev));
         }
 
+        // What a step reads per device and per net, packed.
+        info.assign(nDev, DeviceInfo{});
+        for (size_t e = 0; e < nDev; ++e)
+            info[e] = DeviceInfo{outStart[e], outStart[e + 1], groupOf[e], skips[e], 0};
+        netInfo.assign(nNet, NetInfo{});
+        for (size_t n = 0; n < nNet; ++n)
+            netInfo[n] = NetInfo{netPtr[n], readerStart[n], readerStart[n + 1], diodeReaderStart[n],
+                                 diodeReaderStart[n + 1]};
+
         // Always-evaluated members carry a lasting mark, so nothing queues them.
-        marked.assign(nDev, 0);
         diodeMarked.assign(nDiode, 0);
-        for (uint32_t e : alwaysEntries) marked[e] = 1;
+        for (uint32_t e : alwaysEntries) info[e].marked = 1;
         for (uint32_t d : alwaysDiodes) diodeMarked[d] = 1;
         groupMarked.assign(groupStart.empty() ? 0 : groupStart.size() - 1, 0);
         dirty.assign(nNet, 0);
@@ -389,7 +399,7 @@ private:
     // One device, 16 bytes. kind gateNone: call the device's Update; a gate:
     // the gate function over ins/wants [first, first + nIn), whose result r
     // sets the output net to (r == wantOut); the constant: nets ins [first,
-    // first + nIn) set to wants; the flip-flop: inputs at ins [first, first +
+    // first + nIn) set to wants; the clock: the same with its value; the flip-flop: inputs at ins [first, first +
     // nIn), outputs after them, wantOut = rule | output count << 4.
     struct Entry {
         uint8_t kind;
@@ -400,10 +410,25 @@ private:
             Net* out;          // gate
             Device* device;    // gateNone
             TDevice* state;    // flip-flop
+            int period;        // clock
         };
     };
     struct DiodeNets {
         uint32_t from, to;
+    };
+    // Per device: the nets it writes (outIdx [outFirst, outEnd)), its group
+    // or -1, how it may be skipped, and whether it is queued (or always
+    // evaluated).
+    struct DeviceInfo {
+        uint32_t outFirst, outEnd;
+        int32_t group;
+        uint8_t skip, marked;
+    };
+    // Per net: the net, the devices reading it (readerIdx [readerFirst,
+    // readerEnd)) and the diodes it feeds (diodeReaderIdx [diodeFirst, diodeEnd)).
+    struct NetInfo {
+        Net* net;
+        uint32_t readerFirst, readerEnd, diodeFirst, diodeEnd;
     };
 
     // A circuit of at least this many devices falls back to the full step
@@ -435,7 +460,7 @@ private:
         }
     }
 
-    void evaluate(const Entry& e) const
+    [[gnu::always_inline]] void evaluate(const Entry& e) const
     {
         Net* const* in = ins.data();
         const uint8_t* want = wants.data();
@@ -444,6 +469,11 @@ private:
         case TDraft::kernelConst:
             for (uint32_t i = e.first, end = e.first + e.nIn; i < end; ++i) in[i]->State = want[i];
             return;
+        case TDraft::kernelClock: {
+            const int v = TTicker::squareWave(e.period);
+            for (uint32_t i = e.first, end = e.first + e.nIn; i < end; ++i) in[i]->State = v == int(want[i]);
+            return;
+        }
         case TDraft::kernelFlipFlop: {
             int v[3] = {0, 0, 0};
             for (uint32_t i = 0; i < e.nIn; ++i) v[i] = in[e.first + i]->GetState == int(want[e.first + i]);
@@ -465,12 +495,13 @@ private:
     // Queues a device (with its group) for the next step.
     void markEntry(uint32_t e)
     {
-        if (marked[e]) return;
-        if (groupOf[e] >= 0) {
-            markGroup(uint32_t(groupOf[e]));
+        DeviceInfo& d = info[e];
+        if (d.marked) return;
+        if (d.group >= 0) {
+            markGroup(uint32_t(d.group));
             return;
         }
-        marked[e] = 1;
+        d.marked = 1;
         pending.push_back(e);
     }
     void markDiode(uint32_t d)
@@ -493,8 +524,8 @@ private:
         for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
             const uint32_t x = groupIdx[i];
             if (x < nDev) {
-                if (!marked[x]) {
-                    marked[x] = 1;
+                if (!info[x].marked) {
+                    info[x].marked = 1;
                     pending.push_back(x);
                 }
             } else if (!diodeMarked[x - nDev]) {
@@ -505,9 +536,9 @@ private:
     }
     void markReaders(uint32_t n)
     {
-        for (uint32_t i = readerStart[n], end = readerStart[n + 1]; i < end; ++i) markEntry(readerIdx[i]);
-        for (uint32_t i = diodeReaderStart[n], end = diodeReaderStart[n + 1]; i < end; ++i)
-            markDiode(diodeReaderIdx[i]);
+        const NetInfo& w = netInfo[n];
+        for (uint32_t i = w.readerFirst; i < w.readerEnd; ++i) markEntry(readerIdx[i]);
+        for (uint32_t i = w.diodeFirst; i < w.diodeEnd; ++i) markDiode(diodeReaderIdx[i]);
     }
     void markDirty(uint32_t n)
     {
@@ -518,10 +549,11 @@ private:
 
     // Evaluates device e; a device that keeps state is queued again when
     // the evaluation changed it. Its output nets are flipped at the step's end.
-    void evaluateTracked(uint32_t e)
+    [[gnu::always_inline]] void evaluateTracked(uint32_t e)
     {
         const Entry& x = entries[e];
-        if (skips[e] == TDraft::skipSettled) {
+        const DeviceInfo& d = info[e];
+        if (d.skip == TDraft::skipSettled) {
             TDevice* s = states[e];
             if (x.kind == TDraft::kernelFlipFlop) {
                 const int before = s->data;
@@ -541,7 +573,7 @@ private:
         } else {
             evaluate(x);
         }
-        for (uint32_t i = outStart[e], end = outStart[e + 1]; i < end; ++i) markDirty(outIdx[i]);
+        for (uint32_t i = d.outFirst; i < d.outEnd; ++i) markDirty(outIdx[i]);
     }
 
     void evaluateDiode(uint32_t d)
@@ -557,7 +589,7 @@ private:
         pending.clear();
         currentDiodes.swap(pendingDiodes);
         pendingDiodes.clear();
-        for (uint32_t e : current) marked[e] = 0;
+        for (uint32_t e : current) info[e].marked = 0;
         for (uint32_t d : currentDiodes) diodeMarked[d] = 0;
         for (uint32_t g : pendingGroups) groupMarked[g] = 0;
         pendingGroups.clear();
@@ -570,7 +602,7 @@ private:
     {
         for (size_t k = 0; k < inputNets.size(); ++k) {
             const uint32_t n = inputNets[k];
-            Net& w = *netPtr[n];
+            Net& w = *netInfo[n].net;
             if (dirty[n]) {
                 dirty[n] = 2;   // flipped here, skipped below
                 inputAfter[k] = w.State;
@@ -582,7 +614,7 @@ private:
             const uint8_t d = dirty[n];
             dirty[n] = 0;
             if (d == 2) continue;
-            Net& w = *netPtr[n];
+            Net& w = *netInfo[n].net;
             const int v = w.State;
             w.State = 0;
             if (v != w.GetState) {
@@ -687,7 +719,9 @@ private:
     // Step state.
     bool resync = true;       // the next activity-driven step evaluates everything
     bool plainNext = false;   // the next step is the full step (the circuit is busy)
-    std::vector<uint8_t> marked, diodeMarked, groupMarked, dirty, isInput;
+    std::vector<DeviceInfo> info;
+    std::vector<NetInfo> netInfo;
+    std::vector<uint8_t> diodeMarked, groupMarked, dirty, isInput;
     std::vector<uint32_t> pending, pendingDiodes, pendingGroups, current, currentDiodes, dirtyList;
     std::vector<uint64_t> bits;
     std::string stateCopy;

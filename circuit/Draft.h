@@ -81,9 +81,11 @@ public:
     //   kernelFlipFlop: TRam::stepRule with stepKernelParam as its rule, the
     //     state in the device's data, outputs "1" (q) and, when there are
     //     two, "0" (1 - q).
+    //   kernelClock: no inputs, every output TTicker::squareWave of
+    //     stepKernelParam.
     static constexpr int kernelNone = SignalRules::gateNone, kernelAnd = SignalRules::gateAnd,
                          kernelOr = SignalRules::gateOr, kernelXor = SignalRules::gateXor, kernelConst = 4,
-                         kernelFlipFlop = 5;
+                         kernelFlipFlop = 5, kernelClock = 6;
     int stepKernel = kernelNone;
     int stepKernelParam = 0;
 
