@@ -26,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchPictures.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -245,16 +247,6 @@ void BM_ClockCycles(benchmark::State& state)
 
 constexpr int kW = 1920, kH = 1080;
 
-void LoadPictures()
-{
-    static bool done = false;
-    if (done) return;
-    RegisterEmbeddedResources();
-    TPics::Load("incbin::res");
-    TPics::selectSkin(1);
-    done = true;
-}
-
 // 10,000 devices on a grid, one wire segment per net: a clock drives a
 // 16-bit counter, whose bits light lamps and feed 16 long chains of buffers
 // and gates (so a change of a bit runs down its chain); the rest of the board
@@ -312,7 +304,7 @@ TBoardEnginePtr FrameBoard(int devices)
 
 void BM_FrameRate(benchmark::State& state)
 {
-    LoadPictures();
+    LoadBenchPictures();
     const bool activity = state.range(0) != 0;
     auto board = FrameBoard(10000);
     board->setSimulationSpeed(32);   // the highest speed setting
