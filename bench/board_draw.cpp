@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchPictures.h"
+
 #include <cmath>
 #include <map>
 #include <memory>
@@ -26,15 +28,6 @@ constexpr int kW = 1920, kH = 1080;
 // Grid cell of one device (tiles).
 constexpr int kCellW = 6, kCellH = 6;
 
-void LoadPictures()
-{
-    static bool done = false;
-    if (done) return;
-    RegisterEmbeddedResources();
-    TPics::Load("incbin::res");
-    TPics::selectSkin(1);
-    done = true;
-}
 
 void Line(TWireComplex* net, int x1, int y1, int x2, int y2)
 {
@@ -139,7 +132,7 @@ enum TPart { PartAll, PartBackground, PartNets, PartDevices, PartCaptions, PartB
 
 void Frames(benchmark::State& state, TPart part)
 {
-    LoadPictures();
+    LoadBenchPictures();
     const int devices = int(state.range(0));
     const float zoom = float(state.range(1)) / 100.0f;
     TBoardEngine& board = Board(devices);

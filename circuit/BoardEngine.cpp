@@ -242,7 +242,7 @@ void TBoardEngine::Update(int mx_, int my_, int mh_, int md_, int ctrl_, int ent
             simulationSpeedPart = (simulationSpeedPart + 1) % period;
             if (simulationSpeedPart == 0) updateDevices();
         } else {
-            for (int i = 0; i < simulationSpeed; ++i) updateDevices();
+            runSteps(simulationSpeed);
         }
     }
 
@@ -270,30 +270,55 @@ void TBoardEngine::TileToMousePos(int tx_, int ty_, int& px, int& py)
 struct TBoardEngine::TStepPlan {
     uint64_t epoch = 0;
     bool built = false;
-    std::vector<TDevice*> devices;   // deviceList as planned
+    // The lists as planned: devices, diodes with their two nets, nets.
+    std::vector<TDevice*> devices;
+    std::vector<const void*> diodes;
+    std::vector<TWireComplex*> nets;
     TCircuitStep<TWireComplex, TDevice> step;
 
-    bool stale(const std::vector<TDevicePtr>& list) const
+    static void diodeWords(const std::vector<TDiodePtr>& list, std::vector<const void*>& out)
     {
-        if (!built || epoch != circuitWiringEpoch || devices.size() != list.size()) return true;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (devices[i] != list[i].get()) return true;
+        out.clear();
+        for (const auto& d : list) {
+            out.push_back(d.get());
+            out.push_back(d->fromWire);
+            out.push_back(d->toWire);
+        }
+    }
+
+    bool stale(const TBoardEngine& b)
+    {
+        if (!built || epoch != circuitWiringEpoch || devices.size() != b.deviceList.size() ||
+            nets.size() != b.wireComplexList.size() || diodes.size() != 3 * b.diodeList.size())
+            return true;
+        for (size_t i = 0; i < devices.size(); ++i)
+            if (devices[i] != b.deviceList[i].get()) return true;
+        for (size_t i = 0; i < nets.size(); ++i)
+            if (nets[i] != b.wireComplexList[i].get()) return true;
+        for (size_t i = 0; i < b.diodeList.size(); ++i) {
+            const TDiode& d = *b.diodeList[i];
+            if (diodes[3 * i] != &d || diodes[3 * i + 1] != d.fromWire || diodes[3 * i + 2] != d.toWire) return true;
+        }
         return false;
     }
 
-    void build(const std::vector<TDevicePtr>& list)
+    void build(TBoardEngine& b)
     {
         devices.clear();
         step.clear();
-        for (const auto& ptr : list) {
+        for (const auto& ptr : b.deviceList) {
             TDevice* d = ptr.get();
             devices.push_back(d);
             const TDevice& c = *d;
-            step.add(d, c.draft.get(), std::span(c.inputs.data(), c.inputs.size()),
+            step.add(d, d, c.draft.get(), std::span(c.inputs.data(), c.inputs.size()),
                      std::span(c.invertedInputs.data(), c.invertedInputs.size()),
                      std::span(c.outputs.data(), c.outputs.size()),
                      std::span(c.invertedOutputs.data(), c.invertedOutputs.size()));
         }
+        step.finish(b.diodeList, b.wireComplexList);
+        diodeWords(b.diodeList, diodes);
+        nets.clear();
+        for (const auto& w : b.wireComplexList) nets.push_back(w.get());
         epoch = circuitWiringEpoch;
         built = true;
     }
@@ -302,11 +327,28 @@ struct TBoardEngine::TStepPlan {
 TBoardEngine::TStepPlan& TBoardEngine::_currentStepPlan()
 {
     if (!_stepPlan) _stepPlan = std::make_unique<TStepPlan>();
-    if (_stepPlan->stale(deviceList)) _stepPlan->build(deviceList);
+    if (_stepPlan->stale(*this)) _stepPlan->build(*this);
     return *_stepPlan;
 }
 
-void TBoardEngine::updateDevices() { _currentStepPlan().step.run(diodeList, wireComplexList); }
+void TBoardEngine::updateDevices() { runSteps(1); }
+
+void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep)
+{
+    if (count < 1) return;
+    TStepPlan& plan = _currentStepPlan();
+    if (count == 1) {
+        // One step alone: the full step is the cheapest that sees every change.
+        plan.step.run(diodeList, wireComplexList);
+        if (afterStep) afterStep(0);
+        return;
+    }
+    plan.step.requestFullEvaluation();
+    for (int i = 0; i < count; ++i) {
+        plan.step.step(diodeList, wireComplexList);
+        if (afterStep) afterStep(i);
+    }
+}
 
 void TBoardEngine::muteDevices()
 {

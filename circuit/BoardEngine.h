@@ -13,6 +13,42 @@
 // circuit/MoveModes.cpp and circuit/WireMode.cpp (routing in
 // circuit/Routing.cpp), the primitives they share in circuit/EditPrimitives.cpp. The board drawing is in
 // circuit/BoardDrawing.cpp.
+//
+// Simulation (updateDevices, runSteps; the step itself is circuit/CircuitStep.h,
+// shared with the inner circuits of user ICs). A step is defined by the full
+// step: every device in list order reads its input nets and writes its output
+// nets, every diode passes its feeding net on, every net flips. The
+// activity-driven step gives exactly the same net values, data words and state
+// texts after every step while doing only the work that can change something:
+//  - A device is evaluated in a step when one of its input nets changed in the
+//    previous step, or when it may change on its own. What a device may do on
+//    its own its type declares (TDraft::stepSkip): combinational types (gates,
+//    adders, multiplexers, the one-step delay line, the constant) change only
+//    with their inputs; settling types (flip-flops, counters, shift
+//    registers, decoders, longer delay lines, lamps, displays, switches
+//    worked by the mouse, user ICs) are evaluated again in the step after an
+//    evaluation that changed their state (data, stateInfo, and for counters
+//    and ICs stepStateWord: an IC whose inner circuit has work left); every
+//    other type (clocks, random sources, key switches, tone devices, scripted
+//    and network types, any type that does not declare itself) is evaluated
+//    in every step.
+//  - A diode is evaluated when its feeding net changed. Where a net has more
+//    than one source (devices writing it, diodes feeding it), its sources are
+//    evaluated together, in list order, so that the net gets the same value.
+//  - Only nets written in a step flip at its end; a net none of whose sources
+//    ran keeps its value (which is what they would have written again).
+//    Readers of a net whose value changed are queued for the next step.
+//  - Evaluated devices run in list order, so devices that share something
+//    beyond nets (the random generator, the clock source) see it in the same
+//    order as in the full step.
+// runSteps makes its first step a full one that also finds what the next step
+// must evaluate: changes made between calls (clicks on switches, data and net
+// values set by tools or tests, edits) are taken in there, and a change of the
+// board's devices, diodes, nets or wiring rebuilds the step plan. While a
+// quarter or more of a large circuit is busy the full step is cheaper; the
+// circuit then runs full steps until few nets change, and goes back through a
+// full step that finds the work again. circuitStepMode (circuit/CircuitStep.h)
+// pins either way for tests and benchmarks.
 #pragma once
 
 #include "circuit/Caption.h"
@@ -310,6 +346,14 @@ public:
     // buffer flips. Allocates nothing once the board's wiring stands (after a
     // change the step plan is rebuilt once, reusing its memory).
     virtual void updateDevices();
+    // `count` simulation steps (none for count < 1), giving exactly what as
+    // many calls of updateDevices give: the first evaluates everything, so
+    // that changes made since the last step (clicks, edits, values set from
+    // outside) are taken in; the others are activity-driven (see the top of
+    // this file). afterStep, when given, is called after every step with the
+    // step's number (0 .. count-1); tests compare boards there. It must not
+    // change the board.
+    void runSteps(int count, const std::function<void(int)>& afterStep = {});
     // Calls every device type's mute once per Update.
     virtual void muteDevices();
 

@@ -89,6 +89,8 @@ int TDraft::connectDrafts(const std::vector<TDraftPtr>& drafts)
 
 int TDraft::countTransistors(TDevice*) { return 0; }
 
+uint64_t TDraft::stepStateWord(const TDevice*) { return 0; }
+
 int TDraft::clickAbleSegment(int, int) { return clickAble(); }
 
 int TDraft::isSegmentClickAble(int mx, int my, float segW, float segH, TDevice* device)

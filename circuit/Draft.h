@@ -26,6 +26,7 @@
 #include "circuit/CreationInfo.h"
 #include "circuit/SignalRules.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
@@ -70,13 +71,45 @@ public:
     // Last answer given in the creation-info dialog for this type.
     std::string lastCreationInfo;
 
-    // Step shortcut: a type whose Update is exactly the AND (1), OR (2) or XOR
-    // (3) of its inputs onto its single output, keeping no state, may say so
-    // here; the step plan (circuit/StepPlan.h) then computes it in place
-    // without calling Update. 0 (the default) always calls Update.
+    // Step shortcut: a type whose Update is exactly what one of these kernels
+    // computes may say so here; the step (circuit/CircuitStep.h) then
+    // computes its devices in place without calling Update. 0 (the default)
+    // always calls Update.
+    //   kernelAnd, kernelOr, kernelXor: that function of the inputs onto the
+    //     single output, no state.
+    //   kernelConst: no inputs, every output 1.
+    //   kernelFlipFlop: TRam::stepRule with stepKernelParam as its rule, the
+    //     state in the device's data, outputs "1" (q) and, when there are
+    //     two, "0" (1 - q).
+    //   kernelClock: no inputs, every output TTicker::squareWave of
+    //     stepKernelParam.
     static constexpr int kernelNone = SignalRules::gateNone, kernelAnd = SignalRules::gateAnd,
-                         kernelOr = SignalRules::gateOr, kernelXor = SignalRules::gateXor;
+                         kernelOr = SignalRules::gateOr, kernelXor = SignalRules::gateXor, kernelConst = 4,
+                         kernelFlipFlop = 5, kernelClock = 6;
     int stepKernel = kernelNone;
+    int stepKernelParam = 0;
+
+    // When the activity-driven step (circuit/BoardEngine.h) may leave a
+    // device of this type out of a step:
+    //   skipNever (the default): never; the device is evaluated in every step.
+    //     Right for every type that reads anything besides its input values
+    //     and its own state (time, keys, the mouse, random numbers, the
+    //     outside world) or whose Update does more than set its outputs and
+    //     its state, and for every type that does not say.
+    //   skipCombinational: its outputs follow from its input values alone and
+    //     it keeps no state; evaluated only in a step after one of its input
+    //     nets changed.
+    //   skipSettled: Update is a function of the input values and the state
+    //     (data, stateInfo and stepStateWord) that sets only the outputs and
+    //     that state; evaluated after an input net changed, and again in the
+    //     next step whenever an evaluation changed the state.
+    // A type must never claim more than is true: a device left out gives the
+    // same net values as its evaluation would only under these contracts.
+    static constexpr int skipNever = 0, skipCombinational = 1, skipSettled = 2;
+    int stepSkip = skipNever;
+    // For skipSettled types whose state lies beyond data and stateInfo: a
+    // word that changes whenever that state changes (0 by default).
+    virtual uint64_t stepStateWord(const TDevice* device);
 
     // The localised menu name; with withExtra != 0 and a dmNameExtra the
     // localised extra text and ", " come first.

@@ -86,28 +86,29 @@ void TRam::generate(int kind_, int srStyle_)
         output_xpos = {2, 2}; output_ypos = {0, 1}; output_cap = {"1", "0"};
         break;
     }
+    stepKernel = kernelFlipFlop;
+    stepKernelParam = kind + (srStyle != 0 ? 8 : 0);
+    stepSkip = skipSettled;
 }
 
-int TRam::Update(std::span<const int> in, std::span<int> out, TDevice* device)
+int TRam::stepRule(int rule, int i0, int i1, int i2, int& data)
 {
-    int scratch = 0;
-    int& data = device ? device->data : scratch;
     // Only 0..3 mean anything; a corrupt board file's other values would leave
     // a T flip-flop stuck, so they start over from 0.
     if (data < 0 || data > 3) data = 0;
-
-    switch (kind) {
+    const int srStyle = rule >> 3;
+    switch (rule & 7) {
     case kindRS:
-        setReset(active(in, 0), active(in, 1), srStyle, 1, 0, data);
+        setReset(i0, i1, srStyle, 1, 0, data);
         break;
     case kindClockedRS:
-        if (active(in, 1)) setReset(active(in, 0), active(in, 2), srStyle, 1, 0, data);
+        if (i1) setReset(i0, i2, srStyle, 1, 0, data);
         break;
     case kindD:
-        if (active(in, 1)) data = active(in, 0);
+        if (i1) data = i0;
         break;
     case kindT:
-        if (active(in, 0)) {
+        if (i0) {
             if (data == 0) data = 3;
             else if (data == 1) data = 2;
         } else if (data > 1) {
@@ -115,15 +116,15 @@ int TRam::Update(std::span<const int> in, std::span<int> out, TDevice* device)
         }
         break;
     case kindEdgeRS:
-        if (active(in, 1)) {
-            if (data < 2) setReset(active(in, 0), active(in, 2), srStyle, 3, 2, data);
+        if (i1) {
+            if (data < 2) setReset(i0, i2, srStyle, 3, 2, data);
         } else if (data > 1) {
             data -= 2;
         }
         break;
     case kindEdgeD:
-        if (active(in, 1)) {
-            if (data < 2) data = active(in, 0) + 2;
+        if (i1) {
+            if (data < 2) data = i0 + 2;
         } else if (data > 1) {
             data -= 2;
         }
@@ -131,8 +132,14 @@ int TRam::Update(std::span<const int> in, std::span<int> out, TDevice* device)
     default:
         break;
     }
+    return (data == 1 || data == 3) ? 1 : 0;
+}
 
-    const int q = (data == 1 || data == 3) ? 1 : 0;
+int TRam::Update(std::span<const int> in, std::span<int> out, TDevice* device)
+{
+    int scratch = 0;
+    int& data = device ? device->data : scratch;
+    const int q = stepRule(stepKernelParam, active(in, 0), active(in, 1), active(in, 2), data);
     if (kind == kindT) return writeOutputs(out, {q});
     return writeOutputs(out, {q, 1 - q});
 }
@@ -178,6 +185,13 @@ void TCounter::generate(int ports_)
     _AddConInput(1, "R", SIDE_LEFT);
     for (int i = 0; i < ports; ++i) _AddConInput(i + 3, "d" + std::to_string(i), SIDE_LEFT);
     for (int i = 0; i < ports; ++i) _AddConOutput(i + 3, "q" + std::to_string(i), SIDE_RIGHT);
+    stepSkip = skipSettled;
+}
+
+uint64_t TCounter::stepStateWord(const TDevice* device)
+{
+    const auto* edges = device ? dynamic_cast<const TCounterData*>(device->obj.get()) : nullptr;
+    return edges ? 1 + uint64_t(edges->addSignal != 0) + 2 * uint64_t(edges->subSignal != 0) : 0;
 }
 
 int TCounter::Update(std::span<const int> in, std::span<int> out, TDevice* device)
@@ -238,6 +252,7 @@ void TShiftRegister::generate(int stacks_)
     _AddConInput(2, "b", SIDE_LEFT);
     _AddConOutput(0, "A", SIDE_RIGHT);
     _AddConOutput(2, "B", SIDE_RIGHT);
+    stepSkip = skipSettled;
 }
 
 void TShiftRegister::prepareState(TDevice* device) const

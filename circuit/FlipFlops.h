@@ -53,6 +53,12 @@ public:
     int Update(std::span<const int> in, std::span<int> out, TDevice* device) override;
     int clickAble() override { return 0; }
     std::string GetName() override;
+
+    // One step of a flip-flop: rule = kind + 8 when set wins (srStyle
+    // non-zero); i0..i2 the input values by pin (0 or 1, pins a kind lacks 0);
+    // data the stored state, brought into 0..3 first. Returns q, the value of
+    // output "1" ("0" gives 1 - q). Also the step kernel of these types.
+    static int stepRule(int rule, int i0, int i1, int i2, int& data);
     // "$ram", "$ram<kind>", "$ram|<srStyle>", "$ram<kind>|<srStyle>" (the
     // style only when it is > 0, the kind only when it is not 0).
     std::string getID() override;
@@ -77,6 +83,8 @@ public:
     int ports = 0;
 
     int Update(std::span<const int> in, std::span<int> out, TDevice* device) override;
+    // The edge memory of "+" and "-".
+    uint64_t stepStateWord(const TDevice* device) override;
     int clickAble() override { return 0; }
     std::string GetName() override { return ""; }
     std::string getID() override { return "$counter" + std::to_string(ports); }

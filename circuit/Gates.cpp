@@ -70,6 +70,17 @@ void TLogic::generate(int inCons_, int kind_, int invOutput_)
         output_xpos = {1}; output_ypos = {0}; output_cap = {""};
     }
     stepKernel = gateOfKind(kind);
+    stepSkip = skipCombinational;
+    if (kind == kindConst) {
+        stepKernel = kernelConst;
+    } else if (kind == kindDelay) {
+        // A delay of one step passes its input on, as a gate of one input
+        // does; a longer one keeps its history in stateInfo.
+        stepKernel = inCons <= 1 ? kernelAnd : kernelNone;
+        stepSkip = inCons <= 1 ? skipCombinational : skipSettled;
+    } else if (stepKernel == kernelNone) {
+        stepSkip = skipNever;   // an unknown kind (a damaged file) does nothing, every step
+    }
 }
 
 int TLogic::countTransistors(TDevice*)
@@ -161,6 +172,7 @@ void TAdder::generate(int bFull_)
     output_xpos = {2, 2};
     output_ypos = {-1, 1};
     output_cap = {"\u00dc", "S"};
+    stepSkip = skipCombinational;
 }
 
 int TAdder::Update(std::span<const int> in, std::span<int> out, TDevice*)
@@ -211,6 +223,7 @@ void TConverter::generate(int inCons_, int kind_)
         output_ypos.push_back(i - outs / 2 + 1);
         output_cap.push_back(std::string("m").append(std::to_string(i)));
     }
+    stepSkip = skipSettled;   // the selection is kept in data
 }
 
 int TConverter::Update(std::span<const int> in, std::span<int> out, TDevice* device)
@@ -279,6 +292,7 @@ void TMultiplexer::generate(int inCons_, int demux_)
         for (int i = 0; i < lines; ++i) _AddConInput(i, std::string(1, char('a' + i)), SIDE_LEFT);
         _AddConOutput(0, "A", SIDE_RIGHT);
     }
+    stepSkip = skipCombinational;
 }
 
 int TMultiplexer::Update(std::span<const int> in, std::span<int> out, TDevice*)

@@ -57,6 +57,7 @@ void TLed::generate(int r_, int g_, int b_)
     fourInputs(*this);
     turnable = 1;
     lastCreationInfo = "255,255,255";
+    stepSkip = skipSettled;
 }
 
 std::string TLed::getID() { return "$led" + colorID(r, g, b); }
@@ -106,6 +107,7 @@ void TDigital::generate(int analog_, int r, int g, int b)
         input_cap.push_back("");
     }
     lastCreationInfo = "255,255,255";
+    stepSkip = skipSettled;
 }
 
 std::string TDigital::getID() { return "$digital" + std::to_string(analog) + colorID(colR, colG, colB); }

@@ -149,12 +149,19 @@ int TVDiode::Update()
 
 int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerDevice)
 {
+    const size_t n = std::min(in.size(), inputs.size());
     if (!planned_) {
         for (auto& d : vDevices)
-            step_.add(d.get(), d->draft.get(), d->inputs, d->invertedInput, d->outputs, d->invertedOutput);
+            step_.add(d.get(), d->device.get(), d->draft.get(), d->inputs, d->invertedInput, d->outputs,
+                      d->invertedOutput);
+        step_.finish(vDiodes, vWires);
         planned_ = true;
     }
-    const size_t n = std::min(in.size(), inputs.size());
+    if (!plannedInputs_ || n != plannedInputCount_) {
+        step_.setInputNets(std::span<TVWire* const>(inputs.data(), n));
+        plannedInputs_ = true;
+        plannedInputCount_ = n;
+    }
     for (size_t k = 0; k < n; ++k)
         if (inputs[k]) inputs[k]->GetState = SignalRules::netValue(in[k]);
     // Inner sound devices are panned where the IC stands.
@@ -166,7 +173,8 @@ int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerD
             d->device->currentPanY = panY_;
         }
     }
-    step_.run(vDiodes, vWires);
+    step_.step(vDiodes, vWires);
+    if (!step_.settled()) ++busyCycles_;
     const size_t m = std::min(out.size(), outputs.size());
     for (size_t k = 0; k < m; ++k) out[k] = outputs[k] ? outputs[k]->GetState : 0;
     return int(m);
@@ -205,7 +213,14 @@ std::shared_ptr<TLoadedDraft> TLoadedDraft::Create(const std::shared_ptr<TICDesc
     t->colG = d.colG;
     t->colB = d.colB;
     t->turnable = 1;
+    t->stepSkip = skipSettled;
     return t;
+}
+
+uint64_t TLoadedDraft::stepStateWord(const TDevice* device)
+{
+    if (const TVDraft* v = virtualDraftOf(device)) return v->busyCycles();
+    return (uint64_t(1) << 63) | ++unbuiltWords_;
 }
 
 TVDraft* TLoadedDraft::virtualDraftOf(const TDevice* device)

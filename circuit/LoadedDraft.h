@@ -74,12 +74,18 @@ public:
     void Close();
     // Silences the inner devices (their types' mute).
     void Mute();
+    // How many cycles so far ended with work left for the next one; a cycle
+    // that leaves it unchanged left the inner circuit at rest.
+    uint64_t busyCycles() const { return busyCycles_; }
 
 private:
     friend class TICDescription;
     // The prepared step, made at the first cycle.
     TCircuitStep<TVWire, TVDevice> step_;
     bool planned_ = false;
+    bool plannedInputs_ = false;
+    size_t plannedInputCount_ = 0;
+    uint64_t busyCycles_ = 0;
     // The outer pan last handed to the inner devices (none yet).
     float panX_ = std::numeric_limits<float>::quiet_NaN(), panY_ = std::numeric_limits<float>::quiet_NaN();
     bool closed_ = false;
@@ -131,6 +137,10 @@ public:
 
     int countTransistors(TDevice* device) override;
     int Update(std::span<const int> in, std::span<int> out, TDevice* device) override;
+    // The inner circuit's busy cycles: an IC device is left out of a board's
+    // step while its inner circuit rests and its inputs stay. A device whose
+    // circuit is not built gives a new word every time.
+    uint64_t stepStateWord(const TDevice* device) override;
     int clickAble() override { return 0; }
     std::string GetName() override;
     std::string getID() override;
@@ -139,4 +149,5 @@ public:
 
 private:
     std::string lastBuildError_;
+    uint64_t unbuiltWords_ = 0;
 };

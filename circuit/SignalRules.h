@@ -51,6 +51,8 @@ constexpr void flipNet(Net& net)
 // Gate functions over the number of inputs that read 1.
 enum TGateKind : uint8_t { gateNone = 0, gateAnd = 1, gateOr = 2, gateXor = 3 };
 
+constexpr bool isGate(int kind) { return kind == gateAnd || kind == gateOr || kind == gateXor; }
+
 // AND: all inputs 1 (none at all counts as all); OR: any; XOR: an odd count.
 // kind is gateAnd, gateOr or gateXor.
 constexpr int gateValue(int kind, int ones, int count)

@@ -44,6 +44,9 @@ void TSwich::generate(int checkAble_, int hit_, int Key_)
     hit = hit_;
     Key = Key_;
     fourOutputs(*this);
+    // Clicks change data between steps (a board's step batch starts by
+    // evaluating everything); keys are read in the step itself.
+    stepSkip = Key < 0 ? skipSettled : skipNever;
 }
 
 std::string TSwich::getID()
@@ -121,6 +124,11 @@ void TTicker::generate(int Time_)
     Time = Time_;
     fourOutputs(*this);
     lastCreationInfo = "500,500";
+    // Read in every step (time, random numbers): never skipped.
+    if (Time >= 2) {
+        stepKernel = kernelClock;
+        stepKernelParam = Time;
+    }
 }
 
 int64_t TTicker::phase(int64_t now, int64_t p, bool scaled, double speed)
@@ -143,14 +151,19 @@ void TTicker::manualTimes(const std::string& creationInfo, int64_t& on, int64_t&
     off = std::max(CreationInfoInt(creationInfo, 1), 1);
 }
 
+int TTicker::squareWave(int period)
+{
+    const int64_t ph = phase(MilliSecs(), period, ScaledTimeFlag != 0, double(SimulationSpeedGlobal));
+    return 2 * ph <= int64_t(period);
+}
+
 int TTicker::Update(std::span<const int>, std::span<int> out, TDevice* device)
 {
     const bool scaled = ScaledTimeFlag != 0;
     const double speed = double(SimulationSpeedGlobal);
     int v = 0;
     if (Time >= 2) {
-        const int64_t ph = phase(MilliSecs(), Time, scaled, speed);
-        v = 2 * ph <= int64_t(Time);
+        v = squareWave(Time);
     } else if (Time == 1) {
         int64_t on, off;
         manualTimes(device->creationInfo, on, off);

@@ -82,6 +82,10 @@ public:
     // The default look, then timeLabel in black, centred under the title.
     void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device) override;
 
+    // The value of a square-wave clock of `period` (>= 2) ms now: 1 in the
+    // first half of the period (its middle included). Also the step kernel
+    // of these clocks.
+    static int squareWave(int period);
     // Phase of the clock in a period of p ms (p >= 1) at time now: now mod p,
     // or with scaled time the whole part of (speed x now) mod p, computed in
     // double precision; always in 0..p-1.

@@ -1,0 +1,57 @@
+// The long comparison of the full step with the activity-driven step: many
+// random boards, larger and stepped longer than in the circuit tests, each in
+// both ways (every net, data word and state text equal after every step),
+// with edits, clicks, values set from outside and undo between runs.
+//
+//   bench_ActivityCompare [boards] [devices] [runs]     (defaults 200 400 40)
+//
+// Prints one line per failing board and a summary on stderr (the log goes to
+// stdout); exits 1 on a difference.
+#include "../tests/circuit/StepComparison.h"
+
+#include "QuietLog.h"
+
+#include "platform/FileSystem.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    const int boards = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int devices = argc > 2 ? std::atoi(argv[2]) : 400;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 40;
+    TQuietLog quiet;
+    char folder[] = "/tmp/quorvex-compare-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    TBoardEngine::historyBase = std::string(folder) + "/";
+
+    const auto start = std::chrono::steady_clock::now();
+    long steps = 0;
+    int failed = 0;
+    for (int seed = 1; seed <= boards; ++seed) {
+        for (int mode : {stepActivity, stepAuto}) {
+            const auto saved = draftRegistry;
+            std::string error;
+            {
+                TStepComparison c(seed, devices / 4 + seed % 4 * devices / 4);
+                error = c.run(runs, 200, mode);
+                steps += c.stepsCompared;
+            }
+            draftRegistry = saved;
+            if (!error.empty()) {
+                ++failed;
+                std::fprintf(stderr, "board %d (%s): %s\n", seed, mode == stepAuto ? "auto" : "activity", error.c_str());
+            }
+        }
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "%d boards x 2 modes, %ld steps compared in %.1f s: %d differ\n", boards, steps, s, failed);
+    DeleteDir(folder, true);
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,340 @@
+// Clock cycles per second of deep and wide circuits, each driven by a clock
+// just slow enough for the circuit to settle, with the full step beside the
+// activity-driven step in the same run; and the frames per second of a
+// 10,000-device board with a running counter at the highest speed setting
+// (32 steps per frame), update and draw.
+//
+// The clock is a clock device on an injected millisecond clock that moves one
+// millisecond per step, so its period in milliseconds is its period in steps.
+// It starts low; each period then ends after the high half, which is longer
+// than the circuit's depth.
+// Every circuit's result is checked after the run (the chain's end follows
+// the clock, the counters count). Read "cycles_per_s" and "frames_per_second";
+// the second argument is 0 for the full step, 1 for the activity-driven step.
+#include "../tests/circuit/CircuitTestUtil.h"
+
+#include "circuit/BoardEngine.h"
+#include "circuit/CircuitStep.h"
+#include "circuit/FlipFlops.h"
+#include "circuit/Gates.h"
+#include "circuit/Lamps.h"
+#include "circuit/Switches.h"
+#include "gui/Pics.h"
+#include "platform/Clock.h"
+#include "platform/RasterGraphics.h"
+#include "platform/Resources.h"
+
+#include <benchmark/benchmark.h>
+
+#include "BenchPictures.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::shared_ptr<TLogic> Inverter() { static auto t = TLogic::Create(1, TLogic::kindDelay, 1); return t; }
+
+// A board under test: the board, the clock's period in steps and a check of
+// the result after `cycles` whole clock cycles.
+struct TClocked {
+    TTestBoard tb;
+    int period = 0;
+    std::function<std::string(long cycles)> check;
+};
+
+// The clock device on net `out`, high for the first half of each period.
+void AddClock(TClocked& c, TWireComplex* out, int period)
+{
+    c.period = period;
+    TDevice* clock = c.tb.place(TTicker::Create(period));
+    TTestBoard::out(clock, 0, out);
+}
+
+// `chains` chains of `depth` inverters, all fed by the clock.
+std::unique_ptr<TClocked> InverterChains(int chains, int depth)
+{
+    auto c = std::make_unique<TClocked>();
+    TWireComplex* clock = c->tb.net();
+    AddClock(*c, clock, 2 * depth + 6);
+    std::vector<TWireComplex*> ends;
+    for (int k = 0; k < chains; ++k) {
+        TWireComplex* prev = clock;
+        for (int i = 0; i < depth; ++i) {
+            TWireComplex* next = c->tb.net();
+            TDevice* d = c->tb.place(Inverter());
+            TTestBoard::in(d, 0, prev);
+            TTestBoard::out(d, 0, next);
+            prev = next;
+        }
+        ends.push_back(prev);
+    }
+    // At the end of a whole period the clock is high and has been for longer
+    // than the chain's depth: an even chain ends high, an odd one low.
+    c->check = [ends, depth](long) -> std::string {
+        for (TWireComplex* e : ends)
+            if (e->GetState != (depth + 1) % 2) return "a chain's end does not follow the clock";
+        return "";
+    };
+    return c;
+}
+
+// Bits of the nets as a number, bit 0 first.
+int Value(const std::vector<TWireComplex*>& bits)
+{
+    int v = 0;
+    for (size_t i = 0; i < bits.size(); ++i) v |= bits[i]->GetState << i;
+    return v;
+}
+
+// A ripple counter of toggle flip-flops: the first toggles on the clock's
+// rising edge, each further one when the one before falls (inverted input).
+std::unique_ptr<TClocked> RippleCounter(int bits)
+{
+    auto c = std::make_unique<TClocked>();
+    TWireComplex* clock = c->tb.net();
+    AddClock(*c, clock, 2 * bits + 6);
+    auto toggle = TRam::Create(TRam::kindT, 0);
+    std::vector<TWireComplex*> q;
+    TWireComplex* prev = clock;
+    for (int i = 0; i < bits; ++i) {
+        TDevice* d = c->tb.place(toggle);
+        TTestBoard::in(d, 0, prev);
+        d->invertedInputs[0] = i > 0;
+        // Its inverted input reads 1 from the start: taken as already seen,
+        // so that the counter starts at 0.
+        d->data = i > 0 ? 2 : 0;
+        q.push_back(c->tb.net());
+        TTestBoard::out(d, 0, q.back());
+        prev = q.back();
+    }
+    c->check = [q, bits](long cycles) -> std::string {
+        const long want = cycles % (1L << bits);
+        return Value(q) == want ? "" : "counted " + std::to_string(Value(q)) + ", want " + std::to_string(want);
+    };
+    return c;
+}
+
+// A 4-bit accumulator of gates: a register of edge-triggered D flip-flops
+// takes, on each rising clock edge, its value plus a constant 5, added by a
+// ripple-carry adder of 3-input XORs (sum) and AND/OR majorities (carry).
+std::unique_ptr<TClocked> Accumulator()
+{
+    constexpr int bits = 4, addend = 5;
+    auto c = std::make_unique<TClocked>();
+    TTestBoard& tb = c->tb;
+    TWireComplex* clock = tb.net();
+    AddClock(*c, clock, 32);
+    auto xor3 = TLogic::Create(3, TLogic::kindXor, 0);
+    auto and2 = TLogic::Create(2, TLogic::kindAnd, 0);
+    auto or3 = TLogic::Create(3, TLogic::kindOr, 0);
+    auto reg = TRam::Create(TRam::kindEdgeD, 0);
+    auto one = TLogic::Create(0, TLogic::kindConst, 0);
+
+    TDevice* k = tb.place(one);
+    std::vector<TWireComplex*> q, b, sum;
+    for (int i = 0; i < bits; ++i) {
+        q.push_back(tb.net());
+        sum.push_back(tb.net());
+        b.push_back(tb.net());
+        TTestBoard::out(k, i, b.back());
+        k->invertedOutputs[size_t(i)] = ((addend >> i) & 1) == 0;
+    }
+    TWireComplex* carry = nullptr;   // open: 0
+    for (int i = 0; i < bits; ++i) {
+        TDevice* s = tb.place(xor3);
+        TTestBoard::in(s, 0, q[size_t(i)]);
+        TTestBoard::in(s, 1, b[size_t(i)]);
+        if (carry) TTestBoard::in(s, 2, carry);
+        TTestBoard::out(s, 0, sum[size_t(i)]);
+        TWireComplex* pairs[3][2] = {{q[size_t(i)], b[size_t(i)]}, {q[size_t(i)], carry}, {b[size_t(i)], carry}};
+        TDevice* m = tb.place(or3);
+        for (int p = 0; p < 3; ++p) {
+            TDevice* a = tb.place(and2);
+            TTestBoard::in(a, 0, pairs[p][0]);
+            if (pairs[p][1]) TTestBoard::in(a, 1, pairs[p][1]);
+            TWireComplex* t = tb.net();
+            TTestBoard::out(a, 0, t);
+            TTestBoard::in(m, p, t);
+        }
+        carry = tb.net();
+        TTestBoard::out(m, 0, carry);
+        TDevice* r = tb.place(reg);
+        TTestBoard::in(r, 0, sum[size_t(i)]);
+        TTestBoard::in(r, 1, clock);
+        TTestBoard::out(r, 0, q[size_t(i)]);
+    }
+    c->check = [q](long cycles) -> std::string {
+        const long want = (cycles * addend) % (1 << bits);
+        return Value(q) == want ? "" : "holds " + std::to_string(Value(q)) + ", want " + std::to_string(want);
+    };
+    return c;
+}
+
+// A ring of inverters from all nets 0: every net changes in every step, so
+// every device is evaluated in every step. A "cycle" is two steps.
+std::unique_ptr<TClocked> BusyRing(int length)
+{
+    auto c = std::make_unique<TClocked>();
+    c->period = 2;
+    TWireComplex* first = c->tb.net();
+    TWireComplex* prev = first;
+    for (int i = 0; i < length; ++i) {
+        TWireComplex* next = i + 1 < length ? c->tb.net() : first;
+        TDevice* d = c->tb.place(Inverter());
+        TTestBoard::in(d, 0, prev);
+        TTestBoard::out(d, 0, next);
+        prev = next;
+    }
+    TBoardEngine* b = c->tb.board.get();
+    c->check = [b](long) -> std::string {
+        for (const auto& w : b->wireComplexList)
+            if (w->GetState != 0) return "the ring went out of step";
+        return "";
+    };
+    return c;
+}
+
+std::unique_ptr<TClocked> Make(int circuit)
+{
+    switch (circuit) {
+    case 0: return InverterChains(1, 100);
+    case 1: return InverterChains(1, 1000);
+    case 2: return InverterChains(1, 10000);
+    case 3: return InverterChains(100, 100);
+    case 4: return InverterChains(1000, 10);
+    case 5: return RippleCounter(16);
+    case 6: return Accumulator();
+    default: return BusyRing(10000);
+    }
+}
+
+const char* const kNames[] = {"100 inverters",  "1000 inverters", "10000 inverters", "100 chains x 100",
+                              "1000 chains x 10", "16-bit ripple counter", "4-bit accumulator",
+                              "10000-inverter ring, all busy"};
+
+void BM_ClockCycles(benchmark::State& state)
+{
+    const int circuit = int(state.range(0));
+    const bool activity = state.range(1) != 0;
+    auto c = Make(circuit);
+    int64_t now = c->period / 2 + 1;
+    SetMilliSecsSource([&now] { return now++; });   // the clock reads it once per step
+    circuitStepMode = activity ? stepAuto : stepFull;
+    // Whole periods per call, some 20,000 steps: a call's first step is a
+    // full one that takes in changes made between calls.
+    const int perCall = std::max(1, 20000 / c->period);
+    // Two periods first: from its first state (every net 0) a long chain is
+    // busy everywhere until the clock's values have run through it.
+    c->tb.board->runSteps(2 * c->period);
+    long cycles = 0;
+    for (auto _ : state) {
+        c->tb.board->runSteps(c->period * perCall);
+        cycles += perCall;
+    }
+    circuitStepMode = stepAuto;
+    SetMilliSecsSource(nullptr);
+    if (std::string e = c->check(cycles + 2); !e.empty()) state.SkipWithError(e.c_str());
+    state.SetLabel(std::string(kNames[circuit]) + (activity ? ", activity" : ", full"));
+    state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
+    state.counters["devices"] = double(c->tb.board->deviceList.size());
+    c->tb.board->Destroy();
+}
+
+// ---- frame rate -----------------------------------------------------------------------
+
+constexpr int kW = 1920, kH = 1080;
+
+// 10,000 devices on a grid, one wire segment per net: a clock drives a
+// 16-bit counter, whose bits light lamps and feed 16 long chains of buffers
+// and gates (so a change of a bit runs down its chain); the rest of the board
+// is idle gates.
+TBoardEnginePtr FrameBoard(int devices)
+{
+    auto board = TBoardEngine::Create();
+    const int cols = 130, cell = 6;
+    int placed = 0;
+    auto place = [&](const TDraftPtr& type) {
+        auto d = TDevice::Create(type, (placed % cols) * cell, (placed / cols) * cell);
+        ++placed;
+        board->deviceList.push_back(d);
+        return d.get();
+    };
+    auto net = [&](TDevice* from, int pin) {
+        auto w = TWireComplex::Create();
+        board->wireComplexList.push_back(w);
+        const int x = from->xPos + from->draft->getOutputXPos(pin, from);
+        const int y = from->yPos + from->draft->getOutputYPos(pin, from);
+        w->addWire(x, y, x + 1, y);
+        from->outputs[size_t(pin)] = w.get();
+        w->Input = from;
+        return w.get();
+    };
+    auto feed = [](TWireComplex* w, TDevice* to, int pin) {
+        to->inputs[size_t(pin)] = w;
+        w->outputList.push_back(to);
+    };
+    TDevice* clock = place(TTicker::Create(20));
+    TWireComplex* clk = net(clock, 0);
+    TDevice* counter = place(TCounter::Create(16));
+    feed(clk, counter, 0);
+    auto led = TLed::Create(255, 0, 0);
+    auto buffer = TLogic::Create(1, TLogic::kindDelay, 0);
+    auto and2 = TLogic::Create(2, TLogic::kindAnd, 0);
+    std::vector<TWireComplex*> bits;
+    for (int i = 0; i < 16; ++i) {
+        bits.push_back(net(counter, i));
+        feed(bits.back(), place(led), 0);
+    }
+    const int chainLength = (devices - placed) / 20;
+    for (int i = 0; i < 16; ++i) {
+        TWireComplex* prev = bits[size_t(i)];
+        for (int k = 0; k < chainLength; ++k) {
+            TDevice* d = place(k % 2 ? TDraftPtr(and2) : TDraftPtr(buffer));
+            feed(prev, d, 0);
+            if (k % 2) feed(bits[size_t((i + 1) % 16)], d, 1);
+            prev = net(d, 0);
+        }
+    }
+    while (placed < devices) net(place(and2), 0);
+    return board;
+}
+
+void BM_FrameRate(benchmark::State& state)
+{
+    LoadBenchPictures();
+    const bool activity = state.range(0) != 0;
+    auto board = FrameBoard(10000);
+    board->setSimulationSpeed(32);   // the highest speed setting
+    TRasterGraphics g(kW, kH);
+    SetGraphics(&g);
+    int64_t now = 0;
+    SetMilliSecsSource([&now] { return now; });
+    circuitStepMode = activity ? stepAuto : stepFull;
+    auto frame = [&] {
+        now += 16;   // 60 frames per second
+        board->Update(-100, -100, 0, 0, 0, 0);
+        board->Draw(0, 0, 1, 1, kW, kH, 0);
+        ResetDrawState();
+    };
+    frame();
+    for (auto _ : state) {
+        frame();
+        benchmark::ClobberMemory();
+    }
+    circuitStepMode = stepAuto;
+    SetMilliSecsSource(nullptr);
+    SetGraphics(nullptr);
+    state.SetLabel(activity ? "activity" : "full");
+    state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["counter"] = board->deviceList[1]->data;
+    board->Destroy();
+}
+
+} // namespace
+
+BENCHMARK(BM_ClockCycles)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

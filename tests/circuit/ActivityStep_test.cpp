@@ -1,0 +1,194 @@
+// The activity-driven step must give what the full step gives, for every net
+// after every step, and it must leave out only what cannot change.
+#include "StepComparison.h"
+
+#include "FileTestSupport.h"
+
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts its evaluations; its output is the OR of its inputs. How it may be
+// skipped is set per test.
+class TCountingOr : public TFeatureDraft {
+public:
+    static std::shared_ptr<TCountingOr> Create(int skip)
+    {
+        auto t = std::make_shared<TCountingOr>();
+        t->width = 2;
+        t->Height = 3;
+        t->_AddConInput(0, "", SIDE_LEFT);
+        t->_AddConInput(1, "", SIDE_LEFT);
+        t->_AddConOutput(0, "", SIDE_RIGHT);
+        t->stepSkip = skip;
+        return t;
+    }
+    int Update(std::span<const int> in, std::span<int> out, TDevice*) override
+    {
+        ++calls;
+        out[0] = in[0] | in[1];
+        return 1;
+    }
+    int clickAble() override { return 0; }
+    std::string GetName() override { return "or"; }
+    std::string getID() override { return "$countingor" + std::to_string(stepSkip); }
+    int calls = 0;
+};
+
+class ActivityStep : public ::testing::Test {
+protected:
+    TRegistryGuard registry;
+    TCapturedLog log;
+    std::string base;
+
+    void SetUp() override
+    {
+        base = std::string(QV_TEST_TMP) + "/activity_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        DeleteDir(base, true);
+        CreateDir(base);
+        TBoardEngine::historyBase = base;
+    }
+    void TearDown() override
+    {
+        TBoardEngine::historyBase.clear();
+        circuitStepMode = stepAuto;
+    }
+};
+
+TEST_F(ActivityStep, RandomBoardsGiveTheFullStepsValuesAfterEveryStep)
+{
+    long steps = 0;
+    for (int seed = 1; seed <= 10; ++seed) {
+        for (int mode : {stepActivity, stepAuto}) {
+            TStepComparison c(seed, seed % 3 == 0 ? 160 : 50);
+            EXPECT_EQ(c.run(12, 60, mode), "") << "seed " << seed << " mode " << mode;
+            steps += c.stepsCompared;
+        }
+    }
+    EXPECT_GT(steps, 5000);
+}
+
+// Every kind alone, its inputs held for whole runs: what it does at rest
+// matches what its type declares.
+TEST_F(ActivityStep, EveryKindAtRestGivesTheFullStepsValues)
+{
+    const size_t kinds = TStepComparison(1, 1).kinds();
+    for (size_t k = 0; k < kinds; ++k) {
+        TStepComparison c(int(k) + 1, 12, int(k));
+        EXPECT_EQ(c.run(20, 12, stepActivity), "") << "kind " << k;
+    }
+}
+
+// A chain of gates: only the device whose input changed is evaluated, a
+// device of a type that says nothing is evaluated in every step.
+TEST_F(ActivityStep, OnlyDevicesWithAChangedInputAreEvaluated)
+{
+    auto quiet = TCountingOr::Create(TDraft::skipCombinational);
+    auto plain = TCountingOr::Create(TDraft::skipNever);
+    TTestBoard tb;
+    TWireComplex* src = tb.net();
+    TDevice* source = tb.place(TTestSource::Create(1));
+    TTestBoard::out(source, 0, src);
+    TWireComplex* prev = src;
+    for (int i = 0; i < 5; ++i) {
+        TWireComplex* next = tb.net();
+        TDevice* d = tb.place(quiet);
+        TTestBoard::in(d, 0, prev);
+        TTestBoard::out(d, 0, next);
+        prev = next;
+    }
+    TDevice* p = tb.place(plain);
+    TTestBoard::in(p, 0, prev);
+    TTestBoard::out(p, 0, tb.net());
+
+    tb.board->runSteps(20);   // settles: the first step evaluates everything
+    EXPECT_EQ(quiet->calls, 5);
+    EXPECT_EQ(plain->calls, 20);
+
+    quiet->calls = plain->calls = 0;
+    source->data = 1;          // taken in by the next run's first step
+    tb.board->runSteps(10);
+    EXPECT_EQ(quiet->calls, 5 + 5);   // the first step, then one per link down the chain
+    EXPECT_EQ(plain->calls, 10);
+    EXPECT_EQ(prev->GetState, 1);
+}
+
+// An IC whose inner circuit rests is not stepped again until an input changes.
+TEST_F(ActivityStep, AnICAtRestIsLeftOutUntilAnInputChanges)
+{
+    auto quiet = TCountingOr::Create(TDraft::skipCombinational);
+    draftRegistry[quiet->getID()] = quiet;
+    TTestBoard inner;
+    TWireComplex* a = inner.net();
+    TWireComplex* q = inner.net();
+    TDevice* g = inner.place(quiet);
+    TTestBoard::in(g, 0, a);
+    TTestBoard::out(g, 0, q);
+    auto ic = TLoadedDraft::Create(flatten(*inner.board, {a}, {q}, "$ic99001"));
+
+    TTestBoard tb;
+    TWireComplex* in = tb.net();
+    TWireComplex* out = tb.net();
+    TDevice* d = tb.place(ic);
+    TTestBoard::in(d, 0, in);
+    TTestBoard::out(d, 0, out);
+    TDevice* src = tb.place(TTestSource::Create(1));
+    TTestBoard::out(src, 0, in);
+
+    tb.board->runSteps(10);
+    const int rest = quiet->calls;
+    EXPECT_EQ(rest, 1);
+    tb.board->runSteps(10);
+    EXPECT_EQ(quiet->calls, rest);   // the inner circuit rests
+
+    src->data = 1;   // the source is evaluated in every step
+    quiet->calls = 0;
+    circuitStepMode = stepActivity;
+    tb.board->runSteps(10);
+    EXPECT_EQ(out->GetState, 1);
+    EXPECT_LE(quiet->calls, 3);
+}
+
+// The one-step delay line, the constant and the flip-flops computed in place
+// give what their types' Update gives.
+TEST_F(ActivityStep, KernelsMatchTheTypesUpdate)
+{
+    TFastRandom rnd;
+    rnd.setSeed(5);
+    std::vector<TDraftPtr> types{TLogic::Create(1, TLogic::kindDelay, 1), TLogic::Create(1, TLogic::kindDelay, 0),
+                                 TLogic::Create(0, TLogic::kindConst, 0)};
+    for (int k = TRam::kindRS; k <= TRam::kindEdgeD; ++k)
+        for (int style : {0, 1}) types.push_back(TRam::Create(k, style));
+    for (const TDraftPtr& t : types) {
+        TTestBoard kernel, reference;
+        for (auto* tb : {&kernel, &reference}) {
+            TDevice* s = tb->place(TTestSource::Create(3));
+            TDevice* d = tb->place(t);
+            for (int i = 0; i < 3; ++i) TTestBoard::out(s, i, tb->net());
+            for (size_t i = 0; i < d->inputs.size(); ++i) {
+                TTestBoard::in(d, int(i), tb->board->wireComplexList[i].get());
+                d->invertedInputs[i] = int(i) == 1;
+            }
+            for (size_t i = 0; i < d->outputs.size(); ++i) {
+                TTestBoard::out(d, int(i), tb->net());
+                d->invertedOutputs[i] = int(i) == 0;
+            }
+        }
+        for (int step = 0; step < 200; ++step) {
+            const int bits = rnd.GetIntIn(0, 7);
+            kernel.board->deviceList[0]->data = reference.board->deviceList[0]->data = bits;
+            kernel.step();
+            for (const auto& d : reference.board->deviceList) d->Update();
+            for (const auto& w : reference.board->wireComplexList) SignalRules::flipNet(*w);
+            ASSERT_EQ(kernel.board->deviceList[1]->data, reference.board->deviceList[1]->data) << t->getID();
+            for (size_t i = 0; i < kernel.board->wireComplexList.size(); ++i)
+                ASSERT_EQ(kernel.board->wireComplexList[i]->GetState, reference.board->wireComplexList[i]->GetState)
+                    << t->getID() << " step " << step;
+        }
+    }
+}
+
+} // namespace

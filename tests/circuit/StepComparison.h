@@ -1,0 +1,341 @@
+// Random boards stepped twice over: one board with the full step, an identical
+// one with the activity-driven step, compared after every step (every net's
+// both sides, every device's data and state text, every IC's inner nets and
+// devices). Between runs both boards get the same edits, clicks, values set
+// from outside and undos. Used by the short comparison in the circuit tests
+// and by the long one in bench/.
+//
+// The boards hold gates of every kind and width with inverted pins, one-step
+// and longer delay lines, constants, every flip-flop kind, counters, shift
+// registers, decoders, multiplexers, adders, lamps, displays, switches, key
+// switches, clocks (square, random, random per period) on an injected
+// millisecond clock, user ICs with inner clocks or without, and diodes; nets
+// with several drivers and feedback loops come with the random wiring.
+#pragma once
+
+#include "CircuitTestUtil.h"
+
+#include "circuit/BoardEngine.h"
+#include "circuit/CircuitStep.h"
+#include "circuit/Diode.h"
+#include "circuit/FastRandom.h"
+#include "circuit/FlipFlops.h"
+#include "circuit/Gates.h"
+#include "circuit/Lamps.h"
+#include "circuit/LoadedDraft.h"
+#include "circuit/Switches.h"
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Everything that must be equal after a step.
+struct TBoardSnapshot {
+    std::vector<int> values;
+    std::vector<std::string> texts;
+    bool operator==(const TBoardSnapshot&) const = default;
+
+    static TBoardSnapshot of(const TBoardEngine& b)
+    {
+        TBoardSnapshot s;
+        for (const auto& w : b.wireComplexList) {
+            s.values.push_back(w->GetState);
+            s.values.push_back(w->State);
+        }
+        for (const auto& d : b.deviceList) {
+            s.values.push_back(d->data);
+            s.texts.push_back(d->stateInfo);
+            if (const TVDraft* v = TLoadedDraft::virtualDraftOf(d.get())) {
+                for (const auto& w : v->vWires) {
+                    s.values.push_back(w->GetState);
+                    s.values.push_back(w->State);
+                }
+                for (const auto& vd : v->vDevices) {
+                    s.values.push_back(vd->device->data);
+                    s.texts.push_back(vd->device->stateInfo);
+                }
+            }
+        }
+        return s;
+    }
+};
+
+class TStepComparison {
+public:
+    // A pair of identical boards of about `devices` devices; with onlyKind
+    // >= 0 all of one kind (an index into kinds()), fed by sources.
+    TStepComparison(int seed, int devices, int onlyKind = -1) : devices_(devices)
+    {
+        rnd_.setSeed(seed);
+        makeTypes(seed);
+        const uint32_t boardSeed = uint32_t(rnd_.GetInt());
+        for (auto* b : {&full_, &active_}) {
+            TFastRandom r;
+            r.setSeed(int(boardSeed));
+            if (onlyKind < 0)
+                fill(*b, r, devices_);
+            else
+                fillOneKind(*b, r, devices_, types_[size_t(onlyKind) % types_.size()]);
+        }
+    }
+    // How many kinds the boards use.
+    size_t kinds() const { return types_.size(); }
+    ~TStepComparison()
+    {
+        SetMilliSecsSource(nullptr);
+        circuitStepMode = stepAuto;
+        full_.board->Destroy();
+        active_.board->Destroy();
+    }
+
+    // `runs` runs of random length, each followed by the same random change
+    // of both boards. Returns "" or what differed first. `mode` is the
+    // activity board's step mode (stepAuto or stepActivity).
+    std::string run(int runs, int maxSteps, int mode)
+    {
+        for (int r = 0; r < runs; ++r) {
+            const int steps = rnd_.GetIntIn(1, maxSteps);
+            if (std::string e = compareRun(steps, mode); !e.empty())
+                return "run " + std::to_string(r) + ": " + e;
+            change();
+            if (TBoardSnapshot::of(*full_.board) != TBoardSnapshot::of(*active_.board))
+                return "run " + std::to_string(r) + ": the boards differ after the same change";
+        }
+        return "";
+    }
+
+    // How many steps were compared, and how many distinct states the full board went through.
+    long stepsCompared = 0;
+
+private:
+    int devices_;
+    TFastRandom rnd_;
+    TTestBoard full_, active_;
+    std::vector<TDraftPtr> types_;
+    std::shared_ptr<TSwich> toggle_, pulse_;
+    // Sources that hold their values for a whole run (set between runs), so
+    // that parts of a board rest while others move.
+    std::shared_ptr<TTestSource> source_ = TTestSource::Create(4);
+    int64_t now_ = 1000;
+
+    // Steps both boards `steps` steps from the same clock time and random state.
+    std::string compareRun(int steps, int mode)
+    {
+        TFastRandom& shared = sharedRandom();
+        const uint32_t a = shared.a_seed, b = shared.b_seed;
+        const int64_t start = now_;
+        SetMilliSecsSource([this] { return now_; });
+
+        std::vector<TBoardSnapshot> expected;
+        expected.reserve(size_t(steps));
+        circuitStepMode = stepFull;
+        full_.board->runSteps(steps, [&](int) {
+            expected.push_back(TBoardSnapshot::of(*full_.board));
+            now_ += 3;
+        });
+        const uint32_t a2 = shared.a_seed, b2 = shared.b_seed;
+
+        shared.a_seed = a;
+        shared.b_seed = b;
+        now_ = start;
+        circuitStepMode = mode;
+        std::string error;
+        active_.board->runSteps(steps, [&](int i) {
+            now_ += 3;
+            ++stepsCompared;
+            if (error.empty() && !(TBoardSnapshot::of(*active_.board) == expected[size_t(i)]))
+                error = "step " + std::to_string(i) + " of " + std::to_string(steps) + " differs";
+        });
+        circuitStepMode = stepAuto;
+        if (error.empty() && (shared.a_seed != a2 || shared.b_seed != b2)) error = "random numbers drawn differ";
+        return error;
+    }
+
+    void makeTypes(int seed)
+    {
+        for (int k : {TLogic::kindAnd, TLogic::kindOr, TLogic::kindXor})
+            for (int n : {1, 2, 3, 5})
+                for (int inv : {0, 1}) types_.push_back(TLogic::Create(n, k, inv));
+        types_.push_back(TLogic::Create(1, TLogic::kindDelay, 1));   // inverter
+        types_.push_back(TLogic::Create(1, TLogic::kindDelay, 0));   // buffer
+        types_.push_back(TLogic::Create(1, TLogic::kindDelay, 1));
+        types_.push_back(TLogic::Create(1, TLogic::kindDelay, 0));
+        types_.push_back(TLogic::Create(4, TLogic::kindDelay, 0));
+        types_.push_back(TLogic::Create(0, TLogic::kindConst, 0));
+        for (int k = TRam::kindRS; k <= TRam::kindEdgeD; ++k)
+            for (int style : {0, 1}) types_.push_back(TRam::Create(k, style));
+        types_.push_back(TCounter::Create(3));
+        types_.push_back(TShiftRegister::Create(3));
+        for (int k : {TConverter::kindPlain, TConverter::kindLatched, TConverter::kindEdge})
+            types_.push_back(TConverter::Create(2, k));
+        types_.push_back(TMultiplexer::Create(2, 0));
+        types_.push_back(TMultiplexer::Create(1, 1));
+        types_.push_back(TAdder::Create(0));
+        types_.push_back(TAdder::Create(1));
+        types_.push_back(TLed::Create(255, 0, 0));
+        types_.push_back(TDigital::Create(0, 255, 0, 0));
+        toggle_ = TSwich::Create(1, 0, -1);
+        pulse_ = TSwich::Create(0, 1, -1);
+        types_.push_back(toggle_);
+        types_.push_back(pulse_);
+        types_.push_back(TSwich::Create(0, 0, 65));   // a key switch (the key stays up)
+        types_.push_back(TTicker::Create(7));
+        types_.push_back(TTicker::Create(20));
+        types_.push_back(TTicker::Create(0));         // a random bit every step
+        types_.push_back(TTicker::Create(-12));       // a random bit per period
+        // Registered, so that undo finds them again.
+        for (const auto& t : types_) draftRegistry[t->getID()] = t;
+        draftRegistry[source_->getID()] = source_;
+
+        // User ICs: small random boards flattened, one with an inner clock.
+        const size_t plain = types_.size();
+        for (int i = 0; i < 3; ++i) {
+            TTestBoard inner;
+            TFastRandom r;
+            r.setSeed(seed * 31 + i);
+            fill(inner, r, 10 + 6 * i, plain - (i == 2 ? 0 : 5), false);
+            auto& nets = inner.board->wireComplexList;
+            auto desc = flatten(*inner.board, {nets[0].get(), nets[1].get(), nets[2].get()},
+                                {nets[3].get(), nets[4].get()}, "$ic" + std::to_string(88000 + seed * 10 + i));
+            desc->updateCycles = 1 + i % 2;
+            auto ic = TLoadedDraft::Create(desc);
+            draftRegistry[ic->getID()] = ic;
+            types_.push_back(ic);
+            inner.board->Destroy();
+        }
+    }
+
+    // Random devices (of the first `typeCount` types) on random nets, some
+    // of them driven by sources.
+    void fill(TTestBoard& tb, TFastRandom& r, int count, size_t typeCount = 0, bool sources = true)
+    {
+        if (typeCount == 0) typeCount = types_.size();
+        const int nets = std::max(8, count * 3 / 4);
+        for (int i = 0; i < nets; ++i) tb.net();
+        for (int i = 0; sources && i < std::max(1, count / 12); ++i) {
+            TDevice* s = tb.place(source_);
+            for (int k = 0; k < 4; ++k) TTestBoard::out(s, k, tb.board->wireComplexList[size_t(4 * i + k)].get());
+            s->data = r.GetIntIn(0, 15);
+        }
+        for (int i = 0; i < count; ++i) addDevice(tb, r, typeCount);
+        for (int i = 0; i < count / 8; ++i) addDiode(tb, r);
+    }
+
+    // `count` devices of one type whose inputs are fed by sources (or open);
+    // outputs on their own nets, some shared.
+    void fillOneKind(TTestBoard& tb, TFastRandom& r, int count, const TDraftPtr& type)
+    {
+        const int sources = 3;
+        for (int i = 0; i < 4 * sources + count; ++i) tb.net();
+        auto& nets = tb.board->wireComplexList;
+        for (int i = 0; i < sources; ++i) {
+            TDevice* s = tb.place(source_);
+            for (int k = 0; k < 4; ++k) TTestBoard::out(s, k, nets[size_t(4 * i + k)].get());
+            s->data = r.GetIntIn(0, 15);
+        }
+        for (int i = 0; i < count; ++i) {
+            TDevice* d = tb.place(type);
+            for (size_t k = 0; k < d->inputs.size(); ++k) {
+                if (r.GetIntIn(0, 9)) TTestBoard::in(d, int(k), nets[size_t(r.GetIntIn(0, 4 * sources - 1))].get());
+                d->invertedInputs[k] = r.GetIntIn(0, 3) == 0;
+            }
+            for (size_t k = 0; k < d->outputs.size(); ++k) {
+                TTestBoard::out(d, int(k), nets[size_t(4 * sources + r.GetIntIn(0, count - 1))].get());
+                d->invertedOutputs[k] = r.GetIntIn(0, 3) == 0;
+            }
+            d->data = r.GetIntIn(0, 1) ? r.GetIntIn(-1, 4) : 0;
+        }
+    }
+
+    // A random net, or none (openInTen in ten); inputs take a source's net
+    // half of the time.
+    TWireComplex* pickNet(TTestBoard& tb, TFastRandom& r, int openInTen, bool input = false)
+    {
+        if (r.GetIntIn(0, 9) < openInTen) return nullptr;
+        auto& nets = tb.board->wireComplexList;
+        int sourceNets = 0;
+        for (const auto& d : tb.board->deviceList) sourceNets += d->draft == source_ ? 4 : 0;
+        sourceNets = std::min(sourceNets, int(nets.size()));
+        if (input && sourceNets > 0 && r.GetIntIn(0, 1)) return nets[size_t(r.GetIntIn(0, sourceNets - 1))].get();
+        return nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))].get();
+    }
+
+    void addDevice(TTestBoard& tb, TFastRandom& r, size_t typeCount)
+    {
+        // Gates and delay lines make half of them, as on real boards.
+        const size_t gates = 28;
+        const size_t t = r.GetIntIn(0, 1) ? size_t(r.GetIntIn(0, int(gates) - 1))
+                                          : size_t(r.GetIntIn(0, int(typeCount) - 1));
+        TDevice* d = tb.place(types_[std::min(t, typeCount - 1)]);
+        for (size_t i = 0; i < d->inputs.size(); ++i) {
+            if (TWireComplex* w = pickNet(tb, r, 1, true)) TTestBoard::in(d, int(i), w);
+            d->invertedInputs[i] = r.GetIntIn(0, 3) == 0;
+        }
+        for (size_t i = 0; i < d->outputs.size(); ++i) {
+            if (TWireComplex* w = pickNet(tb, r, 3)) TTestBoard::out(d, int(i), w);
+            d->invertedOutputs[i] = r.GetIntIn(0, 3) == 0;
+        }
+        // Stored states, also odd ones as a damaged file may hold.
+        d->data = r.GetIntIn(0, 1) ? r.GetIntIn(-1, 4) : 0;
+    }
+
+    void addDiode(TTestBoard& tb, TFastRandom& r)
+    {
+        tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, pickNet(tb, r, 0), pickNet(tb, r, 0)));
+    }
+
+    // One random change, the same on both boards.
+    void change()
+    {
+        const int what = rnd_.GetIntIn(0, 9);
+        const uint32_t seed = uint32_t(rnd_.GetInt());
+        for (auto* tb : {&full_, &active_}) {
+            TFastRandom r;
+            r.setSeed(int(seed));
+            auto& list = tb->board->deviceList;
+            auto& nets = tb->board->wireComplexList;
+            TDevice* d = list.empty() ? nullptr : list[size_t(r.GetIntIn(0, int(list.size()) - 1))].get();
+            for (const auto& x : list)
+                if (x->draft == source_ && r.GetIntIn(0, 2) == 0) x->data = r.GetIntIn(0, 15);
+            switch (what) {
+            case 0:   // clicks on every switch
+                for (const auto& x : list)
+                    if (x->draft == toggle_ || x->draft == pulse_) x->onClick();
+                break;
+            case 1:   // a value set from outside
+                if (!nets.empty()) nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))]->GetState ^= 1;
+                break;
+            case 2:   // an input moves to another net
+                if (d && !d->inputs.empty()) {
+                    const size_t p = size_t(r.GetIntIn(0, int(d->inputs.size()) - 1));
+                    d->inputs[p] = pickNet(*tb, r, 2, true);
+                }
+                break;
+            case 3:   // an output moves
+                if (d && !d->outputs.empty()) d->outputs[0] = pickNet(*tb, r, 2);
+                break;
+            case 4:   // a pin inverted
+                if (d && !d->invertedInputs.empty()) d->invertedInputs[0] = 1 - d->invertedInputs[0];
+                break;
+            case 5:
+                addDevice(*tb, r, types_.size());
+                break;
+            case 6:
+                addDiode(*tb, r);
+                break;
+            case 7:   // a diode goes
+                if (!tb->board->diodeList.empty()) tb->board->diodeList.erase(tb->board->diodeList.begin());
+                break;
+            case 8:   // devices' states set from outside
+                for (int i = 0; i < 5 && !list.empty(); ++i)
+                    list[size_t(r.GetIntIn(0, int(list.size()) - 1))]->data = r.GetIntIn(-1, 4);
+                break;
+            default:   // a device removed and put back by undo
+                if (d && tb->board->removeDevice(list[0])) tb->board->undoChange();
+                break;
+            }
+        }
+    }
+};
