@@ -119,13 +119,25 @@ int TLuaDraft::_getDefaultValues()
     return 0;
 }
 
+int TLuaDraft::pcall(int nargs, int nresults)
+{
+    const int r = ScriptPCall(L_, nargs, nresults, 0);
+    if (r == 0) {
+        timeouts_ = 0;
+    } else if (ScriptErrorText(L_).find(kTooLong) != std::string::npos && ++timeouts_ == kMaxTimeouts) {
+        DebugLog("Lua device '" + filePath + "'(" + _name + ") is stopped: it ran too long " +
+                 std::to_string(kMaxTimeouts) + " times in a row");
+    }
+    return r;
+}
+
 void TLuaDraft::callHook(const char* name, TDevice* device, bool report)
 {
-    if (dead_ || !L_) return;
+    if (dead_ || !L_ || suspended()) return;
     TCurrentScope scope(this, device);
     const int base = lua_gettop(L_);
     lua_getglobal(L_, name);
-    if (ScriptPCall(L_, 0, 0, 0) != 0 && report) onError(ScriptErrorText(L_));
+    if (pcall(0, 0) != 0 && report) onError(ScriptErrorText(L_));
     lua_settop(L_, base);
 }
 
@@ -199,13 +211,13 @@ int TLuaDraft::Update(std::span<const int> in, std::span<int> out, TDevice* devi
 {
     const int nOut = int(out.size());
     std::fill(out.begin(), out.end(), 0);
-    if (dead_ || !L_) return nOut;
+    if (dead_ || !L_ || suspended()) return nOut;
     TCurrentScope scope(this, device);
     const int base = lua_gettop(L_);
     lua_checkstack(L_, int(in.size()) + nOut + 2);
     lua_getglobal(L_, "update");
     for (int v : in) lua_pushboolean(L_, v == 1);
-    if (ScriptPCall(L_, int(in.size()), nOut, 0) != 0) {
+    if (pcall(int(in.size()), nOut) != 0) {
         onError(ScriptErrorText(L_));
     } else {
         for (int i = 0; i < nOut; ++i) out[size_t(i)] = lua_toboolean(L_, base + 1 + i) ? 1 : 0;

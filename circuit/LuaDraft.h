@@ -19,7 +19,10 @@
 //
 // Every call into a script (chunk, init, update, click callbacks, close) is
 // stopped with the Lua error "script ran too long" once it has run for
-// kMaxCallMs; an update stopped so drives its outputs to 0 for that step.
+// kMaxCallMs; an update stopped so drives its outputs to 0 for that step. A
+// type whose calls are stopped kMaxTimeouts times in a row is suspended: its
+// script is not called again (outputs 0) until the type is replaced, so that
+// a script that always loops cannot slow the program down to a crawl.
 //
 // Texts cross to Lua as 8-bit characters: the UTF-8 strings of the program go
 // in as Latin-1 bytes ("?" above U+00FF) and Lua strings come back one
@@ -67,6 +70,8 @@ public:
     static constexpr int64_t kMaxCallMs = 250;
     // Memory a restricted script's state may hold.
     static constexpr size_t kRestrictedMemory = size_t(64) << 20;
+    // Calls in a row stopped for running too long that suspend the type.
+    static constexpr int kMaxTimeouts = 3;
     // Most input (output) pins a script may add.
     static constexpr int kMaxPins = 1024;
     // The error text of a call stopped for running too long.
@@ -98,6 +103,7 @@ public:
 
     int rights() const { return rights_; }
     bool dead() const { return dead_; }
+    bool suspended() const { return timeouts_ >= kMaxTimeouts; }
     lua_State* luaState() const { return L_; }
 
     // The defaults (no size, turnable, white, icon 16), then init(); an error
@@ -138,6 +144,10 @@ private:
     int rights_ = rightsFull;
     bool dead_ = false;
     std::set<std::string> loggedErrors_;
+    int timeouts_ = 0;
+
+    // lua_pcall under the time limit; counts the calls stopped in a row.
+    int pcall(int nargs, int nresults);
 
     // Calls the global function `name` with no arguments in protected mode
     // for device; an error goes to onError when report is set.

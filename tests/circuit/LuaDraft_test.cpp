@@ -481,7 +481,20 @@ TEST_F(LuaDraftTest, ARunawayCallIsStoppedAndTheTypeGoesOn)
         EXPECT_EQ(run(*t, {}), std::vector<int>{0}) << c.update;
         EXPECT_EQ(run(*t, {}), std::vector<int>{0}) << c.update;
         EXPECT_EQ(log.count(TLuaDraft::kTooLong), 1u) << c.update << log.text();
+        // The third stop in a row suspends the type: its script is not called again.
+        EXPECT_FALSE(t->suspended());
+        run(*t, {});
+        EXPECT_TRUE(t->suspended());
+        EXPECT_TRUE(log.contains("Lua device ''(loop) is stopped: it ran too long 3 times in a row"));
+        EXPECT_EQ(run(*t, {}), std::vector<int>{0});
+        EXPECT_EQ(globalText(t->luaState(), "calls"), "4") << c.update;
     }
+    // A call that returns in time ends the run of stops.
+    auto u = make("n = 0\nfunction init() setID('$some') end\n"
+                  "function update() n = n + 1 if n % 2 == 0 then while true do end end end");
+    ASSERT_TRUE(u);
+    for (int i = 0; i < 6; ++i) run(*u, {});
+    EXPECT_FALSE(u->suspended());
     // Loading and the test run are limited too.
     EXPECT_FALSE(make("while true do end"));
     EXPECT_TRUE(log.contains(std::string("luaError2: ")));
