@@ -165,9 +165,10 @@ int TLuaDraft::TestCode(const std::string& text, std::string& error)
     if (ok) {
         lua_getglobal(L, "update");
         const int n = countInputs();
-        lua_checkstack(L, n + 1);
-        for (int i = 0; i < n; ++i) lua_pushboolean(L, 0);
-        ok = ScriptPCall(L, n, countOutputs(), 0) == 0;
+        ok = lua_checkstack(L, n + countOutputs() + 1) != 0;
+        if (!ok) lua_pushliteral(L, "too many pins");
+        for (int i = 0; ok && i < n; ++i) lua_pushboolean(L, 0);
+        ok = ok && ScriptPCall(L, n, countOutputs(), 0) == 0;
     }
     if (ok) {
         lua_settop(L, 0);
@@ -214,7 +215,7 @@ int TLuaDraft::Update(std::span<const int> in, std::span<int> out, TDevice* devi
     if (dead_ || !L_ || suspended()) return nOut;
     TCurrentScope scope(this, device);
     const int base = lua_gettop(L_);
-    lua_checkstack(L_, int(in.size()) + nOut + 2);
+    if (!lua_checkstack(L_, int(in.size()) + nOut + 2)) return nOut;
     lua_getglobal(L_, "update");
     for (int v : in) lua_pushboolean(L_, v == 1);
     if (pcall(int(in.size()), nOut) != 0) {

@@ -68,7 +68,9 @@ constexpr int kHookCount = 10000;
 
 void limitHook(lua_State* L, lua_Debug*)
 {
-    if (Clock::now() < callDeadline) return;
+    // Outside a call (a finalizer run by the collector) an error would have
+    // no protected call to end in.
+    if (callDepth == 0 || Clock::now() < callDeadline) return;
     // From now on every instruction fails, so a script that catches the
     // error with pcall cannot go on.
     lua_sethook(L, limitHook, LUA_MASKCOUNT, 1);

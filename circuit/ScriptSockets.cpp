@@ -44,13 +44,15 @@ struct TLookup {
     }
 };
 
-std::shared_ptr<TLookup> lookUp(const std::string& host, const std::string& port, int timeoutMs)
+// numericOnly: addresses only, no name server asked.
+std::shared_ptr<TLookup> lookUp(const std::string& host, const std::string& port, int timeoutMs, bool numericOnly)
 {
     auto job = std::make_shared<TLookup>();
-    std::thread([job, host, port] {
+    std::thread([job, host, port, numericOnly] {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
+        if (numericOnly) hints.ai_flags = AI_NUMERICHOST;
         addrinfo* list = nullptr;
         int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
         std::lock_guard<std::mutex> lock(job->m);
@@ -104,12 +106,18 @@ int ScriptConnectTCP(const std::string& host, int port, bool loopbackOnly)
 {
     if (port <= 0 || port > 65535 || host.empty() || host.find('\0') != std::string::npos) return -1;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
-    auto job = lookUp(host, std::to_string(port), kConnectTimeoutMs);
+    // Loopback only: no name lookups either (a lookup reaches the name server
+    // and could carry data out); "localhost" is the one name allowed.
+    const bool numericOnly = loopbackOnly && host != "localhost";
+    auto job = lookUp(host, std::to_string(port), kConnectTimeoutMs, numericOnly);
     if (!job) {
         DebugLog("Script connection to '" + host + "' gave up: the name lookup took too long");
         return -1;
     }
-    if (job->rc != 0) return -1;
+    if (job->rc != 0) {
+        if (numericOnly) DebugLog("Script from a board file may only connect to this machine, not to '" + host + "'");
+        return -1;
+    }
     bool refused = false;
     for (const addrinfo* ai = job->list; ai; ai = ai->ai_next) {
         if (loopbackOnly && !isLoopback(ai->ai_addr)) {

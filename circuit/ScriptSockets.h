@@ -11,7 +11,8 @@ constexpr int kConnectTimeoutMs = 3000;
 constexpr int kSendTimeoutMs = 250;
 
 // A connected socket to host:port, or -1. loopbackOnly: only addresses of this
-// machine's loopback interface (127.0.0.0/8, ::1) are tried.
+// machine's loopback interface (127.0.0.0/8, ::1) are tried, and no name but
+// "localhost" is looked up.
 int ScriptConnectTCP(const std::string& host, int port, bool loopbackOnly);
 
 // Sends the bytes. 1 when all were sent; 0 when they could not be sent in

@@ -560,12 +560,14 @@ TEST_F(LuaDraftTest, RestrictedScriptsReachOnlyThisMachine)
     TListener listener;
     auto t = make("function init() setID('$r') addOutput('', 1, 0, 0) end\n"
                   "function update() return connectTCP('127.0.0.1', " + std::to_string(listener.port) +
-                      ") ~= 0 and connectTCP('192.0.2.1', 80) == 0 end",
+                      ") ~= 0 and connectTCP('localhost', " + std::to_string(listener.port) +
+                      ") ~= 0 and connectTCP('192.0.2.1', 80) == 0 and connectTCP('example.invalid', 80) == 0 end",
                   TLuaDraft::rightsRestricted);
     ASSERT_TRUE(t);
     EXPECT_EQ(run(*t, {}), std::vector<int>{1});
     EXPECT_TRUE(log.contains("may only connect to this machine, not to '192.0.2.1'"));
-    EXPECT_EQ(t->sockets.size(), 1u);
+    EXPECT_TRUE(log.contains("may only connect to this machine, not to 'example.invalid'"));
+    EXPECT_EQ(t->sockets.size(), 2u);
 }
 
 // ---- dead types ----------------------------------------------------------------------------------
