@@ -96,29 +96,18 @@ TLuaDraft& current(lua_State* L)
 
 // ---- the registered functions ------------------------------------------------------------
 
-int fSetMenuName(lua_State* L)
+// setMenuName, setMenuCaption, setMenuKind, setID: a text field of the type.
+template <auto Field> int fSetText(lua_State* L)
 {
-    current(L)._name = checkText(L, 1);
+    const std::string text = checkText(L, 1);
+    current(L).*Field = text;
     return 0;
 }
-int fSetMenuCaption(lua_State* L)
+// setMenuIcon, setTurnable, setMouseSensitive: a number field of the type.
+template <auto Field> int fSetNumber(lua_State* L)
 {
-    current(L)._desc = checkText(L, 1);
-    return 0;
-}
-int fSetMenuKind(lua_State* L)
-{
-    current(L)._kind = checkText(L, 1);
-    return 0;
-}
-int fSetMenuIcon(lua_State* L)
-{
-    current(L)._icon = checkInt(L, 1);
-    return 0;
-}
-int fSetID(lua_State* L)
-{
-    current(L).id = checkText(L, 1);
+    const int n = checkInt(L, 1);
+    current(L).*Field = n;
     return 0;
 }
 int fSetSize(lua_State* L)
@@ -143,11 +132,6 @@ int fSetColor(lua_State* L)
         LuaCurrentDevice->_g = g;
         LuaCurrentDevice->_b = b;
     }
-    return 0;
-}
-int fSetTurnable(lua_State* L)
-{
-    current(L).turnable = checkInt(L, 1);
     return 0;
 }
 int fSetName(lua_State* L)
@@ -210,11 +194,6 @@ template <int Side> int fAddOutputSide(lua_State* L)
     roomForPin(L, d.output_xpos);
     d._AddConOutput(index, cap, Side);
     d.invOutputs.push_back(inv);
-    return 0;
-}
-int fSetMouseSensitive(lua_State* L)
-{
-    current(L)._clickable = checkInt(L, 1);
     return 0;
 }
 int fGetData(lua_State* L)
@@ -309,14 +288,14 @@ int fConsole(lua_State* L)
 }
 
 const luaL_Reg kScriptFunctions[] = {
-    {"setMenuName", fSetMenuName},
-    {"setMenuCaption", fSetMenuCaption},
-    {"setMenuKind", fSetMenuKind},
-    {"setMenuIcon", fSetMenuIcon},
-    {"setID", fSetID},
+    {"setMenuName", fSetText<&TLuaDraft::_name>},
+    {"setMenuCaption", fSetText<&TLuaDraft::_desc>},
+    {"setMenuKind", fSetText<&TLuaDraft::_kind>},
+    {"setMenuIcon", fSetNumber<&TLuaDraft::_icon>},
+    {"setID", fSetText<&TLuaDraft::id>},
     {"setSize", fSetSize},
     {"setColor", fSetColor},
-    {"setTurnable", fSetTurnable},
+    {"setTurnable", fSetNumber<&TLuaDraft::turnable>},
     {"setName", fSetName},
     {"addInput", fAddInput},
     {"addInputLeft", fAddInputSide<TDraft::SIDE_LEFT>},
@@ -328,7 +307,7 @@ const luaL_Reg kScriptFunctions[] = {
     {"addOutputRight", fAddOutputSide<TDraft::SIDE_RIGHT>},
     {"addOutputTop", fAddOutputSide<TDraft::SIDE_TOP>},
     {"addOutputBottom", fAddOutputSide<TDraft::SIDE_BOTTOM>},
-    {"setMouseSensitive", fSetMouseSensitive},
+    {"setMouseSensitive", fSetNumber<&TLuaDraft::_clickable>},
     {"getData", fGetData},
     {"setData", fSetData},
     {"getChannel", fGetChannel},

@@ -462,6 +462,22 @@ protected:
     TApp* app = nullptr;
 };
 
+// Texts resolve in English while it lives; the previous language comes back.
+struct TEnglishTexts {
+    TEnglishTexts()
+    {
+        SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
+        SetLocalizationMode(true);
+    }
+    ~TEnglishTexts()
+    {
+        SetLocalizationMode(on);
+        SetLocalizationLanguage(language);
+    }
+    const bool on = LocalizationMode();
+    const TLanguagePtr language = LocalizationLanguage();
+};
+
 } // namespace
 
 TEST_F(CatalogueApp, StartUpCreatesTheChooserAndFillsTheRegistry)
@@ -605,19 +621,7 @@ TEST_F(CatalogueApp, UserICsLandInTheirCategoryWithTheirIcon)
 TEST_F(CatalogueApp, ScriptsOfTheFolderLandInTheirCategoryAndTheMenu)
 {
     // The menu texts are resolved here.
-    const bool wasOn = LocalizationMode();
-    const TLanguagePtr wasLanguage = LocalizationLanguage();
-    SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
-    SetLocalizationMode(true);
-    struct TRestore {
-        bool on;
-        TLanguagePtr language;
-        ~TRestore()
-        {
-            SetLocalizationMode(on);
-            SetLocalizationLanguage(language);
-        }
-    } restore{wasOn, wasLanguage};
+    const TEnglishTexts english;
     ASSERT_TRUE(CreateDir("scripts", false));
     auto script = [](const std::string& id, const std::string& name, const std::string& kind) {
         return "function init() setID('" + id + "') setMenuName('" + name + "') setMenuKind('" + kind +
@@ -674,19 +678,7 @@ TEST_F(CatalogueApp, ScriptsOfTheFolderLandInTheirCategoryAndTheMenu)
 TEST_F(CatalogueApp, ImportingAnICReportsSuccessOnlyWhenItIsRegistered)
 {
     // The success notice names the file through its text, so texts are resolved here.
-    const bool wasOn = LocalizationMode();
-    const TLanguagePtr wasLanguage = LocalizationLanguage();
-    SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
-    SetLocalizationMode(true);
-    struct TRestore {
-        bool on;
-        TLanguagePtr language;
-        ~TRestore()
-        {
-            SetLocalizationMode(on);
-            SetLocalizationLanguage(language);
-        }
-    } restore{wasOn, wasLanguage};
+    const TEnglishTexts english;
     makeApp();
     app->generateDraftElements();
     writeIC(dir + "/new.ic", icDesc("$ic300", "New IC"));
