@@ -147,53 +147,47 @@ int pinCoord(lua_State* L, int arg)
 {
     return std::clamp(checkInt(L, arg), -TDraftTool::maxDraftSide, TDraftTool::maxDraftSide);
 }
-void roomForPin(lua_State* L, const std::vector<int>& pins)
+// The pin arrays of inputs or outputs of a type.
+struct TPinLists {
+    std::vector<std::string>& cap;
+    std::vector<int>&x, &y, &inv;
+};
+TPinLists pinLists(TLuaDraft& d, bool output)
 {
-    if (int(pins.size()) >= TLuaDraft::kMaxPins) luaL_error(L, "too many pins (at most %d)", TLuaDraft::kMaxPins);
+    if (output) return {d.output_cap, d.output_xpos, d.output_ypos, d.invOutputs};
+    return {d.input_cap, d.input_xpos, d.input_ypos, d.invInputs};
+}
+TPinLists roomForPin(lua_State* L, TLuaDraft& d, bool output)
+{
+    TPinLists p = pinLists(d, output);
+    if (int(p.x.size()) >= TLuaDraft::kMaxPins) luaL_error(L, "too many pins (at most %d)", TLuaDraft::kMaxPins);
+    return p;
 }
 
-int fAddInput(lua_State* L)
+// addInput, addOutput: caption, x, y, inv (a stored position).
+template <bool Output> int fAddPin(lua_State* L)
 {
     const std::string cap = checkText(L, 1);
     const int x = pinCoord(L, 2), y = pinCoord(L, 3), inv = checkInt(L, 4);
-    TLuaDraft& d = current(L);
-    roomForPin(L, d.input_xpos);
-    d.input_cap.push_back(cap);
-    d.input_xpos.push_back(x);
-    d.input_ypos.push_back(y);
-    d.invInputs.push_back(inv);
+    TPinLists p = roomForPin(L, current(L), Output);
+    p.cap.push_back(cap);
+    p.x.push_back(x);
+    p.y.push_back(y);
+    p.inv.push_back(inv);
     return 0;
 }
-int fAddOutput(lua_State* L)
-{
-    const std::string cap = checkText(L, 1);
-    const int x = pinCoord(L, 2), y = pinCoord(L, 3), inv = checkInt(L, 4);
-    TLuaDraft& d = current(L);
-    roomForPin(L, d.output_xpos);
-    d.output_cap.push_back(cap);
-    d.output_xpos.push_back(x);
-    d.output_ypos.push_back(y);
-    d.invOutputs.push_back(inv);
-    return 0;
-}
-template <int Side> int fAddInputSide(lua_State* L)
+// addInputLeft ... addOutputBottom: caption, place on the side, inv.
+template <bool Output, int Side> int fAddPinOnSide(lua_State* L)
 {
     const std::string cap = checkText(L, 1);
     const int index = pinCoord(L, 2), inv = checkInt(L, 3);
     TLuaDraft& d = current(L);
-    roomForPin(L, d.input_xpos);
-    d._AddConInput(index, cap, Side);
-    d.invInputs.push_back(inv);
-    return 0;
-}
-template <int Side> int fAddOutputSide(lua_State* L)
-{
-    const std::string cap = checkText(L, 1);
-    const int index = pinCoord(L, 2), inv = checkInt(L, 3);
-    TLuaDraft& d = current(L);
-    roomForPin(L, d.output_xpos);
-    d._AddConOutput(index, cap, Side);
-    d.invOutputs.push_back(inv);
+    TPinLists p = roomForPin(L, d, Output);
+    if (Output)
+        d._AddConOutput(index, cap, Side);
+    else
+        d._AddConInput(index, cap, Side);
+    p.inv.push_back(inv);
     return 0;
 }
 int fGetData(lua_State* L)
@@ -297,16 +291,16 @@ const luaL_Reg kScriptFunctions[] = {
     {"setColor", fSetColor},
     {"setTurnable", fSetNumber<&TLuaDraft::turnable>},
     {"setName", fSetName},
-    {"addInput", fAddInput},
-    {"addInputLeft", fAddInputSide<TDraft::SIDE_LEFT>},
-    {"addInputRight", fAddInputSide<TDraft::SIDE_RIGHT>},
-    {"addInputTop", fAddInputSide<TDraft::SIDE_TOP>},
-    {"addInputBottom", fAddInputSide<TDraft::SIDE_BOTTOM>},
-    {"addOutput", fAddOutput},
-    {"addOutputLeft", fAddOutputSide<TDraft::SIDE_LEFT>},
-    {"addOutputRight", fAddOutputSide<TDraft::SIDE_RIGHT>},
-    {"addOutputTop", fAddOutputSide<TDraft::SIDE_TOP>},
-    {"addOutputBottom", fAddOutputSide<TDraft::SIDE_BOTTOM>},
+    {"addInput", fAddPin<false>},
+    {"addInputLeft", fAddPinOnSide<false, TDraft::SIDE_LEFT>},
+    {"addInputRight", fAddPinOnSide<false, TDraft::SIDE_RIGHT>},
+    {"addInputTop", fAddPinOnSide<false, TDraft::SIDE_TOP>},
+    {"addInputBottom", fAddPinOnSide<false, TDraft::SIDE_BOTTOM>},
+    {"addOutput", fAddPin<true>},
+    {"addOutputLeft", fAddPinOnSide<true, TDraft::SIDE_LEFT>},
+    {"addOutputRight", fAddPinOnSide<true, TDraft::SIDE_RIGHT>},
+    {"addOutputTop", fAddPinOnSide<true, TDraft::SIDE_TOP>},
+    {"addOutputBottom", fAddPinOnSide<true, TDraft::SIDE_BOTTOM>},
     {"setMouseSensitive", fSetNumber<&TLuaDraft::_clickable>},
     {"getData", fGetData},
     {"setData", fSetData},

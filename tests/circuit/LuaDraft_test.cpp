@@ -376,6 +376,23 @@ TEST_F(LuaDraftTest, NumbersFromScriptsAreClampedAndTruncated)
     EXPECT_EQ(d->data, -7);
 }
 
+TEST_F(LuaDraftTest, PinsAndSizeStayBounded)
+{
+    auto t = make("function init() setID('$big') setSize(1e6, 3) addInput('far', 1e9, -1e9, 0) "
+                  "for i = 1, 2000 do addInputLeft('', i, 0) end end");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width, TDraftTool::maxDraftSide + 1);   // too large to be registered
+    EXPECT_EQ(TDraftTool::registerDraft(t), 0);
+    EXPECT_EQ(t->countInputs(), TLuaDraft::kMaxPins);
+    EXPECT_EQ(t->invInputs.size(), size_t(TLuaDraft::kMaxPins));
+    EXPECT_EQ(t->input_xpos[0], TDraftTool::maxDraftSide);
+    EXPECT_EQ(t->input_ypos[0], -TDraftTool::maxDraftSide);
+    TLuaDraft u;
+    std::string error;
+    EXPECT_EQ(u.TestCode("function init() for i = 1, 2000 do addOutput('', 1, i, 0) end end", error), 0);
+    EXPECT_NE(error.find("too many pins (at most 1024)"), std::string::npos) << error;
+}
+
 TEST_F(LuaDraftTest, TextsCrossAsLatin1)
 {
     // The source holds "ä" (UTF-8 in the program); the script sees one byte.
