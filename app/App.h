@@ -9,7 +9,8 @@
 //   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
 //   AppTabs.cpp       the tab arrays, the tab menu and the window title
 //   AppMenus.cpp      the menu bar and the tool hot keys
-//   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs
+//   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs, scripted types
+//   ScriptImport.cpp  script import and reload, installing the scripts a board carried
 //   BoardCallbacks.cpp the five functions a board reports through
 //   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, undo/redo step menus
 //   SpeedWindow.cpp   the simulation speed window

@@ -1,7 +1,7 @@
 // The device catalogue: the chooser's categories and built-in entries, the
 // user ICs of the "ics" folder, the device scripts of the "scripts" folder,
-// the registration of ICs that arrive later (IC tool, imports, board files)
-// and the File menu's submenu of imported scripts.
+// the registration of ICs and scripts that arrive later (IC tool, imports,
+// board files) and the File menu's submenu of imported scripts.
 #include "app/Catalogue.h"
 #include "app/App.h"
 
@@ -410,7 +410,7 @@ int TApp::luaKatIndex(const std::string& kind)
     return katIdxUDIC;
 }
 
-std::shared_ptr<TDraft> TApp::_addLuaObj(const std::shared_ptr<TLuaDraft>& object, int carried)
+std::shared_ptr<TDraft> TApp::_addLuaObj(const std::shared_ptr<TLuaDraft>& object, int installed)
 {
     if (!object) return nullptr;
     const std::string id = object->getID();
@@ -428,8 +428,8 @@ std::shared_ptr<TDraft> TApp::_addLuaObj(const std::shared_ptr<TLuaDraft>& objec
     const auto kats = katTable();
     const TGadgetPtr category = kats[size_t(luaKatIndex(object->_kind))];
     if (draftTool && category) {
-        draftTool->addDraft(object->_name, object->_desc, object->_icon, category, object, 1 - carried, {}, {}, 0, {},
-                            0);
+        draftTool->addDraft(object->_name, object->_desc, object->_icon, category, object, 1 - installed, {}, {}, 0,
+                            {}, 0);
     } else {
         TDraftTool::registerDraft(object);
     }
@@ -437,7 +437,7 @@ std::shared_ptr<TDraft> TApp::_addLuaObj(const std::shared_ptr<TLuaDraft>& objec
         DebugLog("Draft '" + id + "' was not registered");
         return nullptr;
     }
-    object->extra = 1 - carried;
+    object->extra = 1 - installed;
     return object;
 }
 
