@@ -115,7 +115,9 @@ protected:
     {
         auto t = TLuaDraft::Create(source);
         EXPECT_TRUE(t);
-        if (t) EXPECT_TRUE(app_->_addLuaObj(t, 1));
+        if (t) {
+            EXPECT_TRUE(app_->_addLuaObj(t, 1));
+        }
         return t;
     }
 
