@@ -9,7 +9,8 @@
 //   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
 //   AppTabs.cpp       the tab arrays, the tab menu and the window title
 //   AppMenus.cpp      the menu bar and the tool hot keys
-//   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs
+//   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs, scripted types
+//   ScriptImport.cpp  script import and reload, installing the scripts a board carried
 //   BoardCallbacks.cpp the five functions a board reports through
 //   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, undo/redo step menus
 //   SpeedWindow.cpp   the simulation speed window
@@ -466,17 +467,45 @@ public:
     // Reads a user IC from an .ic file and registers it (_addUDIC, not carried).
     // Null when the file is no readable IC or the registration is refused.
     std::shared_ptr<TDraft> _loadDescDraft(const std::string& path);
-    // A scripted device type from a .lua file; null (scripted types are not
-    // part of this build yet).
+    // A scripted device type (full rights) from a .lua file, registered as
+    // installed with filePath = path. Null when the file cannot be read, the
+    // script makes no type or the registration is refused (each logged).
     std::shared_ptr<TLuaDraft> _loadLuaDraft(const std::string& path);
     // Registers a user IC in its chooser category (carried 1: it came with a
     // board file, category "Extern ICs"). Null, with the log line
     // "Draft '<id>' already loaded", when the identifier is taken.
     std::shared_ptr<TDraft> _addUDIC(const std::shared_ptr<TICDescription>& desc, int carried);
-    // Registers a scripted device type; null (not part of this build yet).
-    std::shared_ptr<TDraft> _addLuaObj(const std::shared_ptr<TLuaDraft>& object, int carried);
-    // Rebuilds the File menu's submenu of imported scripts (disabled when empty).
+    // Registers a scripted device type in the category of its kind word;
+    // installed 1 for a script of the scripts folder (its extra becomes 0),
+    // 0 for one a board file carried (extra 1). Null, logged, when the type
+    // has no identifier or the identifier is taken (a script never replaces
+    // a built-in type, an IC or another script).
+    std::shared_ptr<TDraft> _addLuaObj(const std::shared_ptr<TLuaDraft>& object, int installed);
+    // The category (TKatIndex) of a script's kind word (exact match), else Unsorted ICs.
+    static int luaKatIndex(const std::string& kind);
+    // Rebuilds the File menu's submenu of imported scripts: one item per
+    // registered scripted type, sorted by chooser name, that opens its file
+    // (disabled when there is none).
     int rebuildImportedLuaMenu();
+
+    // ---- script import and reload (ScriptImport.cpp) ------------------------------
+
+    // Stores the script of the current tab in the scripts folder: saved there
+    // under its file name when that is free, else after a notice through the
+    // save dialog (starting in the scripts folder); unless that save
+    // succeeds the tab keeps its old path. Nothing unless tab is current.
+    int luaImportScript(const TBoardEnginePtr& tab);
+    // Rebuilds the scripted type from the tab's source (full rights) and
+    // swaps it in for the registered type of its identifier on every open
+    // board; asks first when pins or size changed and the type is in use.
+    // The old type is destroyed (dead). Nothing unless tab is current.
+    int luaReloadScript(const TBoardEnginePtr& tab, const std::string& source);
+    // 1 when a device on any open tab's board has this very type.
+    int draftInUse(const TDraftPtr& type);
+    // Installs the scripts a board file carried: each written to
+    // scripts/<identifier>[k].lua and registered as installed; the success
+    // texts are appended to report. Returns how many were installed.
+    int importCarriedScripts(const std::vector<std::shared_ptr<TLuaDraft>>& scripts, std::string& report);
     // The eleven categories in table order (katEmitter ... katExIC).
     std::array<TGadgetPtr, 11> katTable() const;
     // Number of icons in the category icon strip (kats.png); 0 when unreadable.

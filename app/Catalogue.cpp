@@ -1,7 +1,7 @@
 // The device catalogue: the chooser's categories and built-in entries, the
 // user ICs of the "ics" folder, the device scripts of the "scripts" folder,
-// the registration of ICs that arrive later (IC tool, imports, board files)
-// and the File menu's submenu of imported scripts.
+// the registration of ICs and scripts that arrive later (IC tool, imports,
+// board files) and the File menu's submenu of imported scripts.
 #include "app/Catalogue.h"
 #include "app/App.h"
 
@@ -11,12 +11,15 @@
 #include "circuit/KeyNames.h"
 #include "circuit/Lamps.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/Switches.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
+#include "platform/Stream.h"
 #include "platform/qt/Gui.h"
 
+#include <algorithm>
 #include <cctype>
 
 const TKatInfo kKatInfo[katCount] = {
@@ -311,6 +314,8 @@ int TApp::generateDraftElements()
     const auto kats = katTable();
     for (const auto& entry : BuiltInCatalogue()) registerEntry(draftTool.get(), kats[size_t(entry.category)], entry);
 
+    // Board files carry scripts: they become (restricted) scripted types.
+    InstallScriptedTypeHooks();
     // Scripts before ICs: an IC built from a scripted device then finds its type.
     if (!DirExists(scriptsFolder)) CreateDir(scriptsFolder, false);
     for (const auto& name : ListDir(scriptsFolder)) {
@@ -339,8 +344,21 @@ std::shared_ptr<TDraft> TApp::_loadDescDraft(const std::string& path)
 
 std::shared_ptr<TLuaDraft> TApp::_loadLuaDraft(const std::string& path)
 {
-    DebugLog("Cannot load device script '" + path + "': scripted device types are not part of this build");
-    return nullptr;
+    TBank bytes;
+    if (!LoadBank(path, bytes)) {
+        DebugLog("Cannot read device script '" + path + "'");
+        return nullptr;
+    }
+    // The script is 8-bit text: each byte one character.
+    std::string text = Latin1ToUtf8(std::string(bytes.begin(), bytes.end()));
+    auto type = TLuaDraft::Create(text, TLuaDraft::rightsFull);
+    if (!type) {
+        DebugLog("Device script '" + path + "' does not make a device type");
+        return nullptr;
+    }
+    type->filePath = path;
+    if (!_addLuaObj(type, 1)) return nullptr;
+    return type;
 }
 
 std::shared_ptr<TDraft> TApp::_addUDIC(const std::shared_ptr<TICDescription>& desc, int carried)
@@ -380,19 +398,74 @@ std::shared_ptr<TDraft> TApp::_addUDIC(const std::shared_ptr<TICDescription>& de
     return draft;
 }
 
-std::shared_ptr<TDraft> TApp::_addLuaObj(const std::shared_ptr<TLuaDraft>& object, int carried)
+int TApp::luaKatIndex(const std::string& kind)
 {
-    (void)carried;
-    if (object) DebugLog("Cannot register a device script: scripted device types are not part of this build");
-    return nullptr;
+    static const std::pair<const char*, int> words[] = {
+        {"emitter", katIdxEmitter}, {"feedback", katIdxFeedback}, {"logic", katIdxLogic},
+        {"adder", katIdxAdder},     {"ram", katIdxRam},           {"decoder", katIdxDecoder},
+        {"counter", katIdxCounter},
+    };
+    for (const auto& [word, index] : words)
+        if (kind == word) return index;
+    return katIdxUDIC;
+}
+
+std::shared_ptr<TDraft> TApp::_addLuaObj(const std::shared_ptr<TLuaDraft>& object, int installed)
+{
+    if (!object) return nullptr;
+    const std::string id = object->getID();
+    if (id.empty()) {
+        DebugLog("Lua script '" + object->filePath + "' (" + object->_name + ") has no identifier");
+        return nullptr;
+    }
+    // A script never takes the place of a built-in type, an IC or another script.
+    if (TDraftPtr taken = TDraftTool::getDraft(id)) {
+        DebugLog("Draft '" + id + "' already loaded" +
+                 (dynamic_cast<TLuaDraft*>(taken.get()) ? "" : " (not a script: lua script '" + object->filePath +
+                                                                   "' refused)"));
+        return nullptr;
+    }
+    const auto kats = katTable();
+    const TGadgetPtr category = kats[size_t(luaKatIndex(object->_kind))];
+    if (draftTool && category) {
+        draftTool->addDraft(object->_name, object->_desc, object->_icon, category, object, 1 - installed, {}, {}, 0,
+                            {}, 0);
+    } else {
+        TDraftTool::registerDraft(object);
+    }
+    if (TDraftTool::getDraft(id) != object) {
+        DebugLog("Draft '" + id + "' was not registered");
+        return nullptr;
+    }
+    object->extra = 1 - installed;
+    return object;
 }
 
 int TApp::rebuildImportedLuaMenu()
 {
     if (!menuLastOpenedLua) return 0;
     for (const auto& item : menuLastOpenedLua->Children()) item->Free();
-    // One item per registered scripted type (tagOpenRecent opens its file) joins here
-    // with the scripted device types; until then the submenu stays empty.
-    menuLastOpenedLua->Disable();
+    std::vector<std::shared_ptr<TLuaDraft>> scripts;
+    for (const auto& [id, type] : draftRegistry)
+        if (auto s = std::dynamic_pointer_cast<TLuaDraft>(type)) scripts.push_back(s);
+    if (scripts.empty()) {
+        menuLastOpenedLua->Disable();
+        if (Window) Window->UpdateWindowMenu();
+        return 0;
+    }
+    menuLastOpenedLua->Enable();
+    std::stable_sort(scripts.begin(), scripts.end(),
+                     [](const auto& a, const auto& b) { return a->Compare(*b) < 0; });
+    for (const auto& s : scripts) {
+        std::string text = LocalizeString("{{le_luafile}}");
+        text = ReplacePlaceholder(text, "dat1", s->_name);
+        text = ReplacePlaceholder(text, "dat2", StripDir(s->filePath));
+        auto item = CreateMenu(text, tagOpenRecent, menuLastOpenedLua);
+        if (!item) continue;
+        item->extra = TTextObject::Create(s->filePath);
+        item->context = item->extra;
+        setFileTypeIcon(item, 1);
+    }
+    if (Window) Window->UpdateWindowMenu();
     return 0;
 }

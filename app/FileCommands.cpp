@@ -8,6 +8,7 @@
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
@@ -365,9 +366,14 @@ int TApp::addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList
         ics.push_back(desc);
     }
     icCount = int(ics.size());
-    // Scripted types are counted as carried; installing them comes with the
-    // scripted device types.
-    luaCount = int(luaList.size());
+    std::vector<std::shared_ptr<TLuaDraft>> scripts;
+    for (const auto& script : luaList) {
+        if (!script) continue;
+        auto installed = std::dynamic_pointer_cast<TLuaDraft>(TDraftTool::getDraft(script->getID()));
+        if (installed && installed->extra == 0) continue;
+        scripts.push_back(script);
+    }
+    luaCount = int(scripts.size());
     bool doICs = icCount > 0 && importICs;
     if (!doICs && !(luaCount > 0 && importScripts)) return 0;
     if (ask) {
@@ -401,6 +407,7 @@ int TApp::addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList
             report += ReplacePlaceholder(LocalizeString("{{imp_ic}}"), "dat", name);
         }
     }
+    if (luaCount > 0 && importScripts) importCarriedScripts(scripts, report);
     setLoadingWindow(0);
     if (!report.empty()) ::Notify(report, false);
     return 0;

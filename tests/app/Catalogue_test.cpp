@@ -13,6 +13,7 @@
 #include "circuit/KeyTable.h"
 #include "circuit/Lamps.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/Switches.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -461,6 +462,22 @@ protected:
     TApp* app = nullptr;
 };
 
+// Texts resolve in English while it lives; the previous language comes back.
+struct TEnglishTexts {
+    TEnglishTexts()
+    {
+        SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
+        SetLocalizationMode(true);
+    }
+    ~TEnglishTexts()
+    {
+        SetLocalizationMode(on);
+        SetLocalizationLanguage(language);
+    }
+    const bool on = LocalizationMode();
+    const TLanguagePtr language = LocalizationLanguage();
+};
+
 } // namespace
 
 TEST_F(CatalogueApp, StartUpCreatesTheChooserAndFillsTheRegistry)
@@ -601,33 +618,67 @@ TEST_F(CatalogueApp, UserICsLandInTheirCategoryWithTheirIcon)
     EXPECT_EQ(app->katLogic->ItemShownText(row), "{{kat_all}}");
 }
 
-TEST_F(CatalogueApp, ScriptedTypesAreNotPartOfThisBuild)
+TEST_F(CatalogueApp, ScriptsOfTheFolderLandInTheirCategoryAndTheMenu)
 {
+    // The menu texts are resolved here.
+    const TEnglishTexts english;
+    ASSERT_TRUE(CreateDir("scripts", false));
+    auto script = [](const std::string& id, const std::string& name, const std::string& kind) {
+        return "function init() setID('" + id + "') setMenuName('" + name + "') setMenuKind('" + kind +
+               "') setMenuCaption('" + name + " tip') setSize(2, 2) addOutputRight('', 0, 0) end";
+    };
+    writeText("scripts/b.lua", script("$s1", "Zeta", "logic"));
+    writeText("scripts/a.lua", script("$s2", "Alpha", "Logic"));
+    writeText("scripts/c.lua", script("$s3", "Mid", "counter"));
+    writeText("scripts/d.lua", script("$logic0|2", "Not a gate", "logic"));   // a built-in identifier
+    writeText("scripts/e.lua", script("$s1", "Second", "logic"));            // taken by b.lua
+    writeText("scripts/f.lua", "function init(");
+    writeText("scripts/g.lua", "function init() setMenuName('no id') end");
     makeApp();
-    EXPECT_FALSE(app->_loadLuaDraft("scripts/none.lua"));
-    EXPECT_TRUE(logHas("Cannot load device script 'scripts/none.lua'"));
+    app->generateDraftElements();
+
+    auto zeta = std::dynamic_pointer_cast<TLuaDraft>(TDraftTool::getDraft("$s1"));
+    ASSERT_TRUE(zeta);
+    EXPECT_EQ(zeta->_name, "Zeta");
+    EXPECT_EQ(zeta->filePath, "scripts/b.lua");
+    EXPECT_EQ(zeta->extra, 0);
+    EXPECT_EQ(zeta->rights(), TLuaDraft::rightsFull);
+    EXPECT_TRUE(hasRow(app->katLogic, "Zeta"));
+    EXPECT_TRUE(hasRow(app->katUDIC, "Alpha"));   // kind words match exactly
+    EXPECT_TRUE(hasRow(app->katCounter, "Mid"));
+    EXPECT_FALSE(hasRow(app->katLogic, "Second"));
+    EXPECT_TRUE(as<TLogic>(TDraftTool::getDraft("$logic0|2")));
+    EXPECT_TRUE(logHas("Draft '$logic0|2' already loaded (not a script"));
+    EXPECT_TRUE(logHas("luaError: "));
+    EXPECT_TRUE(logHas("Device script 'scripts/f.lua' does not make a device type"));
+    EXPECT_TRUE(logHas("Lua script 'scripts/g.lua' (no id) has no identifier"));
+
+    // The submenu lists the registered scripts by name, each opening its file.
+    ASSERT_TRUE(app->menuLastOpenedLua->Enabled());
+    std::vector<std::string> texts, paths;
+    for (const auto& item : app->menuLastOpenedLua->Children()) {
+        texts.push_back(item->Text());
+        paths.push_back(ObjectText(item->context));
+        EXPECT_EQ(item->tag, 6);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Alpha (a.lua)", "Mid (c.lua)", "Zeta (b.lua)"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"scripts/a.lua", "scripts/c.lua", "scripts/b.lua"}));
+
+    // A script a board carried goes to its category too, marked as carried.
+    app->addNewBoard(nullptr, 0);
+    auto carried = TLuaDraft::Create(script("$s9", "Carried", "adder"), TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(carried);
+    app->board->_addLua(carried);
+    EXPECT_EQ(TDraftTool::getDraft("$s9"), carried);
+    EXPECT_EQ(carried->extra, 1);
+    EXPECT_TRUE(hasRow(app->katAdder, "Carried"));
     EXPECT_FALSE(app->_addLuaObj(nullptr, 0));
-    app->rebuildImportedLuaMenu();
-    EXPECT_TRUE(app->menuLastOpenedLua->Children().empty());
-    EXPECT_FALSE(app->menuLastOpenedLua->Enabled());
 }
 
 TEST_F(CatalogueApp, ImportingAnICReportsSuccessOnlyWhenItIsRegistered)
 {
     // The success notice names the file through its text, so texts are resolved here.
-    const bool wasOn = LocalizationMode();
-    const TLanguagePtr wasLanguage = LocalizationLanguage();
-    SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
-    SetLocalizationMode(true);
-    struct TRestore {
-        bool on;
-        TLanguagePtr language;
-        ~TRestore()
-        {
-            SetLocalizationMode(on);
-            SetLocalizationLanguage(language);
-        }
-    } restore{wasOn, wasLanguage};
+    const TEnglishTexts english;
     makeApp();
     app->generateDraftElements();
     writeIC(dir + "/new.ic", icDesc("$ic300", "New IC"));

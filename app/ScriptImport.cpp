@@ -1,0 +1,155 @@
+// Scripts and the application: importing a script tab into the scripts
+// folder, rebuilding its device type from the edited source and swapping it
+// into every open board, whether a type is in use, and installing the
+// scripts a board file carried.
+#include "app/App.h"
+#include "app/Catalogue.h"
+#include "app/FileNames.h"
+
+#include "circuit/Device.h"
+#include "circuit/LuaDraft.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Localization.h"
+#include "platform/Stream.h"
+#include "platform/qt/Gui.h"
+#include "tools/DraftTool.h"
+
+namespace {
+
+// Whether devices placed with the old type would lose their wiring on the new one.
+bool pinsDiffer(const TDraft& a, const TDraft& b)
+{
+    return a.width != b.width || a.Height != b.Height || a.turnable != b.turnable ||
+           a.countInputs() != b.countInputs() || a.countOutputs() != b.countOutputs();
+}
+
+} // namespace
+
+int TApp::luaImportScript(const TBoardEnginePtr& tab)
+{
+    if (!DirExists(scriptsFolder)) CreateDir(scriptsFolder, false);
+    if (!tab || tab != board || tabBoards.empty()) return 0;
+    const std::string name = StripDir(getLastSavepath());
+    const std::string target = std::string(scriptsFolder) + "/" + name;
+    DebugLog("Import lua script to '" + target + "'");
+    if (!name.empty() && FileType(target) == FILETYPE_NONE) {
+        menSave(target);
+        return 0;
+    }
+    if (name.empty())
+        ::Notify(LocalizeString("{{le_givename}}"), false);
+    else
+        ::Notify(ReplacePlaceholder(LocalizeString("{{le_anothername}}"), "dat", name), false);
+    // The save dialog starts in the scripts folder. Unless the script really
+    // was saved, the tab keeps its old path: a later save must not
+    // overwrite the other script.
+    const std::string remembered = getLastSavepath();
+    setLastSavepath(target);
+    if (menSaveAs("") != 1 && board == tab) setLastSavepath(remembered);
+    updateWindowTitle();
+    return 0;
+}
+
+int TApp::luaReloadScript(const TBoardEnginePtr& tab, const std::string& source)
+{
+    if (!tab || tab != board || tabBoards.empty()) return 0;
+    const std::string path = getLastSavepath();
+    auto type = TLuaDraft::Create(source, TLuaDraft::rightsFull);
+    if (!type) {
+        DebugLog("Lua script could not be loaded(" + path + ")!");
+        return 0;
+    }
+    const std::string id = type->getID();
+    if (id.empty()) {
+        DebugLog("Lua script could not be reloaded, no valid id given (" + path + ")!");
+        return 0;
+    }
+    if (type->width > TDraftTool::maxDraftSide || type->Height > TDraftTool::maxDraftSide) {
+        DebugLog("Lua script could not be reloaded, the device is too large (" + path + ")!");
+        return 0;
+    }
+    TDraftPtr old = TDraftTool::getDraft(id);
+    auto oldScript = std::dynamic_pointer_cast<TLuaDraft>(old);
+    if (old && !oldScript) {
+        DebugLog("Lua script could not be reloaded, '" + id + "' names a built-in device or an IC (" + path + ")!");
+        return 0;
+    }
+    if (old && draftInUse(old) && pinsDiffer(*old, *type)) {
+        DebugLog("There could be problems when reloading " + path);
+        const std::string q = ReplacePlaceholder(LocalizeString("{{le_reloadprob}}"), "dat", type->_name);
+        if (Confirm(q, true) != 1) return 0;
+    }
+    // Holders the boards do not know of (a chooser row, an IC, a selection)
+    // keep the old type: it is dead from now on, never a closed state.
+    if (oldScript) oldScript->Destroy();
+    for (const auto& b : tabBoards) {
+        if (!b) continue;
+        b->reloadDraft(type);
+        if (old && b->modeDevice_Draft == old) b->modeDevice_Draft = type;
+    }
+    if (old) {
+        if (draftTool) draftTool->removeDraft(old);
+        auto it = draftRegistry.find(id);
+        if (it != draftRegistry.end() && it->second == old) draftRegistry.erase(it);
+    }
+    type->filePath = path;
+    if (!_addLuaObj(type, 1)) DebugLog("Lua script could not be registered (" + path + ")!");
+    if (draftTool) draftTool->rebuild();
+    rebuildImportedLuaMenu();
+    DebugLog("Reloaded lua script (" + path + ")");
+    return 0;
+}
+
+int TApp::draftInUse(const TDraftPtr& type)
+{
+    if (!type) return 0;
+    for (const auto& b : tabBoards)
+        if (b && b->draftInUse(type.get())) return 1;
+    return 0;
+}
+
+int TApp::importCarriedScripts(const std::vector<std::shared_ptr<TLuaDraft>>& scripts, std::string& report)
+{
+    int count = 0;
+    for (const auto& carried : scripts) {
+        if (!carried) continue;
+        const std::string id = carried->getID();
+        TDraftPtr registered = TDraftTool::getDraft(id);
+        auto script = std::dynamic_pointer_cast<TLuaDraft>(registered);
+        if (registered && !script) {
+            DebugLog("Cannot import lua-script '" + id + "': the identifier names a built-in device or an IC");
+            continue;
+        }
+        if (script && script->extra == 0) continue;   // installed meanwhile
+        // The registered carried copy is the one the open boards use.
+        auto type = script ? script : carried;
+        if (!DirExists(scriptsFolder)) CreateDir(scriptsFolder, false);
+        const std::string base = SafeFileName(id);
+        std::string file = SafePathIn(scriptsFolder, base + ".lua");
+        for (int k = 0; FileType(file) != FILETYPE_NONE; ++k)
+            file = SafePathIn(scriptsFolder, base + std::to_string(k) + ".lua");
+        const std::string bytes = Utf8ToLatin1(type->source);
+        if (!AtomicWriteFile(file, TBank(bytes.begin(), bytes.end()))) {
+            DebugLog("Cannot export lua-script '" + file + "'!");
+            continue;
+        }
+        if (registered) {
+            if (draftTool) draftTool->removeDraft(registered);
+            auto it = draftRegistry.find(id);
+            if (it != draftRegistry.end() && it->second == registered) draftRegistry.erase(it);
+        }
+        type->filePath = file;
+        if (!_addLuaObj(type, 1)) {
+            DebugLog("Cannot register lua-script '" + file + "'!");
+            continue;
+        }
+        report += ReplacePlaceholder(LocalizeString("{{imp_lua}}"), "dat", file);
+        ++count;
+    }
+    if (count) {
+        if (draftTool) draftTool->rebuild();
+        rebuildImportedLuaMenu();
+    }
+    return count;
+}

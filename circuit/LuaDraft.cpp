@@ -1,0 +1,297 @@
+// TLuaDraft: loading, the test run, the per-step call, the click callbacks,
+// error reporting, drawing and the board reader's hooks.
+#include "circuit/LuaDraft.h"
+
+#include "circuit/BoardFile.h"
+#include "circuit/Device.h"
+#include "circuit/LuaScriptApi.h"
+#include "circuit/ScriptSockets.h"
+
+#include "platform/DebugLog.h"
+#include "platform/Stream.h"
+
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+
+#include <algorithm>
+
+TLuaDraft* LuaCurrentDraft = nullptr;
+TDevice* LuaCurrentDevice = nullptr;
+int LuaTestMode = 0;
+
+namespace {
+
+// Makes a type and device current for one call into a script and puts the
+// previous ones back afterwards, so that nothing points at a type that goes.
+class TCurrentScope {
+public:
+    TCurrentScope(TLuaDraft* draft, TDevice* device) : draft_(LuaCurrentDraft), device_(LuaCurrentDevice)
+    {
+        LuaCurrentDraft = draft;
+        LuaCurrentDevice = device;
+    }
+    ~TCurrentScope()
+    {
+        LuaCurrentDraft = draft_;
+        LuaCurrentDevice = device_;
+    }
+    TCurrentScope(const TCurrentScope&) = delete;
+    TCurrentScope& operator=(const TCurrentScope&) = delete;
+
+private:
+    TLuaDraft* draft_;
+    TDevice* device_;
+};
+
+// The error handler of a restricted chunk (no debug library): the message as it is.
+int plainMessage(lua_State* L)
+{
+    lua_settop(L, 1);
+    return 1;
+}
+
+// Pushes debug.traceback, or plainMessage where there is no debug library.
+void pushTraceback(lua_State* L)
+{
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "traceback");
+        lua_remove(L, -2);
+        if (lua_isfunction(L, -1)) return;
+    }
+    lua_pop(L, 1);
+    lua_pushcfunction(L, plainMessage);
+}
+
+// Loads a source as a chunk named by its own text, so that errors read
+// [string "<first line>..."]:LINE: message.
+int loadSource(lua_State* L, const std::string& source)
+{
+    const std::string bytes = Utf8ToLatin1(source);
+    return luaL_loadbuffer(L, bytes.data(), bytes.size(), bytes.c_str());
+}
+
+// Most distinct error texts one type logs.
+constexpr size_t kMaxLoggedErrors = 64;
+
+} // namespace
+
+std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int rights)
+{
+    auto d = std::make_shared<TLuaDraft>();
+    d->rights_ = rights == rightsRestricted ? rightsRestricted : rightsFull;
+    d->source = source;
+    d->L_ = NewScriptState(d->rights_);
+    if (!d->L_) return nullptr;
+    lua_State* L = d->L_;
+    TCurrentScope scope(d.get(), nullptr);
+    if (loadSource(L, source) != 0) {
+        DebugLog("luaError: " + ScriptErrorText(L));
+        return nullptr;   // the destructor closes the state
+    }
+    // [handler, chunk, handler]: the handler is the chunk's one argument too.
+    pushTraceback(L);
+    lua_insert(L, 1);
+    lua_pushvalue(L, 1);
+    if (ScriptPCall(L, 1, LUA_MULTRET, 1) != 0) {
+        DebugLog("luaError2: " + ScriptErrorText(L));
+        return nullptr;
+    }
+    lua_settop(L, 0);
+    d->_getDefaultValues();
+    return d;
+}
+
+TLuaDraft::~TLuaDraft()
+{
+    closeSockets();
+    CloseScriptState(L_);
+}
+
+int TLuaDraft::_getDefaultValues()
+{
+    width = 0;
+    Height = 0;
+    turnable = 1;
+    colR = colG = colB = 255;
+    _icon = 16;
+    callHook("init", nullptr, false);
+    return 0;
+}
+
+int TLuaDraft::pcall(int nargs, int nresults)
+{
+    const int r = ScriptPCall(L_, nargs, nresults, 0);
+    if (r == 0) {
+        timeouts_ = 0;
+    } else if (ScriptErrorText(L_).find(kTooLong) != std::string::npos && ++timeouts_ == kMaxTimeouts) {
+        DebugLog("Lua device '" + filePath + "'(" + _name + ") is stopped: it ran too long " +
+                 std::to_string(kMaxTimeouts) + " times in a row");
+    }
+    return r;
+}
+
+void TLuaDraft::callHook(const char* name, TDevice* device, bool report)
+{
+    if (dead_ || !L_ || suspended()) return;
+    TCurrentScope scope(this, device);
+    const int base = lua_gettop(L_);
+    lua_getglobal(L_, name);
+    if (pcall(0, 0) != 0 && report) onError(ScriptErrorText(L_));
+    lua_settop(L_, base);
+}
+
+int TLuaDraft::TestCode(const std::string& text, std::string& error)
+{
+    error.clear();
+    TCurrentScope scope(this, nullptr);
+    LuaTestMode = 1;
+    lua_State* L = NewScriptState(rightsFull);
+    if (!L) {
+        LuaTestMode = 0;
+        error = "cannot make a Lua state";
+        return 0;
+    }
+    bool ok = loadSource(L, text) == 0;
+    if (ok) {
+        pushTraceback(L);
+        ok = ScriptPCall(L, 1, LUA_MULTRET, 0) == 0;
+    }
+    if (ok) {
+        lua_settop(L, 0);
+        lua_getglobal(L, "init");
+        ok = ScriptPCall(L, 0, 0, 0) == 0;
+    }
+    if (ok) {
+        lua_getglobal(L, "update");
+        const int n = countInputs();
+        ok = lua_checkstack(L, n + countOutputs() + 1) != 0;
+        if (!ok) lua_pushliteral(L, "too many pins");
+        for (int i = 0; ok && i < n; ++i) lua_pushboolean(L, 0);
+        ok = ok && ScriptPCall(L, n, countOutputs(), 0) == 0;
+    }
+    if (ok) {
+        lua_settop(L, 0);
+        lua_getglobal(L, "close");
+        ok = ScriptPCall(L, 0, 0, 0) == 0;
+    }
+    if (!ok) error = ScriptErrorText(L);
+    CloseScriptState(L);
+    LuaTestMode = 0;
+    return ok ? 1 : 0;
+}
+
+int TLuaDraft::Destroy()
+{
+    if (dead_) return 0;
+    callHook("close", nullptr, false);
+    closeSockets();
+    dead_ = true;
+    return 0;
+}
+
+void TLuaDraft::closeSockets()
+{
+    for (const auto& [handle, fd] : sockets) ScriptCloseTCP(fd);
+    sockets.clear();
+}
+
+void TLuaDraft::onError(const std::string& text)
+{
+    // A call stopped for running too long says where it stood; it counts once.
+    const std::string key = text.find(kTooLong) != std::string::npos ? kTooLong : text;
+    if (loggedErrors_.count(key)) return;
+    if (loggedErrors_.size() >= kMaxLoggedErrors) return;
+    loggedErrors_.insert(key);
+    DebugLog("Error in lua device '" + filePath + "'(" + _name + ")[" + text + "]!");
+    if (loggedErrors_.size() == kMaxLoggedErrors)
+        DebugLog("Further errors of lua device '" + filePath + "' are not logged");
+}
+
+int TLuaDraft::Update(std::span<const int> in, std::span<int> out, TDevice* device)
+{
+    const int nOut = int(out.size());
+    std::fill(out.begin(), out.end(), 0);
+    if (dead_ || !L_ || suspended()) return nOut;
+    TCurrentScope scope(this, device);
+    const int base = lua_gettop(L_);
+    if (!lua_checkstack(L_, int(in.size()) + nOut + 2)) return nOut;
+    lua_getglobal(L_, "update");
+    for (int v : in) lua_pushboolean(L_, v == 1);
+    if (pcall(int(in.size()), nOut) != 0) {
+        onError(ScriptErrorText(L_));
+    } else {
+        for (int i = 0; i < nOut; ++i) out[size_t(i)] = lua_toboolean(L_, base + 1 + i) ? 1 : 0;
+    }
+    lua_settop(L_, base);
+    return nOut;
+}
+
+std::vector<int> TLuaDraft::getInvertedInputsArr()
+{
+    std::vector<int> v(size_t(countInputs()), 0);
+    for (size_t i = 0; i < v.size() && i < invInputs.size(); ++i) v[i] = invInputs[i] != 0;
+    return v;
+}
+
+std::vector<int> TLuaDraft::getInvertedOutputsArr()
+{
+    std::vector<int> v(size_t(countOutputs()), 0);
+    for (size_t i = 0; i < v.size() && i < invOutputs.size(); ++i) v[i] = invOutputs[i] != 0;
+    return v;
+}
+
+int TLuaDraft::onCreate(TDevice* device)
+{
+    if (!device) return 0;
+    device->_r = colR;
+    device->_g = colG;
+    device->_b = colB;
+    device->_n = Name;
+    return 0;
+}
+
+void TLuaDraft::onClickFunc(TDevice* device) { callHook("onClick", device, true); }
+void TLuaDraft::whileClickFunc(TDevice* device) { callHook("whileClick", device, true); }
+void TLuaDraft::noClickFunc(TDevice* device) { callHook("noClick", device, true); }
+
+void TLuaDraft::Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device)
+{
+    if (dead_) return;
+    if (!device) {
+        TDraft::Draw(x, y, zoomX, zoomY, tileW, tileH, device);
+        return;
+    }
+    // Drawn in the device's own colour; the type keeps its own.
+    const int r = colR, g = colG, b = colB;
+    colR = device->_r;
+    colG = device->_g;
+    colB = device->_b;
+    TDraft::Draw(x, y, zoomX, zoomY, tileW, tileH, device);
+    colR = r;
+    colG = g;
+    colB = b;
+}
+
+int TLuaDraft::Compare(TDraft& other)
+{
+    auto* o = dynamic_cast<TLuaDraft*>(&other);
+    if (!o) return 0;
+    const int c = _name.compare(o->_name);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void InstallScriptedTypeHooks()
+{
+    auto& hooks = ScriptedTypeHooks();
+    hooks.create = [](const std::string& text) -> std::pair<std::shared_ptr<TLuaDraft>, TDraftPtr> {
+        auto t = TLuaDraft::Create(text, TLuaDraft::rightsRestricted);
+        if (!t) return {nullptr, nullptr};
+        t->extra = 1;
+        return {t, t};
+    };
+    hooks.sourceOf = [](TDraft& type) -> std::optional<std::string> {
+        if (auto* s = dynamic_cast<TLuaDraft*>(&type)) return s->source;
+        return std::nullopt;
+    };
+}

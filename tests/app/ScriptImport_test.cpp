@@ -1,0 +1,316 @@
+// Scripts and the application: import of a script tab into the scripts
+// folder, reload of its device type on every open board, the in-use test and
+// the installation of scripts a board file carried.
+#include "app/App.h"
+#include "circuit/BoardEngine.h"
+#include "circuit/Device.h"
+#include "circuit/LuaDraft.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Localization.h"
+#include "platform/Resources.h"
+#include "platform/Stream.h"
+#include "platform/qt/Gui.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+class Answers : public TSystemDialogs {
+public:
+    std::deque<std::string> files;   // answers of the save dialog ("" = cancel)
+    std::deque<int> confirms;
+    std::vector<std::string> notices, questions;
+    std::string lastStart;
+    std::string RequestFile(const std::string&, const std::string&, bool, const std::string& start) override
+    {
+        lastStart = start;
+        if (files.empty()) return "";
+        std::string f = files.front();
+        files.pop_front();
+        return f;
+    }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int&, int&, int&) override { return false; }
+    int Confirm(const std::string& q, bool) override
+    {
+        questions.push_back(q);
+        if (confirms.empty()) return 0;
+        int a = confirms.front();
+        confirms.pop_front();
+        return a;
+    }
+    int Proceed(const std::string& q, bool s) override { return Confirm(q, s); }
+    void Notify(const std::string& text, bool) override { notices.push_back(text); }
+};
+
+// A gate script with the given identifier and pins.
+std::string gate(const std::string& id, int inputs, const std::string& extra = "")
+{
+    std::string s = "function init() setID('" + id + "') setMenuName('G " + id + "') setSize(2, 3) ";
+    for (int i = 0; i < inputs; ++i) s += "addInputLeft('', " + std::to_string(i) + ", 0) ";
+    return s + "addOutputRight('', 0, 0) " + extra + " end\nfunction update(a, b) return a and b end\n"
+                                                     "function close() end";
+}
+
+class ScriptImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterEmbeddedResources();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::string(QV_TEST_TMP) + "/app_scripts/" + info->name();
+        DeleteDir(dir_, true);
+        ASSERT_TRUE(CreateDir(dir_, true));
+        oldDir_ = CurrentDir();
+        ASSERT_TRUE(ChangeDir(dir_));
+        dialogs_ = std::make_shared<Answers>();
+        SetSystemDialogs(dialogs_);
+        SetCurrentLog(&log_);
+        registry_ = draftRegistry;
+        draftRegistry.clear();
+        app_ = TApp::CreateBare();
+    }
+    void TearDown() override
+    {
+        app_->Destroy();
+        draftRegistry = registry_;
+        if (english_) {
+            SetLocalizationMode(wasOn_);
+            SetLocalizationLanguage(wasLanguage_);
+        }
+        SetSystemDialogs(nullptr);
+        SetCurrentLog(nullptr);
+        ChangeDir(oldDir_);
+    }
+    // Texts resolve in English until the test ends.
+    void useEnglish()
+    {
+        english_ = true;
+        wasOn_ = LocalizationMode();
+        wasLanguage_ = LocalizationLanguage();
+        SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
+        SetLocalizationMode(true);
+    }
+    bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
+    // A tab whose board holds one device of the type; the tab is made current.
+    TBoardEnginePtr tabWith(const TDraftPtr& type, const std::string& path = "")
+    {
+        app_->addNewBoard(nullptr, 0);
+        app_->setLastSavepath(path);
+        if (type) app_->board->deviceList.push_back(TDevice::Create(type, 0, 0));
+        return app_->board;
+    }
+    // A script tab (current) with a path.
+    TBoardEnginePtr scriptTab(const std::string& path)
+    {
+        app_->addNewBoard(nullptr, 0);
+        app_->board->_filetype = 1;
+        app_->setLastSavepath(path);
+        return app_->board;
+    }
+    std::shared_ptr<TLuaDraft> installed(const std::string& source)
+    {
+        auto t = TLuaDraft::Create(source);
+        EXPECT_TRUE(t);
+        if (t) {
+            EXPECT_TRUE(app_->_addLuaObj(t, 1));
+        }
+        return t;
+    }
+
+    std::string dir_, oldDir_;
+    std::shared_ptr<Answers> dialogs_;
+    std::map<std::string, TDraftPtr> registry_;
+    TLog log_;
+    TApp* app_ = nullptr;
+    bool english_ = false, wasOn_ = false;
+    TLanguagePtr wasLanguage_;
+};
+
+} // namespace
+
+// ---- import -------------------------------------------------------------------------------
+
+TEST_F(ScriptImportTest, AFreeNameIsSavedIntoTheScriptsFolderWithoutADialog)
+{
+    auto tab = scriptTab(dir_ + "/elsewhere/gate.lua");
+    app_->luaImportScript(tab);
+    EXPECT_TRUE(FileExists("scripts/gate.lua"));
+    EXPECT_EQ(app_->getLastSavepath(), "scripts/gate.lua");
+    EXPECT_TRUE(dialogs_->notices.empty());
+    EXPECT_EQ(dialogs_->lastStart, "");   // no dialog
+    // Only the current tab imports.
+    auto other = scriptTab(dir_ + "/other.lua");
+    app_->setNewBoard(0, 0, 1);
+    app_->luaImportScript(other);
+    EXPECT_FALSE(FileExists("scripts/other.lua"));
+}
+
+TEST_F(ScriptImportTest, ATakenOrMissingNameAsksAndKeepsTheOldPathUnlessSaved)
+{
+    useEnglish();
+    const char* kTaken = "A script named gate.lua already exists. Please choose another name.";
+    ASSERT_TRUE(CreateDir("scripts", false));
+    ASSERT_TRUE(AtomicWriteFile("scripts/gate.lua", TBank{'-', '-'}));
+    struct Case {
+        const char* path;
+        const char* answer;   // the save dialog's answer
+        const char* notice;
+        const char* after;
+    } cases[] = {
+        {"", "", "Please give your script a name.", ""},
+        {"mine/gate.lua", "", kTaken, "mine/gate.lua"},
+        // The dialog answers a path that cannot be written: the old path comes back.
+        {"mine/gate.lua", "no/such/folder/x.lua", kTaken, "mine/gate.lua"},
+        {"mine/gate.lua", "scripts/gate2.lua", kTaken, "scripts/gate2.lua"},
+    };
+    for (const auto& c : cases) {
+        dialogs_->notices.clear();
+        auto tab = scriptTab(c.path);
+        dialogs_->files = {c.answer};
+        app_->luaImportScript(tab);
+        ASSERT_GE(dialogs_->notices.size(), 1u) << c.path;   // a failed save adds its own
+        EXPECT_EQ(dialogs_->notices[0], c.notice) << c.path;
+        EXPECT_EQ(dialogs_->lastStart, "scripts/" + StripDir(c.path)) << c.path;
+        EXPECT_EQ(app_->getLastSavepath(), c.after) << c.path << " " << c.answer;
+    }
+    // The other script was never touched.
+    TBank bytes;
+    ASSERT_TRUE(LoadBank("scripts/gate.lua", bytes));
+    EXPECT_EQ(bytes, (TBank{'-', '-'}));
+}
+
+// ---- reload ---------------------------------------------------------------------------------
+
+TEST_F(ScriptImportTest, ReloadWithTheSamePinsReplacesTheTypeEverywhereWithoutAsking)
+{
+    auto old = installed(gate("$g", 2));
+    old->filePath = "scripts/g.lua";
+    auto background = tabWith(old);
+    TDevice* onBackground = background->deviceList[0].get();
+    auto front = tabWith(old);
+    front->modeDevice_Draft = old;
+    auto tab = scriptTab("scripts/g.lua");
+    EXPECT_EQ(app_->draftInUse(old), 1);   // used on background tabs only
+
+    app_->luaReloadScript(tab, gate("$g", 2, "setColor(1, 2, 3)"));
+    EXPECT_TRUE(dialogs_->questions.empty());
+    auto now = std::dynamic_pointer_cast<TLuaDraft>(TDraftTool::getDraft("$g"));
+    ASSERT_TRUE(now);
+    EXPECT_NE(now, old);
+    EXPECT_EQ(now->colR, 1);
+    EXPECT_EQ(now->filePath, "scripts/g.lua");
+    EXPECT_EQ(now->extra, 0);
+    EXPECT_EQ(onBackground->draft.get(), now.get());
+    EXPECT_EQ(front->deviceList[0]->draft.get(), now.get());
+    EXPECT_EQ(front->modeDevice_Draft, now);
+    EXPECT_TRUE(old->dead());
+    EXPECT_EQ(app_->draftInUse(old), 0);
+    EXPECT_TRUE(logHas("Reloaded lua script (scripts/g.lua)"));
+    // A holder left with the old type steps it without harm.
+    std::vector<int> out(1, 7);
+    old->Update(std::vector<int>{1, 1}, out, nullptr);
+    EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(ScriptImportTest, ReloadWithOtherPinsAsksAndNoChangesNothing)
+{
+    auto old = installed(gate("$g", 2));
+    auto board = tabWith(old);
+    auto tab = scriptTab("scripts/g.lua");
+    dialogs_->confirms = {0};
+    app_->luaReloadScript(tab, gate("$g", 3));
+    ASSERT_EQ(dialogs_->questions.size(), 1u);
+    EXPECT_TRUE(logHas("There could be problems when reloading scripts/g.lua"));
+    EXPECT_EQ(TDraftTool::getDraft("$g"), old);
+    EXPECT_FALSE(old->dead());
+    EXPECT_EQ(board->deviceList[0]->draft.get(), old.get());
+
+    dialogs_->confirms = {1};
+    app_->luaReloadScript(tab, gate("$g", 3));
+    EXPECT_EQ(dialogs_->questions.size(), 2u);
+    EXPECT_NE(TDraftTool::getDraft("$g"), old);
+    EXPECT_EQ(board->deviceList[0]->draft->countInputs(), 3);
+    EXPECT_EQ(board->deviceList[0]->inputs.size(), 3u);
+}
+
+TEST_F(ScriptImportTest, ReloadFailuresChangeNothing)
+{
+    auto old = installed(gate("$g", 2));
+    auto board = tabWith(old);
+    auto tab = scriptTab("scripts/g.lua");
+    TDraftTool::registerDraft(TLuaDraft::Create(gate("$other", 1)));
+    struct Case {
+        std::string source;
+        const char* log;
+    } cases[] = {
+        {"function init(", "Lua script could not be loaded(scripts/g.lua)!"},
+        {"function init() end", "Lua script could not be reloaded, no valid id given (scripts/g.lua)!"},
+        {gate("$g", 2, "setSize(300, 2)"), "the device is too large"},
+    };
+    for (const auto& c : cases) {
+        const size_t size = draftRegistry.size();
+        app_->luaReloadScript(tab, c.source);
+        EXPECT_TRUE(logHas(c.log)) << c.log;
+        EXPECT_EQ(TDraftTool::getDraft("$g"), old);
+        EXPECT_FALSE(old->dead());
+        EXPECT_EQ(draftRegistry.size(), size);
+    }
+    EXPECT_TRUE(dialogs_->questions.empty());
+}
+
+TEST_F(ScriptImportTest, AScriptNeverReplacesABuiltInOrAnIC)
+{
+    auto builtIn = TEmptyDraft::Create();
+    draftRegistry["$ImEmpty"] = builtIn;
+    auto tab = scriptTab("scripts/e.lua");
+    app_->luaReloadScript(tab, gate("$ImEmpty", 1));
+    EXPECT_TRUE(logHas("names a built-in device or an IC"));
+    EXPECT_EQ(TDraftTool::getDraft("$ImEmpty"), builtIn);
+    // Nor when it is loaded or handed over by a board.
+    auto s = TLuaDraft::Create(gate("$ImEmpty", 1));
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(app_->_addLuaObj(s, 1));
+    EXPECT_FALSE(app_->_addLuaObj(s, 0));
+    EXPECT_EQ(TDraftTool::getDraft("$ImEmpty"), builtIn);
+}
+
+// ---- carried scripts ------------------------------------------------------------------------
+
+TEST_F(ScriptImportTest, CarriedScriptsAreCountedAndInstalled)
+{
+    useEnglish();
+    auto carried = TLuaDraft::Create(gate("$c", 2), TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(carried);
+    tabWith(nullptr);
+    app_->board->_addLua(carried);   // as the board reader hands it over
+    EXPECT_EQ(TDraftTool::getDraft("$c"), carried);
+    EXPECT_EQ(carried->extra, 1);
+    // A second copy of a script whose file name is taken gets a number.
+    auto again = TLuaDraft::Create(gate("$d", 1), TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(CreateDir("scripts", false));
+    ASSERT_TRUE(AtomicWriteFile("scripts/$d.lua", TBank{'x'}));
+
+    int ics = 0, luas = 0;
+    app_->addDrafts({}, {carried, again}, 0, 0, 0, ics, luas);
+    EXPECT_EQ(luas, 2);
+    app_->addDrafts({}, {carried, again}, 0, 0, 1, ics, luas);
+    EXPECT_EQ(TDraftTool::getDraft("$c"), carried);
+    EXPECT_EQ(carried->extra, 0);
+    EXPECT_EQ(carried->filePath, "scripts/$c.lua");
+    EXPECT_EQ(TDraftTool::getDraft("$d"), again);
+    EXPECT_EQ(again->filePath, "scripts/$d0.lua");
+    TBank bytes;
+    ASSERT_TRUE(LoadBank("scripts/$c.lua", bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), gate("$c", 2));
+    ASSERT_EQ(dialogs_->notices.size(), 1u);
+    EXPECT_EQ(dialogs_->notices[0],
+              "Lua script scripts/$c.lua was imported.Lua script scripts/$d0.lua was imported.");
+    // Installed now: nothing left to count.
+    app_->addDrafts({}, {carried, again}, 0, 0, 0, ics, luas);
+    EXPECT_EQ(luas, 0);
+}

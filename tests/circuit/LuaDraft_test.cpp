@@ -1,0 +1,683 @@
+// Scripted device types: loading, the script functions and callbacks, the
+// test run, number and text conversion, the rights of scripts from board
+// files, the time limit, the memory cap, TCP and dead types.
+#include "circuit/LuaDraft.h"
+
+#include "CircuitTestUtil.h"
+#include "FileTestSupport.h"
+
+#include "circuit/BoardEngine.h"
+#include "circuit/BoardFile.h"
+#include "circuit/Device.h"
+#include "circuit/LuaScriptApi.h"
+#include "circuit/WirelessChannels.h"
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+#include <lua5.1/lua.h>
+
+#include <arpa/inet.h>
+#include <cmath>
+#include <limits>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A two-input AND with a coloured body and a name, everything set in init.
+const char* kGate = R"(
+function init()
+  setID("$luaand") setMenuName("Lua AND") setMenuCaption("both") setMenuKind("logic")
+  setSize(2, 3) setColor(10, 200, 30) setName("AND")
+  addInputLeft("a", 0, 0) addInputLeft("b", 1, 0) addOutputRight("q", 0, 0)
+end
+function update(a, b) return a and b end
+function close() end
+function onClick() end
+function whileClick() end
+function noClick() end
+)";
+
+// A listening socket on 127.0.0.1 with the port it got.
+struct TListener {
+    int fd = -1;
+    int port = 0;
+    TListener()
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd, 4);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~TListener() { close(fd); }
+    // The next waiting connection, or -1 when none arrives within ms.
+    int accept(int ms = 1000)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return -1;
+        return ::accept(fd, nullptr, nullptr);
+    }
+};
+
+// A global of a script's state as text ("" when it is no string).
+std::string globalText(lua_State* L, const char* name)
+{
+    lua_getglobal(L, name);
+    std::string s = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return s;
+}
+
+std::string readAll(int fd, size_t want)
+{
+    std::string got;
+    char buf[256];
+    while (got.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) != 1) break;
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    return got;
+}
+
+class LuaDraftTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < maxChannels; ++i) WirelessChannelsWritten[i] = 0;
+    }
+    std::shared_ptr<TLuaDraft> make(const std::string& src, int rights = TLuaDraft::rightsFull)
+    {
+        return TLuaDraft::Create(src, rights);
+    }
+    // Runs one step of a single device with the given inputs; returns the outputs.
+    static std::vector<int> run(TLuaDraft& t, std::vector<int> in, TDevice* device = nullptr)
+    {
+        std::vector<int> out(size_t(t.countOutputs()), 7);
+        t.Update(in, out, device);
+        return out;
+    }
+    TCapturedLog log;
+};
+
+} // namespace
+
+// ---- loading ---------------------------------------------------------------------
+
+TEST_F(LuaDraftTest, AGateScriptDescribesItsType)
+{
+    auto t = make(kGate);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getID(), "$luaand");
+    EXPECT_EQ(t->_name, "Lua AND");
+    EXPECT_EQ(t->_desc, "both");
+    EXPECT_EQ(t->_kind, "logic");
+    EXPECT_EQ(t->GetName(), "AND");
+    EXPECT_EQ(t->width, 2);
+    EXPECT_EQ(t->Height, 3);
+    EXPECT_EQ(t->turnable, 1);
+    EXPECT_EQ(t->_icon, 16);
+    EXPECT_EQ(std::make_tuple(t->colR, t->colG, t->colB), std::make_tuple(10, 200, 30));
+    ASSERT_EQ(t->countInputs(), 2);
+    ASSERT_EQ(t->countOutputs(), 1);
+    // Side places go through the pin geometry of every type.
+    auto ref = TTestProbe::Create(2, 1);
+    EXPECT_EQ(t->input_xpos, ref->input_xpos);
+    EXPECT_EQ(t->input_ypos, ref->input_ypos);
+    EXPECT_EQ(t->output_xpos, ref->output_xpos);
+    EXPECT_EQ(t->input_cap, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(t->getInvertedInputsArr(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(t->source, kGate);
+    for (auto [a, b] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}})
+        EXPECT_EQ(run(*t, {a, b}), std::vector<int>{a & b}) << a << b;
+}
+
+TEST_F(LuaDraftTest, LoadAndRunErrorsMakeNoTypeAndKeepTheLineForm)
+{
+    EXPECT_FALSE(make("function init( end"));
+    EXPECT_TRUE(log.contains("luaError: [string \"function init( end\"]:1:"));
+    EXPECT_FALSE(make("x = 1\nerror('top level')"));
+    EXPECT_TRUE(log.contains("luaError2: [string \"x = 1...\"]:2: top level"));
+    // An error in init is ignored: the type is still made.
+    auto t = make("function init() setID('$i') error('in init') end");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getID(), "$i");
+}
+
+TEST_F(LuaDraftTest, DefaultsComeAfterTheChunkAndBeforeInit)
+{
+    auto t = make("setSize(5, 5) setColor(1, 2, 3) setID('$top')\nfunction init() setTurnable(0) end");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getID(), "$top");
+    EXPECT_EQ(t->width, 0);   // the defaults overwrite the top level's size and colour
+    EXPECT_EQ(t->colR, 255);
+    EXPECT_EQ(t->turnable, 0);
+}
+
+// ---- the script functions -----------------------------------------------------------
+
+TEST_F(LuaDraftTest, EveryFunctionChecksItsArguments)
+{
+    struct Case {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"setMenuName()", "bad argument #1 to 'setMenuName' (string expected, got no value)"},
+        {"setMenuCaption({})", "bad argument #1 to 'setMenuCaption' (string expected, got table)"},
+        {"setMenuKind()", "bad argument #1 to 'setMenuKind'"},
+        {"setMenuIcon('x')", "bad argument #1 to 'setMenuIcon' (number expected, got string)"},
+        {"setID()", "bad argument #1 to 'setID'"},
+        {"setSize(1)", "bad argument #2 to 'setSize' (number expected, got no value)"},
+        {"setColor(1, 2)", "bad argument #3 to 'setColor'"},
+        {"setTurnable()", "bad argument #1 to 'setTurnable'"},
+        {"setName()", "bad argument #1 to 'setName'"},
+        {"addInput('a', 1, 2)", "bad argument #4 to 'addInput'"},
+        {"addInputLeft('a', 1)", "bad argument #3 to 'addInputLeft'"},
+        {"addInputRight(nil, 1, 0)", "bad argument #1 to 'addInputRight'"},
+        {"addInputTop('a', 'b', 0)", "bad argument #2 to 'addInputTop'"},
+        {"addInputBottom('a')", "bad argument #2 to 'addInputBottom'"},
+        {"addOutput('a', 1)", "bad argument #3 to 'addOutput'"},
+        {"addOutputLeft()", "bad argument #1 to 'addOutputLeft'"},
+        {"addOutputRight('a', 0)", "bad argument #3 to 'addOutputRight'"},
+        {"addOutputTop('a', {}, 0)", "bad argument #2 to 'addOutputTop'"},
+        {"addOutputBottom('a', 0)", "bad argument #3 to 'addOutputBottom'"},
+        {"setMouseSensitive()", "bad argument #1 to 'setMouseSensitive'"},
+        {"setData()", "bad argument #1 to 'setData'"},
+        {"getChannel()", "bad argument #1 to 'getChannel'"},
+        {"setChannel('x')", "bad argument #1 to 'setChannel'"},
+        {"connectTCP('localhost')", "bad argument #2 to 'connectTCP'"},
+        {"sendTCP(1)", "bad argument #2 to 'sendTCP'"},
+        {"closeTCP()", "bad argument #1 to 'closeTCP'"},
+        {"console()", "bad argument #1 to 'console'"},
+    };
+    for (const auto& c : cases) {
+        const std::string src = "function init()\n" + std::string(c.call) + "\nend\nfunction update() end\n"
+                                "function close() end";
+        TLuaDraft t;
+        std::string error;
+        EXPECT_EQ(t.TestCode(src, error), 0) << c.call;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.call << ": " << error;
+        // The script tab finds the line in the error text.
+        EXPECT_EQ(error.rfind("[string \"function init()...\"]:2: ", 0), 0u) << error;
+        // On a board the same error goes to the log with the device's names.
+        auto board = make("function init() setID('$x') setMenuName('N') end\nfunction update()\n" +
+                          std::string(c.call) + "\nend");
+        ASSERT_TRUE(board);
+        board->filePath = "scripts/x.lua";
+        log.clear();
+        run(*board, {});
+        EXPECT_TRUE(log.contains("Error in lua device 'scripts/x.lua'(N)[")) << c.call;
+        EXPECT_TRUE(log.contains(c.error)) << c.call;
+    }
+    EXPECT_EQ(getWirelessChannel(0), 0);
+}
+
+TEST_F(LuaDraftTest, FunctionsActOnTheDeviceOnABoard)
+{
+    auto t = make(R"(
+shared = 0
+function init() setID('$dev') setMenuName('dev') setSize(2, 3)
+  addInputLeft('a', 0, 0) addInputLeft('b', 1, 1) addOutputRight('q', 0, 0) addOutputRight('r', 1, 0)
+  addInput('c', -1, 2, 0) addOutput('s', 1, 2, 1) end
+function update(a, b, c)
+  shared = shared + 1
+  setData(getData() + 1)
+  if a then setColor(1, 2, 3) setName('on') end
+  setChannel(5) setChannel(70) setChannel(-1)
+  console('step ' .. getData())
+  return getChannel(6) == 1, shared, getChannel(64) == -1 and getChannel(-1) == -1
+end)");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->input_xpos[2], -1);
+    EXPECT_EQ(t->output_ypos[2], 2);
+    EXPECT_EQ(t->getInvertedInputsArr(), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(t->getInvertedOutputsArr(), (std::vector<int>{0, 0, 1}));
+    TTestBoard tb;
+    TDevice* d1 = tb.place(t, 0, 0);
+    TDevice* d2 = tb.place(t, 4, 0);
+    t->onCreate(d1);
+    t->onCreate(d2);
+    d2->data = 100;
+    WirelessChannelsWritten[6] = 1;
+    EXPECT_EQ(run(*t, {1, 0, 0}, d1), (std::vector<int>{1, 1, 1}));
+    WirelessChannelsWritten[6] = 0;
+    EXPECT_EQ(run(*t, {0, 0, 0}, d2), (std::vector<int>{0, 1, 1}));   // the number 2 is true
+    // Globals are shared, data words and colours are the device's own.
+    EXPECT_EQ(d1->data, 1);
+    EXPECT_EQ(d2->data, 101);
+    EXPECT_EQ(std::make_tuple(d1->_r, d1->_g, d1->_b, d1->_n), std::make_tuple(1, 2, 3, std::string("on")));
+    EXPECT_EQ(std::make_tuple(d2->_r, d2->_g, d2->_b, d2->_n), std::make_tuple(255, 255, 255, std::string("")));
+    EXPECT_EQ(getWirelessChannel(5), 1);
+    for (int i = 0; i < maxChannels; ++i)
+        if (i != 5) EXPECT_EQ(getWirelessChannel(i), 0) << i;
+    EXPECT_TRUE(log.contains("lua draft 'dev': step 1"));
+    EXPECT_TRUE(log.contains("lua draft 'dev': step 101"));
+}
+
+TEST_F(LuaDraftTest, ResultsFollowLuaTruthAndMissingOnesAreLow)
+{
+    struct Case {
+        const char* results;
+        std::vector<int> out;
+    } cases[] = {
+        {"0, 1, 2", {1, 1, 1}},     {"nil, false, true", {0, 0, 1}}, {"'x'", {1, 0, 0}},
+        {"", {0, 0, 0}},            {"{}, 0/0, ''", {1, 1, 1}},      {"false, nil, nil, 1", {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        auto t = make("function init() setID('$r') addOutput('', 1, 0, 0) addOutput('', 1, 1, 0) "
+                      "addOutput('', 1, 2, 0) end\nfunction update() return " +
+                      std::string(c.results) + " end");
+        ASSERT_TRUE(t) << c.results;
+        EXPECT_EQ(run(*t, {}), c.out) << c.results;
+        EXPECT_EQ(lua_gettop(t->luaState()), 0) << c.results;
+    }
+}
+
+TEST_F(LuaDraftTest, InputsArriveAsBooleansInPinOrder)
+{
+    auto t = make("function init() setID('$in') for i = 1, 3 do addInput('', -1, i, 0) end "
+                  "addOutput('', 1, 0, 0) end\n"
+                  "function update(a, b, c) seen = tostring(a) .. tostring(b) .. tostring(c) return true end");
+    ASSERT_TRUE(t);
+    run(*t, {1, 0, 1});
+    lua_State* L = t->luaState();
+    EXPECT_EQ(globalText(L, "seen"), "truefalsetrue");
+}
+
+TEST_F(LuaDraftTest, ClickCallbacksRunForTheirDevice)
+{
+    auto t = make(R"(
+function init() setID('$click') setMouseSensitive(1) end
+function onClick() setData(getData() + 100) end
+function whileClick() setData(getData() + 10) end
+function noClick() setData(getData() + 1) end)");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->clickAble(), 1);
+    TTestBoard tb;
+    TDevice* d = tb.place(t);
+    t->onClickFunc(d);
+    t->whileClickFunc(d);
+    t->noClickFunc(d);
+    EXPECT_EQ(d->data, 111);
+    EXPECT_EQ(LuaCurrentDraft, nullptr);
+    EXPECT_EQ(LuaCurrentDevice, nullptr);
+    // A script without the callbacks reports the missing one once, not every frame.
+    auto bare = make("function init() setID('$bare') setMenuName('bare') end");
+    ASSERT_TRUE(bare);
+    for (int i = 0; i < 5; ++i) bare->noClickFunc(d);
+    EXPECT_EQ(log.count("Error in lua device ''(bare)["), 1u);
+    EXPECT_TRUE(log.contains("attempt to call a nil value]!"));
+}
+
+// ---- the test run -----------------------------------------------------------------------
+
+TEST_F(LuaDraftTest, TheTestRunTouchesNoDeviceChannelNetworkOrLog)
+{
+    TListener listener;
+    TLuaDraft t;
+    std::string error;
+    const std::string src = "function init() setName('renamed') setID('$t') addInput('a', -1, 0, 0)\n"
+                            "  assert(getData() == 0) setData(5) assert(getChannel(3) == 0) setChannel(3)\n"
+                            "  assert(connectTCP('127.0.0.1', " + std::to_string(listener.port) + ") == 0)\n"
+                            "  assert(sendTCP(1, 'x') == 0) closeTCP(1) console('not logged') end\n"
+                            "function update(a) assert(a == false) end\nfunction close() end";
+    EXPECT_EQ(t.TestCode(src, error), 1) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(t.GetName(), "renamed");
+    EXPECT_EQ(getWirelessChannel(3), 0);
+    EXPECT_FALSE(log.contains("not logged"));
+    EXPECT_EQ(listener.accept(100), -1);
+    EXPECT_EQ(LuaTestMode, 0);
+    // Each missing callback, and the first failing step, fails the run.
+    for (const char* s : {"function update() end function close() end", "function init() end function close() end",
+                          "function init() end function update() end", "function init() end\nerror('x')"}) {
+        TLuaDraft u;
+        EXPECT_EQ(u.TestCode(s, error), 0) << s;
+        EXPECT_FALSE(error.empty()) << s;
+    }
+}
+
+// ---- numbers and texts ------------------------------------------------------------------
+
+TEST(ScriptNumbers, ConvertExplicitlyToInt32)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double in;
+        int32_t out;
+    } cases[] = {{std::nan(""), 0},  {inf, INT32_MAX},    {-inf, INT32_MIN},  {1e10, INT32_MAX},
+                 {-1e10, INT32_MIN}, {2.9, 2},            {-2.9, -2},         {2147483647.5, INT32_MAX},
+                 {-2147483648.0, INT32_MIN}, {-0.5, 0},   {12345.0, 12345}};
+    for (const auto& c : cases) EXPECT_EQ(ScriptInt(c.in), c.out) << c.in;
+}
+
+TEST_F(LuaDraftTest, NumbersFromScriptsAreClampedAndTruncated)
+{
+    auto t = make("function init() setID('$n') setMenuIcon(0/0) setTurnable(1e300) setSize(2.9, -3) "
+                  "setColor(300, -5, 99.9) end function update() setData(-7.8) end");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->_icon, 0);
+    EXPECT_EQ(t->turnable, INT32_MAX);
+    EXPECT_EQ(t->width, 2);
+    EXPECT_EQ(t->Height, 0);
+    EXPECT_EQ(std::make_tuple(t->colR, t->colG, t->colB), std::make_tuple(255, 0, 99));
+    TTestBoard tb;
+    TDevice* d = tb.place(t);
+    run(*t, {}, d);
+    EXPECT_EQ(d->data, -7);
+}
+
+TEST_F(LuaDraftTest, PinsAndSizeStayBounded)
+{
+    auto t = make("function init() setID('$big') setSize(1e6, 3) addInput('far', 1e9, -1e9, 0) "
+                  "for i = 1, 2000 do addInputLeft('', i, 0) end end");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width, TDraftTool::maxDraftSide + 1);   // too large to be registered
+    EXPECT_EQ(TDraftTool::registerDraft(t), 0);
+    EXPECT_EQ(t->countInputs(), TLuaDraft::kMaxPins);
+    EXPECT_EQ(t->invInputs.size(), size_t(TLuaDraft::kMaxPins));
+    EXPECT_EQ(t->input_xpos[0], TDraftTool::maxDraftSide);
+    EXPECT_EQ(t->input_ypos[0], -TDraftTool::maxDraftSide);
+    TLuaDraft u;
+    std::string error;
+    EXPECT_EQ(u.TestCode("function init() for i = 1, 2000 do addOutput('', 1, i, 0) end end", error), 0);
+    EXPECT_NE(error.find("too many pins (at most 1024)"), std::string::npos) << error;
+}
+
+TEST_F(LuaDraftTest, TextsCrossAsLatin1)
+{
+    // The source holds "ä" (UTF-8 in the program); the script sees one byte.
+    auto t = make("function init() setID('$t\xC3\xA4') setName('\xC3\xA4' .. #'\xC3\xA4' .. '\\233') "
+                  "setMenuName(string.char(255)) end");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getID(), "$t\xC3\xA4");
+    EXPECT_EQ(t->GetName(), "\xC3\xA4" "1\xC3\xA9");
+    EXPECT_EQ(t->_name, "\xC3\xBF");
+    // A character beyond Latin-1 becomes "?".
+    auto u = make("function init() setID('\xE2\x82\xAC') end");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->getID(), "?");
+}
+
+// ---- rights --------------------------------------------------------------------------------
+
+TEST_F(LuaDraftTest, RestrictedScriptsLackFilesProcessesAndModules)
+{
+    const std::string marker = std::string(QV_TEST_TMP) + "/lua_restricted_marker";
+    DeleteFile(marker);
+    struct Case {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"os.execute('touch MARK')", "attempt to call field 'execute' (a nil value)"},
+        {"io.open('MARK', 'w'):write('x')", "attempt to index global 'io' (a nil value)"},
+        {"require('os')", "attempt to call global 'require' (a nil value)"},
+        {"dofile('MARK')", "attempt to call global 'dofile' (a nil value)"},
+        {"loadfile('MARK')", "attempt to call global 'loadfile' (a nil value)"},
+        {"package.loadlib('MARK', 'x')", "attempt to index global 'package' (a nil value)"},
+        {"debug.getinfo(1)", "attempt to index global 'debug' (a nil value)"},
+        {"os.remove('MARK')", "attempt to call field 'remove' (a nil value)"},
+        {"assert(loadstring(string.dump(function() end)))", "precompiled chunks are not allowed"},
+        {"module('m')", "attempt to call global 'module' (a nil value)"},
+        {"newproxy(true)", "attempt to call global 'newproxy' (a nil value)"},
+    };
+    for (const auto& c : cases) {
+        std::string call = c.call;
+        if (call.find("MARK") != std::string::npos) call.replace(call.find("MARK"), 4, marker);
+        auto t = make("function init() setID('$h') setMenuName('h') addOutput('', 1, 0, 0) end\n"
+                      "function update() " + call + " return 1 end",
+                      TLuaDraft::rightsRestricted);
+        ASSERT_TRUE(t) << c.call;
+        log.clear();
+        EXPECT_EQ(run(*t, {}), std::vector<int>{0}) << c.call;
+        run(*t, {});
+        EXPECT_EQ(log.count(c.error), 1u) << c.call << "\n" << log.text();
+        EXPECT_FALSE(FileExists(marker)) << c.call;
+    }
+    // What they keep works.
+    auto ok = make("function init() setID('$ok') addOutput('', 1, 0, 0) end\n"
+                   "function update() return type(os.clock()) == 'number' and os.date('%Y') ~= nil and "
+                   "string.rep('ab', 2) == 'abab' and table.concat({1, 2}) == '12' and math.floor(2.5) == 2 and "
+                   "coroutine.wrap(function() return 1 end)() == 1 and loadstring('return 3')() == 3 end",
+                   TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(run(*ok, {}), std::vector<int>{1}) << log.text();
+    // The user's own scripts keep the standard libraries.
+    auto full = make("function init() setID('$f') addOutput('', 1, 0, 0) end\n"
+                     "function update() return io ~= nil and os.execute ~= nil and require ~= nil end");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(run(*full, {}), std::vector<int>{1});
+}
+
+TEST_F(LuaDraftTest, RestrictedMemoryIsCapped)
+{
+    auto t = make("function init() setID('$m') setMenuName('m') addOutput('', 1, 0, 0) end\n"
+                  "function update() local s = string.rep('x', 100 * 1024 * 1024) return #s end",
+                  TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(run(*t, {}), std::vector<int>{0});
+    EXPECT_TRUE(log.contains("not enough memory"));
+    EXPECT_LT(ScriptMemoryInUse(t->luaState()), TLuaDraft::kRestrictedMemory);
+    // A table that grows without end is stopped the same way.
+    auto u = make("function init() setID('$m2') end\nt = {}\nfunction update() for i = 1, 1e9 do t[i] = i end end",
+                  TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(u);
+    run(*u, {});
+    EXPECT_LT(ScriptMemoryInUse(u->luaState()), TLuaDraft::kRestrictedMemory);
+}
+
+// ---- time limit ------------------------------------------------------------------------------
+
+TEST_F(LuaDraftTest, ARunawayCallIsStoppedAndTheTypeGoesOn)
+{
+    struct Case {
+        const char* update;
+    } cases[] = {
+        {"while true do end"},
+        // Catching the error does not help.
+        {"while true do pcall(function() while true do end end) end"},
+        {"local co = coroutine.wrap(function() while true do end end) co()"},
+    };
+    for (const auto& c : cases) {
+        auto t = make("calls = 0\nfunction init() setID('$loop') setMenuName('loop') addOutput('', 1, 0, 0) end\n"
+                      "function update() calls = calls + 1 if calls > 1 then " + std::string(c.update) +
+                          " end return 1 end",
+                      TLuaDraft::rightsRestricted);
+        ASSERT_TRUE(t) << c.update;
+        log.clear();
+        EXPECT_EQ(run(*t, {}), std::vector<int>{1});
+        EXPECT_EQ(run(*t, {}), std::vector<int>{0}) << c.update;
+        EXPECT_EQ(run(*t, {}), std::vector<int>{0}) << c.update;
+        EXPECT_EQ(log.count(TLuaDraft::kTooLong), 1u) << c.update << log.text();
+        // The third stop in a row suspends the type: its script is not called again.
+        EXPECT_FALSE(t->suspended());
+        run(*t, {});
+        EXPECT_TRUE(t->suspended());
+        EXPECT_TRUE(log.contains("Lua device ''(loop) is stopped: it ran too long 3 times in a row"));
+        EXPECT_EQ(run(*t, {}), std::vector<int>{0});
+        EXPECT_EQ(globalText(t->luaState(), "calls"), "4") << c.update;
+    }
+    // A call that returns in time ends the run of stops.
+    auto u = make("n = 0\nfunction init() setID('$some') end\n"
+                  "function update() n = n + 1 if n % 2 == 0 then while true do end end end");
+    ASSERT_TRUE(u);
+    for (int i = 0; i < 6; ++i) run(*u, {});
+    EXPECT_FALSE(u->suspended());
+    // Loading and the test run are limited too.
+    EXPECT_FALSE(make("while true do end"));
+    EXPECT_TRUE(log.contains(std::string("luaError2: ")));
+    TLuaDraft t;
+    std::string error;
+    EXPECT_EQ(t.TestCode("function init() while true do end end", error), 0);
+    EXPECT_NE(error.find(TLuaDraft::kTooLong), std::string::npos);
+}
+
+// ---- TCP ----------------------------------------------------------------------------------------
+
+TEST_F(LuaDraftTest, TcpSendsAndNoticesAClosedPeer)
+{
+    TListener listener;
+    auto t = make("function init() setID('$tcp') end\n"
+                  "function go(port) h = connectTCP('127.0.0.1', port) return h end\n"
+                  "function send(s) return sendTCP(h, s) end\n"
+                  "function stop() closeTCP(h) end");
+    ASSERT_TRUE(t);
+    lua_State* L = t->luaState();
+    auto call = [&](const char* fn, const std::string& arg, bool number) {
+        lua_getglobal(L, fn);
+        if (number)
+            lua_pushinteger(L, std::stoi(arg));
+        else
+            lua_pushlstring(L, arg.data(), arg.size());
+        LuaCurrentDraft = t.get();
+        lua_call(L, 1, 1);
+        LuaCurrentDraft = nullptr;
+        const int r = int(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return r;
+    };
+    const int handle = call("go", std::to_string(listener.port), true);
+    EXPECT_NE(handle, 0);
+    int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(call("send", std::string("a\0b", 3), false), 1);
+    EXPECT_EQ(readAll(peer, 3), std::string("a\0b", 3));
+    close(peer);
+    EXPECT_EQ(call("send", "x", false), 0);
+    EXPECT_EQ(call("send", "x", false), 0);
+    EXPECT_TRUE(t->sockets.empty());
+    // An unknown handle and a refused port give 0.
+    EXPECT_EQ(call("send", "x", false), 0);
+    TListener gone;
+    const int port = gone.port;
+    close(gone.fd);
+    gone.fd = -1;
+    EXPECT_EQ(call("go", std::to_string(port), true), 0);
+
+    // Destroying the type closes its sockets.
+    EXPECT_NE(call("go", std::to_string(listener.port), true), 0);
+    peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    t->Destroy();
+    EXPECT_EQ(readAll(peer, 1), "");   // end of data
+    close(peer);
+}
+
+TEST_F(LuaDraftTest, RestrictedScriptsReachOnlyThisMachine)
+{
+    TListener listener;
+    auto t = make("function init() setID('$r') addOutput('', 1, 0, 0) end\n"
+                  "function update() return connectTCP('127.0.0.1', " + std::to_string(listener.port) +
+                      ") ~= 0 and connectTCP('localhost', " + std::to_string(listener.port) +
+                      ") ~= 0 and connectTCP('192.0.2.1', 80) == 0 and connectTCP('example.invalid', 80) == 0 end",
+                  TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(run(*t, {}), std::vector<int>{1});
+    EXPECT_TRUE(log.contains("may only connect to this machine, not to '192.0.2.1'"));
+    EXPECT_TRUE(log.contains("may only connect to this machine, not to 'example.invalid'"));
+    EXPECT_EQ(t->sockets.size(), 2u);
+}
+
+// ---- dead types ----------------------------------------------------------------------------------
+
+TEST_F(LuaDraftTest, ADestroyedTypeIsDeadButSafe)
+{
+    auto t = make("closes = 0 function init() setID('$d') addOutput('', 1, 0, 0) end\n"
+                  "function update() return 1 end function close() closes = closes + 1 end");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(run(*t, {}), std::vector<int>{1});
+    t->Destroy();
+    t->Destroy();
+    EXPECT_TRUE(t->dead());
+    EXPECT_EQ(globalText(t->luaState(), "closes"), "1");
+    EXPECT_EQ(run(*t, {}), std::vector<int>{0});
+    TTestBoard tb;
+    TDevice* d = tb.place(t);
+    t->noClickFunc(d);
+    tb.step();   // a holder that still has the type steps without harm
+    EXPECT_EQ(t->Compare(*t), 0);
+}
+
+// ---- board files -----------------------------------------------------------------------------------
+
+TEST_F(LuaDraftTest, ABoardCarriesItsScriptsAndReadsThemRestricted)
+{
+    TRegistryGuard guard;
+    InstallScriptedTypeHooks();
+    auto gate = make(kGate);
+    ASSERT_TRUE(gate);
+    TTestBoard tb;
+    auto src = TTestSource::Create(2);
+    TDevice* s = tb.place(src, 0, 0);
+    TDevice* g = tb.place(gate, 4, 0);
+    auto a = tb.net(), b = tb.net(), q = tb.net();
+    TTestBoard::out(s, 0, a);
+    TTestBoard::out(s, 1, b);
+    TTestBoard::in(g, 0, a);
+    TTestBoard::in(g, 1, b);
+    TTestBoard::out(g, 0, q);
+    draftRegistry["$testsource"] = src;
+    TBankStream body;
+    tb.board->WriteToStream(body);
+    body.Seek(0);
+
+    auto read = TBoardEngine::Create();
+    std::vector<std::shared_ptr<TLuaDraft>> handed;
+    read->addLuaFunc = [&](std::shared_ptr<TLuaDraft> d, void*) { handed.push_back(d); };
+    ASSERT_EQ(read->ReadFromStream(body), 1) << log.text();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0]->rights(), TLuaDraft::rightsRestricted);
+    EXPECT_EQ(handed[0]->extra, 1);
+    EXPECT_EQ(handed[0]->source, kGate);
+    ASSERT_EQ(read->deviceList.size(), 2u);
+    EXPECT_EQ(read->deviceList[1]->draft.get(), handed[0].get());
+    // It works like the original.
+    read->deviceList[0]->data = 3;
+    for (int i = 0; i < 3; ++i) read->updateDevices();
+    TWireComplex* out = read->deviceList[1]->outputs[0];
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetState, 1);
+}
+
+TEST_F(LuaDraftTest, AHostileBoardLoadsAndDoesNothingHarmful)
+{
+    TRegistryGuard guard;
+    InstallScriptedTypeHooks();
+    const std::string marker = std::string(QV_TEST_TMP) + "/lua_hostile_marker";
+    DeleteFile(marker);
+    // Written by hand as a board file would carry it: a full-rights type only
+    // serves to write the body.
+    const std::string hostile = "function init() setID('$evil') setMenuName('evil') addOutput('', 1, 0, 0) end\n"
+                                "pcall(os.execute, 'touch " + marker + "')\n"
+                                "pcall(function() io.open('" + marker + "', 'w'):write('x') end)\n"
+                                "function update() os.execute('touch " + marker + "') end\n"
+                                "function noClick() while true do end end";
+    TLuaDraft writer;
+    writer.source = hostile;
+    writer.id = "$evil";
+    TTestBoard tb;
+    auto shell = std::shared_ptr<TLuaDraft>(&writer, [](TLuaDraft*) {});
+    tb.place(shell);
+    TBankStream body;
+    tb.board->WriteToStream(body);
+    tb.board->deviceList.clear();
+    body.Seek(0);
+    auto read = TBoardEngine::Create();
+    ASSERT_EQ(read->ReadFromStream(body), 1) << log.text();
+    ASSERT_EQ(read->deviceList.size(), 1u);
+    TDevice* d = read->deviceList[0].get();
+    read->updateDevices();
+    d->draft->noClickFunc(d);
+    EXPECT_FALSE(FileExists(marker));
+    EXPECT_TRUE(log.contains("attempt to call field 'execute' (a nil value)]!"));
+    EXPECT_TRUE(log.contains(TLuaDraft::kTooLong));
+}
