@@ -2,6 +2,7 @@
 #include "platform/BuildNumber.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "platform/Socket.h"
 
 #include <cstdio>
 
@@ -9,6 +10,7 @@ int main()
 {
     if (!ChangeToProgramDir()) std::fputs("update: cannot change to the program's folder\n", stderr);
     RegisterEmbeddedResources();
+    IgnoreBrokenPipeSignal();
     std::printf("update build %d starting in %s\n", EmbeddedBuildNumber(), CurrentDir().c_str());
     std::printf("update ends\n");
     return 0;

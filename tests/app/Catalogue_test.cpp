@@ -82,10 +82,9 @@ TEST(CatalogueTable, EntriesCategoriesIconsAndDefaults)
 {
     SetLocalizationLanguage(nullptr);
     auto entries = BuiltInCatalogue();
-    // 34 rows less the transmitter, the receiver and the serial port.
-    ASSERT_EQ(entries.size(), 31u);
+    ASSERT_EQ(entries.size(), 34u);
     EXPECT_EQ(entries.front().name, "{{de_pushbutton}}");
-    EXPECT_EQ(entries.back().name, "{{de_counter}}");
+    EXPECT_EQ(entries.back().name, "{{de_comport}}");
     for (const auto& e : entries) {
         if (e.single) {
             EXPECT_TRUE(e.variantNames.empty()) << e.name;
