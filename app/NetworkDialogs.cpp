@@ -242,7 +242,10 @@ int TApp::menComSetup()
         if (!e) break;
         const TGuiObjectPtr& source = e->source;
         if (e->id == EVENT_GADGETACTION && (source == d.cmdOk || source == d.list)) {
-            const int n = portOfRow(d.list, d.list->SelectedItem());
+            // A double click in the list names its row.
+            const int row = source == d.list ? e->data : d.list->SelectedItem();
+            if (row < 0 || row >= d.list->CountItems()) continue;
+            const int n = portOfRow(d.list, row);
             TComm::Deinit();
             TComm::setPrimaryPort(n);
             settings.defaultComPort = n;
