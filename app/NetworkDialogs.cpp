@@ -57,10 +57,12 @@ int NetworkPortOf(const std::string& text)
 std::vector<std::pair<int, std::string>> ComPortRows()
 {
     std::vector<std::pair<int, std::string>> rows = {{0, "{{net_comnone}}"}};
+    // The number must show even where the language lacks the text.
+    std::string name = LocalizeString("{{net_comport}}");
+    if (name.find("%dat%") == std::string::npos) name = "COM%dat%";
     for (int n = 1; n <= 32; ++n) {
         if (!TComm::PortAvailable(n)) continue;
-        rows.emplace_back(n, ReplacePlaceholder(LocalizeString("{{net_comport}}"), "dat", std::to_string(n)) + " (" +
-                                 SerialDevicePath(n) + ")");
+        rows.emplace_back(n, ReplacePlaceholder(name, "dat", std::to_string(n)) + " (" + SerialDevicePath(n) + ")");
     }
     return rows;
 }

@@ -223,6 +223,8 @@ TEST_F(NetworkDialogsTest, SerialPortList)
     RegisterEmbeddedResources();
     auto english = TLanguage::Load("incbin::lang/english.lng");
     ASSERT_TRUE(english);
+    const bool mode = LocalizationMode();
+    SetLocalizationMode(true);
     SetLocalizationLanguage(english);
     std::vector<int> ports = {2, 5};
     auto backend = std::make_unique<TProbe>();
@@ -249,6 +251,7 @@ TEST_F(NetworkDialogsTest, SerialPortList)
     EXPECT_TRUE(logHas("Now use COM7 as primary COM-Port."));
     for (const char* v : {"QUORVEX_COM2", "QUORVEX_COM5", "QUORVEX_COM7"}) ::unsetenv(v);
     SetLocalizationLanguage(nullptr);
+    SetLocalizationMode(mode);
     TComm::setBackend(nullptr);
     TComm::setPrimaryPort(0);
 }

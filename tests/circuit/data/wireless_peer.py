@@ -8,6 +8,9 @@
                                       it was told by this peer
   wireless_peer.py server PORT        acts as the server for a client of the
                                       program
+  wireless_peer.py follow PORT SECS   joins a server of the program, sets
+                                      channel 3 and prints every message it
+                                      gets after the greeting, for SECS seconds
 
 Exits 0 when everything it saw was right; prints what went wrong otherwise.
 """
@@ -144,13 +147,32 @@ def as_server(port):
     print("ok", flush=True)
 
 
+def follow(port, seconds):
+    peer = Peer(socket.create_connection(("127.0.0.1", port), timeout=LIMIT))
+    peer.send(b"".join(msg(False, c) for c in range(64)))
+    got = peer.take(64)
+    if len(got) < 64:
+        fail("greeting of %d messages" % len(got))
+    print("greeted", flush=True)
+    peer.send(msg(True, 3))
+    end = time.time() + seconds
+    for tag, ch in got[64:]:
+        print("%s %d" % (tag.decode("ascii", "replace"), ch), flush=True)
+    while time.time() < end:
+        for tag, ch in peer.messages(0.1):
+            print("%s %d" % (tag.decode("ascii", "replace"), ch), flush=True)
+    peer.s.close()
+
+
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "client":
+    if len(sys.argv) == 4 and sys.argv[1] == "follow":
+        follow(int(sys.argv[2]), float(sys.argv[3]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "client":
         as_client(int(sys.argv[2]), sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "server":
         as_server(int(sys.argv[2]))
     else:
-        fail("usage: wireless_peer.py client PORT MODE | server PORT")
+        fail("usage: wireless_peer.py client PORT MODE | server PORT | follow PORT SECS")
 
 
 if __name__ == "__main__":
