@@ -39,6 +39,41 @@ bool isOneOf(const TGuiObjectPtr& source, std::initializer_list<TGadgetPtr> gadg
 
 void errorNotice(const std::string& text) { ::Notify(text, true); }
 
+// A dialog window: titled, hidden, centred on the main window; null (logged)
+// when it cannot be made.
+TGadgetPtr dialogWindow(const std::string& title, int w, int h, const TGadgetPtr& parent, const char* what)
+{
+    TGadgetPtr window =
+        CreateWindow(title, 0, 0, w, h, parent, WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    if (!window) DebugLog(std::string("Cannot create the ") + what + "!");
+    return window;
+}
+
+// While a dialog's loop runs: the dialog is shown, the main window blocked
+// and the application knows a dialog is open; afterwards all that is undone
+// and the dialog freed.
+class TDialogSession {
+public:
+    TDialogSession(TApp& app, TGadgetPtr window) : app_(app), window_(std::move(window))
+    {
+        app_.networkDialogRunning = 1;
+        window_->Show();
+        if (app_.Window) app_.Window->Disable();
+    }
+    ~TDialogSession()
+    {
+        if (app_.Window && !app_.Window->Freed()) app_.Window->Enable();
+        window_->Free();
+        app_.networkDialogRunning = 0;
+    }
+    TDialogSession(const TDialogSession&) = delete;
+    TDialogSession& operator=(const TDialogSession&) = delete;
+
+private:
+    TApp& app_;
+    TGadgetPtr window_;
+};
+
 } // namespace
 
 std::pair<int, int> ServerModeFlags(int index)
@@ -114,12 +149,9 @@ int TApp::menCreateServer(int connect)
     TNetworkDialog d;
     d.connect = connect;
     const int dy = connect ? 0 : 28;
-    d.window = CreateWindow(connect ? "{{net_connectserver}}" : "{{net_createserver}}", 0, 0, 400, 90 + dy, Window,
-                            WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
-    if (!d.window) {
-        DebugLog("Cannot create the network dialog!");
-        return 0;
-    }
+    d.window = dialogWindow(connect ? "{{net_connectserver}}" : "{{net_createserver}}", 400, 90 + dy, Window,
+                            "network dialog");
+    if (!d.window) return 0;
     const int W = d.window->ClientWidth();
     d.lblHost = CreateLabel("{{net_host}}", 2, 2, 80, 18, d.window);
     d.tftHost = CreateTextField(82, 2, W - 84, 26, d.window);
@@ -141,9 +173,7 @@ int TApp::menCreateServer(int connect)
                            BUTTON_OK);
     d.cmdCancel = CreateButton("{{net_cmdcancel}}", 124, dy + 62, 100, 26, d.window, BUTTON_CANCEL);
 
-    networkDialogRunning = 1;
-    d.window->Show();
-    if (Window) Window->Disable();
+    TDialogSession session(*this, d.window);
     if (onNetworkDialog) onNetworkDialog(d);
     while (valid) {
         TEventPtr e = WaitEvent();
@@ -192,9 +222,6 @@ int TApp::menCreateServer(int connect)
         }
         if (d.window->Freed()) break;
     }
-    if (Window && !Window->Freed()) Window->Enable();
-    d.window->Free();
-    networkDialogRunning = 0;
     return 0;
 }
 
@@ -205,12 +232,8 @@ int TApp::menComSetup()
     if (networkDialogRunning) return 0;
     if (board) board->muteDevices();
     TComDialog d;
-    d.window = CreateWindow("{{net_comsetup}}", 0, 0, 400, 290, Window,
-                            WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
-    if (!d.window) {
-        DebugLog("Cannot create the serial-port dialog!");
-        return 0;
-    }
+    d.window = dialogWindow("{{net_comsetup}}", 400, 290, Window, "serial-port dialog");
+    if (!d.window) return 0;
     const int W = d.window->ClientWidth();
     d.label = CreateLabel("{{net_comlbl}}", 2, 2, 398, 18, d.window);
     d.list = CreateListBox(2, 22, W - 4, 236, d.window);
@@ -235,9 +258,7 @@ int TApp::menComSetup()
     fill();
     int lastSelection = d.list->SelectedItem();
 
-    networkDialogRunning = 1;
-    d.window->Show();
-    if (Window) Window->Disable();
+    TDialogSession session(*this, d.window);
     if (onComDialog) onComDialog(d);
     while (valid) {
         TEventPtr e = WaitEvent();
@@ -267,9 +288,6 @@ int TApp::menComSetup()
         if (d.list->SelectedItem() < 0) d.list->SelectItem(lastSelection);
         lastSelection = d.list->SelectedItem();
     }
-    if (Window && !Window->Freed()) Window->Enable();
-    d.window->Free();
-    networkDialogRunning = 0;
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/Resources.h"
 #include "platform/Socket.h"
 
+#include "tests/circuit/WirelessTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -37,12 +39,6 @@ public:
         if (onNotice) onNotice();
     }
 };
-
-int freePort()
-{
-    auto s = TTcpSocket::Listen(0, 1);
-    return s ? s->LocalPort() : 0;
-}
 
 TEventPtr press(const TGadgetPtr& g) { return TEvent::Create(EVENT_GADGETACTION, g); }
 
@@ -82,11 +78,6 @@ protected:
     std::string iniPath;
 };
 
-struct TSide {
-    std::array<int, maxChannels> written{}, previous{}, received{};
-    TWirelessNetwork net{{written.data(), previous.data(), received.data()}};
-};
-
 } // namespace
 
 TEST(NetworkDialogPieces, PortsAndModes)
@@ -107,7 +98,7 @@ TEST(NetworkDialogPieces, PortsAndModes)
 // follow; choosing an item again ends the server.
 TEST_F(NetworkDialogsTest, CreatingAServer)
 {
-    const int port = freePort();
+    const int port = freeTcpPort();
     TNetworkDialog shown;
     onNetworkDialog = [&](const TNetworkDialog& d) {
         shown = d;
@@ -153,8 +144,8 @@ TEST_F(NetworkDialogsTest, CreatingAServer)
 // exactly one notice and put the menus and title back.
 TEST_F(NetworkDialogsTest, ConnectingAndLosingTheServer)
 {
-    TSide server;
-    const int port = freePort();
+    TWirelessSide server;
+    const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
     onNetworkDialog = [&](const TNetworkDialog& d) {
         EXPECT_EQ(d.cbMode, nullptr);
@@ -191,7 +182,7 @@ TEST_F(NetworkDialogsTest, FailedConnectionKeepsTheDialog)
     onNetworkDialog = [&](const TNetworkDialog& d) {
         shown = d;
         d.tftHost->SetText("127.0.0.1");
-        d.tftPort->SetText(std::to_string(freePort()));
+        d.tftPort->SetText(std::to_string(freeTcpPort()));
         EmitEvent(press(d.cmdOk));
     };
     dialogs->onNotice = [&] { EmitEvent(press(shown.cmdCancel)); };

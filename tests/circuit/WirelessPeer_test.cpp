@@ -4,6 +4,8 @@
 #include "circuit/WirelessChannels.h"
 #include "platform/Socket.h"
 
+#include "WirelessTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,17 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TSide {
-    std::array<int, maxChannels> written{}, previous{}, received{};
-    TWirelessNetwork net{{written.data(), previous.data(), received.data()}};
-};
-
-int freePort()
-{
-    auto s = TTcpSocket::Listen(0, 1);
-    return s ? s->LocalPort() : 0;
-}
 
 // The peer script as a child process with its standard output in a pipe.
 class TPeerProcess {
@@ -98,8 +89,8 @@ class WirelessPeer : public ::testing::TestWithParam<std::string> {};
 TEST_P(WirelessPeer, OurServerWithThePeerAsClient)
 {
     const std::string mode = GetParam();
-    TSide server;
-    const int port = freePort();
+    TWirelessSide server;
+    const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, mode[0] - '0', mode[1] - '0'), 1);
     TPeerProcess peer({"client", std::to_string(port), mode});
     ASSERT_TRUE(peer.started());
@@ -129,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WirelessPeer, ::testing::Values("11", "10", "01"
 
 TEST(WirelessPeerServer, OurClientWithThePeerAsServer)
 {
-    TSide client;
-    const int port = freePort();
+    TWirelessSide client;
+    const int port = freeTcpPort();
     TPeerProcess peer({"server", std::to_string(port)});
     ASSERT_TRUE(peer.started());
     for (int i = 0; i < maxFrames && peer.running() && peer.output.find("ready") == std::string::npos; ++i, frame())

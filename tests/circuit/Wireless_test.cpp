@@ -6,6 +6,7 @@
 #include "platform/Socket.h"
 
 #include "CircuitTestUtil.h"
+#include "WirelessTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,10 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 namespace {
-
-// Channel arrays of one network side.
-struct TSide {
-    std::array<int, maxChannels> written{}, previous{}, received{};
-    TWirelessNetwork net{{written.data(), previous.data(), received.data()}};
-};
-
-// A port nobody listens on right now.
-int freePort()
-{
-    auto s = TTcpSocket::Listen(0, 1);
-    return s ? s->LocalPort() : 0;
-}
 
 // Runs frames of the given sides until done holds, at most 2000 frames with
 // a short pause each (the bound only stops a broken test).
@@ -136,7 +125,7 @@ TEST(WirelessType, SenderAndReceiverOnOneBoard)
 
 TEST(WirelessType, RollWithoutNetworkKeepsThePreviousAndClears)
 {
-    TSide a;
+    TWirelessSide a;
     a.written[3] = 1;
     a.net.updateStates();
     EXPECT_EQ(a.previous[3], 1);
@@ -149,7 +138,7 @@ TEST(WirelessType, RollWithoutNetworkKeepsThePreviousAndClears)
 
 TEST(WirelessNetwork, PortsOutsideTheRangeAreRefused)
 {
-    TSide a;
+    TWirelessSide a;
     for (int port : {0, -1, 65536, 100000}) {
         EXPECT_EQ(a.net.CreateServer(port, 1, 1), 0) << port;
         EXPECT_FALSE(a.net.networkExists());
@@ -161,8 +150,8 @@ TEST(WirelessNetwork, PortsOutsideTheRangeAreRefused)
 
 TEST(WirelessNetwork, ConnectingToNobodyFails)
 {
-    TSide a;
-    const int port = freePort();
+    TWirelessSide a;
+    const int port = freeTcpPort();
     EXPECT_EQ(a.net.ConnectServer("127.0.0.1", port), 0);
     EXPECT_FALSE(a.net.networkExists());
     EXPECT_EQ(a.net.ConnectServer("no-such-host.invalid", port), 0);
@@ -174,6 +163,7 @@ TEST(WirelessNetwork, ConnectingToNobodyFails)
 struct TModeCase {
     int send, take;
 };
+void PrintTo(const TModeCase& m, std::ostream* os) { *os << "mode " << m.send << m.take; }
 
 class WirelessModes : public ::testing::TestWithParam<TModeCase> {};
 
@@ -181,8 +171,8 @@ class WirelessModes : public ::testing::TestWithParam<TModeCase> {};
 TEST_P(WirelessModes, ChannelsTravelAsTheModeSays)
 {
     const TModeCase m = GetParam();
-    TSide server, client;
-    const int port = freePort();
+    TWirelessSide server, client;
+    const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, m.send, m.take), 1);
     server.written[7] = 1;   // set before the client comes: its greeting carries it
     ASSERT_EQ(client.net.ConnectServer("127.0.0.1", port), 1);
@@ -218,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WirelessModes, ::testing::Values(TModeCase{1, 1}
 // A new client sends its 64 channels first; the server greets it with 64.
 TEST(WirelessNetwork, GreetingsAreSixtyFourMessagesEachWay)
 {
-    TSide server, client;
-    const int port = freePort();
+    TWirelessSide server, client;
+    const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
     server.written[0] = 1;
     server.written[63] = 1;
@@ -234,8 +224,8 @@ TEST(WirelessNetwork, GreetingsAreSixtyFourMessagesEachWay)
         EXPECT_EQ(peer.in.substr(size_t(i) * 8, 8), msg(i == 0 || i == 63 ? "ston" : "soff", i)) << i;
 
     // And a client of ours sends its current array at once on connecting.
-    TSide listener;
-    const int port2 = freePort();
+    TWirelessSide listener;
+    const int port2 = freeTcpPort();
     auto raw = TTcpSocket::Listen(port2, 4);
     ASSERT_TRUE(raw);
     client.written[2] = 1;
@@ -257,8 +247,8 @@ TEST(WirelessNetwork, GreetingsAreSixtyFourMessagesEachWay)
 // and an unknown tag are all taken as the protocol says.
 TEST(WirelessNetwork, PartialJoinedAndBadMessages)
 {
-    TSide server;
-    const int port = freePort();
+    TWirelessSide server;
+    const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
     TRawPeer peer{TTcpSocket::Connect("127.0.0.1", port, 3000), {}};
     ASSERT_TRUE(pumpUntil({&server.net}, [&] { return server.net.WirelessClients.size() == 1; }));
@@ -289,8 +279,8 @@ TEST(WirelessNetwork, PartialJoinedAndBadMessages)
 // A peer that floods is read a bounded amount per frame, and its last word counts.
 TEST(WirelessNetwork, FloodIsReadInBoundedSlices)
 {
-    TSide server;
-    const int port = freePort();
+    TWirelessSide server;
+    const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
     TRawPeer peer{TTcpSocket::Connect("127.0.0.1", port, 3000), {}};
     ASSERT_TRUE(pumpUntil({&server.net}, [&] { return server.net.WirelessClients.size() == 1; }));
@@ -318,8 +308,8 @@ TEST(WirelessNetwork, FloodIsReadInBoundedSlices)
 // that goes leaves its clients with the lost flag.
 TEST(WirelessNetwork, DisconnectsOnBothSides)
 {
-    TSide server, client;
-    const int port = freePort();
+    TWirelessSide server, client;
+    const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
     client.written[6] = 1;
     ASSERT_EQ(client.net.ConnectServer("127.0.0.1", port), 1);
@@ -330,7 +320,7 @@ TEST(WirelessNetwork, DisconnectsOnBothSides)
     ASSERT_TRUE(pumpUntil({&server.net}, [&] { return server.net.WirelessClients.empty(); }));
     EXPECT_EQ(server.net.getClientState(6), 0);
 
-    TSide other;
+    TWirelessSide other;
     ASSERT_EQ(other.net.ConnectServer("127.0.0.1", port), 1);
     ASSERT_TRUE(pumpUntil({&server.net, &other.net}, [&] { return server.net.WirelessClients.size() == 1; }));
     server.net.closeNetwork();
@@ -343,8 +333,8 @@ TEST(WirelessNetwork, DisconnectsOnBothSides)
 
 TEST(WirelessNetwork, ClientsAreCapped)
 {
-    TSide server;
-    const int port = freePort();
+    TWirelessSide server;
+    const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
     std::vector<TTcpSocketPtr> peers;
     for (size_t i = 0; i < TWirelessNetwork::maxClients + 3; ++i) {
@@ -370,8 +360,8 @@ TEST(WirelessNetwork, ClientsAreCapped)
 // (SIGPIPE) nor report anything.
 TEST(WirelessNetwork, SendingToAResetPeerIsHarmless)
 {
-    TSide server;
-    const int port = freePort();
+    TWirelessSide server;
+    const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, 1, 0), 1);
     {
         TRawPeer peer{TTcpSocket::Connect("127.0.0.1", port, 3000), {}};
