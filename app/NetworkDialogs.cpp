@@ -251,10 +251,9 @@ int TApp::menComSetup()
         }
         d.list->SelectItem(selected);
     };
-    // The probes need the backend; a port in use is closed for them (the
-    // devices open it again in their next frame).
+    // The probes need the backend. They open each port on a handle of their
+    // own, so a port the boards are using stays open.
     if (!TComm::bound()) TComm::LoadFunctions();
-    TComm::Deinit();
     fill();
     int lastSelection = d.list->SelectedItem();
 

@@ -193,13 +193,14 @@ TEST_F(NetworkDialogsTest, FailedConnectionKeepsTheDialog)
 }
 
 // The list: no port, then every port the bridge can open with its device;
-// refresh shows a port that came later; OK stores the choice.
+// refresh shows a port that came later; a double click stores the choice.
 TEST_F(NetworkDialogsTest, SerialPortList)
 {
     struct TProbe : TSerialBackend {
         std::vector<int>* ports;
+        int* closes;
         int OPENCOM(const std::string&) override { return 0; }
-        void CLOSECOM() override {}
+        void CLOSECOM() override { ++*closes; }
         void SENDBYTE(int) override {}
         void DTR(int) override {}
         void RTS(int) override {}
@@ -219,7 +220,9 @@ TEST_F(NetworkDialogsTest, SerialPortList)
     SetLocalizationLanguage(english);
     std::vector<int> ports = {2, 5};
     auto backend = std::make_unique<TProbe>();
+    int closes = 0;
     backend->ports = &ports;
+    backend->closes = &closes;
     TComm::setBackend(std::move(backend));
     TComm::setPrimaryPort(5);
     ::setenv("QUORVEX_COM2", "/dev/first", 1);
@@ -230,6 +233,7 @@ TEST_F(NetworkDialogsTest, SerialPortList)
     onComDialog = [&](const TComDialog& d) {
         for (int i = 0; i < d.list->CountItems(); ++i) rows.push_back(d.list->ItemShownText(i));
         selected = d.list->SelectedItem();
+        EXPECT_EQ(closes, 0);   // the probes leave a port in use alone
         ports.push_back(7);
         EmitEvent(press(d.cmdRefresh));
         EmitEvent(EVENT_GADGETACTION, d.list, 3);   // a double click on the fourth row
