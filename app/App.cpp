@@ -6,8 +6,10 @@
 #include "app/Language.h"
 #include "gui/DesktopIntegration.h"
 #include "gui/UserRegistry.h"
+#include "circuit/ComPort.h"
 #include "circuit/Draft.h"
 #include "circuit/KeyTable.h"
+#include "circuit/WirelessChannels.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -49,6 +51,7 @@ int TApp::readIniFile()
 {
     settings.readIniFile("cfg.ini");
     if (!settings.iniSettings) DebugLog("Cannot create ini file!");
+    TComm::setPrimaryPort(settings.defaultComPort);
     return 0;
 }
 
@@ -437,8 +440,10 @@ void TApp::Destroy()
 {
     if (!torndown) {
         torndown = 1;
-        // The wireless network closes here once it exists; then the tools
+        // The wireless network and the serial port close; then the tools
         // (the IC and caption tools join the chooser once they exist).
+        TWireless::closeNetwork();
+        TComm::Deinit();
         if (draftTool) draftTool->Destroy();
         draftTool = nullptr;
         if (hookId >= 0) RemoveHook(hookId);

@@ -21,8 +21,9 @@
 //   StartPanel.cpp    the start panel shown while no tab is open
 //   Hints.cpp         the tool hints at the bottom of the board area
 //   UpdateCheck.cpp   the update check, the update question and the hand-over to the updater
-// Commands whose windows are still to come (information windows, proxy and
-// network dialogs, console, text areas) are declared when
+//   NetworkDialogs.cpp the network and serial-port dialogs, the network's upkeep, the proxy dialog's command
+// Commands whose windows are still to come (information windows, console,
+// text areas) are declared when
 // they are written; until then the dispatcher reports their menu tags as not
 // available.
 #pragma once
@@ -459,6 +460,21 @@ public:
     // The device takes the variant type (tagDeviceVariant); the variant's context names the device.
     int replaceDeviceDraft(const std::shared_ptr<TDraft>& variant);
 
+    // ---- network, serial-port and proxy dialogs (NetworkDialogs.cpp) -------------
+
+    // The network dialog: connect 1 joins a server, 0 creates one; with a
+    // network already there it ends it instead. Returns 0.
+    int menCreateServer(int connect);
+    // The serial-port dialog. Returns 0.
+    int menComSetup();
+    // The proxy dialog; a confirmed record becomes the current proxy. Returns 0.
+    int menEditProxy();
+    // Once per frame: the network's upkeep, and the notice of a lost server
+    // connection. Returns 0.
+    int updateNetwork();
+    // Both network menu items back to their idle texts, enabled. Returns 0.
+    int resetNetworkMenu();
+
     // ---- device catalogue and imported device types (Catalogue.cpp) --------------
 
     // Fills the chooser and the registry: the categories, the built-in types,
@@ -630,6 +646,8 @@ public:
     // guards its loop against a second entry.
     TGadgetPtr speedWindow, speedLabel, speedSlider, speedCheck;
     int speedRunning = 0;
+    // A network or serial-port dialog is open (their loops are not entered twice).
+    int networkDialogRunning = 0;
     int torndown = 0;
     // The command-line files went to the running instance: end at once.
     int handedOver = 0;

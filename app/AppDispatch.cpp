@@ -376,6 +376,10 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         addDrafts(board->descList, board->luaList, 1, 0, 1, ics, luas);
         break;
     }
+    case tagEditProxy: menEditProxy(); break;
+    case tagCreateServer: menCreateServer(0); break;
+    case tagConnectServer: menCreateServer(1); break;
+    case tagComSetup: menComSetup(); break;
     case tagShowToolbar: menShowToolbar(); break;
     case tagUseAlpha: menUseAlpha(1); break;
     case tagResetColors: menResetColors(); break;

@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/ViewExport.h"
 
+#include "circuit/ComPort.h"
 #include "circuit/Device.h"
 #include "circuit/WireComplex.h"
 #include "gui/FastText.h"
@@ -100,9 +101,9 @@ void TApp::drawCurrentBoard(int w, int h)
 int TApp::redrawCanvas(int draw, int flip)
 {
     ++framesRun;
-    // 1. Messages of other instances; the wireless network's upkeep joins
-    // here once the network exists; the text cache.
+    // 1. Messages of other instances, the wireless network, the text cache.
     lookForOtherInstance(0);
+    updateNetwork();
     TFastText::collectGarbage();
 
     // 2. Drawing target.
@@ -254,8 +255,8 @@ int TApp::redrawCanvas(int draw, int flip)
         }
     }
 afterTabs:
-    // 5.-7. The serial port (once it exists), the start panel (no tab open)
-    // and the toolbar.
+    // 5.-7. The serial port, the start panel (no tab open) and the toolbar.
+    TComm::Update();
     if (tabCount() == 0) updateStarttool(0, Y0, W, H, pointer);
     UpdateToolbar();
 

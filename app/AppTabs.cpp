@@ -2,6 +2,7 @@
 // context menu of the tab strip, and the main window's title.
 #include "app/App.h"
 
+#include "circuit/WirelessChannels.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
@@ -154,8 +155,8 @@ std::string TApp::windowTitle() const
     }
     title += " - ";
     title += version;
-    // The wireless connection's part (" - Server" / " - Client") joins here
-    // once the network dialogs exist.
+    const TWirelessNetwork& net = WirelessNetwork();
+    if (net.networkExists()) title += net.WirelessIsServer ? " - {{wnd_server}}" : " - {{wnd_client}}";
     return title;
 }
 

@@ -5,6 +5,7 @@
 #include "app/Catalogue.h"
 #include "app/App.h"
 
+#include "circuit/ComPort.h"
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
@@ -13,6 +14,7 @@
 #include "circuit/LoadedDraft.h"
 #include "circuit/LuaDraft.h"
 #include "circuit/Switches.h"
+#include "circuit/WirelessChannels.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
@@ -259,8 +261,29 @@ std::vector<TCatalogueEntry> BuiltInCatalogue()
         out.push_back(group("{{de_counter}}", katIdxCounter, repeated("{{de_bit}}", 28), counters, counterDats, 3));
     }
 
-    // ---- input and output: the radio transmitter and receiver and the serial
-    // port join here with their device types.
+    // ---- input and output
+    for (int sender = 1; sender >= 0; --sender) {
+        std::vector<TDraftPtr> types;
+        std::vector<std::string> dats;
+        for (int c = 0; c < maxChannels; ++c) {
+            types.push_back(TWireless::Create(sender, c));
+            dats.push_back(std::to_string(c + 1));
+        }
+        out.push_back(group(sender ? "{{de_wirelesssend}}" : "{{de_wirelessrec}}", katIdxIO,
+                            repeated("{{de_wirelesschan}}", size_t(maxChannels)), types, dats, 0));
+    }
+    {
+        const char* lines[TComPort::kindCount] = {"DTR", "RTS", "TxD", "CTS", "DSR", "RI", "DCD"};
+        const std::string outText = LocalizeString("{{de_comport_out}}"), inText = LocalizeString("{{de_comport_in}}");
+        std::vector<TDraftPtr> types;
+        std::vector<std::string> names, dats;
+        for (int k = 0; k < TComPort::kindCount; ++k) {
+            types.push_back(TComPort::Create(k));
+            names.push_back(std::string(lines[k]) + " (%dat%)");
+            dats.push_back(k <= 2 ? outText : inText);
+        }
+        out.push_back(group("{{de_comport}}", katIdxIO, names, types, dats, 0));
+    }
     return out;
 }
 

@@ -47,7 +47,7 @@
     X(tagAuthor, 50, 0, 1)                     \
     X(tagUpdate, 52, 0, 0)                     \
     X(tagHelp, 53, 0, 1)                       \
-    X(tagEditProxy, 54, 0, 1)                  \
+    X(tagEditProxy, 54, 0, 0)                  \
     X(tagHomepage, 55, 0, 1)                   \
     /* Action menu. */                         \
     X(tagUndo, 64, 1, 0)                       \
@@ -64,9 +64,9 @@
     X(tagUndoSteps, 99, 1, 0)                  \
     X(tagRedoSteps, 100, 1, 0)                 \
     /* Network menu and console. */            \
-    X(tagCreateServer, 112, 0, 1)              \
-    X(tagConnectServer, 113, 0, 1)             \
-    X(tagComSetup, 114, 0, 1)                  \
+    X(tagCreateServer, 112, 0, 0)              \
+    X(tagConnectServer, 113, 0, 0)             \
+    X(tagComSetup, 114, 0, 0)                  \
     X(tagConsole, 115, 0, 1)                   \
     /* Board menu, ICs and scripts. */         \
     X(tagImportICs, 128, 1, 0)                 \

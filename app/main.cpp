@@ -5,6 +5,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "platform/Socket.h"
 
 #include <cstdio>
 #include <string>
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     const std::string startDir = CurrentDir();
     if (!ChangeToProgramDir()) std::fputs("quorvex: cannot change to the program's folder\n", stderr);
     RegisterEmbeddedResources();
+    IgnoreBrokenPipeSignal();
 
     TLog log;
     log.takeQueuedErrors = TPics::takeLogQueue;

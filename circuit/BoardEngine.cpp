@@ -1,6 +1,7 @@
 #include "circuit/BoardEngine.h"
 
 #include "circuit/CircuitStep.h"
+#include "circuit/WirelessChannels.h"
 #include "platform/Clock.h"
 
 #include <climits>
@@ -190,6 +191,8 @@ double TBoardEngine::getSimulationSpeed()
     if (simulationSpeedReversed) return 1.0 / double(simulationSpeed < 1 ? 1 : simulationSpeed);
     return double(simulationSpeed);
 }
+
+void TBoardEngine::_rollWireless() { TWireless::updateStates(); }
 
 void TBoardEngine::Update(int mx_, int my_, int mh_, int md_, int ctrl_, int enter_)
 {

@@ -8,8 +8,8 @@
 // what the devices hold (each device's type gets onClose once) and mark every
 // object not valid, so holders of a device, net, caption or diode see that.
 //
-// Still to come with its own code, with a seam left here: the wireless channel
-// roll (_rollWireless). The edit modes are in circuit/EditModes.cpp,
+// The wireless channel roll (_rollWireless) is the program's network's
+// (circuit/WirelessChannels.h). The edit modes are in circuit/EditModes.cpp,
 // circuit/MoveModes.cpp and circuit/WireMode.cpp (routing in
 // circuit/Routing.cpp), the primitives they share in circuit/EditPrimitives.cpp. The board drawing is in
 // circuit/BoardDrawing.cpp.
@@ -672,8 +672,9 @@ public:
     virtual void _drawModeCursor(float originX, float originY, float zoomX, float zoomY, int frame);
 
 protected:
-    // Rolls the wireless channel states once per Update (with the wireless channels).
-    virtual void _rollWireless() {}
+    // Rolls the wireless channel states once per Update, before the steps
+    // (TWireless::updateStates).
+    virtual void _rollWireless();
     // Drops the wire mode's routing map (rebuilt on demand); called on every
     // snapshot, undo and redo. Also ends a wire being drawn: the nets it
     // started from may be gone (circuit/WireMode.cpp).

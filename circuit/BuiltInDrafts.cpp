@@ -1,9 +1,11 @@
 #include "circuit/BuiltInDrafts.h"
 
+#include "circuit/ComPort.h"
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
 #include "circuit/Lamps.h"
 #include "circuit/Switches.h"
+#include "circuit/WirelessChannels.h"
 
 #include <cctype>
 #include <cerrno>
@@ -79,6 +81,9 @@ TDraftPtr make(const std::string& kind, const std::vector<int>& v)
     if (kind == "$switch")
         return n == 2 && within(v[0], 0, 1) && within(v[1], 1, 1) ? TSwich::Create(v[0], v[1], -1) : nullptr;
     if (kind == "$keycontrolledswitchv1_") return n == 1 && within(v[0], 0, 255) ? TSwich::Create(0, 0, v[0]) : nullptr;
+    if (kind == "$wireless")
+        return n == 2 && within(v[0], 0, 1) && within(v[1], 0, maxChannels - 1) ? TWireless::Create(v[0], v[1]) : nullptr;
+    if (kind == "$comport") return n == 1 && within(v[0], 0, TComPort::kindCount - 1) ? TComPort::Create(v[0]) : nullptr;
     return nullptr;
 }
 
@@ -89,7 +94,7 @@ TDraftPtr MakeBuiltInDraft(const std::string& id)
     // Longer words first where one begins another.
     static const char* const kinds[] = {"$keycontrolledswitchv1_", "$shiftregister", "$soundemitter", "$multiplexer",
                                         "$converter", "$counter", "$ticker", "$switch", "$swich", "$logic", "$adder",
-                                        "$led"};
+                                        "$led", "$wireless", "$comport"};
     std::vector<int> v;
     TDraftPtr type;
     if (id.rfind("$digital", 0) == 0) {

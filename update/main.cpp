@@ -4,6 +4,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "platform/Socket.h"
 #include "platform/qt/Gui.h"
 #include "update/UpdateWindow.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
 {
     if (!ChangeToProgramDir()) std::fputs("update: cannot change to the program's folder\n", stderr);
     RegisterEmbeddedResources();
+    IgnoreBrokenPipeSignal();
     TLog log;
     SetCurrentLog(&log);
     DebugLog("update build " + std::to_string(EmbeddedBuildNumber()) + " starting in " + CurrentDir());

@@ -2,6 +2,8 @@
 // frame function with a recording board, navigation, tabs and the title.
 #include "AppRig.h"
 #include "app/App.h"
+#include "app/NetworkDialogs.h"
+#include "app/ProxyTool.h"
 #include "circuit/Device.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
@@ -250,11 +252,19 @@ TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
         void Notify(const std::string&, bool) override {}
     };
     SetSystemDialogs(std::make_shared<TCancel>());
+    // The network, serial-port and proxy dialogs are cancelled once shown.
+    const auto cancel = [](const TGadgetPtr& button) { EmitEvent(TEvent::Create(EVENT_GADGETACTION, button)); };
+    onNetworkDialog = [&](const TNetworkDialog& d) { cancel(d.cmdCancel); };
+    onComDialog = [&](const TComDialog& d) { cancel(d.cmdCancel); };
+    onProxyTool = [&](TProxyTool& t) { cancel(t.cmdCancel); };
     for (int tag = 0; tag <= 1100; ++tag) {
         if (tag == 5 || tag == 9) continue;   // the close command ends the application; new opens a board
         app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
     }
     for (int tag = 1048576; tag <= 1048581; ++tag) app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
+    onNetworkDialog = nullptr;
+    onComDialog = nullptr;
+    onProxyTool = nullptr;
     SetSystemDialogs(nullptr);
     EXPECT_EQ(app->board, nullptr);
     EXPECT_TRUE(app->tabBoards.empty());

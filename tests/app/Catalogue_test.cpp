@@ -83,10 +83,9 @@ TEST(CatalogueTable, EntriesCategoriesIconsAndDefaults)
 {
     SetLocalizationLanguage(nullptr);
     auto entries = BuiltInCatalogue();
-    // 34 rows less the transmitter, the receiver and the serial port.
-    ASSERT_EQ(entries.size(), 31u);
+    ASSERT_EQ(entries.size(), 34u);
     EXPECT_EQ(entries.front().name, "{{de_pushbutton}}");
-    EXPECT_EQ(entries.back().name, "{{de_counter}}");
+    EXPECT_EQ(entries.back().name, "{{de_comport}}");
     for (const auto& e : entries) {
         if (e.single) {
             EXPECT_TRUE(e.variantNames.empty()) << e.name;
@@ -326,6 +325,11 @@ TEST(CatalogueTable, EveryRowPlacesTheDeviceItIsNamedFor)
          {"A", "B"}, ""},
         {"{{de_counter}}", idRange("$counter", 1, 28), names("{{de_bit}}", 28), 3,
          {"+", "-", "S", "R", "d0", "d1", "d2", "d3"}, {"q0", "q1", "q2", "q3"}, ""},
+        {"{{de_wirelesssend}}", idRange("$wireless1|", 0, 63), names("{{de_wirelesschan}}", 64), 0, four, {}, "S"},
+        {"{{de_wirelessrec}}", idRange("$wireless0|", 0, 63), names("{{de_wirelesschan}}", 64), 0, {}, four, "R"},
+        {"{{de_comport}}", idRange("$comport", 0, 6),
+         {"DTR (%dat%)", "RTS (%dat%)", "TxD (%dat%)", "CTS (%dat%)", "DSR (%dat%)", "RI (%dat%)", "DCD (%dat%)"}, 0,
+         four, {}, "COM0"},
     };
     auto entries = BuiltInCatalogue();
     ASSERT_EQ(entries.size(), std::size(table));
@@ -353,6 +357,14 @@ TEST(CatalogueTable, EveryRowPlacesTheDeviceItIsNamedFor)
     EXPECT_EQ(as<TRam>(d.variantTypes[1])->kind, TRam::kindD);
     EXPECT_EQ(as<TRam>(d.variantTypes[2])->kind, TRam::kindEdgeD);
     EXPECT_EQ(d.variantTypes[2]->input_cap, (std::vector<std::string>{"D", "F"}));
+    // Channels count from 1 in the chooser; the serial lines say their direction.
+    const auto& send = entries[31];
+    EXPECT_EQ(send.dataTexts.front(), "1");
+    EXPECT_EQ(send.dataTexts.back(), "64");
+    const auto& com = entries[33];
+    const std::string out = LocalizeString("{{de_comport_out}}"), in = LocalizeString("{{de_comport_in}}");
+    EXPECT_EQ(com.dataTexts, (std::vector<std::string>{out, out, out, in, in, in, in}));
+    for (const auto& e : {entries[31], entries[32], entries[33]}) EXPECT_EQ(e.category, katIdxIO);
 }
 
 TEST(CatalogueTable, NoteNamesFollowTheLanguage)
@@ -510,9 +522,9 @@ TEST_F(CatalogueApp, FreshFolderGetsBothFoldersAndTheRegistryIsFilled)
     EXPECT_TRUE(DirExists("scripts"));
     for (const auto& kat : app->katTable()) EXPECT_TRUE(kat);
     EXPECT_EQ(app->draftTool->kindNames.size(), 12u);   // "All" and the eleven categories
-    EXPECT_EQ(app->draftTool->gadgets().itemAll->CountItems(), 31);
+    EXPECT_EQ(app->draftTool->gadgets().itemAll->CountItems(), 34);
     EXPECT_EQ(app->katLogic->CountItems(), 8);
-    EXPECT_EQ(app->katIO->CountItems(), 0);
+    EXPECT_EQ(app->katIO->CountItems(), 3);
 
     // Inverted gates share the plain gate's identifier; the later entry holds it.
     struct Case {

@@ -12,12 +12,7 @@ read -r wx wy < <(qv_window_pos "$main")
 sleep 2.5   # the new board's greeting picture fades out
 
 # Pixels of the lit lamp's colour inside the main window.
-lit_pixels() {
-  local shot="$QV_E2E_DIR/shot$1.png"
-  qv_screenshot "$shot"
-  convert "$shot" -crop 800x600+"$wx"+"$wy" +repage -fuzz 4% -fill black +opaque "#FF6464" \
-    -fill white -opaque "#FF6464" -format "%[fx:round(mean*w*h)]" info:
-}
+lit_pixels() { qv_colour_pixels "shot$1" "#FF6464"; }
 min=999999 max=0
 for i in $(seq 1 16); do
   n=$(lit_pixels "$i")

@@ -79,6 +79,15 @@ qv_screenshot() {
   fi
 }
 
+# Takes a screenshot to $QV_E2E_DIR/$1.png and prints how many pixels of the
+# main window's 800 x 600 (its corner at $wx, $wy) have the colour $2 (within 4%).
+qv_colour_pixels() {
+  local shot="$QV_E2E_DIR/$1.png"
+  qv_screenshot "$shot"
+  convert "$shot" -crop 800x600+"$wx"+"$wy" +repage -fuzz 4% -fill black +opaque "$2" \
+    -fill white -opaque "$2" -format "%[fx:round(mean*w*h)]" info:
+}
+
 # Runs the test on a private copy of the stage folder with a settings file (so
 # no first-start questions; English texts; the toolbar off, so that the board
 # area starts right below the menu bar, unless $1 = "toolbar") and a private
