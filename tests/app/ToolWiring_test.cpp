@@ -21,7 +21,8 @@ protected:
     {
         AppRig::SetUp();
         oldBase_ = TBoardEngine::historyBase;
-        TBoardEngine::historyBase = std::string(QV_TEST_TMP) + "/toolwiring-";
+        TBoardEngine::historyBase = std::string(QV_TEST_TMP) + "/toolwiring-" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-";
         app->icTool = TICTool::Create(nullptr, app);
         app->captionTool = TCaptionTool::Create(nullptr, nullptr);
     }

@@ -14,7 +14,8 @@ class CaptionToolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TBoardEngine::historyBase = std::string(QV_TEST_TMP) + "/captiontool-";
+        TBoardEngine::historyBase = std::string(QV_TEST_TMP) + "/captiontool-" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-";
         window = CreateWindow("main", 0, 0, 300, 200, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS | WINDOW_HIDDEN);
         board = TBoardEngine::Create();
         caption = TCaption::Create();

@@ -163,7 +163,9 @@ protected:
     void SetUp() override
     {
         tool = TICTool::Create(nullptr, &host);
-        TICTool::icFolder = std::string(QV_TEST_TMP) + "/ictool-ics";
+        // Tests run side by side: each has a folder of its own.
+        TICTool::icFolder = std::string(QV_TEST_TMP) + "/ictool-" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
         DeleteDir(TICTool::icFolder, true);
         dialogs = std::make_shared<TNotices>();
         SetSystemDialogs(dialogs);
@@ -266,7 +268,7 @@ TEST_F(ICGenerationTest, RoundTripGivesTheToolBackItsPlaces)
     tool->title = "adder";
     auto desc = tool->generateDescritption();
     ASSERT_TRUE(desc);
-    const std::string path = std::string(QV_TEST_TMP) + "/roundtrip.ic";
+    const std::string path = TICTool::icFolder + ".ic";
     ASSERT_TRUE(desc->SaveToFile(path));
     auto back = std::make_shared<TICDescription>();
     ASSERT_TRUE(back->readFromFile(path));
@@ -369,7 +371,7 @@ TEST_F(ICGenerationTest, AFailedSaveIsReportedAndRegistersNothing)
     TCircuit c = halfAdder();
     describe(*tool, host, c);
     // The folder's place is taken by a file: nothing can be written there.
-    TICTool::icFolder = std::string(QV_TEST_TMP) + "/ictool-notafolder";
+    TICTool::icFolder += "-notafolder";
     DeleteDir(TICTool::icFolder, true);
     ASSERT_TRUE(AtomicWriteFile(TICTool::icFolder, TBank{'x'}));
     EXPECT_EQ(tool->cmdSaveAction(), 0);
