@@ -452,19 +452,30 @@ void TICTool::cmdNewAction()
     rebuild();
 }
 
+namespace {
+// The description for Try and Save: null, with a message to the user, when
+// the title is blank or the board cannot be copied.
+std::shared_ptr<TICDescription> buildForUse(TICTool& tool, const TBoardEnginePtr& board)
+{
+    if (trimmed(tool.title).empty()) {
+        Notify("{{ic_needtitle}}");
+        return nullptr;
+    }
+    auto desc = board ? tool.generateDescritption() : nullptr;
+    if (!desc) {
+        DebugLog("No IC built: there is no board or it could not be copied");
+        Notify("Sorry, I cannot build the IC! Check debug.txt for more information.", true);
+    }
+    return desc;
+}
+} // namespace
+
 int TICTool::cmdTryAction()
 {
     readGadgets();
-    if (trimmed(title).empty()) {
-        Notify("{{ic_needtitle}}");
-        return 0;
-    }
     TBoardEnginePtr b = board();
-    auto desc = generateDescritption();
-    if (!b || !desc) {
-        Notify("Sorry, I cannot build the IC! Check debug.txt for more information.", true);
-        return 0;
-    }
+    auto desc = buildForUse(*this, b);
+    if (!desc) return 0;
     triedIds_.push_back(desc->id);
     b->startDeviceMode(TLoadedDraft::Create(desc), "");
     return 1;
@@ -473,17 +484,9 @@ int TICTool::cmdTryAction()
 int TICTool::cmdSaveAction()
 {
     readGadgets();
-    if (trimmed(title).empty()) {
-        Notify("{{ic_needtitle}}");
-        return 0;
-    }
     TBoardEnginePtr b = board();
-    auto desc = generateDescritption();
-    if (!b || !desc) {
-        DebugLog("IC not saved: the board could not be copied");
-        Notify("Sorry, I cannot save the IC! Check debug.txt for more information.", true);
-        return 0;
-    }
+    auto desc = buildForUse(*this, b);
+    if (!desc) return 0;
     if (app) app->showBusy(1);
     if (!DirExists(icFolder)) CreateDir(icFolder, false);
     // The title is free text: only a plain file name inside the IC folder.

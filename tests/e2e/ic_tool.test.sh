@@ -32,13 +32,7 @@ brightness() {
 # The IC tool, moved off the board.
 xdotool windowfocus "$main" key F8
 tool=$(qv_wait_window "Define IC" 10) || qv_fail "the IC tool did not open: $(tail -n 20 "$out")"
-xdotool windowmove "$tool" 840 0
-for i in $(seq 1 50); do
-  read -r cx cy < <(qv_window_pos "$tool")
-  [[ "$cx $cy" == "840 0" ]] && break
-  sleep 0.1
-done
-[[ "$cx $cy" == "840 0" ]] || qv_fail "the IC tool did not move"
+read -r cx cy < <(qv_move_window "$tool" 840 0) || qv_fail "the IC tool did not move"
 sleep 0.5
 
 # A 3 x 3 IC centred in the 284 x 214 preview below y 240: grid point (tx, ty)

@@ -242,6 +242,34 @@ TEST_F(ICGenerationTest, NetsBetweenTwoDiodesCarryTheSignal)
     EXPECT_EQ(ic.run(seq), reference.run(seq));
 }
 
+TEST_F(ICGenerationTest, DiodesOfANestedICComeAlong)
+{
+    // Inside: A feeds B through a diode, and B an OR gate with input C.
+    TCircuit inner;
+    TWireComplex* a = inner.input(0);
+    TWireComplex* c = inner.input(1);
+    TWireComplex* b = inner.t.net();
+    TWireComplex* x = inner.t.net();
+    inner.t.board->diodeList.push_back(TDiode::Create(1, 0, 0, a, b));
+    TDevice* g = inner.t.place(gate(2, TLogic::kindOr), 4, 0);
+    TTestBoard::in(g, 0, b);
+    TTestBoard::in(g, 1, c);
+    TTestBoard::out(g, 0, x);
+    inner.outs = {x};
+    auto innerDesc = describe(*tool, host, inner);
+    ASSERT_TRUE(innerDesc);
+    ASSERT_EQ(innerDesc->diodeBelongs.size(), 1u);
+
+    TCircuit outerBoard = placed(innerDesc);
+    TCircuit source = placed(innerDesc);
+    tool->clearConPlaces();
+    auto nested = describe(*tool, host, source);
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->diodeBelongs.size(), 1u);
+    TCircuit flat = placed(nested);
+    EXPECT_EQ(flat.run(kSequence), outerBoard.run(kSequence));
+}
+
 TEST_F(ICGenerationTest, RoundTripGivesTheToolBackItsPlaces)
 {
     TCircuit c = halfAdder();
