@@ -71,10 +71,12 @@ bind 3 1 2 470 300   # right place 0: the output
 qv_screenshot "$QV_E2E_DIR/bound.png"
 
 # The title, then Save.
+xdotool windowfocus "$tool"
+sleep 0.3
 xdotool mousemove $((cx + 140)) $((cy + 14)) click 1
 sleep 0.3
 xdotool type --delay 20 "myand"
-sleep 0.3
+sleep 0.5
 xdotool mousemove $((cx + 250)) $((cy + 485)) click 1
 qv_wait_log "Save IC 'ics/myand_"
 sleep 0.5
@@ -113,7 +115,8 @@ lamp_lit() {
 dark=$(brightness dark 280 200)
 qv_at 100 200   # one switch: AND stays off
 sleep 1
-lamp_lit "$dark" one && qv_fail "the lamp lit with one input on"
+one=$(brightness one 280 200)
+awk -v d="$dark" -v l="$one" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp lit with one input on ($dark -> $one)"
 qv_at 100 280   # both switches: the lamp lights
 lamp_lit "$dark" both || qv_fail "the lamp did not light with both inputs on (brightness $dark -> $now)"
 qv_at 100 200   # one off again: dark
