@@ -16,6 +16,8 @@
 #include "platform/Image.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tools/CaptionTool.h"
+#include "tools/ICTool.h"
 #include "tools/RequestFactory.h"
 
 #include <algorithm>
@@ -117,11 +119,15 @@ int TApp::generate()
     // 15. While a menu or system dialog is open the current board is silent.
     installIdleHook();
     // 16. FONT was loaded with the splash pictures.
-    // 17. The tools: the caption tool and the IC tool join here once they exist.
+    // 17. The tools.
+    captionTool = TCaptionTool::Create(Window, board);
+    if (!captionTool) DebugLog("Cannot create caption tool!");
     // Types that ask for parameters when placed get their panels from here.
     InstallRequestFactories();
     draftTool = TDraftTool::Create(Window, this, resourceDir);
     if (!draftTool) DebugLog("Cannot create draft tool!");
+    icTool = TICTool::Create(Window, this);
+    if (!icTool) DebugLog("Cannot create icTool!");
 
     // 18.-20. Pictures, menus, the device catalogue.
     _setWaitingText("{{ls_loadPics}}");
@@ -267,6 +273,8 @@ void TApp::changeLanguage(const TLanguagePtr& lang)
     changeLanguageCore(lang, &settings, Window != nullptr, langMenus);
     if (!Window) return;
     Window->UpdateWindowMenu();
+    if (captionTool) captionTool->updateForLanguage();
+    if (icTool) icTool->updateForLanguage();
     if (draftTool) draftTool->updateForLanguage();
     updateWindowTitle();
     updateImportMenuTexts();
@@ -345,6 +353,8 @@ int TApp::setNewBoard(int index, int selectDefault, int saveOld)
         _saveBoardInfo();
         tabBoards[size_t(currentTab)]->muteDevices();
     }
+    // The caption tool edits a caption of the board that was current.
+    if (captionTool && captionTool->isOpen() && tabBoards[size_t(index)] != board) captionTool->Close();
     currentTab = index;
     board = tabBoards[size_t(index)];
     xMove = tabXMove[size_t(index)];
@@ -440,12 +450,15 @@ void TApp::Destroy()
 {
     if (!torndown) {
         torndown = 1;
-        // The wireless network and the serial port close; then the tools
-        // (the IC and caption tools join the chooser once they exist).
+        // The wireless network and the serial port close; then the tools.
         TWireless::closeNetwork();
         TComm::Deinit();
         if (draftTool) draftTool->Destroy();
         draftTool = nullptr;
+        if (icTool) icTool->Destroy();
+        icTool = nullptr;
+        if (captionTool) captionTool->Destroy();
+        captionTool = nullptr;
         if (hookId >= 0) RemoveHook(hookId);
         hookId = -1;
         SetIdleHook(nullptr);

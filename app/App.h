@@ -372,6 +372,9 @@ public:
     TGadgetPtr hostWindow() override { return Window; }
     TGadgetPtr hostCanvas() override { return canvas; }
     int hostRunning() override { return valid == 1; }
+    // The IC tool's saved ICs (_addUDIC, not carried) and the busy window.
+    std::shared_ptr<TDraft> registerUserIC(const std::shared_ptr<TICDescription>& desc) override;
+    void showBusy(int show) override { setLoadingWindow(show); }
     int menUseAlpha(int toggle);
     int menShowToolbar();
     int menResetColors();

@@ -9,6 +9,8 @@
 #include "circuit/LoadedDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/qt/Gui.h"
+#include "tools/CaptionTool.h"
+#include "tools/ICTool.h"
 
 #include <algorithm>
 #include <charconv>
@@ -192,8 +194,10 @@ int TApp::OnEvent(const TEventPtr& event)
     default: break;
     }
     // Every event of this branch goes on to the tools and the debug console,
-    // in this order: the IC tool and the caption tool (once they exist), the
-    // device chooser, the console (once it exists).
+    // in this order: the IC tool, the caption tool, the device chooser, the
+    // console (once it exists).
+    if (icTool) icTool->OnEvent(event);
+    if (captionTool) captionTool->OnEvent(event);
     if (draftTool) draftTool->OnEvent(event);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Joystick.h"
 #include "platform/RasterGraphics.h"
+#include "tools/ICTool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +275,8 @@ afterTabs:
         g.SetClsColor(40, 40, 40);
         g.Cls();
         const int nowTabs = tabCount();
+        // The IC tool's bound nets are marked on the board.
+        if (nowTabs > 0 && board && icTool && icTool->inAction()) icTool->markBoundNets(*board);
         if (nowTabs > 0 && board) {
             g.SetOrigin(0, float(Y0));
             drawCurrentBoard(W, H);

@@ -12,6 +12,8 @@
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
+#include "tools/CaptionTool.h"
+#include "tools/ICTool.h"
 
 #include <algorithm>
 #include <array>
@@ -128,15 +130,16 @@ int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::
     }
     if (Window) Window->UpdateWindowMenu();
     if (mode != toolDevice && draftTool && draftTool->Active()) draftTool->Close();
-    // The IC tool is closed here for every other tool once it exists.
+    if (mode != toolIC && icTool && icTool->inAction()) icTool->Close();
     for (const auto& b : tabBoards) startToolOn(b, mode, draft, creationInfo);
     return 0;
 }
 
 int TApp::defineIC()
 {
-    if (!board || tabBoards.empty()) return 0;
-    DebugLog("The IC tool is not available in this build");
+    if (!board || tabBoards.empty() || !icTool) return 0;
+    if (icTool->inAction()) icTool->Close();
+    else icTool->Start();
     return 0;
 }
 
@@ -163,6 +166,13 @@ struct TSwitch {
     const char* logOff;
 };
 
+// The IC and caption tool windows are see-through (alpha 0.66) while on.
+void toolWindowsAlpha(TApp& app, int on)
+{
+    if (app.icTool) app.icTool->setAlpha(on);
+    if (app.captionTool) app.captionTool->setAlpha(on);
+}
+
 void showToolbarGadget(TApp& app, int on)
 {
     if (app.toolbar) {
@@ -173,9 +183,8 @@ void showToolbarGadget(TApp& app, int on)
 }
 
 constexpr TSwitch kSwitches[] = {
-    // The IC and caption tool windows take alpha 0.66 (on) or 1.0 once they exist.
     {tagUseAlpha, &TSettings::bAlphaOn, nullptr, &TSettings::iniKeyUseAlpha, true, &TApp::menuAlphaOn, nullptr,
-     nullptr, "Use alpha for windows", "Don't use alpha for windows"},
+     toolWindowsAlpha, "Use alpha for windows", "Don't use alpha for windows"},
     {tagShowToolbar, &TSettings::bShowToolbar, nullptr, &TSettings::iniKeyShowToolbar, true, &TApp::menuShowToolbar,
      nullptr, showToolbarGadget, "Show toolbar", "Don't show toolbar anymore"},
     {tagShowNet, nullptr, &TBoardEngine::bNetOn, &TSettings::iniKeyShowNet, false, &TApp::menuShowNet, nullptr,

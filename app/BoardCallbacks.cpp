@@ -7,6 +7,8 @@
 #include "circuit/ICDescription.h"
 #include "platform/DebugLog.h"
 #include "platform/qt/Gui.h"
+#include "tools/CaptionTool.h"
+#include "tools/ICTool.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,18 +44,30 @@ TApp* TApp::appOfContext(void* obj)
 void TApp::_editCap(TCaption* caption, void* obj)
 {
     TApp* app = appOfContext(obj);
-    if (!app) return;
-    // The caption tool takes the current board and the caption once it
-    // exists. A null caption comes with every undo and redo, a removed one
-    // (no longer valid) when it is deleted: the editor has to let go of it.
-    // Nothing is open here, so those go unlogged.
-    if (caption && caption->IsValid) DebugLog("Editing captions is not available in this build");
+    if (!app || !app->captionTool) return;
+    // A null caption comes with every undo and redo, a removed one (no
+    // longer valid) when it is deleted: the editor lets go of it then.
+    app->captionTool->board = app->board;
+    TCaptionPtr held;
+    if (caption && app->board)
+        for (const auto& c : app->board->captionList)
+            if (c.get() == caption) held = c;
+    if (caption && !held) {
+        // Not a caption of the current board (a removed one): only the one
+        // being edited matters, and it closes the tool.
+        if (app->captionTool->currentCaption.get() == caption) app->captionTool->Close();
+        return;
+    }
+    app->captionTool->Start(held);
 }
 
 void TApp::_addIC(std::shared_ptr<TICDescription> desc, void* obj)
 {
     TApp* app = appOfContext(obj);
     if (!app || !desc) return;
+    // An IC tried from the IC tool stays unregistered, also when a board
+    // copy or an undo step carries it.
+    if (app->icTool && app->icTool->isTried(desc->id)) return;
     app->_addUDIC(desc, 1);
 }
 
@@ -70,7 +84,8 @@ void TApp::_setUndoRedo(void* obj, int canUndo, int canRedo)
     if (app->menuRedo) canRedo ? app->menuRedo->Enable() : app->menuRedo->Disable();
     app->enableToolbarItem(toolbarItemOf(tagUndo), canUndo != 0);
     app->enableToolbarItem(toolbarItemOf(tagRedo), canRedo != 0);
-    // The IC tool refreshes its list of unassigned wires here once it exists.
+    // Nets a history change replaced leave the IC tool's places.
+    if (app->icTool) app->icTool->updateOddWires();
 }
 
 void TApp::_addLua(std::shared_ptr<TLuaDraft> draft, void* obj)

@@ -384,6 +384,11 @@ std::shared_ptr<TLuaDraft> TApp::_loadLuaDraft(const std::string& path)
     return type;
 }
 
+std::shared_ptr<TDraft> TApp::registerUserIC(const std::shared_ptr<TICDescription>& desc)
+{
+    return _addUDIC(desc, 0);
+}
+
 std::shared_ptr<TDraft> TApp::_addUDIC(const std::shared_ptr<TICDescription>& desc, int carried)
 {
     if (!desc) return nullptr;

@@ -3,17 +3,18 @@
 // recent-files list with its menus.
 #include "app/App.h"
 
-#include "app/FileNames.h"
 #include "app/RecentFiles.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
+#include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tools/ICTool.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -204,7 +205,6 @@ int TApp::_openLuaOrICFile(const std::string& path)
 
 int TApp::menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICDescription>& desc)
 {
-    (void)desc;   // handed to the IC tool once it exists
     if (!source) return 0;
     if (board) board->muteDevices();
     setLoadingWindow(1);
@@ -226,6 +226,7 @@ int TApp::menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICD
     setLastSavepath("");
     updateWindowTitle();
     redrawCanvas(1, 1);
+    if (desc && icTool) icTool->useDesc(desc, copy);
     return 0;
 }
 

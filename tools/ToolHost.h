@@ -11,6 +11,7 @@
 
 class TGadget;
 class TDraft;
+class TICDescription;
 
 class TToolHost {
 public:
@@ -28,4 +29,9 @@ public:
     virtual std::shared_ptr<TGadget> hostCanvas() = 0;
     // 0 once the application is shutting down (nested loops of the tools end then).
     virtual int hostRunning() { return 1; }
+    // Registers a user IC the IC tool saved (not carried by a board); the new
+    // type, or null when it is refused.
+    virtual std::shared_ptr<TDraft> registerUserIC(const std::shared_ptr<TICDescription>&) { return nullptr; }
+    // Shows (1) or hides (0) the busy window.
+    virtual void showBusy(int) {}
 };

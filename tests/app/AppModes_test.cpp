@@ -15,6 +15,7 @@
 #include "platform/qt/Gui.h"
 #include "tools/CreationInfoDialog.h"
 #include "tools/RequestFactory.h"
+#include "tools/ICTool.h"
 
 #include <gtest/gtest.h>
 
@@ -220,13 +221,14 @@ TEST_F(AppModesTest, OnlyTheDeviceToolKeepsTheChooserOpen)
 TEST_F(AppModesTest, MenuTagsSelectTheirTools)
 {
     auto b = addBoard();
+    app_->icTool = TICTool::Create(nullptr, app_);
     const std::pair<int, int> tags[] = {{18, 2}, {24, 3}, {19, 4}, {20, 5}, {21, 6}, {22, 7}, {23, 8}, {16, 0}};
     for (auto [tag, tool] : tags) {
         app_->performMenuAction(tag, nullptr);
         EXPECT_EQ(app_->curMode, tool) << tag;
+        // Tag 23 opens the IC tool; any other tool closes it.
+        EXPECT_EQ(app_->icTool->inAction(), tag == 23 ? 1 : 0) << tag;
     }
-    // Tag 17 opens the chooser through startDraftSelector; the IC tool logs that it is missing.
-    EXPECT_TRUE(logHas("The IC tool is not available"));
 }
 
 // ---- switches ----------------------------------------------------------------------------

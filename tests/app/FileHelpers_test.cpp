@@ -1,6 +1,6 @@
 // Recent files, safe file names, view export and the busy window.
 #include "app/BusyWindow.h"
-#include "app/FileNames.h"
+#include "platform/FileNames.h"
 #include "app/RecentFiles.h"
 #include "app/ViewExport.h"
 #include "platform/DebugLog.h"

@@ -164,13 +164,7 @@ qv_place() {
   xdotool windowfocus "$main" key F1
   chooser=$(qv_wait_window "Choose a device" 10) || qv_fail "the device chooser did not open"
   # To the right edge of the screen, off the board where it can be.
-  xdotool windowmove "$chooser" 840 0
-  for i in $(seq 1 50); do
-    read -r cx cy < <(qv_window_pos "$chooser")
-    [[ "$cx $cy" == "840 0" ]] && break
-    sleep 0.1
-  done
-  [[ "$cx $cy" == "840 0" ]] || qv_fail "the device chooser did not move"
+  read -r cx cy < <(qv_move_window "$chooser" 840 0) || qv_fail "the device chooser did not move"
   sleep 0.2
   # The first row of the list, before and after the search (it changes when
   # the list follows the search text; a busy machine takes its time).
@@ -205,4 +199,17 @@ qv_save_as() {
   xdotool key Return
   for i in $(seq 1 50); do [[ -s "$1" ]] && break; sleep 0.1; done
   [[ -s "$1" ]] || qv_fail "the board was not saved: $(tail -n 20 "$out")"
+}
+
+# Moves window $1 to screen position ($2, $3) and prints its position once it
+# is there; fails when it does not get there.
+qv_move_window() {
+  local id=$1 x=$2 y=$3 px py i
+  xdotool windowmove "$id" "$x" "$y"
+  for i in $(seq 1 50); do
+    read -r px py < <(qv_window_pos "$id")
+    [[ "$px $py" == "$x $y" ]] && { echo "$px $py"; return 0; }
+    sleep 0.1
+  done
+  return 1
 }

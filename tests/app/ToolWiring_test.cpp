@@ -1,0 +1,157 @@
+// How the application drives the IC and caption tools: define-IC toggles the
+// IC tool, undo frees its places, the frame marks the bound nets and keeps a
+// net on one place, opening an IC's board loads it into the tool, tried ICs
+// carried by a board stay unregistered, and captions reach the caption tool,
+// which closes when another tab becomes current.
+#include "AppRig.h"
+
+#include "circuit/Caption.h"
+#include "circuit/Gates.h"
+#include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
+#include "platform/FileSystem.h"
+#include "tools/CaptionTool.h"
+#include "tools/ICTool.h"
+
+namespace {
+
+class ToolWiringTest : public AppRig {
+protected:
+    void SetUp() override
+    {
+        AppRig::SetUp();
+        oldBase_ = TBoardEngine::historyBase;
+        TBoardEngine::historyBase = std::string(QV_TEST_TMP) + "/toolwiring-" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-";
+        app->icTool = TICTool::Create(nullptr, app);
+        app->captionTool = TCaptionTool::Create(nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        AppRig::TearDown();
+        TBoardEngine::collectChangeGarbage();
+        TBoardEngine::historyBase = oldBase_;
+    }
+    // A board with the application's callbacks in a new tab, with nets.
+    TBoardEnginePtr boardWithNets(int nets)
+    {
+        auto b = app->generateNewBoard();
+        app->setNewBoard(app->_addTab(b, "", 0, 0, 1, 1), 0, 1);
+        for (int i = 0; i < nets; ++i) {
+            auto w = TWireComplex::Create();
+            w->addWire(0, 3 * i, 2, 3 * i);
+            b->wireComplexList.push_back(w);
+        }
+        return b;
+    }
+    std::string oldBase_;
+};
+
+TEST_F(ToolWiringTest, DefineICTogglesTheTool)
+{
+    app->defineIC();   // no board: nothing
+    EXPECT_EQ(app->icTool->inAction(), 0);
+    boardWithNets(1);
+    app->defineIC();
+    EXPECT_EQ(app->icTool->inAction(), 1);
+    app->defineIC();
+    EXPECT_EQ(app->icTool->inAction(), 0);
+}
+
+TEST_F(ToolWiringTest, UndoFreesThePlaces)
+{
+    auto b = boardWithNets(2);
+    app->icTool->leftPlaces[0].setInputCallback(b->wireComplexList[0], 0, 0);
+    b->willChange("test");
+    app->performMenuAction(tagUndo, nullptr);
+    EXPECT_FALSE(app->icTool->leftPlaces[0].conWire);
+}
+
+TEST_F(ToolWiringTest, TheFrameKeepsANetOnOnePlaceAndMarksIt)
+{
+    auto b = boardWithNets(2);
+    app->defineIC();
+    auto& tool = *app->icTool;
+    tool.leftPlaces[1].setInputCallback(b->wireComplexList[0], 0, 0);
+    tool.topPlaces[0].setOutputCallback(b->wireComplexList[0], 0, 0);
+    // A place hidden by the size keeps its net but takes no part.
+    tool.topPlaces[5].setInputCallback(b->wireComplexList[1], 0, 0);
+    tool.rightPlaces[0].setInputCallback(b->wireComplexList[1], 0, 0);
+    tool.markBoundNets(*b);
+    EXPECT_TRUE(tool.topPlaces[0].conWire);
+    EXPECT_FALSE(tool.leftPlaces[1].conWire);
+    EXPECT_TRUE(tool.rightPlaces[0].conWire);
+    ASSERT_EQ(b->mark_wire.size(), 2u);
+    EXPECT_EQ(b->mark_wirecolor, (std::vector<int>{TBoardEngine::colorBlue, TBoardEngine::colorYellow}));
+}
+
+TEST_F(ToolWiringTest, TheToolClosesWithTheLastTab)
+{
+    boardWithNets(1);
+    app->defineIC();
+    app->closeCurrentTab(0);
+    app->OnEvent(TEvent::Create(EVENT_GADGETACTION, nullptr));
+    EXPECT_EQ(app->icTool->inAction(), 0);
+    app->icTool->OnResize();   // no board: nothing to update or draw
+}
+
+TEST_F(ToolWiringTest, OpeningAnICBoardLoadsItIntoTheTool)
+{
+    auto b = boardWithNets(3);
+    auto desc = TICDescription::Create();
+    desc->Name = "opened";
+    desc->width = 4;
+    desc->Height = 5;
+    desc->circuitData = b;
+    desc->conData = {{1, 2, 3, 1}};
+    desc->output_cap = {"out"};
+    app->menOpenBoard(b, desc);
+    ASSERT_EQ(app->tabCount(), 2);
+    auto& tool = *app->icTool;
+    EXPECT_EQ(tool.title, "opened");
+    EXPECT_EQ(tool.getWidth(), 4);
+    ASSERT_TRUE(tool.rightPlaces[3].conWire);
+    EXPECT_EQ(app->board->getWireIdx(tool.rightPlaces[3].conWire.get()), 2);
+    EXPECT_EQ(tool.rightPlaces[3].cap, "out");
+}
+
+TEST_F(ToolWiringTest, TriedICsCarriedByABoardStayUnregistered)
+{
+    auto b = boardWithNets(1);
+    app->icTool->leftPlaces[0].setInputCallback(b->wireComplexList[0], 0, 0);
+    app->icTool->title = "tried";
+    ASSERT_EQ(app->icTool->cmdTryAction(), 1);
+    auto type = b->modeDevice_Draft;
+    ASSERT_TRUE(type);
+    auto* ic = dynamic_cast<TLoadedDraft*>(type.get());
+    ASSERT_TRUE(ic);
+    TApp::_addIC(ic->dsc, app);
+    EXPECT_FALSE(TDraftTool::getDraft(type->getID()));
+    auto other = TICDescription::Create();
+    TApp::_addIC(other, app);
+    EXPECT_TRUE(TDraftTool::getDraft(other->id));
+    draftRegistry.erase(other->id);
+}
+
+TEST_F(ToolWiringTest, CaptionsReachTheCaptionToolUntilTheTabChanges)
+{
+    auto first = boardWithNets(0);
+    auto cap = TCaption::Create();
+    first->captionList.push_back(cap);
+    TApp::_editCap(cap.get(), app);
+    EXPECT_EQ(app->captionTool->currentCaption, cap);
+    EXPECT_EQ(app->captionTool->board, first);
+    EXPECT_EQ(first->arrDoneChangesCap.back(), "edit caption");
+    // A removed caption closes the tool.
+    cap->Destroy();
+    TApp::_editCap(cap.get(), app);
+    EXPECT_FALSE(app->captionTool->currentCaption);
+    auto again = TCaption::Create();
+    first->captionList.push_back(again);
+    TApp::_editCap(again.get(), app);
+    ASSERT_TRUE(app->captionTool->currentCaption);
+    boardWithNets(0);   // another tab becomes current
+    EXPECT_FALSE(app->captionTool->currentCaption);
+}
+
+} // namespace

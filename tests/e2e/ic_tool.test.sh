@@ -1,0 +1,164 @@
+# Packs a board into an IC the way a user does: opens a board holding an AND
+# gate with three loose wires, opens the IC tool (F8), binds two inputs and an
+# output by clicks on the preview and the board, names the IC and saves it;
+# the file appears in ics/. On a new board the IC is placed from the device
+# chooser and wired to two switches and a lamp: the lamp follows AND. A
+# caption edited with the caption tool changes on the board. After a restart
+# the chooser offers the IC.
+source "$QV_E2E_LIB"
+export ASAN_OPTIONS=detect_leaks=0
+qv_private_stage
+fixture="$QV_E2E_DIR/and gate nets.qvx2"
+cp "$(dirname "$QV_E2E_LIB")/data/and_gate_nets.qvx2" "$fixture"
+rm -f "$QV_STAGE_DIR"/ics/*.ic
+
+out="$QV_E2E_DIR/quorvex.out"
+qv_start_x
+qv_launch quorvex "$fixture"
+main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
+xdotool windowmove "$main" 0 0
+sleep 0.3
+read -r wx wy < <(qv_window_pos "$main")
+qv_wait_window "and gate nets" 20 >/dev/null || qv_fail "the board did not open: $(tail -n 20 "$out")"
+sleep 2.5   # the greeting picture fades out
+
+# Mean brightness (0..1) of a 16x16 square around a point of the main window.
+brightness() {
+  local shot="$QV_E2E_DIR/$1.png"
+  qv_screenshot "$shot"
+  convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
+}
+
+# The IC tool, moved off the board.
+xdotool windowfocus "$main" key F8
+tool=$(qv_wait_window "Define IC" 10) || qv_fail "the IC tool did not open: $(tail -n 20 "$out")"
+read -r cx cy < <(qv_move_window "$tool" 840 0) || qv_fail "the IC tool did not move"
+sleep 0.5
+
+# A 3 x 3 IC centred in the 284 x 214 preview below y 240: grid point (tx, ty)
+# at (112 + 20 tx, 77 + 20 ty). Binds a place ($1, $2 in grid points) with
+# the menu entry $3 (1 input, 2 output) to the net at board point ($4, $5),
+# and waits until the board marks that net (a black wire turns coloured).
+visible() { xdotool search --onlyvisible --name "" 2>/dev/null | sort || true; }
+wire_colour() {
+  qv_screenshot "$QV_E2E_DIR/wire.png"
+  convert "$QV_E2E_DIR/wire.png" -crop 1x1+$((wx + $1 + 10))+$((wy + $2)) +repage -format "%[fx:max(r,max(g,b))]" info:
+}
+bind() {
+  local before shown i
+  before=$(visible)
+  xdotool mousemove $((cx + 112 + 20 * $1)) $((cy + 240 + 77 + 20 * $2))
+  sleep 0.3
+  xdotool click 1
+  for i in $(seq 1 100); do
+    shown=$(visible)
+    [[ -n $(comm -13 <(echo "$before") <(echo "$shown")) ]] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  if (( $3 == 1 )); then xdotool key Down Return; else xdotool key Down Down Return; fi
+  sleep 0.5
+  qv_at "$4" "$5"
+  for i in $(seq 1 50); do
+    awk -v c="$(wire_colour "$4" "$5")" 'BEGIN { exit !(c > 0.4) }' && return 0
+    sleep 0.2
+  done
+  qv_fail "the net at $4,$5 was not bound: $(tail -n 20 "$out")"
+}
+bind 0 1 1 350 300   # left place 0: input A
+bind 0 2 1 350 320   # left place 1: input B
+bind 3 1 2 470 300   # right place 0: the output
+qv_screenshot "$QV_E2E_DIR/bound.png"
+
+# The title, then Save.
+xdotool windowfocus "$tool"
+sleep 0.3
+xdotool mousemove $((cx + 140)) $((cy + 14)) click 1
+sleep 0.3
+xdotool type --delay 20 "myand"
+sleep 0.5
+xdotool mousemove $((cx + 250)) $((cy + 485)) click 1
+qv_wait_log "Save IC 'ics/myand_"
+sleep 0.5
+saved=$(ls "$QV_STAGE_DIR"/ics/myand_*.ic 2>/dev/null | head -n 1 || true)
+[[ -s "$saved" ]] || qv_fail "no IC file in ics/: $(ls "$QV_STAGE_DIR/ics")"
+
+# A new board with the IC, two switches and a lamp.
+xdotool windowfocus "$main" key Escape
+sleep 0.3
+xdotool key ctrl+n
+qv_wait_log "Add new board"
+qv_place "myand" 200 200
+qv_place "toggle" 100 200
+qv_place "toggle" 100 280
+qv_place "LED" 280 200
+xdotool key F2
+sleep 0.3
+qv_at 120 200; qv_at 180 200
+qv_wait_log "set wire" 1
+qv_at 120 280; qv_at 180 220
+qv_wait_log "set wire" 2
+qv_at 240 200; qv_at 260 200
+qv_wait_log "set wire" 3
+xdotool key Escape
+sleep 0.5
+
+lamp_lit() {
+  local before=$1 name=$2 i
+  for i in $(seq 1 20); do
+    now=$(brightness "$name" 280 200)
+    awk -v d="$before" -v l="$now" 'BEGIN { exit !(l > d + 0.15) }' && return 0
+    sleep 0.2
+  done
+  return 1
+}
+dark=$(brightness dark 280 200)
+qv_at 100 200   # one switch: AND stays off
+sleep 1
+one=$(brightness one 280 200)
+awk -v d="$dark" -v l="$one" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp lit with one input on ($dark -> $one)"
+qv_at 100 280   # both switches: the lamp lights
+lamp_lit "$dark" both || qv_fail "the lamp did not light with both inputs on (brightness $dark -> $now)"
+qv_at 100 200   # one off again: dark
+sleep 1
+again=$(brightness again 280 200)
+awk -v d="$dark" -v l="$again" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp stayed lit ($dark -> $again)"
+
+# A caption: add one (F5 and a click), open it with a double click, type.
+xdotool key F5
+sleep 0.3
+qv_at 300 400
+qv_wait_log "add caption"
+crop="200x60+$((wx + 280))+$((wy + 385))"
+qv_screenshot "$QV_E2E_DIR/caption_before.png"
+xdotool mousemove $((wx + 310)) $((wy + 410)) click --repeat 2 --delay 80 1
+qv_wait_window "Edit caption" 10 >/dev/null || qv_fail "the caption tool did not open: $(tail -n 20 "$out")"
+sleep 0.8
+xdotool type --delay 20 "WIDE CAPTION TEXT"
+sleep 1
+xdotool windowfocus "$main" key Escape
+for i in $(seq 1 20); do
+  qv_screenshot "$QV_E2E_DIR/caption_after.png"
+  differ=$(compare -metric AE -fuzz 10% "$QV_E2E_DIR/caption_before.png[$crop]" "$QV_E2E_DIR/caption_after.png[$crop]" null: 2>&1 || true)
+  [[ "$differ" =~ ^[0-9]+$ ]] && (( differ > 100 )) && break
+  sleep 0.2
+done
+[[ "$differ" =~ ^[0-9]+$ ]] && (( differ > 100 )) || qv_fail "the caption did not change on the board ($differ pixels)"
+
+# A restart: the chooser offers the IC.
+kill "$QV_PROGRAM_PID"
+qv_wait_exit 20 || qv_fail "quorvex did not end"
+QV_PLACED=0
+qv_launch quorvex
+main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window after the restart: $(cat "$out")"
+xdotool windowmove "$main" 0 0
+sleep 0.3
+read -r wx wy < <(qv_window_pos "$main")
+xdotool windowfocus "$main" key ctrl+n
+qv_wait_log "Add new board"
+qv_place "myand" 200 200
+xdotool windowfocus "$main" key alt+F4 2>/dev/null || kill "$QV_PROGRAM_PID"
+sleep 1
+xdotool key Tab Return 2>/dev/null || true
+qv_wait_exit 20 || kill "$QV_PROGRAM_PID"
+echo "ic_tool: ok"
