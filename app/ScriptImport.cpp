@@ -4,7 +4,7 @@
 // scripts a board file carried.
 #include "app/App.h"
 #include "app/Catalogue.h"
-#include "app/FileNames.h"
+#include "platform/FileNames.h"
 
 #include "circuit/Device.h"
 #include "circuit/LuaDraft.h"
