@@ -23,11 +23,16 @@ TEST(BuildNumber, IsTheEmbeddedFileReadLittleEndian)
 
 TEST(BuildNumber, ShortOrMissingFileGivesMinusOne)
 {
+    RegisterEmbeddedResources();
+    const TEmbeddedFile* real = FindEmbeddedFile("res/version.bin");
+    ASSERT_TRUE(real);
+    const TEmbeddedFile saved = *real;
     static const uint8_t two[] = {1, 2};
     RegisterEmbeddedFile("res/version.bin", two, sizeof two);
     EXPECT_EQ(EmbeddedBuildNumber(), -1);
-    // The real file again, for whatever runs after in this process.
-    RegisterEmbeddedResources();
+    // The real file again, for whatever runs after in this process (the
+    // registry is filled only once per process).
+    RegisterEmbeddedFile("res/version.bin", saved.data, saved.size);
 }
 
 } // namespace
