@@ -69,6 +69,9 @@ int TApp::generate()
     claimHistoryFolder();
     if (TLog* log = CurrentLog())
         log->claimFile(ownHistory ? ownHistory->Name() : "");
+    // From here on the console follows the log, and notices are our own window.
+    installConsoleHooks();
+    installNoticeDialogs();
     // 4. File types are not registered on this platform.
     // 5.-8. Settings, title, language, resources.
     readIniFile();
@@ -123,7 +126,8 @@ int TApp::generate()
     generateMenu(languages);
     _setWaitingText("{{ls_createDrafts}}");
     generateDraftElements();
-    // 21. Crash recovery joins here once it exists.
+    // 21. Boards of copies that crashed.
+    lookForLoosenFiles();
     updateToolbarSelection();
     SetPointer(POINTER_DEFAULT);
 
@@ -407,6 +411,10 @@ void TApp::Destroy()
         SetIdleHook(nullptr);
         if (timer) StopTimer(timer);
         for (const auto& t : appToolList) RemoveHotKey(t.hotKey, 0);
+        removeConsoleHooks();
+        hideDebugConsole();
+        removeNoticeDialogs();
+        if (helpWindow) helpWindow->Free();
         if (splashWindow) splashWindow->Free();
         if (Window) Window->Free();
         // Each board is shut down once: the tabs still open, then the current
