@@ -25,5 +25,7 @@ struct TConsoleCommand {
 const std::vector<TConsoleCommand>& ConsoleCommands();
 // Adds a row, or replaces the row that has the same first word.
 void AddConsoleCommand(TConsoleCommand command);
+// Takes out the row whose first word is word (lower case); false when none.
+bool RemoveConsoleCommand(const std::string& word);
 // The row of a word (already lower case); null when no row has it.
 const TConsoleCommand* FindConsoleCommand(const std::string& word);

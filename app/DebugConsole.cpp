@@ -104,6 +104,15 @@ void AddConsoleCommand(TConsoleCommand command)
     table.push_back(std::move(command));
 }
 
+bool RemoveConsoleCommand(const std::string& word)
+{
+    auto& table = commandTable();
+    auto it = std::find_if(table.begin(), table.end(), [&](const TConsoleCommand& row) { return row.words.front() == word; });
+    if (it == table.end()) return false;
+    table.erase(it);
+    return true;
+}
+
 const TConsoleCommand* FindConsoleCommand(const std::string& word)
 {
     for (const TConsoleCommand& row : commandTable())
