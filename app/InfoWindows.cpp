@@ -14,8 +14,8 @@ namespace {
 
 // The history text, shown in German whatever the language.
 const char* const kHistoryText =
-    "quorvex begann als kleines Werkzeug, um Logikschaltungen schnell auszuprobieren. "
-    "Nach und nach kamen eigene ICs, Bausteine in Lua, das Netzwerk und die serielle Schnittstelle dazu.";
+    "quorvex begann als kleines Werkzeug zum Ausprobieren von Logikschaltungen. "
+    "Dann kamen eigene ICs, Lua-Bausteine, Netzwerk und serielle Schnittstelle dazu.";
 
 // Silences the current board's tone devices while a window of ours is open.
 void silence(TApp& app)
@@ -200,5 +200,5 @@ int TApp::menAuthor()
 
 std::string TApp::aboutText()
 {
-    return "made by the quorvex developers\nfor everyone who likes to build logic circuits";
+    return "made by the quorvex developers\nfor everyone who builds logic circuits";
 }
