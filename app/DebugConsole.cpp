@@ -8,6 +8,7 @@
 #include "platform/BuildNumber.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
+#include "platform/TextCodec.h"
 #include "platform/qt/Gui.h"
 
 #include <algorithm>
@@ -239,14 +240,7 @@ int TApp::performDebugComand(const std::string& typed)
     const std::string word = lowerCase(text.substr(0, blank));
     std::vector<std::string> args;
     if (blank != std::string::npos) {
-        const std::string rest = text.substr(blank + 1);
-        size_t start = 0;
-        for (;;) {
-            const size_t comma = rest.find(',', start);
-            args.push_back(rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
+        args = SplitAt(text.substr(blank + 1), ',');
         if (args.size() == 1 && args[0].empty()) args.clear();
     }
     const TConsoleCommand* command = FindConsoleCommand(word);

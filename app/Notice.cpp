@@ -11,26 +11,13 @@
 #include "platform/DebugLog.h"
 #include "platform/Graphics.h"
 #include "platform/RasterGraphics.h"
+#include "platform/TextCodec.h"
 
 #include <cmath>
 
 namespace {
 constexpr int kNoticeW = 400, kNoticeH = 160;
 constexpr int kTextLeft = 94, kTextTop = 10, kTextRight = 390;
-
-// The words of a text split at every blank (two blanks give an empty word).
-std::vector<std::string> splitAtBlanks(const std::string& text)
-{
-    std::vector<std::string> words;
-    size_t start = 0;
-    for (;;) {
-        const size_t blank = text.find(' ', start);
-        words.push_back(text.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
-        if (blank == std::string::npos) break;
-        start = blank + 1;
-    }
-    return words;
-}
 } // namespace
 
 std::vector<TNoticeLine> layoutNoticeText(const std::string& text, const std::function<int(const std::string&)>& widthOf,
@@ -41,7 +28,7 @@ std::vector<TNoticeLine> layoutNoticeText(const std::string& text, const std::fu
     int x = kTextLeft, y = kTextTop;
     std::string line;
     bool lineHasWord = false;
-    for (const std::string& word : splitAtBlanks(text)) {
+    for (const std::string& word : SplitAt(text, ' ')) {
         const int m = widthOf(word);
         if (x + m > kTextRight) {
             lines.push_back({line, y});
