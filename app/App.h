@@ -19,7 +19,7 @@
 //   Toolbar.cpp       the toolbar's items, height, drawing and selection
 //   Notice.cpp        the notice window (Notify) and the dialogs that route notices to it
 //   DebugConsole.cpp  the debug console and its commands (ConsoleCommands.h)
-//   InfoWindows.cpp   history, terms, about, update check, help and web page
+//   InfoWindows.cpp   history, terms, about, help and web page
 //   Recovery.cpp      crash recovery at start-up
 // Commands whose windows are still to come (proxy and network dialogs, text
 // areas) are declared when they are written; until then the dispatcher
@@ -439,7 +439,6 @@ public:
     int menHistory();
     int menRights();
     int menAuthor();
-    int menUpdate();
     int menHelp();
     int menHomepage();
     static const char* homepage();

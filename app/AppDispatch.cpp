@@ -399,7 +399,6 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
     case tagHistory: menHistory(); break;
     case tagRights: menRights(); break;
     case tagAuthor: menAuthor(); break;
-    case tagUpdate: menUpdate(); break;
     case tagHelp: menHelp(); break;
     case tagHomepage: menHomepage(); break;
     case tagConsole: showDebugConsole(); break;

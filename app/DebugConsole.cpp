@@ -54,18 +54,9 @@ std::vector<TConsoleCommand> builtInCommands()
                         EmitEvent(EVENT_MENUACTION, nullptr, leadingNumber(args[0]));
                     }});
     rows.push_back({{"checkupdate"}, 0, "  checkupdate - shows current downloadable builds",
-                    [](TApp&, const std::vector<std::string>&) {
-                        const auto& ask = UpdateHooks().onlineVersion;
-                        if (!ask) {
-                            DebugLog("  no update check is built into this program");
-                            return;
-                        }
-                        DebugLog("There are available..");
-                        const std::pair<int, const char*> platforms[] = {
-                            {1, " for Windows"}, {0, " for MacOS"}, {2, " for Linux"}};
-                        for (const auto& [code, name] : platforms)
-                            DebugLog("  ..build " + std::to_string(ask(code)) + name);
-                        DebugLog("  (own build: " + std::to_string(EmbeddedBuildNumber()) + ")");
+                    [](TApp& app, const std::vector<std::string>&) {
+                        if (UpdateHooks().logAvailableBuilds) UpdateHooks().logAvailableBuilds(app);
+                        else DebugLog("  no update check is built into this program");
                     }});
     rows.push_back({{"build"}, 0, "  build - shows information about the current build",
                     [](TApp&, const std::vector<std::string>&) {

@@ -1,5 +1,5 @@
 // The Info menu's windows and commands: the history text, the terms, the
-// about window, the manual update check, the help window and the web page.
+// about window, the help window and the web page.
 #include "app/App.h"
 #include "app/Language.h"
 #include "app/UpdateHooks.h"
@@ -64,30 +64,6 @@ int TApp::menRights()
 {
     silence(*this);
     askForAgreement(Window, false);
-    return 0;
-}
-
-int TApp::menUpdate()
-{
-    const auto& check = UpdateHooks().checkForNewVersion;
-    if (!check) {
-        DebugLog("No update check is built into this program");
-        return 0;
-    }
-    switch (check()) {
-    case -1:
-        DebugLog("Checking for new version failed!");
-        ::Notify("{{up_error}}", true);
-        break;
-    case 0:
-        DebugLog("Found no new version");
-        ::Notify("{{up_noVAvail}}", false);
-        break;
-    default:
-        DebugLog("New version available");
-        if (UpdateHooks().askForNewVersion) UpdateHooks().askForNewVersion(0);
-        break;
-    }
     return 0;
 }
 
@@ -164,8 +140,12 @@ int TApp::menAuthor()
         } else {
             DebugLog("Cannot load the logo for the about window");
         }
-        TGadgetPtr label = CreateLabel("quorvex v2." + ShownVersion() + "\n" + aboutText(), 2, 184, W - 4, H - 220,
-                                       panel, LABEL_CENTER);
+        std::string text = "quorvex v2." + ShownVersion() + "\n" + aboutText();
+        if (UpdateHooks().updateResultText) {
+            const std::string result = UpdateHooks().updateResultText(*this);
+            if (!result.empty()) text += "\n" + result;
+        }
+        TGadgetPtr label = CreateLabel(text, 2, 184, W - 4, H - 220, panel, LABEL_CENTER);
         if (label) {
             label->SetTextColor(255, 255, 255);
             label->SetFont(14);

@@ -45,7 +45,7 @@
     X(tagHistory, 48, 0, 0)                    \
     X(tagRights, 49, 0, 0)                     \
     X(tagAuthor, 50, 0, 0)                     \
-    X(tagUpdate, 52, 0, 0)                     \
+    X(tagUpdate, 52, 0, 1)                     \
     X(tagHelp, 53, 0, 0)                       \
     X(tagEditProxy, 54, 0, 1)                  \
     X(tagHomepage, 55, 0, 0)                   \

@@ -1,19 +1,21 @@
-// Where the update check plugs into the console, the Info menu and the about
-// window. The functions are empty until the update check installs them; the
-// callers then say that this program has no update check.
+// Where the update check plugs into the console and the about window. The
+// functions are empty until the update check installs them; the console's
+// "checkupdate" then says that this program has no update check, and the
+// about window shows no update line.
 #pragma once
 
 #include <functional>
 #include <string>
 
+class TApp;
+
 struct TUpdateHooks {
-    // Asks the update server about the newest build for a platform code
-    // (1 Windows, 0 MacOS, 2 Linux): 1 newer than ours, 0 not newer, -1 failed.
-    std::function<int(int platform)> onlineVersion;
-    // The manual check: 1 a newer build exists, 0 none, -1 the check failed.
-    std::function<int()> checkForNewVersion;
-    // Offers to start the updater for the newer build (ask: as the menu does).
-    std::function<int(int ask)> askForNewVersion;
+    // Logs the newest build the update server has for each platform (the
+    // console's "checkupdate").
+    std::function<void(TApp& app)> logAvailableBuilds;
+    // The result of the last update check as one line of the about window
+    // ("" when there was none).
+    std::function<std::string(const TApp& app)> updateResultText;
     // The version text shown after "quorvex v2." in the about window and by
     // the console's "build"; empty: the build number.
     std::function<std::string()> versionText;

@@ -94,21 +94,18 @@ TEST_F(DebugConsole, CommandsFromTheTable)
     EXPECT_NE(credits[8].find(TApp::homepage()), std::string::npos);
 }
 
-TEST_F(DebugConsole, CheckUpdateAsksForEveryPlatformThroughTheUpdateCheck)
+TEST_F(DebugConsole, CheckUpdateGoesToTheUpdateCheck)
 {
-    std::vector<int> asked;
-    UpdateHooks().onlineVersion = [&](int platform) {
-        asked.push_back(platform);
-        return platform == 2 ? 1 : platform == 1 ? -1 : 0;
+    int asked = 0;
+    UpdateHooks().logAvailableBuilds = [&](TApp& a) {
+        EXPECT_EQ(&a, app);
+        ++asked;
+        DebugLog("There are available..");
     };
     const size_t mark = log.debugData.size();
     app->performDebugComand("checkupdate");
-    EXPECT_EQ(asked, (std::vector<int>{1, 0, 2}));
-    EXPECT_EQ(linesSince(mark),
-              (std::vector<std::string>{">checkupdate", "There are available..", "  ..build -1 for Windows",
-                                        "  ..build 0 for MacOS", "  ..build 1 for Linux",
-                                        "  (own build: " + std::to_string(EmbeddedBuildNumber()) + ")",
-                                        "Succesfull"}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(linesSince(mark), (std::vector<std::string>{">checkupdate", "There are available..", "Succesfull"}));
 }
 
 TEST_F(DebugConsole, OtherFeaturesAddCommands)

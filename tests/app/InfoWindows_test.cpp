@@ -90,33 +90,3 @@ TEST_F(InfoWindows, AboutPassesTicksOnAndClosesOnTerminate)
     ASSERT_TRUE(next);
     EXPECT_EQ(next->id, EVENT_APPTERMINATE);
 }
-
-TEST_F(InfoWindows, UpdateCheckResults)
-{
-    struct TCase {
-        int result;
-        const char* logLine;
-        std::vector<std::string> notices;
-        int asked;
-    };
-    const TCase cases[] = {
-        {-1, "Checking for new version failed!", {"{{up_error}}"}, 0},
-        {0, "Found no new version", {"{{up_noVAvail}}"}, 0},
-        {1, "New version available", {}, 1},
-    };
-    for (const auto& c : cases) {
-        int asked = 0;
-        UpdateHooks().checkForNewVersion = [&] { return c.result; };
-        UpdateHooks().askForNewVersion = [&](int) { return ++asked, 0; };
-        dialogs->notices.clear();
-        log.debugData.clear();
-        app->performMenuAction(tagUpdate, nullptr);
-        EXPECT_TRUE(logHas(c.logLine)) << c.result;
-        // The notices are shown resolved; without a language the key stays.
-        ASSERT_EQ(dialogs->notices.size(), c.notices.size()) << c.result;
-        EXPECT_EQ(asked, c.asked) << c.result;
-    }
-    UpdateHooks() = TUpdateHooks();
-    app->performMenuAction(tagUpdate, nullptr);
-    EXPECT_TRUE(logHas("No update check is built into this program"));
-}
