@@ -2,6 +2,7 @@
 // resizing and teardown.
 #include "app/App.h"
 #include "app/SingleInstance.h"
+#include "app/UpdateHooks.h"
 
 #include "app/Language.h"
 #include "gui/DesktopIntegration.h"
@@ -76,6 +77,13 @@ int TApp::generate()
     claimHistoryFolder();
     if (TLog* log = CurrentLog())
         log->claimFile(ownHistory ? ownHistory->Name() : "");
+    // From here on the console follows the log, and notices are our own window.
+    installConsoleHooks();
+    installNoticeDialogs();
+    // The console's "checkupdate" and the about window ask the update check.
+    UpdateHooks().logAvailableBuilds = [](TApp& a) { a.logAvailableBuilds(); };
+    UpdateHooks().updateResultText = [](const TApp& a) { return a.updateResultText(); };
+    UpdateHooks().versionText = [] { return TApp::getVersionNumber(); };
     // 4. The file types, the desktop entry and the icons for this user.
     registerFileTypes();
     // 5.-8. Settings, title, language, resources.
@@ -136,7 +144,8 @@ int TApp::generate()
     generateMenu(languages);
     _setWaitingText("{{ls_createDrafts}}");
     generateDraftElements();
-    // 21. Crash recovery joins here once it exists.
+    // 21. Boards of copies that crashed.
+    lookForLoosenFiles();
     updateToolbarSelection();
     SetPointer(POINTER_DEFAULT);
 
@@ -464,6 +473,10 @@ void TApp::Destroy()
         SetIdleHook(nullptr);
         if (timer) StopTimer(timer);
         for (const auto& t : appToolList) RemoveHotKey(t.hotKey, 0);
+        removeConsoleHooks();
+        hideDebugConsole();
+        removeNoticeDialogs();
+        if (helpWindow) helpWindow->Free();
         if (splashWindow) splashWindow->Free();
         if (Window) Window->Free();
         // Each board is shut down once: the tabs still open, then the current

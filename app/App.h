@@ -22,8 +22,11 @@
 //   Hints.cpp         the tool hints at the bottom of the board area
 //   UpdateCheck.cpp   the update check, the update question and the hand-over to the updater
 //   NetworkDialogs.cpp the network and serial-port dialogs, the network's upkeep, the proxy dialog's command
-// Commands whose windows are still to come (information windows, console,
-// text areas) are declared when
+//   Notice.cpp        the notice window (Notify) and the dialogs that route notices to it
+//   DebugConsole.cpp  the debug console and its commands (ConsoleCommands.h)
+//   InfoWindows.cpp   history, terms, about, help and web page
+//   Recovery.cpp      crash recovery at start-up
+// Commands whose windows are still to come (the text areas) are declared when
 // they are written; until then the dispatcher reports their menu tags as not
 // available.
 #pragma once
@@ -60,6 +63,7 @@ class TGadget;
 class TMenuItem;
 class TIconStrip;
 class TRasterGraphics;
+class TSystemDialogs;
 class TImageFont;
 class TImage;
 class THypText;
@@ -96,6 +100,12 @@ struct TToolbarItem {
     int tag = 0;
     int dropDown = 0;
     std::string tooltip;
+};
+
+// How the debug console shows a line of one kind.
+struct TConsoleLineStyle {
+    int r = 0, g = 0, b = 0;
+    int style = 0;   // FONT_BOLD, FONT_ITALIC
 };
 
 // A board carried by a menu item (the tab menu's save and close items).
@@ -322,6 +332,10 @@ public:
     int menNew();
     int menNewLua();
     int menOpen(const std::string& path);
+    // Reads a board file into a new tab (menOpen's work for one file); with
+    // remember the path becomes the tab's file name and a recent file. 1 when
+    // a tab was added; 0 after the error notice.
+    int openBoardFile(const std::string& path, int remember);
     int _openLuaOrICFile(const std::string& path);
     int menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICDescription>& desc);
     int menSave(const std::string& path);
@@ -542,6 +556,51 @@ public:
     static void _changedFunc(void* obj);
     static void _setUndoRedo(void* obj, int canUndo, int canRedo);
 
+    // ---- notice window (Notice.cpp) ------------------------------------------------
+
+    // The modal notice (kind 0 information, 1 error); returns when it closes.
+    int Notify(const std::string& text, int kind);
+    int _redrawNotifyCanvas(const TGadgetPtr& target, const std::string& text, int kind);
+    // Routes the system dialogs' message box (::Notify) to Notify; removed
+    // again at teardown. 1 when installed now.
+    int installNoticeDialogs();
+    void removeNoticeDialogs();
+    // Draws a back buffer onto a canvas gadget (AppFrame.cpp).
+    void flipGraphics(const TRasterGraphics& g, const TGadgetPtr& gadget, std::vector<uint8_t>& buffer);
+
+    // ---- debug console (DebugConsole.cpp) --------------------------------------------
+
+    int showDebugConsole();
+    // The console's share of an event: null when it took the event.
+    TEventPtr updateDebugConsole(const TEventPtr& event);
+    // Adds the log lines not shown yet to the open console.
+    int updateDebugConsoleContent();
+    int performDebugComand(const std::string& text);
+    int hideDebugConsole();
+    // The log tells the console about new lines and "!" lines (until removed).
+    void installConsoleHooks();
+    void removeConsoleHooks();
+    // Colour and style of a log line in the console ("!" at the end: red and
+    // bold; ">" at the start: white and italic; else green).
+    static TConsoleLineStyle consoleLineStyle(const std::string& line);
+
+    // ---- information windows (InfoWindows.cpp) ----------------------------------------
+
+    int menHistory();
+    int menRights();
+    int menAuthor();
+    int menHelp();
+    int menHomepage();
+    static const char* homepage();
+    static std::vector<std::string> creditLines();
+    static std::string historyText();
+    static std::string aboutText();
+
+    // ---- crash recovery (Recovery.cpp) ---------------------------------------------
+
+    // Offers the boards of crashed copies; 1 when offered and accepted.
+    int lookForLoosenFiles();
+
     // ---- fields ------------------------------------------------------------------
 
     // Window and drawing.
@@ -664,6 +723,22 @@ public:
     // Frames run and drawn so far (the frame-rate check and the tests read them).
     int64_t framesRun = 0, framesDrawn = 0;
     int insideDraw = 0;
+    // The debug console (null while closed); debugShown: bytes of the log it
+    // shows (npos: fill it from the start); debugFocusFlag: a command was
+    // just entered, the field takes the focus back once.
+    TGadgetPtr debugWindow, debugArea, debugField, debugCmd;
+    size_t debugShown = std::string::npos;
+    int debugFocusFlag = 0;
+    int debugOpening = 0;
+    // The open notice (noticeOpen counts nested ones) and its back buffer;
+    // the dialogs installed by installNoticeDialogs and the ones they wrap.
+    TGadgetPtr noticeWindow, noticeCanvas;
+    int noticeOpen = 0;
+    std::shared_ptr<TRasterGraphics> noticeGraphics;
+    std::vector<uint8_t> noticeFlip;
+    std::shared_ptr<TSystemDialogs> noticeDialogs, dialogsBefore;
+    // The about window while its loop runs.
+    TGadgetPtr aboutWindow;
 
     TApp();
     TApp(const TApp&) = delete;

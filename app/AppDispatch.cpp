@@ -195,10 +195,11 @@ int TApp::OnEvent(const TEventPtr& event)
     }
     // Every event of this branch goes on to the tools and the debug console,
     // in this order: the IC tool, the caption tool, the device chooser, the
-    // console (once it exists).
+    // console.
     if (icTool) icTool->OnEvent(event);
     if (captionTool) captionTool->OnEvent(event);
     if (draftTool) draftTool->OnEvent(event);
+    updateDebugConsole(event);
     return 0;
 }
 
@@ -404,6 +405,12 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
     case tagUIColor: changeUIColor(); break;
     case tagShowToolHint: changeShowToolHint(); break;
     case tagShowToolHintBlinking: changeShowToolHintBlinking(); break;
+    case tagHistory: menHistory(); break;
+    case tagRights: menRights(); break;
+    case tagAuthor: menAuthor(); break;
+    case tagHelp: menHelp(); break;
+    case tagHomepage: menHomepage(); break;
+    case tagConsole: showDebugConsole(); break;
     default: break;   // not a tag of the application (the tools may take it)
     }
     return 0;
@@ -413,7 +420,13 @@ TEventPtr TApp::HookFunc(int, const TEventPtr& event, void* context)
 {
     auto* app = static_cast<TApp*>(context);
     if (!app || !event) return event;
-    if (app->Window && event->source == app->Window &&
+    const bool exposed = (app->Window && event->source == app->Window &&
+                          (event->id == EVENT_WINDOWMOVE || event->id == EVENT_WINDOWSIZE)) ||
+                         (app->canvas && event->source == app->canvas && event->id == EVENT_GADGETPAINT);
+    if (exposed && app->noticeOpen) {
+        // Behind a notice the boards stand still: the canvas shows its last frame again.
+        app->flipCanvas();
+    } else if (app->Window && event->source == app->Window &&
         (event->id == EVENT_WINDOWMOVE || event->id == EVENT_WINDOWSIZE)) {
         app->OnResize();
         app->redrawCanvas(1, 1);

@@ -530,8 +530,13 @@ void toRGBA(const TRasterGraphics& g, std::vector<uint8_t>& out)
 void TApp::flipCanvas()
 {
     if (!graphics || !canvas) return;
-    toRGBA(*graphics, flipBuffer);
-    showOnGadget(canvas, flipBuffer.data(), graphics->Width(), graphics->Height(), graphics->Width() * 4);
+    flipGraphics(*graphics, canvas, flipBuffer);
+}
+
+void TApp::flipGraphics(const TRasterGraphics& g, const TGadgetPtr& gadget, std::vector<uint8_t>& buffer)
+{
+    toRGBA(g, buffer);
+    showOnGadget(gadget, buffer.data(), g.Width(), g.Height(), g.Width() * 4);
 }
 
 int TApp::_setWaitingText(const std::string& text)

@@ -136,26 +136,7 @@ int TApp::menOpen(const std::string& requested)
                 return 0;
             }
         }
-        const bool script = endsWith(path, ".lua");
-        setLoadingWindow(1);
-        // Script boards come with the script editor; until then a script cannot be opened.
-        TBoardEnginePtr opened = script ? nullptr : generateNewBoard();
-        DebugLog(std::string(script ? "Try to open txt file '" : "Try to open file '") + path + "'");
-        int ok = opened ? opened->readFromFile(path) : 0;
-        setLoadingWindow(0);
-        if (ok) {
-            // Only files that could be read get into the recent list.
-            addLastOpenedFile(path);
-            addNewBoard(opened, 1);
-            jumpToDevices();
-            setLastSavepath(path);
-            updateWindowTitle();
-            redrawCanvas(1, 1);
-        } else {
-            if (opened) opened->Destroy();
-            DebugLog("Wanted to open '" + path + "' but failed");
-            errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
-        }
+        openBoardFile(path, 1);
     } else if (type == FILETYPE_DIR) {
         for (const auto& name : ListDir(path))
             if (FileType(path + "/" + name) == FILETYPE_FILE) menOpen(path + "/" + name);
@@ -165,6 +146,31 @@ int TApp::menOpen(const std::string& requested)
     }
     updateToolbarSelection();
     return 0;
+}
+
+int TApp::openBoardFile(const std::string& path, int remember)
+{
+    const bool script = endsWith(path, ".lua");
+    setLoadingWindow(1);
+    // Script boards come with the script editor; until then a script cannot be opened.
+    TBoardEnginePtr opened = script ? nullptr : generateNewBoard();
+    DebugLog(std::string(script ? "Try to open txt file '" : "Try to open file '") + path + "'");
+    int ok = opened ? opened->readFromFile(path) : 0;
+    setLoadingWindow(0);
+    if (!ok) {
+        if (opened) opened->Destroy();
+        DebugLog("Wanted to open '" + path + "' but failed");
+        errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
+        return 0;
+    }
+    // Only files that could be read get into the recent list.
+    if (remember) addLastOpenedFile(path);
+    addNewBoard(opened, 1);
+    jumpToDevices();
+    setLastSavepath(remember ? path : "");
+    updateWindowTitle();
+    redrawCanvas(1, 1);
+    return 1;
 }
 
 int TApp::_openLuaOrICFile(const std::string& path)

@@ -42,13 +42,13 @@
     X(tagZoomDefault, 40, 0, 0)                \
     X(tagLanguage, 41, 0, 0)                   \
     /* Info menu. */                           \
-    X(tagHistory, 48, 0, 1)                    \
-    X(tagRights, 49, 0, 1)                     \
-    X(tagAuthor, 50, 0, 1)                     \
+    X(tagHistory, 48, 0, 0)                    \
+    X(tagRights, 49, 0, 0)                     \
+    X(tagAuthor, 50, 0, 0)                     \
     X(tagUpdate, 52, 0, 0)                     \
-    X(tagHelp, 53, 0, 1)                       \
+    X(tagHelp, 53, 0, 0)                       \
     X(tagEditProxy, 54, 0, 0)                  \
-    X(tagHomepage, 55, 0, 1)                   \
+    X(tagHomepage, 55, 0, 0)                   \
     /* Action menu. */                         \
     X(tagUndo, 64, 1, 0)                       \
     X(tagRedo, 65, 1, 0)                       \
@@ -67,7 +67,7 @@
     X(tagCreateServer, 112, 0, 0)              \
     X(tagConnectServer, 113, 0, 0)             \
     X(tagComSetup, 114, 0, 0)                  \
-    X(tagConsole, 115, 0, 1)                   \
+    X(tagConsole, 115, 0, 0)                   \
     /* Board menu, ICs and scripts. */         \
     X(tagImportICs, 128, 1, 0)                 \
     X(tagImportScripts, 129, 1, 0)             \

@@ -72,10 +72,11 @@ std::string TBoardEngine::saveChange(const std::string& action)
     if (!DirExists(dir)) CreateDir(dir, true);
     if (!DirExists(dir)) return "";
 
-    // The clock part of the name grows with every snapshot of this board, so
+    // The clock part of the name (wall-clock milliseconds, so that it grows
+    // across runs and reboots) grows with every snapshot of this board, so
     // two snapshots in one millisecond keep apart, and a file left by an
     // earlier run under the same name is never overwritten.
-    int64_t ms = MilliSecs();
+    int64_t ms = EpochMilliSecs();
     if (_lastSnapshotMS != INT64_MIN && ms <= _lastSnapshotMS) ms = _lastSnapshotMS + 1;
     const std::string prefix = dir + "/" + std::to_string(tempID) + "_";
     std::string path;

@@ -74,6 +74,23 @@ std::vector<std::string> THistoryFolder::Abandoned(const std::string& root)
     return out;
 }
 
+bool THistoryFolder::Retire(const std::string& root, const std::string& folder, const std::string& into)
+{
+    auto gate = lockRoot(root);
+    if (!gate || FileType(folder) != FILETYPE_DIR || TFileLock::Held(folder + "/" + kLockName) == 1) {
+        DebugLog("Can't move the history folder '" + folder + "': it is in use");
+        return false;
+    }
+    const size_t slash = folder.find_last_of('/');
+    const std::string target = into + "/" + (slash == std::string::npos ? folder : folder.substr(slash + 1));
+    if (!DirExists(into)) CreateDir(into, true);
+    if (FileType(target) != FILETYPE_NONE || !RenameFile(folder, target)) {
+        DebugLog("Can't move the history folder '" + folder + "' to '" + target + "'");
+        return false;
+    }
+    return true;
+}
+
 THistoryFolder::~THistoryFolder()
 {
     auto gate = lockRoot(root_);

@@ -27,6 +27,12 @@ public:
     // The folders of copies that no longer run, as root + "/" + n, in
     // ascending order of n. Folders of running copies are never listed.
     static std::vector<std::string> Abandoned(const std::string& root);
+    // Moves an abandoned folder (root + "/" + n, as Abandoned lists it) with
+    // everything in it to into + "/" + n, making into when missing; into
+    // lies within root and is no number, so the folder is never listed or
+    // claimed again. False, with a log line, when the folder is not
+    // abandoned (any more) or cannot be moved; it then stays where it is.
+    static bool Retire(const std::string& root, const std::string& folder, const std::string& into);
 
     // Releases the claim: the folder is removed when nothing but its lock
     // file is left in it (a clean exit deleted the snapshots first); when

@@ -29,6 +29,7 @@ int64_t MilliSecs()
 
 int64_t EpochMilliSecs()
 {
+    if (auto& s = source()) return s();
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;

@@ -8,9 +8,10 @@
 
 // Milliseconds from a fixed point in the past; never goes backwards.
 int64_t MilliSecs();
-// Milliseconds since 1970-01-01 UTC.
+// Milliseconds since 1970-01-01 UTC (the replaced clock's value while tests
+// replace the clock).
 int64_t EpochMilliSecs();
-// Replaces the monotonic clock (tests); an empty function restores the real one.
+// Replaces both clocks (tests); an empty function restores the real ones.
 void SetMilliSecsSource(std::function<int64_t()> source);
 
 // "14 Dec 2026": day with two digits, English month abbreviation, year.

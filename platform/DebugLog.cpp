@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/Stream.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -29,6 +28,36 @@ int TLog::claimFile(const std::string& tag, const std::string& folder)
     return 1;
 }
 
+TLog::~TLog()
+{
+    if (mirror_) std::fclose(mirror_);
+}
+
+bool TLog::mirrorToFile()
+{
+    // Another file, or the log was emptied by its owner: start the file anew.
+    if (mirror_ && (mirrorPath_ != debugFile || mirrored_ > debugData.size())) {
+        std::fclose(mirror_);
+        mirror_ = nullptr;
+    }
+    if (!mirror_) {
+        mirror_ = std::fopen(debugFile.c_str(), "wb");
+        if (!mirror_) return false;
+        mirrorPath_ = debugFile;
+        mirrored_ = 0;
+    }
+    const size_t n = debugData.size() - mirrored_;
+    if (n > 0 && std::fwrite(debugData.data() + mirrored_, 1, n, mirror_) != n) {
+        std::fclose(mirror_);   // start anew with the next line
+        mirror_ = nullptr;
+        return false;
+    }
+    mirrored_ = debugData.size();
+    // Out of the process at once: the log must survive a crash.
+    std::fflush(mirror_);
+    return true;
+}
+
 int TLog::debugPrint(const std::string& text, int noFlush, int withTime)
 {
     if (!noFlush && takeQueuedErrors) {
@@ -41,15 +70,7 @@ int TLog::debugPrint(const std::string& text, int noFlush, int withTime)
     std::string line = withTime ? CurrentTime() + ": " + text : text;
     debugData += line;
     debugData += "\r\n";
-    if (debugOn) {
-        TStreamPtr f = WriteStream(debugFile);
-        if (f) {
-            f->WriteString(debugData); // one byte per character
-            f->Close();
-        } else {
-            std::fputs("Can't create debug file!\n", stdout);
-        }
-    }
+    if (debugOn && !mirrorToFile()) std::fputs("Can't create debug file!\n", stdout);
     if (onContentChanged) onContentChanged();
     if (!line.empty() && line.back() == '!' && onShowConsole) onShowConsole();
     return 0;

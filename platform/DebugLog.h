@@ -2,6 +2,10 @@
 // application installs a TLog that keeps the lines of the run in memory,
 // mirrors them to debug.txt when asked to, and tells the console.
 //
+// The file always holds exactly debugData, in UTF-8: it is emptied once, when
+// the first line reaches it (the whole log so far is written then), and every
+// later line is appended, so a long run costs time in proportion to its lines.
+//
 // Several copies of the program may run from one folder. debug.txt belongs to
 // the copy that holds the log lock (debug.lock); only that copy copies the
 // previous run's debug.txt to _debug.txt and writes debug.txt. A copy started
@@ -11,7 +15,9 @@
 
 #include "platform/FileLock.h"
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +28,7 @@ public:
     // Mirror the log to debugFile after every line.
     int debugOn = 0;
     std::string debugFile = "debug.txt";
+    ~TLog();
     // The log lock while this log owns debug.txt; held until the log ends.
     std::unique_ptr<TFileLock> fileLock;
 
@@ -43,6 +50,15 @@ public:
 
     // Appends a line: with withTime "HH:MM:SS: " + text, else the text alone.
     int debugPrint(const std::string& text, int noFlush, int withTime);
+
+private:
+    // Brings debugFile up to debugData: the first time (or after debugFile
+    // changed) it is created anew with the whole log, afterwards only the
+    // part not written yet is appended. False when it cannot be written.
+    bool mirrorToFile();
+    std::FILE* mirror_ = nullptr;
+    std::string mirrorPath_;
+    size_t mirrored_ = 0;   // bytes of debugData already in the file
 };
 
 // The log DebugLog writes to; null until the application installs one.

@@ -48,6 +48,9 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, TTe
 // Splits text at CR LF or a bare LF. A line end after the last line does not
 // start another (empty) line; "" gives no lines.
 std::vector<std::string> SplitLines(const std::string& text);
+// Splits text at every separator: n separators give n + 1 parts, empty
+// ones included ("" gives one empty part).
+std::vector<std::string> SplitAt(const std::string& text, char separator);
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 

@@ -2,6 +2,7 @@
 #include "platform/qt/GuiPrivate.h"
 
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextEdit>
 
 // ---- text areas -------------------------------------------------------------
@@ -36,6 +37,35 @@ void TGadget::AddStyledText(const std::string& text, int r, int g, int b, int st
     f.setFontStrikeOut(style & FONT_STRIKETHROUGH);
     c.insertText(ToQString(text), f);
     if (newLine) c.insertText("\n", f);
+}
+
+bool TGadget::StyledLine(int index, std::string& text, int& r, int& g, int& b, int& style) const
+{
+    QTextEdit* t = textEditOf(*this);
+    if (!t || index < 0) return false;
+    QTextBlock block = t->document()->findBlockByNumber(index);
+    if (!block.isValid()) return false;
+    text = FromQString(block.text());
+    QTextCursor c(block);
+    c.movePosition(QTextCursor::NextCharacter);   // the format of the first character
+    const QTextCharFormat f = block.length() > 1 ? c.charFormat() : block.charFormat();
+    const QColor col = f.foreground().color();
+    r = col.red();
+    g = col.green();
+    b = col.blue();
+    style = (f.fontWeight() >= QFont::Bold ? FONT_BOLD : 0) | (f.fontItalic() ? FONT_ITALIC : 0) |
+            (f.fontUnderline() ? FONT_UNDERLINE : 0) | (f.fontStrikeOut() ? FONT_STRIKETHROUGH : 0);
+    return true;
+}
+
+void TGadget::CaretToLastLine()
+{
+    QTextEdit* t = textEditOf(*this);
+    if (!t) return;
+    QTextCursor c(t->document()->lastBlock());
+    c.movePosition(QTextCursor::StartOfBlock);
+    t->setTextCursor(c);
+    t->ensureCursorVisible();
 }
 
 void TGadget::SetReadOnly(bool on)

@@ -205,6 +205,11 @@ public:
     void PasteText();
     int SelectionLength() const;
     void ScrollToEnd();
+    // The text of line (block) index and the colour and style (FONT_*) of its
+    // first character; false when there is no such line.
+    bool StyledLine(int index, std::string& text, int& r, int& g, int& b, int& style) const;
+    // Puts the caret at the start of the last line and scrolls it into view.
+    void CaretToLastLine();
 
     // Hyperlinks: the address opened on a click (the text shows as the link).
     void SetURL(const std::string& url);

@@ -8,6 +8,15 @@
 
 #include <gtest/gtest.h>
 
+// The next queued event that is not a window's own move, resize or
+// activation (which the windowing system sends when windows come and go).
+inline TEventPtr NextQueuedEvent()
+{
+    while (TEventPtr e = PollEvent())
+        if (e->id != EVENT_WINDOWMOVE && e->id != EVENT_WINDOWSIZE && e->id != EVENT_WINDOWACTIVATE) return e;
+    return nullptr;
+}
+
 class AppRig : public ::testing::Test {
 protected:
     void SetUp() override

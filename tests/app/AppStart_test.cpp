@@ -59,6 +59,18 @@ std::vector<int> tags(const TMenuItemPtr& menu)
     return out;
 }
 
+// Answers every question with "no" and counts them.
+class AnswerNo : public TSystemDialogs {
+public:
+    int questions = 0;
+    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int&, int&, int&) override { return false; }
+    int Confirm(const std::string&, bool) override { return ++questions, 0; }
+    int Proceed(const std::string&, bool) override { return ++questions, 0; }
+    void Notify(const std::string&, bool) override {}
+};
+
 } // namespace
 
 TEST_F(AppStart, FirstStartAsksLanguageAndTermsThenShowsTheWindow)
@@ -250,12 +262,19 @@ TEST_F(AppStart, ASecondCopyLeavesTheFirstCopysLogAndHistoryAlone)
         EXPECT_TRUE(TBoardEngine::historySubfolder.empty());
     }
     // The first copy has ended (without cleaning up): the next start owns
-    // debug.txt again and leaves the ended copy's snapshots for recovery.
+    // debug.txt again and offers the ended copy's snapshots; "no" leaves them.
+    auto dialogs = std::make_shared<AnswerNo>();
+    SetSystemDialogs(dialogs);
     app = TApp::Create();
+    EXPECT_EQ(dialogs->questions, 1);
     EXPECT_EQ(log.debugFile, "debug.txt");
     EXPECT_EQ(FileText("_debug.txt"), "1st");
     EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
     EXPECT_EQ(THistoryFolder::Abandoned("history"), std::vector<std::string>{"history/1"});
+    EXPECT_EQ(app->tabCount(), 0);
+    app->Destroy();
+    app = nullptr;
+    SetSystemDialogs(nullptr);
 }
 
 namespace {

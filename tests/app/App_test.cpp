@@ -257,10 +257,14 @@ TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
     onNetworkDialog = [&](const TNetworkDialog& d) { cancel(d.cmdCancel); };
     onComDialog = [&](const TComDialog& d) { cancel(d.cmdCancel); };
     onProxyTool = [&](TProxyTool& t) { cancel(t.cmdCancel); };
+    // The terms, the notice and the about window have loops of their own:
+    // each ends on the terminate request queued before it (and queues it again).
     for (int tag = 0; tag <= 1100; ++tag) {
         if (tag == 5 || tag == 9) continue;   // the close command ends the application; new opens a board
+        if (tag == tagHistory || tag == tagRights || tag == tagAuthor) EmitEvent(EVENT_APPTERMINATE);
         app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
     }
+    while (PollEvent()) {}
     for (int tag = 1048576; tag <= 1048581; ++tag) app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
     onNetworkDialog = nullptr;
     onComDialog = nullptr;

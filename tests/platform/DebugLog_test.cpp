@@ -34,7 +34,7 @@ TEST_F(DebugLogTest, TimeStampedLineInMemoryAndTheTextAloneOnStdout)
     EXPECT_EQ(log.debugData.substr(log.debugData.size() - 8), "> echo\r\n");
 }
 
-TEST_F(DebugLogTest, DebugFileIsRewrittenWholeOnlyWhenDebugIsOn)
+TEST_F(DebugLogTest, DebugFileHoldsTheWholeLogInUtf8OnlyWhenDebugIsOn)
 {
     std::string dir = ScratchDir();
     log.debugFile = dir + "/debug.txt";
@@ -47,9 +47,10 @@ TEST_F(DebugLogTest, DebugFileIsRewrittenWholeOnlyWhenDebugIsOn)
     EXPECT_EQ(FileText(log.debugFile), "previous run, much longer than the new log\r\n"); // not touched
     log.debugOn = 1;
     DebugLog("on é");
-    EXPECT_EQ(FileText(log.debugFile), Utf8ToLatin1(log.debugData)); // whole log, one byte per character
+    EXPECT_EQ(FileText(log.debugFile), log.debugData); // the whole log, the old file emptied
+    EXPECT_NE(FileText(log.debugFile).find("on \xc3\xa9\r\n"), std::string::npos);
     DebugLog("again");
-    EXPECT_EQ(FileText(log.debugFile), Utf8ToLatin1(log.debugData));
+    EXPECT_EQ(FileText(log.debugFile), log.debugData);
     EXPECT_EQ(std::count(log.debugData.begin(), log.debugData.end(), '\n'), 3);
 
     log.debugFile = dir + "/missing/debug.txt";
@@ -57,6 +58,31 @@ TEST_F(DebugLogTest, DebugFileIsRewrittenWholeOnlyWhenDebugIsOn)
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Can't create debug file!\nlost\n"), std::string::npos) << out;
     EXPECT_NE(log.debugData.find(": lost\r\n"), std::string::npos); // logging goes on
+}
+
+// Lines are appended one by one; the file stays equal to the log, also when
+// the log file changes and when the log was emptied by its owner.
+TEST_F(DebugLogTest, DebugFileEqualsTheLogAfterManyLines)
+{
+    const std::string dir = ScratchDir();
+    log.debugFile = dir + "/debug.txt";
+    ::testing::internal::CaptureStdout();
+    DebugLog("before debug was switched on");
+    log.debugOn = 1;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 3 == 0) log.debugPrint(">echo " + std::to_string(i), 0, 0);
+        else DebugLog("line " + std::to_string(i) + (i % 7 == 0 ? " \xe2\x82\xac!" : ""));
+    }
+    EXPECT_EQ(FileText(log.debugFile), log.debugData);
+    EXPECT_EQ(std::count(log.debugData.begin(), log.debugData.end(), '\n'), 3001);
+
+    log.debugFile = dir + "/other.txt";
+    DebugLog("moved");
+    EXPECT_EQ(FileText(log.debugFile), log.debugData);
+    log.debugData.clear();
+    DebugLog("after clearing");
+    EXPECT_EQ(FileText(log.debugFile), log.debugData);
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(DebugLogTest, ConsoleOpensOnlyForALineEndingWithExclamationMark)

@@ -178,3 +178,12 @@ TEST(TextCodec, ReadsEmbeddedTextFromTheCurrentPosition)
 }
 
 } // namespace
+
+TEST(TextCodec, SplitAtKeepsEmptyParts)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitAt("", ','), V{""});
+    EXPECT_EQ(SplitAt("a", ','), V{"a"});
+    EXPECT_EQ(SplitAt("a,,b,", ','), (V{"a", "", "b", ""}));
+    EXPECT_EQ(SplitAt("two  blanks", ' '), (V{"two", "", "blanks"}));
+}

@@ -1,0 +1,31 @@
+// The debug console's commands: one row per command, in the order "help"
+// lists them. Features add their own rows with AddConsoleCommand; the console
+// (TApp::performDebugComand, app/DebugConsole.cpp) looks the typed word up here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TApp;
+
+struct TConsoleCommand {
+    // The words that run it, lower case ("author", "authors").
+    std::vector<std::string> words;
+    // Arguments it needs; fewer are reported and it does not run.
+    int parameters = 0;
+    // Its line in the "help" overview ("" lists nothing).
+    std::string help;
+    // Runs it with the arguments as typed (split at ",").
+    std::function<void(TApp& app, const std::vector<std::string>& args)> run;
+};
+
+// Every command, the built-in ones first (help, menuaction, checkupdate,
+// build, author, close).
+const std::vector<TConsoleCommand>& ConsoleCommands();
+// Adds a row, or replaces the row that has the same first word.
+void AddConsoleCommand(TConsoleCommand command);
+// Takes out the row whose first word is word (lower case); false when none.
+bool RemoveConsoleCommand(const std::string& word);
+// The row of a word (already lower case); null when no row has it.
+const TConsoleCommand* FindConsoleCommand(const std::string& word);

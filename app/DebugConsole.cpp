@@ -1,0 +1,259 @@
+// The debug console: a window showing the whole log of the run, coloured by
+// line kind, with a field for typed commands (the command table is
+// app/ConsoleCommands.h). It opens by itself for a log line that ends in "!".
+#include "app/App.h"
+#include "app/ConsoleCommands.h"
+#include "app/UpdateHooks.h"
+
+#include "platform/BuildNumber.h"
+#include "platform/DebugLog.h"
+#include "platform/Localization.h"
+#include "platform/TextCodec.h"
+#include "platform/qt/Gui.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace {
+
+std::string lowerCase(std::string s)
+{
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Characters up to code 32 off both ends.
+std::string trimmed(const std::string& s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
+    return s.substr(a, b - a);
+}
+
+// Leading decimal digits (with a sign) as an int; 0 when there are none.
+int leadingNumber(const std::string& s)
+{
+    const std::string t = trimmed(s);
+    int value = 0;
+    std::from_chars(t.data(), t.data() + t.size(), value);
+    return value;
+}
+
+std::vector<TConsoleCommand> builtInCommands()
+{
+    std::vector<TConsoleCommand> rows;
+    rows.push_back({{"help"}, 0, "  help - shows this comand overview", [](TApp&, const std::vector<std::string>&) {
+                        for (const TConsoleCommand& c : ConsoleCommands())
+                            if (!c.help.empty()) DebugLog(c.help);
+                    }});
+    rows.push_back({{"menuaction"}, 1,
+                    "  menuaction <id> - emits menuaction events (only use this if you know what you do!)",
+                    [](TApp&, const std::vector<std::string>& args) {
+                        EmitEvent(EVENT_MENUACTION, nullptr, leadingNumber(args[0]));
+                    }});
+    rows.push_back({{"checkupdate"}, 0, "  checkupdate - shows current downloadable builds",
+                    [](TApp& app, const std::vector<std::string>&) {
+                        if (UpdateHooks().logAvailableBuilds) UpdateHooks().logAvailableBuilds(app);
+                        else DebugLog("  no update check is built into this program");
+                    }});
+    rows.push_back({{"build"}, 0, "  build - shows information about the current build",
+                    [](TApp&, const std::vector<std::string>&) {
+                        DebugLog("  this is build: " + std::to_string(EmbeddedBuildNumber()));
+                        DebugLog("  shown version: " + ShownVersion());
+                    }});
+    rows.push_back({{"author", "authors"}, 0, "  author - shows the name of the author of quorvex",
+                    [](TApp&, const std::vector<std::string>&) {
+                        for (const std::string& line : TApp::creditLines()) DebugLog(line);
+                    }});
+    rows.push_back({{"close"}, 0, "  close - hides this console window",
+                    [](TApp& app, const std::vector<std::string>&) { app.hideDebugConsole(); }});
+    return rows;
+}
+
+std::vector<TConsoleCommand>& commandTable()
+{
+    static std::vector<TConsoleCommand> table = builtInCommands();
+    return table;
+}
+
+} // namespace
+
+const std::vector<TConsoleCommand>& ConsoleCommands() { return commandTable(); }
+
+void AddConsoleCommand(TConsoleCommand command)
+{
+    if (command.words.empty()) return;
+    for (std::string& w : command.words) w = lowerCase(w);
+    auto& table = commandTable();
+    for (TConsoleCommand& row : table) {
+        if (row.words.front() == command.words.front()) {
+            row = std::move(command);
+            return;
+        }
+    }
+    table.push_back(std::move(command));
+}
+
+bool RemoveConsoleCommand(const std::string& word)
+{
+    auto& table = commandTable();
+    auto it = std::find_if(table.begin(), table.end(), [&](const TConsoleCommand& row) { return row.words.front() == word; });
+    if (it == table.end()) return false;
+    table.erase(it);
+    return true;
+}
+
+const TConsoleCommand* FindConsoleCommand(const std::string& word)
+{
+    for (const TConsoleCommand& row : commandTable())
+        if (std::find(row.words.begin(), row.words.end(), word) != row.words.end()) return &row;
+    return nullptr;
+}
+
+TConsoleLineStyle TApp::consoleLineStyle(const std::string& line)
+{
+    std::string text = line;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (!text.empty() && text.back() == '!') return {200, 0, 0, FONT_BOLD};
+    if (!text.empty() && text.front() == '>') return {255, 255, 255, FONT_ITALIC};
+    return {0, 200, 0, 0};
+}
+
+void TApp::installConsoleHooks()
+{
+    TLog* log = CurrentLog();
+    if (!log) return;
+    log->onContentChanged = [this] { updateDebugConsoleContent(); };
+    log->onShowConsole = [this] { showDebugConsole(); };
+}
+
+void TApp::removeConsoleHooks()
+{
+    TLog* log = CurrentLog();
+    if (!log) return;
+    log->onContentChanged = nullptr;
+    log->onShowConsole = nullptr;
+}
+
+int TApp::showDebugConsole()
+{
+    // A "!" line logged while the window is made must not make it again.
+    if (debugOpening) return 0;
+    debugOpening = 1;
+    FlushKeys();
+    if (!debugWindow || debugWindow->Freed()) {
+        std::string title = LocalizeString("{{wmi_console}}");
+        title.erase(std::remove(title.begin(), title.end(), '&'), title.end());
+        const TGadgetPtr parent = (Window && !Window->Freed()) ? Window : nullptr;
+        debugWindow = CreateWindow(title, 0, 0, 600, 300, parent,
+                                   WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_HIDDEN | WINDOW_CENTER |
+                                       WINDOW_CLIENTCOORDS);
+        if (!debugWindow) {
+            debugOpening = 0;
+            return 0;
+        }
+        debugArea = CreateTextArea(2, 2, 596, 272, debugWindow, TEXTAREA_READONLY);
+        if (debugArea) {
+            debugArea->SetColor(0, 0, 0);
+            debugArea->SetLayout(LAYOUT_ALL);
+        }
+        debugField = CreateTextField(2, 276, 500, 22, debugWindow);
+        if (debugField) debugField->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_BOTTOM);
+        debugCmd = CreateButton("Enter", 504, 276, 94, 22, debugWindow, BUTTON_OK);
+        if (debugCmd) debugCmd->SetLayout(LAYOUT_RIGHT | LAYOUT_BOTTOM);
+        debugShown = std::string::npos;   // fill the new area from the start
+        debugWindow->Show();
+    }
+    updateDebugConsoleContent();
+    debugWindow->Activate();
+    debugOpening = 0;
+    return 0;
+}
+
+int TApp::updateDebugConsoleContent()
+{
+    if (!debugWindow || debugWindow->Freed() || !debugArea) return 0;
+    TLog* log = CurrentLog();
+    const std::string& data = log ? log->debugData : std::string();
+    // Only the lines not shown yet are added, each in the colour of its kind;
+    // a log that was emptied (or a new area) is shown from the start.
+    if (debugShown == std::string::npos || debugShown > data.size()) {
+        debugArea->SetText("");
+        debugShown = 0;
+    }
+    while (debugShown < data.size()) {
+        size_t end = data.find('\n', debugShown);
+        if (end == std::string::npos) end = data.size();
+        std::string line = data.substr(debugShown, end - debugShown);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const TConsoleLineStyle st = consoleLineStyle(line);
+        debugArea->AddStyledText(line, st.r, st.g, st.b, st.style, end < data.size());
+        debugShown = end < data.size() ? end + 1 : end;
+    }
+    debugArea->CaretToLastLine();
+    return 0;
+}
+
+TEventPtr TApp::updateDebugConsole(const TEventPtr& event)
+{
+    if (!event || !debugWindow || debugWindow->Freed()) return event;
+    const TGuiObjectPtr& src = event->source;
+    if (debugCmd && src == debugCmd) {
+        if (event->id == EVENT_GADGETACTION && debugField) {
+            const std::string typed = debugField->Text();
+            debugField->SetText("");
+            performDebugComand(typed);
+        }
+        debugFocusFlag = 1;
+        if (debugField && !debugField->Freed()) debugField->Activate();
+        return nullptr;
+    }
+    if (debugField && src == debugField && event->id == EVENT_GADGETLOSTFOCUS && debugFocusFlag) {
+        if (!debugField->Freed()) debugField->Activate();
+        debugFocusFlag = 0;
+        return nullptr;
+    }
+    if (src == debugWindow && event->id == EVENT_WINDOWCLOSE) {
+        hideDebugConsole();
+        return nullptr;
+    }
+    return event;
+}
+
+int TApp::performDebugComand(const std::string& typed)
+{
+    const std::string text = trimmed(typed);
+    if (text.empty()) return 0;
+    if (TLog* log = CurrentLog()) log->debugPrint(">" + text, 0, 0);
+    const size_t blank = text.find(' ');
+    const std::string word = lowerCase(text.substr(0, blank));
+    std::vector<std::string> args;
+    if (blank != std::string::npos) {
+        args = SplitAt(text.substr(blank + 1), ',');
+        if (args.size() == 1 && args[0].empty()) args.clear();
+    }
+    const TConsoleCommand* command = FindConsoleCommand(word);
+    if (!command) {
+        DebugLog("No comand " + word + " found!");
+        return 0;
+    }
+    if (int(args.size()) < command->parameters) {
+        DebugLog("There are " + std::to_string(command->parameters) + " parameters needed!");
+        return 0;
+    }
+    command->run(*this, args);
+    DebugLog("Succesfull");
+    return 0;
+}
+
+int TApp::hideDebugConsole()
+{
+    if (debugWindow) debugWindow->Free();
+    debugWindow = debugArea = debugField = debugCmd = nullptr;
+    debugFocusFlag = 0;
+    debugShown = std::string::npos;
+    if (canvas && !canvas->Freed()) canvas->Activate();
+    return 0;
+}

@@ -1,0 +1,184 @@
+// The Info menu's windows and commands: the history text, the terms, the
+// about window, the help window and the web page.
+#include "app/App.h"
+#include "app/Language.h"
+#include "app/UpdateHooks.h"
+
+#include "platform/BuildNumber.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Pixmap.h"
+#include "platform/qt/Gui.h"
+
+namespace {
+
+// The history text, shown in German whatever the language.
+const char* const kHistoryText =
+    "quorvex begann als kleines Werkzeug zum Ausprobieren von Logikschaltungen. "
+    "Dann kamen eigene ICs, Lua-Bausteine, Netzwerk und serielle Schnittstelle dazu.";
+
+// Silences the current board's tone devices while a window of ours is open.
+void silence(TApp& app)
+{
+    if (app.board && !app.tabBoards.empty()) app.board->muteDevices();
+}
+
+} // namespace
+
+TUpdateHooks& UpdateHooks()
+{
+    static TUpdateHooks hooks;
+    return hooks;
+}
+
+std::string ShownVersion()
+{
+    if (UpdateHooks().versionText) return UpdateHooks().versionText();
+    return std::to_string(EmbeddedBuildNumber());
+}
+
+const char* TApp::homepage() { return "https://quorvex.example.org/"; }
+
+std::vector<std::string> TApp::creditLines()
+{
+    return {"  quorvex - build, simulate and share digital logic circuits",
+            "  written by the quorvex developers",
+            "  circuit model and simulation: the quorvex developers",
+            "  pictures, fonts and icons: made for quorvex",
+            "  translations: the quorvex developers",
+            "  thanks to everyone who reported a fault",
+            "  thanks to the makers of Qt, SDL, Lua, zlib, libpng and FreeType",
+            std::string("  made by the quorvex project - ") + homepage()};
+}
+
+std::string TApp::historyText() { return kHistoryText; }
+
+int TApp::menHistory()
+{
+    silence(*this);
+    Notify(historyText(), 0);
+    return 0;
+}
+
+int TApp::menRights()
+{
+    silence(*this);
+    askForAgreement(Window, false);
+    return 0;
+}
+
+int TApp::menHelp()
+{
+    if (!helpWindow || helpWindow->Freed()) {
+        const TGadgetPtr parent = (Window && !Window->Freed()) ? Window : nullptr;
+        helpWindow = CreateWindow("{{help_title}}", 0, 0, 650, 400, parent,
+                                  WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_HIDDEN | WINDOW_CENTER |
+                                      WINDOW_CLIENTCOORDS);
+        if (!helpWindow) {
+            DebugLog("Cannot create help window!");
+            return 0;
+        }
+        helpWindow->SetMinSize(500, 300);
+        helpView = CreateHTMLView(0, 0, 650, 400, helpWindow);
+        if (helpView) {
+            helpView->SetLayout(LAYOUT_ALL);
+            const std::string page = CurrentDir() + "/help/index.html";
+            if (!FileExists(page)) DebugLog("No help page at '" + page + "'");
+            helpView->HtmlViewGo(page);
+        }
+    }
+    helpWindow->Show();
+    helpWindow->Activate();
+    return 0;
+}
+
+int TApp::menHomepage()
+{
+    OpenInShell(homepage());
+    return 0;
+}
+
+int TApp::menAuthor()
+{
+    if (aboutWindow) {   // already open: bring it up
+        aboutWindow->Activate();
+        return 0;
+    }
+    silence(*this);
+    const TGadgetPtr parent = (Window && !Window->Freed()) ? Window : nullptr;
+    TGadgetPtr win = CreateWindow("Der Autor", 0, 0, 400, 310, parent,
+                                  WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    if (!win) {
+        DebugLog("Cannot create about window!");
+        return 0;
+    }
+    const int W = win->ClientWidth(), H = win->ClientHeight();
+    TGadgetPtr panel = CreatePanel(0, 0, W, H, win);
+    if (panel) {
+        panel->SetColor(0, 80, 200);
+        panel->SetLayout(LAYOUT_ALL);
+        // The logo over the panel's colour.
+        if (TPixmapPtr logo = LoadPixmapPNG(resourceDir + "/logo.png")) {
+            TGadgetPtr picture = CreateCanvas(110, 2, 180, 180, panel);
+            if (picture) {
+                std::vector<uint8_t> rgba(size_t(180) * 180 * 4);
+                for (int y = 0; y < 180; ++y) {
+                    for (int x = 0; x < 180; ++x) {
+                        const uint32_t p = logo->ReadPixel(x, y);
+                        const int a = int(p >> 24);
+                        const int bg[3] = {0, 80, 200};
+                        uint8_t* o = &rgba[(size_t(y) * 180 + size_t(x)) * 4];
+                        for (int c = 0; c < 3; ++c) {
+                            const int v = int((p >> (16 - 8 * c)) & 0xff);
+                            o[c] = uint8_t((v * a + bg[c] * (255 - a)) / 255);
+                        }
+                        o[3] = 255;
+                    }
+                }
+                picture->Flip(rgba.data(), 180, 180, 180 * 4);
+            }
+        } else {
+            DebugLog("Cannot load the logo for the about window");
+        }
+        std::string text = "quorvex v2." + ShownVersion() + "\n" + aboutText();
+        if (UpdateHooks().updateResultText) {
+            const std::string result = UpdateHooks().updateResultText(*this);
+            if (!result.empty()) text += "\n" + result;
+        }
+        TGadgetPtr label = CreateLabel(text, 2, 184, W - 4, H - 220, panel, LABEL_CENTER);
+        if (label) {
+            label->SetTextColor(255, 255, 255);
+            label->SetFont(14);
+        }
+        TGadgetPtr link = CreateHyperlink(homepage(), 2, H - 30, W - 4, 28, panel, LABEL_CENTER);
+        if (link) {
+            link->SetFont(20);
+            link->SetTextColor(180, 200, 255);
+        }
+    }
+
+    aboutWindow = win;
+    win->Show();
+    if (parent) parent->Disable();
+    // Own loop: the board keeps running behind the window.
+    while (valid == 1) {
+        TEventPtr ev = WaitEvent();
+        if (!ev) break;
+        if (ev->source == win && ev->id == EVENT_WINDOWCLOSE) break;
+        if (ev->id == EVENT_APPTERMINATE) {
+            EmitEvent(ev);
+            break;
+        }
+        if (ev->source == win || (panel && ev->source == panel)) continue;
+        OnEvent(ev);
+    }
+    if (parent && !parent->Freed()) parent->Enable();
+    win->Free();
+    aboutWindow = nullptr;
+    return 0;
+}
+
+std::string TApp::aboutText()
+{
+    return "made by the quorvex developers\nfor everyone who builds logic circuits";
+}

@@ -1,0 +1,149 @@
+// The notice window: a modal window of the program's own that shows a text
+// over the notice picture with the pulsing kind icon. While it is open the
+// main window is disabled and only the notice, the terminate request and
+// timer ticks (which redraw the notice) are handled; boards stand still.
+#include "app/Notice.h"
+
+#include "app/App.h"
+#include "gui/FastText.h"
+#include "gui/Pics.h"
+#include "platform/Clock.h"
+#include "platform/DebugLog.h"
+#include "platform/Graphics.h"
+#include "platform/RasterGraphics.h"
+#include "platform/TextCodec.h"
+
+#include <cmath>
+
+namespace {
+constexpr int kNoticeW = 400, kNoticeH = 160;
+constexpr int kTextLeft = 94, kTextTop = 10, kTextRight = 390;
+} // namespace
+
+std::vector<TNoticeLine> layoutNoticeText(const std::string& text, const std::function<int(const std::string&)>& widthOf,
+                                          int lineHeight)
+{
+    std::vector<TNoticeLine> lines;
+    const int blank = widthOf(" ");
+    int x = kTextLeft, y = kTextTop;
+    std::string line;
+    bool lineHasWord = false;
+    for (const std::string& word : SplitAt(text, ' ')) {
+        const int m = widthOf(word);
+        if (x + m > kTextRight) {
+            lines.push_back({line, y});
+            line.clear();
+            lineHasWord = false;
+            x = kTextLeft;
+            y += lineHeight;
+        }
+        if (lineHasWord) line += ' ';
+        line += word;
+        lineHasWord = true;
+        x += m + blank;
+    }
+    lines.push_back({line, y});
+    return lines;
+}
+
+void TNoticeDialogs::Notify(const std::string& text, bool serious) { app_.Notify(text, serious ? 1 : 0); }
+
+int TApp::installNoticeDialogs()
+{
+    if (noticeDialogs) return 0;
+    dialogsBefore = SystemDialogs();
+    noticeDialogs = std::make_shared<TNoticeDialogs>(*this, dialogsBefore);
+    SetSystemDialogs(noticeDialogs);
+    return 1;
+}
+
+void TApp::removeNoticeDialogs()
+{
+    if (!noticeDialogs) return;
+    if (SystemDialogs() == noticeDialogs) SetSystemDialogs(dialogsBefore);
+    noticeDialogs = nullptr;
+    dialogsBefore = nullptr;
+}
+
+int TApp::Notify(const std::string& text, int kind)
+{
+    FlushKeys();
+    const TGadgetPtr parent = (Window && !Window->Freed()) ? Window : nullptr;
+    TGadgetPtr win = CreateWindow("", 0, 0, kNoticeW, kNoticeH, parent,
+                                  WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    if (!win) {
+        DebugLog("Cannot create notice window: " + text);
+        return 0;
+    }
+    // The canvas lies below the button: made first, the button goes on top.
+    TGadgetPtr can = CreateCanvas(0, 0, kNoticeW, kNoticeH, win);
+    TGadgetPtr ok = CreateButton("Ok", 300, 125, 95, 30, win, BUTTON_OK);
+    if (ok) ok->SetFont(12);
+    noticeWindow = win;
+    noticeCanvas = can;
+    ++noticeOpen;
+    if (parent) parent->Disable();
+    win->Show();
+    win->Activate();
+    _redrawNotifyCanvas(can, text, kind);
+
+    for (;;) {
+        TEventPtr ev = WaitEvent();
+        if (!ev) break;   // nothing can arrive any more
+        const TGuiObjectPtr& src = ev->source;
+        if (src && src == win && ev->id == EVENT_WINDOWCLOSE) break;
+        if (src && src == ok && ev->id == EVENT_GADGETACTION) break;
+        if (src && src == can) continue;
+        if (ev->id == EVENT_APPTERMINATE) {
+            EmitEvent(ev);   // the dispatcher gets it once the notice is gone
+            break;
+        }
+        if (ev->id == EVENT_TIMERTICK) _redrawNotifyCanvas(can, text, kind);
+        // Everything else is dropped: boards do not run behind a notice.
+    }
+
+    --noticeOpen;
+    noticeWindow = nullptr;
+    noticeCanvas = nullptr;
+    if (parent && !parent->Freed()) {
+        parent->Enable();
+        parent->Activate();
+    }
+    win->Free();
+    return 0;
+}
+
+int TApp::_redrawNotifyCanvas(const TGadgetPtr& target, const std::string& text, int kind)
+{
+    if (!target || target->Freed()) return 0;
+    if (!noticeGraphics) noticeGraphics = std::make_shared<TRasterGraphics>(kNoticeW, kNoticeH);
+    TGraphics* previous = &CurrentGraphics();
+    SetGraphics(noticeGraphics.get());
+    TRasterGraphics& g = *noticeGraphics;
+    {
+        TGraphicsStateSaver keep(g);
+        g.ResetState();
+        g.SetBlend(BLEND_ALPHA);
+        g.SetClsColor(0, 0, 0);
+        g.Cls();
+        TPics::DrawImage(PicsNotify, 0, 0, 0);
+
+        g.SetImageFont(PicsFont16);
+        const auto width = [&g](const std::string& s) { return g.TextWidth(s); };
+        for (const TNoticeLine& line : layoutNoticeText(text, width, g.TextHeight(" "))) {
+            g.SetColor(50, 50, 50);
+            TFastText::drawStaticText(line.text, float(kTextLeft + 1), float(line.y + 1), 2);
+            g.SetColor(240, 240, 240);
+            TFastText::drawStaticText(line.text, float(kTextLeft), float(line.y), 2);
+        }
+
+        // One pulse every 3.6 seconds.
+        const double degrees = double(MilliSecs()) / 10.0;
+        g.SetColor(255, 255, 255);
+        g.SetAlpha(float(0.75 + 0.25 * std::sin(degrees * M_PI / 180.0)));
+        TPics::DrawImage(PicsMsgKind, 0, 0, kind);
+    }
+    SetGraphics(previous);
+    flipGraphics(g, target, noticeFlip);
+    return 0;
+}

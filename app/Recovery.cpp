@@ -1,0 +1,107 @@
+// Crash recovery at start-up: the boards of copies that crashed come back as
+// unsaved, unnamed tabs, each from its newest snapshot.
+//
+// Only folders of copies that no longer run are looked at, so a second copy
+// never offers the live boards of a running one. After a "yes" the offered
+// folders are moved to history/recovered-<time>/ once the tabs are open: a
+// later crash then offers only what this run wrote, never an older state.
+// Each restored board writes its state into this copy's own folder at once,
+// so it comes back after a crash even when it is not edited again.
+#include "app/Recovery.h"
+
+#include "app/App.h"
+
+#include "platform/Clock.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/qt/Gui.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+namespace {
+
+bool endsWithTmp(const std::string& name)
+{
+    static const std::string ext = ".tmp";
+    return name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+}
+
+// The second "_"-separated part of a name as a number; 0 when it is none.
+int64_t snapshotTime(const std::string& name)
+{
+    const size_t a = name.find('_');
+    if (a == std::string::npos) return 0;
+    const size_t b = name.find('_', a + 1);
+    const std::string part = name.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    int64_t value = 0;
+    const auto r = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (r.ec != std::errc() || r.ptr != part.data() + part.size()) return 0;
+    return value;
+}
+
+} // namespace
+
+std::vector<std::string> recoverableSnapshots(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : ListDir(folder)) {
+        if (name == "." || name == ".." || !endsWithTmp(name) || name.rfind("lua", 0) == 0) continue;
+        if (FileType(folder + "/" + name) != FILETYPE_FILE) continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> newestSnapshots(const std::vector<std::string>& names)
+{
+    std::map<std::string, std::pair<int64_t, std::string>> newest;   // board number -> (time, name)
+    for (const std::string& name : names) {
+        const std::string boardNumber = name.substr(0, name.find('_'));
+        const int64_t t = snapshotTime(name);
+        auto it = newest.find(boardNumber);
+        if (it == newest.end()) newest.emplace(boardNumber, std::make_pair(t, name));
+        else if (t > it->second.first) it->second = {t, name};
+    }
+    std::vector<std::string> out;
+    for (const auto& entry : newest) out.push_back(entry.second.second);
+    return out;
+}
+
+int TApp::lookForLoosenFiles()
+{
+    const std::string root = TBoardEngine::getHistoryRoot();
+    if (!DirExists(root)) return 0;
+    std::vector<std::pair<std::string, std::vector<std::string>>> offered;   // folder, its newest snapshots
+    for (const std::string& folder : THistoryFolder::Abandoned(root)) {
+        std::vector<std::string> kept = newestSnapshots(recoverableSnapshots(folder));
+        if (!kept.empty()) offered.emplace_back(folder, std::move(kept));
+    }
+    if (offered.empty()) return 0;
+    if (Confirm("{{loosenfile}}") != 1) return 0;
+
+    for (const auto& [folder, kept] : offered) {
+        for (const std::string& name : kept) {
+            const std::string path = folder + "/" + name;
+            DebugLog("Restore file: " + path);
+            const int tabsBefore = tabCount();
+            // Snapshot paths stay out of the recent files.
+            openBoardFile(path, 0);
+            if (tabCount() != tabsBefore + 1 || !board) continue;
+            board->setChanged(1);
+            setLastSavepath("");
+            board->saveChange("restored");
+            updateWindowTitle();
+        }
+    }
+
+    // The offered snapshots now live in the open tabs: their folders go
+    // where no later start looks for boards to restore.
+    int64_t stamp = EpochMilliSecs();
+    std::string into = root + "/recovered-" + std::to_string(stamp);
+    while (FileType(into) != FILETYPE_NONE) into = root + "/recovered-" + std::to_string(++stamp);
+    for (const auto& entry : offered) THistoryFolder::Retire(root, entry.first, into);
+    return 1;
+}

@@ -1,0 +1,92 @@
+// The Info menu's commands on a bare application with a main window.
+#include "AppRig.h"
+
+#include "app/UpdateHooks.h"
+#include "platform/FileSystem.h"
+#include "platform/qt/Gui.h"
+
+namespace {
+
+class Noting : public TSystemDialogs {
+public:
+    std::vector<std::string> notices;
+    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int&, int&, int&) override { return false; }
+    int Confirm(const std::string&, bool) override { return 0; }
+    int Proceed(const std::string&, bool) override { return 0; }
+    void Notify(const std::string& text, bool) override { notices.push_back(text); }
+};
+
+class InfoWindows : public AppRig {
+protected:
+    void SetUp() override
+    {
+        AppRig::SetUp();
+        while (PollEvent()) {}
+        dialogs = std::make_shared<Noting>();
+        SetSystemDialogs(dialogs);
+        app->Window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
+        app->canvas = CreateCanvas(0, 0, 400, 300, app->Window);
+        while (PollEvent()) {}   // the new windows' own events
+    }
+    void TearDown() override
+    {
+        while (PollEvent()) {}
+        UpdateHooks() = TUpdateHooks();
+        SetSystemDialogs(nullptr);
+        AppRig::TearDown();
+    }
+    bool logHas(const std::string& t) const { return log.debugData.find(t) != std::string::npos; }
+    std::shared_ptr<Noting> dialogs;
+};
+
+} // namespace
+
+TEST_F(InfoWindows, HistoryWorksWithoutATab)
+{
+    app->installNoticeDialogs();
+    EmitEvent(EVENT_APPTERMINATE);
+    app->performMenuAction(tagHistory, nullptr);
+    EXPECT_EQ(app->tabCount(), 0);
+    TEventPtr next = NextQueuedEvent();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, EVENT_APPTERMINATE);   // the notice was open and passed it on
+    app->removeNoticeDialogs();
+}
+
+TEST_F(InfoWindows, HelpIsOneWindowShownAgainAfterClosing)
+{
+    app->performMenuAction(tagHelp, nullptr);
+    const TGadgetPtr first = app->helpWindow;
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->Hidden());
+    ASSERT_TRUE(app->helpView);
+    const std::string source = app->helpView->HtmlViewSource();
+    EXPECT_EQ(source.substr(source.size() - 16), "/help/index.html") << source;
+    app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, first));
+    EXPECT_TRUE(first->Hidden());
+    EXPECT_FALSE(first->Freed());
+    app->menHelp();
+    EXPECT_EQ(app->helpWindow, first);
+    EXPECT_FALSE(first->Hidden());
+}
+
+// Boards keep running behind the about window; a terminate request closes it
+// and reaches the dispatcher afterwards.
+TEST_F(InfoWindows, AboutPassesTicksOnAndClosesOnTerminate)
+{
+    const int windows = int(OpenWindows().size());
+    const int64_t frames = app->framesRun;
+    EmitEvent(EVENT_TIMERTICK, app->Window);
+    EmitEvent(EVENT_TIMERTICK, app->Window);
+    EmitEvent(EVENT_APPTERMINATE);
+    app->performMenuAction(tagAuthor, nullptr);
+    EXPECT_EQ(app->framesRun, frames + 2);
+    EXPECT_FALSE(app->aboutWindow);
+    EXPECT_TRUE(app->Window->Enabled());
+    EXPECT_EQ(int(OpenWindows().size()), windows);
+    TEventPtr next = NextQueuedEvent();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, EVENT_APPTERMINATE);
+}

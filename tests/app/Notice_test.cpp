@@ -1,0 +1,135 @@
+// The notice window: its word wrap, its own loop (boards stand still, a
+// terminate request goes on to the dispatcher) and the dialogs that route
+// the program's notices to it.
+#include "AppRig.h"
+
+#include "app/Notice.h"
+#include "platform/qt/Gui.h"
+
+#include <deque>
+
+namespace {
+
+struct TWrapCase {
+    const char* what;
+    std::string text;
+    std::vector<TNoticeLine> lines;
+};
+
+bool operator==(const TNoticeLine& a, const TNoticeLine& b) { return a.text == b.text && a.y == b.y; }
+
+std::string lines(const std::vector<TNoticeLine>& v)
+{
+    std::string out;
+    for (const auto& l : v) out += "[" + l.text + "@" + std::to_string(l.y) + "]";
+    return out;
+}
+
+class Recording : public TSystemDialogs {
+public:
+    std::vector<std::string> notices;
+    int confirms = 0;
+    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int&, int&, int&) override { return false; }
+    int Confirm(const std::string&, bool) override { return ++confirms, 1; }
+    int Proceed(const std::string&, bool) override { return 1; }
+    void Notify(const std::string& text, bool) override { notices.push_back(text); }
+};
+
+class Notice : public AppRig {
+protected:
+    void SetUp() override
+    {
+        AppRig::SetUp();
+        while (PollEvent()) {}
+        app->Window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
+        app->canvas = CreateCanvas(0, 0, 400, 300, app->Window);
+        while (PollEvent()) {}   // the new windows' own events
+    }
+    void TearDown() override
+    {
+        while (PollEvent()) {}
+        SetSystemDialogs(nullptr);
+        AppRig::TearDown();
+    }
+    // Windows that are not freed.
+    static int openWindows() { return int(OpenWindows().size()); }
+};
+
+} // namespace
+
+TEST(NoticeLayout, WordWrap)
+{
+    const auto width = [](const std::string& s) { return 10 * int(s.size()); };   // 10 pixels a character
+    const std::string ten(10, 'a'), long40(40, 'w'), exact(29, 'e');
+    const TWrapCase cases[] = {
+        {"empty text: one empty line", "", {{"", 10}}},
+        {"fits on one line", "one two", {{"one two", 10}}},
+        {"a word past x 390 starts a new line", ten + " " + ten + " " + ten, {{ten + " " + ten, 10}, {ten, 30}}},
+        {"a word ending at 390 still fits", exact, {{exact, 10}}},
+        {"an over-long first word leaves the first line empty", long40, {{"", 10}, {long40, 30}}},
+        {"an over-long word is not cut", "ab " + long40 + " cd", {{"ab", 10}, {long40, 30}, {"cd", 50}}},
+    };
+    for (const auto& c : cases) {
+        const auto got = layoutNoticeText(c.text, width, 20);
+        EXPECT_EQ(lines(got), lines(c.lines)) << c.what;
+    }
+}
+
+// Boards do not advance while a notice is open; a terminate request closes
+// it and reaches the dispatcher afterwards; the main window is usable again.
+TEST_F(Notice, TerminateClosesItAndBoardsStandStillMeanwhile)
+{
+    const int windowsBefore = openWindows();
+    app->redrawCanvas(1, 1);
+    const int64_t frames = app->framesRun;
+    for (int i = 0; i < 3; ++i) EmitEvent(EVENT_TIMERTICK, app->Window);
+    EmitEvent(EVENT_MENUACTION, nullptr, tagNew);   // dropped: no board is made
+    EmitEvent(EVENT_APPTERMINATE);
+    EXPECT_EQ(app->Notify("A text that is long enough to be laid out over more than one line of the notice.", 1), 0);
+    EXPECT_EQ(app->framesRun, frames);
+    EXPECT_EQ(app->tabCount(), 0);
+    TEventPtr next = NextQueuedEvent();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, EVENT_APPTERMINATE);
+    EXPECT_TRUE(app->Window->Enabled());
+    EXPECT_EQ(openWindows(), windowsBefore);
+    EXPECT_EQ(app->noticeOpen, 0);
+}
+
+// Behind a notice an exposed or resized main window shows its last frame
+// again, without running the frame function.
+TEST_F(Notice, TheCanvasIsRedrawnBehindItWithoutAFrame)
+{
+    app->redrawCanvas(1, 1);
+    app->flipCanvas();
+    const int64_t frames = app->framesRun;
+    const int flips = app->canvas->FlipCount();
+    app->noticeOpen = 1;
+    TApp::HookFunc(0, TEvent::Create(EVENT_GADGETPAINT, app->canvas), app);
+    TApp::HookFunc(0, TEvent::Create(EVENT_WINDOWSIZE, app->Window), app);
+    EXPECT_EQ(app->framesRun, frames);
+    EXPECT_EQ(app->canvas->FlipCount(), flips + 2);
+    app->noticeOpen = 0;
+    TApp::HookFunc(0, TEvent::Create(EVENT_GADGETPAINT, app->canvas), app);
+    EXPECT_EQ(app->framesRun, frames + 1);
+}
+
+TEST_F(Notice, TheProgramsNoticesGoThroughIt)
+{
+    auto recording = std::make_shared<Recording>();
+    SetSystemDialogs(recording);
+    ASSERT_EQ(app->installNoticeDialogs(), 1);
+    EmitEvent(EVENT_APPTERMINATE);
+    ::Notify("Sorry, I cannot open the file!", true);
+    EXPECT_TRUE(recording->notices.empty());   // not the system's message box
+    TEventPtr next = NextQueuedEvent();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, EVENT_APPTERMINATE);   // the notice's loop ran
+    // Questions still go to the system's dialogs.
+    EXPECT_EQ(Confirm("sure?"), 1);
+    EXPECT_EQ(recording->confirms, 1);
+    app->removeNoticeDialogs();
+    EXPECT_EQ(SystemDialogs(), recording);
+}

@@ -1,0 +1,232 @@
+// Crash recovery on a bare application in a scratch folder: which snapshots
+// of crashed copies are offered, the tabs they open, and what is left on disk.
+#include "app/App.h"
+#include "app/Recovery.h"
+#include "circuit/BoardEngine.h"
+#include "circuit/HistoryFolder.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Stream.h"
+#include "platform/qt/Gui.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+class Answers : public TSystemDialogs {
+public:
+    std::deque<int> answers;
+    int questions = 0;
+    std::vector<std::string> notices;
+    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int&, int&, int&) override { return false; }
+    int Confirm(const std::string&, bool) override
+    {
+        ++questions;
+        if (answers.empty()) return 0;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    int Proceed(const std::string& t, bool s) override { return Confirm(t, s); }
+    void Notify(const std::string& text, bool) override { notices.push_back(text); }
+};
+
+class Recovery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::string(QV_TEST_TMP) + "/app_recovery/" + info->name();
+        DeleteDir(dir, true);
+        ASSERT_TRUE(CreateDir(dir, true));
+        oldDir = CurrentDir();
+        ASSERT_TRUE(ChangeDir(dir));
+        dialogs = std::make_shared<Answers>();
+        SetSystemDialogs(dialogs);
+        SetCurrentLog(&log);
+    }
+    void TearDown() override
+    {
+        for (TApp* a : apps) a->Destroy();
+        SetSystemDialogs(nullptr);
+        SetCurrentLog(nullptr);
+        ChangeDir(oldDir);
+    }
+    // A copy of the program: a bare application with its own history folder.
+    TApp* start()
+    {
+        TApp* a = TApp::CreateBare();
+        apps.push_back(a);
+        EXPECT_EQ(a->claimHistoryFolder(), 1);
+        return a;
+    }
+    // The copy ends without cleaning up: its snapshots stay in its folder.
+    void crash(TApp* a)
+    {
+        apps.erase(std::find(apps.begin(), apps.end(), a));
+        a->Destroy();
+    }
+    // A snapshot whose board is known by its background's red part.
+    static void snapshot(const std::string& path, int red)
+    {
+        auto b = TBoardEngine::Create();
+        b->setBackgroundColor(red, 1, 2);
+        ASSERT_EQ(b->writeToFile(path, 0), 1);
+        b->Destroy();
+    }
+    static std::vector<int> tabReds(const TApp& a)
+    {
+        std::vector<int> out;
+        for (const auto& b : a.tabBoards) out.push_back(b->backgroundR);
+        return out;
+    }
+    std::vector<std::string> recoveredFolders() const
+    {
+        std::vector<std::string> out;
+        for (const auto& n : ListDir("history"))
+            if (n.rfind("recovered-", 0) == 0) out.push_back("history/" + n);
+        return out;
+    }
+    std::string dir, oldDir;
+    std::shared_ptr<Answers> dialogs;
+    TLog log;
+    std::vector<TApp*> apps;
+};
+
+struct TRecoveryCase {
+    const char* what;
+    std::vector<std::pair<std::string, int>> files;   // name in history/1 (red -1: not a board)
+    int answer;
+    bool asked;
+    std::vector<int> tabs;
+    int notices;
+};
+
+} // namespace
+
+TEST(RecoveryNames, NewestOfEachBoardInTextOrderOfTheBoardNumber)
+{
+    EXPECT_EQ(newestSnapshots({"1_5000_set wire.tmp", "1_7000_add caption.tmp", "2_100_build device.tmp"}),
+              (std::vector<std::string>{"1_7000_add caption.tmp", "2_100_build device.tmp"}));
+    EXPECT_EQ(newestSnapshots({"2_1_a.tmp", "10_1_b.tmp"}), (std::vector<std::string>{"10_1_b.tmp", "2_1_a.tmp"}));
+    // Not a number counts as 0; the first met stays on a tie.
+    EXPECT_EQ(newestSnapshots({"1_abc_x.tmp", "1_0_y.tmp"}), (std::vector<std::string>{"1_abc_x.tmp"}));
+    // Times beyond 32 bits (wall-clock milliseconds) compare as numbers.
+    EXPECT_EQ(newestSnapshots({"1_1765000000000_new.tmp", "1_2147483647_old.tmp", "1_5000_older.tmp"}),
+              (std::vector<std::string>{"1_1765000000000_new.tmp"}));
+    EXPECT_TRUE(newestSnapshots({}).empty());
+}
+
+TEST_F(Recovery, TheTableOfHistoryContents)
+{
+    const TRecoveryCase cases[] = {
+        {"only a script board's snapshot", {{"lua_3_10_textarea edit.tmp", -1}}, 1, false, {}, 0},
+        {"newest of board 1, then board 2",
+         {{"1_5000_set wire.tmp", 10}, {"1_7000_add caption.tmp", 20}, {"2_100_build device.tmp", 30}},
+         1, true, {20, 30}, 0},
+        {"board 10 before board 2", {{"2_5_a.tmp", 50}, {"10_5_b.tmp", 40}}, 1, true, {40, 50}, 0},
+        {"no number counts as 0, the first met stays", {{"1_abc_x.tmp", 60}, {"1_0_y.tmp", 70}}, 1, true, {70}, 0},
+        {"64-bit times", {{"1_1765000000000_x.tmp", 80}, {"1_4294967297_y.tmp", 90}}, 1, true, {80}, 0},
+        {"the extension is case-sensitive", {{"1_5_x.TMP", 10}}, 1, false, {}, 0},
+        {"answer no", {{"1_5000_set wire.tmp", 10}, {"2_100_build device.tmp", 30}}, 0, true, {}, 0},
+        {"an unreadable snapshot among three", {{"1_100_a.tmp", 10}, {"2_100_b.tmp", -1}, {"3_100_c.tmp", 30}},
+         1, true, {10, 30}, 1},
+    };
+    for (const auto& c : cases) {
+        DeleteDir("history", true);
+        DeleteFile("last.hist");
+        ASSERT_TRUE(CreateDir("history/1", true));
+        for (const auto& [name, red] : c.files) {
+            if (red < 0) ASSERT_TRUE(AtomicWriteFile("history/1/" + name, TBank{9, 9, 9}));
+            else snapshot("history/1/" + name, red);
+        }
+        *dialogs = Answers();
+        dialogs->answers = {c.answer};
+        TApp* a = start();
+        EXPECT_EQ(a->lookForLoosenFiles(), c.asked && c.answer == 1 ? 1 : 0) << c.what;
+        EXPECT_EQ(dialogs->questions, c.asked ? 1 : 0) << c.what;
+        EXPECT_EQ(tabReds(*a), c.tabs) << c.what;
+        EXPECT_EQ(int(dialogs->notices.size()), c.notices) << c.what;
+        for (int i = 0; i < a->tabCount(); ++i) {
+            EXPECT_EQ(a->tabBoards[size_t(i)]->isChanged(), 1) << c.what;
+            EXPECT_EQ(a->tabFileNames[size_t(i)], "") << c.what;
+        }
+        EXPECT_TRUE(a->_getLastOpenedFiles().empty()) << c.what;
+        // Nothing is lost: the files are where they were, or, once restored,
+        // in a folder no later start offers.
+        const bool moved = c.asked && c.answer == 1;
+        const auto recovered = recoveredFolders();
+        ASSERT_EQ(recovered.size(), moved ? 1u : 0u) << c.what;
+        const std::string now = moved ? recovered[0] + "/1" : "history/1";
+        for (const auto& f : c.files) EXPECT_TRUE(FileExists(now + "/" + f.first)) << c.what << " " << f.first;
+        EXPECT_EQ(DirExists("history/1"), !moved) << c.what;
+        crash(a);
+    }
+}
+
+TEST_F(Recovery, NoHistoryFolderAsksNothing)
+{
+    TApp* a = TApp::CreateBare();
+    apps.push_back(a);
+    EXPECT_EQ(a->lookForLoosenFiles(), 0);
+    EXPECT_EQ(dialogs->questions, 0);
+    EXPECT_FALSE(DirExists("history"));
+}
+
+TEST_F(Recovery, TheBoardsOfACopyThatStillRunsAreNotOffered)
+{
+    TApp* running = start();
+    running->addNewBoard(nullptr, 0);
+    running->board->willChange("set wire");
+    ASSERT_EQ(ListDir(TBoardEngine::getHistoryDir()).size(), 2u);   // run.lock and the snapshot
+    const std::string runningDir = TBoardEngine::getHistoryDir();
+
+    // A second copy starts beside it (this process plays both).
+    auto second = THistoryFolder::Claim("history");
+    ASSERT_TRUE(second);
+    TApp* other = TApp::CreateBare();
+    apps.push_back(other);
+    EXPECT_EQ(other->lookForLoosenFiles(), 0);
+    EXPECT_EQ(dialogs->questions, 0);
+    EXPECT_EQ(ListDir(runningDir).size(), 2u);
+}
+
+// Crash, restore, edit, crash again: the newest state of every board comes
+// back, nothing older, also for a restored board that was not edited again.
+TEST_F(Recovery, ASecondCrashBringsBackTheNewestStateOfEveryBoard)
+{
+    ASSERT_TRUE(CreateDir("history/1", true));
+    snapshot("history/1/0_1000_set wire.tmp", 1);
+    snapshot("history/1/0_2000_set wire.tmp", 2);
+    snapshot("history/1/1_1500_add caption.tmp", 3);
+
+    TApp* second = start();
+    EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
+    dialogs->answers = {1};
+    ASSERT_EQ(second->lookForLoosenFiles(), 1);
+    ASSERT_EQ(tabReds(*second), (std::vector<int>{2, 3}));
+    // The first board is edited twice; the state after the second edit is
+    // not recorded (a snapshot precedes each edit).
+    second->setNewBoard(0, 0, 1);
+    second->board->willChange("set wire");
+    second->board->setBackgroundColor(4, 1, 2);
+    second->board->willChange("set wire");
+    second->board->setBackgroundColor(5, 1, 2);
+    crash(second);
+
+    TApp* third = start();
+    dialogs->answers = {1};
+    ASSERT_EQ(third->lookForLoosenFiles(), 1);
+    EXPECT_EQ(tabReds(*third), (std::vector<int>{4, 3}));
+    // The third copy crashes too, without edits: the same boards come back, nothing older.
+    crash(third);
+    TApp* fourth = start();
+    dialogs->questions = 0;
+    dialogs->answers = {1};
+    EXPECT_EQ(fourth->lookForLoosenFiles(), 1);   // the third copy's restored boards
+    EXPECT_EQ(tabReds(*fourth), (std::vector<int>{4, 3}));
+}
