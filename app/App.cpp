@@ -2,7 +2,6 @@
 // resizing and teardown.
 #include "app/App.h"
 #include "app/SingleInstance.h"
-#include "app/UpdateHooks.h"
 
 #include "app/Language.h"
 #include "gui/DesktopIntegration.h"
@@ -80,10 +79,7 @@ int TApp::generate()
     // From here on the console follows the log, and notices are our own window.
     installConsoleHooks();
     installNoticeDialogs();
-    // The console's "checkupdate" and the about window ask the update check.
-    UpdateHooks().logAvailableBuilds = [](TApp& a) { a.logAvailableBuilds(); };
-    UpdateHooks().updateResultText = [](const TApp& a) { return a.updateResultText(); };
-    UpdateHooks().versionText = [] { return TApp::getVersionNumber(); };
+    installUpdateHooks();
     // 4. The file types, the desktop entry and the icons for this user.
     registerFileTypes();
     // 5.-8. Settings, title, language, resources.

@@ -461,6 +461,8 @@ public:
     // build (1), not (0) or gave no answer (-1), then the own build; one log
     // line each.
     int logAvailableBuilds();
+    // Lets the console's "checkupdate" and the about window ask the update check.
+    void installUpdateHooks();
     // The last check's result as a line for the about window ("" before the
     // first check).
     std::string updateResultText() const;

@@ -1,6 +1,7 @@
 // The update check: the build number, the question to the update server, the
 // update question and the hand-over to the updater program.
 #include "app/App.h"
+#include "app/UpdateHooks.h"
 
 #include "platform/BuildNumber.h"
 #include "platform/DebugLog.h"
@@ -99,6 +100,13 @@ int TApp::menUpdate()
         break;
     }
     return 0;
+}
+
+void TApp::installUpdateHooks()
+{
+    UpdateHooks().logAvailableBuilds = [](TApp& a) { a.logAvailableBuilds(); };
+    UpdateHooks().updateResultText = [](const TApp& a) { return a.updateResultText(); };
+    UpdateHooks().versionText = [] { return TApp::getVersionNumber(); };
 }
 
 int TApp::logAvailableBuilds()

@@ -63,7 +63,6 @@ TEST_F(DebugConsole, CommandsFromTheTable)
           "  author - shows the name of the author of quorvex", "  close - hides this console window", "Succesfull"},
          true},
         {"build", {">build", "  this is build: " + build, "  shown version: " + build, "Succesfull"}, true},
-        {"checkupdate", {">checkupdate", "  no update check is built into this program", "Succesfull"}, true},
         {"close", {">close", "Succesfull"}, false},
         {" \t ", {}, true},
     };
@@ -92,6 +91,24 @@ TEST_F(DebugConsole, CommandsFromTheTable)
     const auto credits = linesSince(mark);
     ASSERT_EQ(credits.size(), 10u);
     EXPECT_NE(credits[8].find(TApp::homepage()), std::string::npos);
+}
+
+TEST_F(DebugConsole, CheckUpdateAsksTheServerForEveryPlatform)
+{
+    // The tests' update server address is a loopback port where nothing
+    // listens: every platform reads -1, and the own build closes the list.
+    app->installUpdateHooks();
+    const size_t mark = log.debugData.size();
+    app->performDebugComand("checkupdate");
+    const auto lines = linesSince(mark);
+    std::vector<std::string> builds;
+    for (const auto& l : lines)
+        if (l.rfind("  ..build", 0) == 0 || l.rfind("  (own", 0) == 0) builds.push_back(l);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "There are available..");
+    EXPECT_EQ(builds, (std::vector<std::string>{"  ..build -1 for Windows", "  ..build -1 for MacOS", "  ..build -1 for Linux",
+                                                "  (own build: " + std::to_string(TApp::getBuildNumber()) + ")"}));
+    EXPECT_EQ(lines.back(), "Succesfull");
 }
 
 TEST_F(DebugConsole, CheckUpdateGoesToTheUpdateCheck)

@@ -367,7 +367,8 @@ TEST_F(StartPanelTest, TheHelpLinksGoThroughTheMenuCommands)
 {
     app->starttoolPending = "help";
     app->runStarttoolAction();
-    EXPECT_NE(log.debugData.find("Menu action 53"), std::string::npos);
+    // The help command looks for the help page (there is none in the test's folder).
+    EXPECT_NE(log.debugData.find("help/index.html"), std::string::npos);
     EXPECT_TRUE(app->starttoolPending.empty());
 }
 
