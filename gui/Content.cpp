@@ -215,3 +215,14 @@ std::string TContent::ToString() const
     }
     return out;
 }
+
+std::vector<std::string> SplitText(const std::string& text, const std::string& sep)
+{
+    std::vector<std::string> out;
+    for (size_t from = 0;;) {
+        const size_t at = sep.empty() ? std::string::npos : text.find(sep, from);
+        out.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) return out;
+        from = at + sep.size();
+    }
+}

@@ -86,5 +86,8 @@ private:
     int RowOf(int row) const;
 };
 
+// The pieces of text between the separators (one piece for a text without
+// any; empty pieces kept).
+std::vector<std::string> SplitText(const std::string& text, const std::string& sep);
 // Number of leading spaces of a line.
 int LeadingSpaces(const TTextLine& line);

@@ -202,6 +202,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // The user function a line declares: its name and parameter list; false when none.
 bool DeclaredFunction(const std::string& text, std::string& name, std::string& params)
 {
+    if (text.find("function ") == std::string::npos) return false;
     std::string t = WithoutQuoted(text);
     if (size_t cut = t.find("--"); cut != std::string::npos) t.resize(cut);
     const size_t f = t.find("function ");
@@ -219,19 +220,6 @@ bool DeclaredFunction(const std::string& text, std::string& name, std::string& p
     return true;
 }
 
-std::vector<std::string> SplitHelp(const std::string& help)
-{
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (true) {
-        const size_t at = help.find("~n", i);
-        out.push_back(help.substr(i, at == std::string::npos ? std::string::npos : at - i));
-        if (at == std::string::npos) break;
-        i = at + 2;
-    }
-    return out;
-}
-
 bool ParseInt(std::string s, int& out)
 {
     while (!s.empty() && IsBlank(s.back())) s.pop_back();
@@ -247,26 +235,12 @@ bool ParseInt(std::string s, int& out)
 bool ParseHeader(std::string header, std::array<int, 3>& col, int& op)
 {
     header.erase(std::remove(header.begin(), header.end(), '['), header.end());
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (true) {
-        const size_t at = header.find(']', i);
-        parts.push_back(header.substr(i, at == std::string::npos ? std::string::npos : at - i));
-        if (at == std::string::npos) break;
-        i = at + 1;
-    }
+    const std::vector<std::string> parts = SplitText(header, "]");
     if (parts.size() != 3 || parts[2].find_first_not_of(" \t") != std::string::npos) return false;
     const size_t e0 = parts[0].find('='), e1 = parts[1].find('=');
     if (e0 == std::string::npos || e1 == std::string::npos) return false;
     const std::string rgb = parts[0].substr(e0 + 1);
-    std::vector<std::string> c;
-    size_t k = 0;
-    while (true) {
-        const size_t at = rgb.find(',', k);
-        c.push_back(rgb.substr(k, at == std::string::npos ? std::string::npos : at - k));
-        if (at == std::string::npos) break;
-        k = at + 1;
-    }
+    const std::vector<std::string> c = SplitText(rgb, ",");
     if (c.size() != 3) return false;
     for (size_t n = 0; n < 3; ++n)
         if (!ParseInt(c[n], col[n])) return false;
@@ -350,7 +324,7 @@ int THighlight::AddLib(const std::string& path)
         const std::string& cmd = lines[i];
         const std::string help = i + 1 < lines.size() ? lines[i + 1] : std::string();
         lib->AddCommand(cmd, help);
-        if (!cmd.empty()) AddCommand(cmd, col, op, SplitHelp(help), name, 0, 0);
+        if (!cmd.empty()) AddCommand(cmd, col, op, SplitText(help, "~n"), name, 0, 0);
     }
     return 1;
 }

@@ -25,6 +25,7 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -275,6 +276,18 @@ void Shade(const TColorPtr& c, float x, float y, float w, float h)
     SetBlend(BLEND_ALPHA);
 }
 
+// The frame of a text field or area (w x h at its place) in the picture of its
+// state (plain, over, clicked, disabled), then the text colour of its state
+// (disabled, clicked, over, active, inactive).
+void DrawTextBox(const TPMGadget& g, int over, int clicked, float w, float h, const std::array<TImagePtr, 4>& pics,
+                 const std::array<TColorPtr, 5>& colors)
+{
+    SetAlpha(g.a);
+    DrawCellFrame(StatePicture(g, over, clicked, pics[0], pics[1], pics[2], pics[3]), g.AX(), g.AY(), w, h,
+                  9 * (g.act ? 1 : 0), 4, 3);
+    UseColor(g.disablev ? colors[0] : clicked ? colors[1] : over ? colors[2] : g.act ? colors[3] : colors[4]);
+}
+
 // Clips the viewport to the rectangle; false when nothing of it is visible.
 bool ClipTo(float x, float y, float w, float h)
 {
@@ -291,15 +304,9 @@ int TSkin::DrawTextField(TTextField& f)
     f.Mask();
     TGraphicsStateSaver saver(CurrentGraphics());
     const float x = f.AX(), y = f.AY(), w = f.w, h = f.h;
-    SetAlpha(f.a);
-    DrawCellFrame(StatePicture(f, f.over, f.clicked, TextFieldImg, TextFieldOverImg, TextFieldClickedImg,
-                               TextFieldDisableImg),
-                  x, y, w, h, 9 * (f.act ? 1 : 0), 4, 3);
-    UseColor(f.disablev  ? FontTextFieldDisable
-             : f.clicked ? FontTextFieldClicked
-             : f.over    ? FontTextFieldOver
-             : f.act     ? FontTextFieldAct
-                         : FontTextFieldDeact);
+    DrawTextBox(f, f.over, f.clicked, w, h,
+                {TextFieldImg, TextFieldOverImg, TextFieldClickedImg, TextFieldDisableImg},
+                {FontTextFieldDisable, FontTextFieldClicked, FontTextFieldOver, FontTextFieldAct, FontTextFieldDeact});
     SetImageFont(Font);
     if (!ClipTo(x + 2, y + 2, w - 4, h - 4)) return 0;
     DrawTextItem(f.content, x + 3 - f.Move, y, w - 8, h, -1, -1);
@@ -324,15 +331,8 @@ int TSkin::DrawTextArea(TTextArea& t)
     TContentPtr content = t.Content();
     const float x = t.AX(), y = t.AY(), w = t.w, h = t.h;
     const float W = w - t.ShownSliderWidth(), H = h - t.ShownSliderHeight();
-    SetAlpha(t.a);
-    DrawCellFrame(StatePicture(t, t.over, t.clicked, TextAreaImg, TextAreaOverImg, TextAreaClickedImg,
-                               TextAreaDisableImg),
-                  x, y, W, H, 9 * (t.act ? 1 : 0), 4, 3);
-    UseColor(t.disablev  ? FontTextAreaDisable
-             : t.clicked ? FontTextAreaClicked
-             : t.over    ? FontTextAreaOver
-             : t.act     ? FontTextAreaAct
-                         : FontTextAreaDeact);
+    DrawTextBox(t, t.over, t.clicked, W, H, {TextAreaImg, TextAreaOverImg, TextAreaClickedImg, TextAreaDisableImg},
+                {FontTextAreaDisable, FontTextAreaClicked, FontTextAreaOver, FontTextAreaAct, FontTextAreaDeact});
     SetImageFont(t.DefaultText.font ? t.DefaultText.font : Font);
     if (!ClipTo(x + 2, y + 2, W - 4, H - 4)) return 0;
     DrawTextItem(t.content, x + 3 - t.MoveX, y + 3 - t.MoveY, w - 8, h, y, H);

@@ -44,13 +44,8 @@ TTextAreaPtr TTextArea::Create(const std::string& text, float x, float y, float 
                                const TPMGadgetPtr& parent)
 {
     TContentPtr c = TContent::Create();
-    size_t from = 0;
-    while (!text.empty()) {
-        const size_t at = text.find('\r', from);
-        c->NewLine()->Add(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) break;
-        from = at + 1;
-    }
+    if (!text.empty())
+        for (const std::string& piece : SplitText(text, "\r")) c->NewLine()->Add(piece);
     return Create(c, x, y, w, h, parent);
 }
 
@@ -160,13 +155,7 @@ int TTextArea::cmdPaste()
     std::string text;
     for (const TLineItem& item : GuiClipList)
         if (const std::string* s = item.Chars()) text += *s;
-    std::vector<std::string> pieces;
-    for (size_t from = 0;;) {
-        const size_t at = text.find('\r', from);
-        pieces.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) break;
-        from = at + 1;
-    }
+    const std::vector<std::string> pieces = SplitText(text, "\r");
     TTextLine& line = *c->LineList[size_t(pos1.row)];
     if (pieces.size() == 1) {
         line.AddLine(GuiClipList, pos1.column);
