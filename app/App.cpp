@@ -6,6 +6,7 @@
 #include "app/Language.h"
 #include "circuit/Draft.h"
 #include "circuit/KeyTable.h"
+#include "gui/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -117,7 +118,9 @@ int TApp::generate()
     draftTool = TDraftTool::Create(Window, this, resourceDir);
     if (!draftTool) DebugLog("Cannot create draft tool!");
 
-    // 18.-20. Pictures, menus, the device catalogue.
+    // 18.-20. Pictures, menus, the device catalogue. The drawn text widgets
+    // use the system clipboard.
+    TClipboard::SetBackend(ClipboardText, SetClipboardText);
     _setWaitingText("{{ls_loadPics}}");
     loadPictures();
     _setWaitingText("{{ls_createMenu}}");

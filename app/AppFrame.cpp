@@ -6,14 +6,12 @@
 
 #include "circuit/Device.h"
 #include "circuit/WireComplex.h"
-#include "gui/Clipboard.h"
 #include "gui/FastText.h"
 #include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Joystick.h"
-#include "platform/qt/Gui.h"
 #include "platform/RasterGraphics.h"
 
 #include <algorithm>
@@ -557,9 +555,7 @@ int TApp::loadSplashPictures()
 
 int TApp::loadPictures()
 {
-    // The drawn text widgets use the system clipboard; the script editor's
-    // syntax libraries come with the pictures.
-    TClipboard::SetBackend(ClipboardText, SetClipboardText);
+    // The script editor's syntax libraries come with the pictures.
     TPics::syntaxLibraryLoader = [](const std::string& path) { THighlight::AddLib(path); };
     TPics::Load(resourceDir);
     TPics::selectSkin(std::clamp(settings.currentSkin, 0, 2));
