@@ -139,6 +139,33 @@ TEST_F(Highlight, FastPassRedoesOnlyChangedLines)
     EXPECT_EQ(Runs(*c->LineList[1]), (std::vector<std::string>{"end" + K}));
 }
 
+TEST_F(Highlight, AnEntryWithoutTextColoursNothing)
+{
+    THighlight::AddCommand("", {1, 2, 3}, 2, {}, "", 0, 0);
+    THighlight::AddCommand("", {1, 2, 3}, 1, {}, "", 0, 0);
+    TTextLinePtr line = TTextLine::Create();
+    EXPECT_EQ(THighlight::HighlightScriptLine(*line, "a b", 1), 1);
+    EXPECT_EQ(Runs(*line), (std::vector<std::string>{"a b" + P}));
+}
+
+TEST_F(Highlight, ABadLibraryIsLoggedOnce)
+{
+    TLog log;
+    SetCurrentLog(&log);
+    THighlight::Free();
+    WriteFile("bad.lib", "[color=1,2][op=2]\r\nfoo\r\n(a)\r\n");
+    EXPECT_EQ(THighlight::AddLib(Path("bad.lib")), 0);
+    EXPECT_EQ(THighlight::AddLib(Path("missing.lib")), 0);
+    SetCurrentLog(nullptr);
+    EXPECT_TRUE(HighlightEntries.empty());
+    EXPECT_TRUE(SyntaxLibList.empty());
+    size_t lines = 0;
+    for (char c : log.debugData) lines += c == '\n';
+    EXPECT_EQ(lines, 2u);
+    EXPECT_NE(log.debugData.find("bad.lib"), std::string::npos);
+    EXPECT_NE(log.debugData.find("missing.lib"), std::string::npos);
+}
+
 TEST_F(Highlight, BoundaryCharacters)
 {
     EXPECT_EQ(THighlight::isCharExtraordinary("("), 1);
