@@ -10,6 +10,7 @@
 #include "circuit/Draft.h"
 #include "circuit/KeyTable.h"
 #include "circuit/WirelessChannels.h"
+#include "gui/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -133,7 +134,9 @@ int TApp::generate()
     icTool = TICTool::Create(Window, this);
     if (!icTool) DebugLog("Cannot create icTool!");
 
-    // 18.-20. Pictures, menus, the device catalogue.
+    // 18.-20. Pictures, menus, the device catalogue. The drawn text widgets
+    // use the system clipboard.
+    TClipboard::SetBackend(ClipboardText, SetClipboardText);
     _setWaitingText("{{ls_loadPics}}");
     loadPictures();
     _setWaitingText("{{ls_createMenu}}");

@@ -8,6 +8,7 @@
 #include "circuit/Device.h"
 #include "circuit/WireComplex.h"
 #include "gui/FastText.h"
+#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -580,6 +581,8 @@ int TApp::loadSplashPictures()
 
 int TApp::loadPictures()
 {
+    // The script editor's syntax libraries come with the pictures.
+    TPics::syntaxLibraryLoader = [](const std::string& path) { THighlight::AddLib(path); };
     TPics::Load(resourceDir);
     TPics::selectSkin(std::clamp(settings.currentSkin, 0, 2));
     DebugLog("Prepared TPics");

@@ -1,5 +1,6 @@
 #include "gui/Skin.h"
 
+#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/FileSystem.h"
 
@@ -179,6 +180,7 @@ int InitSkinToolkitModule()
     static bool done = false;
     if (done) return 0;
     done = true;
+    THighlight::AddBuiltInEntries();
     SyntaxColorString = {0, 100, 0};
     SyntaxColorComment = {100, 100, 100};
     SyntaxColorDefault = {0, 0, 0};

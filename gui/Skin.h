@@ -25,6 +25,8 @@ class TPMGadgetGroup;
 class TLabel;
 class TSlider;
 class TListBox;
+class TTextField;
+class TTextArea;
 class TSkin;
 using TSkinPtr = std::shared_ptr<TSkin>;
 
@@ -61,7 +63,9 @@ public:
     virtual int DrawButton(TButton& button);
     virtual int DrawGadgetGroup(TPMGadgetGroup& group);
     virtual int DrawLabel(TLabel& label);
+    virtual int DrawTextField(TTextField& field);
     virtual int DrawSlider(TSlider& slider);
+    virtual int DrawTextArea(TTextArea& area);
     virtual int DrawListBox(TListBox& list);
 
     // Reads a skin folder: the pictures by their file names (found whatever
@@ -87,6 +91,7 @@ extern std::vector<TSkinPtr> SkinList;
 // Syntax colours of the script editor's highlighting.
 extern std::array<int, 3> SyntaxColorString, SyntaxColorComment, SyntaxColorDefault, SyntaxColorUserFunction;
 
-// Runs once (TPics::Load runs it first): sets the syntax colours. The
-// built-in skin itself is made at the end of TPics::Load. Returns 0.
+// Runs once (TPics::Load runs it first): adds the built-in highlight entries
+// (THighlight::AddBuiltInEntries) and sets the syntax colours. The built-in
+// skin itself is made at the end of TPics::Load. Returns 0.
 int InitSkinToolkitModule();

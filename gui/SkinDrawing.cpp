@@ -1,6 +1,9 @@
 // How the skin draws each widget: which picture and cells for which state,
 // how the cells are stretched, where the text goes.
 //
+// Text fields and text areas draw their caret in the second half of each
+// blink period and shade their selection (and the area its error line).
+//
 // Widget pictures: window pictures are 3 x 2 cells of 20 x 20 (left, middle,
 // right; the inactive row, then the active row), so a window's first cell is
 // 3 x act. Button, group, text-area and list-box pictures are 3 x 6 cells of
@@ -15,10 +18,14 @@
 #include "gui/Label.h"
 #include "gui/ListBox.h"
 #include "gui/Slider.h"
+#include "gui/TextArea.h"
+#include "gui/TextField.h"
 #include "gui/Window.h"
+#include "platform/Clock.h"
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -233,5 +240,135 @@ int TSkin::DrawListBox(TListBox& l)
         Y += H + 1;
     }
     l.SetLayout(h - 2 * TListBox::kInset, Y);
+    return 0;
+}
+
+// ---- text widgets ------------------------------------------------------------------------
+
+namespace {
+// The caret picture: its three cells stacked at x over the band y .. y + h.
+void DrawCaret(const TImagePtr& cursor, float x, float y, float h)
+{
+    SetColor(255, 255, 255);
+    SetAlpha(1);
+    DrawScaled(cursor, x, std::trunc(y + h / 2) - 0.5f, 1, 1, (h - 12) / 7);
+    SetScale(1, 1);
+    DrawImage(cursor, x, std::trunc(y + 3) - 0.5f, 0);
+    DrawImage(cursor, x, std::trunc(y + h - 3) - 0.5f, 2);
+}
+
+// The caret blinks: shown in the second half of each period of 1000 / FPS ms.
+bool CaretShown(int64_t& ms, float fps)
+{
+    const int64_t now = MilliSecs(), since = now - ms;
+    const bool shown = fps > 0 && since >= int64_t(500 / fps);
+    if (fps > 0 && since >= int64_t(1000 / fps)) ms = now;
+    return shown;
+}
+
+// A shaded rectangle in colour c (multiplied with what is below).
+void Shade(const TColorPtr& c, float x, float y, float w, float h)
+{
+    if (!c) return;
+    SetColor(c->r, c->g, c->b);
+    SetBlend(BLEND_SHADE);
+    DrawRect(x, y, w, h);
+    SetBlend(BLEND_ALPHA);
+}
+
+// The frame of a text field or area (w x h at its place) in the picture of its
+// state (plain, over, clicked, disabled), then the text colour of its state
+// (disabled, clicked, over, active, inactive).
+void DrawTextBox(const TPMGadget& g, int over, int clicked, float w, float h, const std::array<TImagePtr, 4>& pics,
+                 const std::array<TColorPtr, 5>& colors)
+{
+    SetAlpha(g.a);
+    DrawCellFrame(StatePicture(g, over, clicked, pics[0], pics[1], pics[2], pics[3]), g.AX(), g.AY(), w, h,
+                  9 * (g.act ? 1 : 0), 4, 3);
+    UseColor(g.disablev ? colors[0] : clicked ? colors[1] : over ? colors[2] : g.act ? colors[3] : colors[4]);
+}
+
+// Clips the viewport to the rectangle; false when nothing of it is visible.
+bool ClipTo(float x, float y, float w, float h)
+{
+    int cx = int(x), cy = int(y), cw = int(w), ch = int(h);
+    ClipToViewport(cx, cy, cw, ch);
+    if (cw <= 0 || ch <= 0) return false;
+    SetViewport(cx, cy, cw, ch);
+    return true;
+}
+} // namespace
+
+int TSkin::DrawTextField(TTextField& f)
+{
+    f.Mask();
+    TGraphicsStateSaver saver(CurrentGraphics());
+    const float x = f.AX(), y = f.AY(), w = f.w, h = f.h;
+    DrawTextBox(f, f.over, f.clicked, w, h,
+                {TextFieldImg, TextFieldOverImg, TextFieldClickedImg, TextFieldDisableImg},
+                {FontTextFieldDisable, FontTextFieldClicked, FontTextFieldOver, FontTextFieldAct, FontTextFieldDeact});
+    SetImageFont(Font);
+    if (!ClipTo(x + 2, y + 2, w - 4, h - 4)) return 0;
+    DrawTextItem(f.content, x + 3 - f.Move, y, w - 8, h, -1, -1);
+    int p1 = f.pos1, p2 = f.pos2;
+    if (p1 == -1 && p2 >= 0) p1 = p2;
+    if (p2 == p1) p2 = -1;
+    if (p2 >= 0 && p2 < p1) std::swap(p1, p2);
+    TTextLinePtr line = f.Line();
+    if (p1 >= 0 && p2 == -1 && f.clicked && f.editable) {
+        if (CaretShown(f.ms, f.FPS))
+            DrawCaret(TextCursorImg, std::trunc(line->GetRealPos(x + 4, y, w - 8, h, p1) - f.Move) + 0.5f, y, h);
+    } else if (p1 >= 0 && p2 >= 0 && f.clicked) {
+        const float x1 = line->GetRealPos(x + 4, y, w - 8, h, p1), x2 = line->GetRealPos(x + 4, y, w - 8, h, p2);
+        Shade(TextMarked, x1 - f.Move - 1, y + 3, x2 - x1, h - 6);
+    }
+    return 0;
+}
+
+int TSkin::DrawTextArea(TTextArea& t)
+{
+    TGraphicsStateSaver saver(CurrentGraphics());
+    TContentPtr content = t.Content();
+    const float x = t.AX(), y = t.AY(), w = t.w, h = t.h;
+    const float W = w - t.ShownSliderWidth(), H = h - t.ShownSliderHeight();
+    DrawTextBox(t, t.over, t.clicked, W, H, {TextAreaImg, TextAreaOverImg, TextAreaClickedImg, TextAreaDisableImg},
+                {FontTextAreaDisable, FontTextAreaClicked, FontTextAreaOver, FontTextAreaAct, FontTextAreaDeact});
+    SetImageFont(t.DefaultText.font ? t.DefaultText.font : Font);
+    if (!ClipTo(x + 2, y + 2, W - 4, H - 4)) return 0;
+    DrawTextItem(t.content, x + 3 - t.MoveX, y + 3 - t.MoveY, w - 8, h, y, H);
+
+    const int rows = content->LineCount();
+    auto at = [&](int column, int row) {
+        return content->GetRealPos(x + 4 - t.MoveX, y - t.MoveY, w - 8, -1, column, row).value_or(TTextPoint{x, y});
+    };
+    auto L = [&](int row) { return content->LineList[size_t(std::clamp(row, 0, rows - 1))]->h; };
+    if (t.errorLine >= 0 && t.errorLine < rows) {
+        const TTextPoint p = at(0, t.errorLine);
+        SetColor(255, 255, 210);
+        SetBlend(BLEND_SHADE);
+        DrawRect(p.x, p.y, W, L(t.errorLine) + 6);
+        SetBlend(BLEND_ALPHA);
+    }
+    const bool focused = t.clicked || (t.sl0 && !t.sl0->hidev && (t.sl0->clicked[0] || t.sl0->clicked[1] || t.sl0->clicked[2])) ||
+                         (t.sl1 && !t.sl1->hidev && (t.sl1->clicked[0] || t.sl1->clicked[1] || t.sl1->clicked[2]));
+    TTextPos a = t.pos1, b = t.pos2;
+    const bool valid1 = a.column >= 0 && a.row >= 0, valid2 = b.column >= 0 && b.row >= 0;
+    if (valid1 && valid2 && a != b && focused) {
+        if (b.row < a.row || (b.row == a.row && b.column < a.column)) std::swap(a, b);
+        auto band = [&](int row, int from, int to, float extra) {
+            const TTextPoint l = at(from, row), r = at(to, row);
+            Shade(TextMarked, l.x - 1, l.y + 3, r.x - l.x + extra, L(row));
+        };
+        if (a.row == b.row) {
+            band(a.row, a.column, b.column, 0);
+        } else {
+            band(a.row, a.column, -1, 0);
+            for (int r = a.row + 1; r < b.row; ++r) band(r, 0, -1, 1);
+            band(b.row, 0, b.column, 0);
+        }
+    } else if (valid1 && focused && t.editable && CaretShown(t.ms, t.FPS)) {
+        const TTextPoint p = at(a.column, a.row);
+        DrawCaret(TextCursorImg, std::trunc(p.x) + 0.5f, p.y, L(a.row) + 6);
+    }
     return 0;
 }

@@ -1,0 +1,91 @@
+// The multi-line text editor of the drawn widgets (the script editor edits
+// Lua in one). Its text is a TContent; the caret (pos1) and the selection
+// anchor (pos2, column -1: none) are [column, row] positions; a horizontal
+// (sl0) and a vertical (sl1) slider, its children, scroll it and show only
+// when the text does not fit.
+//
+// Update handles the mouse, the keyboard and the clipboard while the area has
+// the focus (clicked) and reports in event what happened; the owner reads it
+// and sets it back to 0:
+//   1 select all, copy, copy all, cut     2 a character or Enter typed
+//   3 Backspace                           4 Delete
+//   5 paste                               6 caret, selection, focus or scroll changed
+//   11 a completion inserted (set by the script editor)
+// With code set, Enter copies the line's leading spaces into the new line.
+// The content always keeps at least one line.
+#pragma once
+
+#include "gui/Content.h"
+#include "gui/Gadget.h"
+#include "gui/Slider.h"
+
+#include <cstdint>
+
+class TTextArea;
+using TTextAreaPtr = std::shared_ptr<TTextArea>;
+
+class TTextArea : public TPMGadget {
+public:
+    uint8_t over = 0;     // hover look (set by the owner)
+    uint8_t clicked = 0;  // the area has the focus
+    uint8_t editable = 1; // typing, deleting, cutting, pasting and mouse selection allowed
+    TTextPos pos1{3, 0};
+    TTextPos pos2{-1, -1};
+    float FPS = 1;  // caret blink rate
+    int64_t ms = 0; // caret blink time base
+    TText DefaultText; // its font, when set, measures and draws the text (else the skin's)
+    TSliderPtr sl0, sl1;
+    float MoveX = 0, MoveY = 0;
+    float SliderWidth = 16;
+    int event = 0;
+    int code = 0;       // auto-indentation
+    int errorLine = -1; // row the skin marks; -1 none
+
+    // A new area over content (a new empty one when null), appended to the
+    // active gadget list after its two sliders.
+    static TTextAreaPtr Create(TContentPtr content, float x, float y, float w, float h,
+                               const TPMGadgetPtr& parent = nullptr);
+    // The same with a text: each "\r" starts a new line.
+    static TTextAreaPtr Create(const std::string& text, float x, float y, float w, float h,
+                               const TPMGadgetPtr& parent = nullptr);
+    // The same with one line (or the items of one line).
+    static TTextAreaPtr Create(TTextLinePtr line, float x, float y, float w, float h,
+                               const TPMGadgetPtr& parent = nullptr);
+    static TTextAreaPtr Create(const TLineItems& items, float x, float y, float w, float h,
+                               const TPMGadgetPtr& parent = nullptr);
+
+    // The text; never null (a replaced content gives a new empty one).
+    TContentPtr Content();
+    // Pixel position of the caret before position column + 1 of row.
+    int GetRealPos(int column, int row, float& x, float& y);
+    int mouseInTextArea();
+    // Selects the whole row; nothing for a row that does not exist.
+    int markLine(int row);
+    int cmdSelectAll();
+    int cmdCopy();
+    int cmdCopyAll();
+    int cmdCut();
+    int cmdPaste();
+    int textIsSelected() const { return pos2.column >= 0; }
+    // The lines joined with "\r".
+    std::string Read();
+    // Replaces the text; each "\r" starts a new line.
+    int Write(const std::string& text);
+    // Scrolls so that the caret is visible (through the sliders).
+    int Foku();
+    int Update() override;
+    int Draw() override;
+
+    // The font text is measured in.
+    TImageFontPtr MeasureFont() const;
+    // Thickness of the visible sliders: [horizontal, vertical].
+    float ShownSliderHeight() const;
+    float ShownSliderWidth() const;
+
+private:
+    void Keyboard();
+    void RemoveSelection();
+    void ClampCaret();
+    void RestartBlink();
+    TTextPos PositionUnderMouse();
+};

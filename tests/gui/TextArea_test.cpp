@@ -1,0 +1,294 @@
+#include "TextRig.h"
+
+#include "gui/Clipboard.h"
+#include "gui/TextArea.h"
+
+#include <cmath>
+
+namespace {
+
+class TextArea : public TextRig {
+protected:
+    void SetUp() override
+    {
+        TextRig::SetUp();
+        TClipboard::SetBackend(nullptr, nullptr);
+        TClipboard::Write("-");
+    }
+    // One frame of input handed straight to the area.
+    static void Input(TTextArea& a, int character, int key = 0, bool shift = false)
+    {
+        GuiFrameInput = TGuiFrameInput();
+        GuiFrameInput.mouseX = GuiFrameInput.mouseY = -100;
+        GuiFrameInput.character = character;
+        if (key) GuiFrameInput.keyHit[size_t(key)] = 1;
+        if (shift) GuiFrameInput.keyDown[GUI_KEY_LSHIFT] = 1;
+        a.Update();
+    }
+};
+
+TEST_F(TextArea, KeysEditAndMoveTheCaret)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        TTextPos caret, anchor;
+        int character, key;
+        bool shift;
+        int code;
+        std::vector<std::string> after;
+        TTextPos caretAfter, anchorAfter;
+        int event;
+        std::string clipboard = "-";
+    };
+    const TTextPos none{-1, -1};
+    const std::vector<Case> cases = {
+        {"enter in an indented line", {"  abcd"}, {4, 0}, none, 13, 0, false, 1, {"  ab", "  cd"}, {2, 1}, none, 2},
+        {"enter without indentation", {"  abcd"}, {4, 0}, none, 13, 0, false, 0, {"  ab", "cd"}, {0, 1}, none, 2},
+        {"enter at the line end", {"ab", "x"}, {2, 0}, none, 13, 0, false, 1, {"ab", "", "x"}, {0, 1}, none, 2},
+        {"backspace joins rows", {"a", "b", "cc", "dd"}, {0, 3}, none, 0, 8, false, 0, {"a", "b", "ccdd"}, {2, 2}, none, 3},
+        {"backspace at the start", {"ab"}, {0, 0}, none, 0, 8, false, 0, {"ab"}, {0, 0}, none, 3},
+        {"backspace mid-line", {"abc"}, {2, 0}, none, 0, 8, false, 0, {"ac"}, {1, 0}, none, 3},
+        {"delete at the end", {"ab"}, {2, 0}, none, 0, 46, false, 0, {"ab"}, {2, 0}, none, 4},
+        {"delete joins the next line", {"ab", "cd"}, {2, 0}, none, 0, 46, false, 0, {"abcd"}, {2, 0}, none, 4},
+        {"right at a line end", {"ab", "cd"}, {2, 0}, none, 0, 39, false, 0, {"ab", "cd"}, {0, 1}, none, 6},
+        {"left at the start", {"ab"}, {0, 0}, none, 0, 37, false, 0, {"ab"}, {0, 0}, none, 6},
+        {"left at a line start", {"ab", "cd"}, {0, 1}, none, 0, 37, false, 0, {"ab", "cd"}, {2, 0}, none, 6},
+        {"up from row 0", {"ab", "cd"}, {1, 0}, none, 0, 38, false, 0, {"ab", "cd"}, {1, 0}, none, 6},
+        {"down past the end", {"ab", "cd"}, {1, 1}, none, 0, 40, false, 0, {"ab", "cd"}, {1, 1}, none, 6},
+        {"shift+right selects", {"abc"}, {1, 0}, none, 0, 39, true, 0, {"abc"}, {2, 0}, {1, 0}, 6},
+        {"right ends a selection", {"abc"}, {1, 0}, {2, 0}, 0, 39, false, 0, {"abc"}, {2, 0}, none, 6},
+        {"typing replaces a selection", {"abcd"}, {1, 0}, {3, 0}, 'X', 0, false, 0, {"aXd"}, {2, 0}, none, 2},
+        {"typing over rows", {"ab", "cd"}, {1, 1}, {1, 0}, 'X', 0, false, 0, {"aXd"}, {2, 0}, none, 2},
+        {"a character beyond Latin-1", {"ab"}, {1, 0}, none, 0x20AC, 0, false, 0, {"a?b"}, {2, 0}, none, 2},
+        {"a Latin-1 character", {""}, {0, 0}, none, 0xE9, 0, false, 0, {"\xE9"}, {1, 0}, none, 2},
+        {"ctrl+c without a selection", {"ab"}, {1, 0}, none, 3, 0, false, 0, {"ab"}, {1, 0}, none, 0},
+        {"ctrl+x without a selection", {"ab"}, {1, 0}, none, 24, 0, false, 0, {"ab"}, {1, 0}, none, 0},
+        {"ctrl+c copies", {"abc", "de"}, {1, 0}, {1, 1}, 3, 0, false, 0, {"abc", "de"}, {1, 0}, {1, 1}, 1, "bc\nd"},
+        {"ctrl+x cuts", {"abc"}, {2, 0}, {0, 0}, 24, 0, false, 0, {"c"}, {0, 0}, none, 1, "ab"},
+        {"ctrl+a selects all", {"ab", "cde"}, {1, 0}, none, 1, 0, false, 0, {"ab", "cde"}, {0, 0}, {3, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SetGuiSpace(nullptr);
+        TClipboard::Write("-");
+        TTextAreaPtr a = TTextArea::Create(ContentOf(c.lines), 0, 0, 400, 300);
+        a->clicked = 1;
+        a->code = c.code;
+        a->pos1 = c.caret;
+        a->pos2 = c.anchor;
+        Input(*a, c.character, c.key, c.shift);
+        EXPECT_EQ(Lines(*a->Content()), c.after) << c.what;
+        EXPECT_EQ(a->pos1, c.caretAfter) << c.what;
+        EXPECT_EQ(a->pos2, c.anchorAfter) << c.what;
+        EXPECT_EQ(a->event, c.event) << c.what;
+        EXPECT_EQ(TClipboard::read(), c.clipboard) << c.what;
+        EXPECT_EQ(GuiFrameInput.character, 0) << c.what; // the character is used up
+    }
+}
+
+TEST_F(TextArea, PasteSplitsAtLineBreaks)
+{
+    struct Case {
+        std::string clipboard;
+        std::vector<std::string> after;
+        TTextPos caret;
+    };
+    const Case cases[] = {
+        {"x\r\ny\nz", {"abx", "y", "zcd"}, {1, 2}},
+        {"xy", {"abxycd"}, {4, 0}},
+        {"a\tb", {"aba  bcd"}, {6, 0}},
+        {"x\n", {"abx", "cd"}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SetGuiSpace(nullptr);
+        TTextAreaPtr a = TTextArea::Create(ContentOf({"abcd"}), 0, 0, 400, 300);
+        a->clicked = 1;
+        a->pos1 = {2, 0};
+        TClipboard::Write(c.clipboard);
+        Input(*a, 22);
+        EXPECT_EQ(Lines(*a->Content()), c.after) << c.clipboard;
+        EXPECT_EQ(a->pos1, c.caret) << c.clipboard;
+        EXPECT_EQ(a->event, 5);
+    }
+    // Not editable: nothing is pasted.
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"ab"}), 0, 0, 400, 300);
+    a->editable = 0;
+    a->cmdPaste();
+    EXPECT_EQ(a->Read(), "ab");
+}
+
+TEST_F(TextArea, CutWhenNotEditableOnlyCopies)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abc"}), 0, 0, 400, 300);
+    a->editable = 0;
+    a->pos1 = {0, 0};
+    a->pos2 = {2, 0};
+    a->cmdCut();
+    EXPECT_EQ(a->Read(), "abc");
+    EXPECT_EQ(TClipboard::read(), "ab");
+    EXPECT_EQ(Items(GuiClipList), "[a][b]");
+}
+
+TEST_F(TextArea, ReadWriteAndTheCreateForms)
+{
+    TTextAreaPtr a = TTextArea::Create("one\rtwo", 0, 0, 400, 300);
+    EXPECT_EQ(Lines(*a->Content()), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(a->Read(), "one\rtwo");
+    a->Write("x\r\ry");
+    EXPECT_EQ(Lines(*a->Content()), (std::vector<std::string>{"x", "", "y"}));
+    EXPECT_EQ(a->Read(), "x\r\ry");
+    EXPECT_EQ(TTextArea::Create(TLineItems{"a", TText::Create("b")}, 0, 0, 9, 9)->Read(), "ab");
+    EXPECT_EQ(TTextArea::Create(TContentPtr(), 0, 0, 9, 9)->Content()->LineCount(), 1);
+}
+
+TEST_F(TextArea, ContentWithoutLinesKeepsOneEmptyLine)
+{
+    TContentPtr empty = TContent::Create();
+    TTextAreaPtr a = TTextArea::Create(empty, 0, 0, 400, 300);
+    empty->LineList.clear(); // as an empty file leaves it
+    a->cmdSelectAll();
+    EXPECT_EQ(a->pos1, (TTextPos{0, 0}));
+    EXPECT_EQ(a->pos2, (TTextPos{0, 0}));
+    a->cmdCopyAll();
+    empty->LineList.clear();
+    a->markLine(0);
+    EXPECT_EQ(a->pos2, (TTextPos{0, 0}));
+    empty->LineList.clear();
+    a->clicked = 1;
+    Input(*a, 'x');
+    EXPECT_EQ(a->Read(), "x");
+}
+
+TEST_F(TextArea, MarkLineOutsideTheLinesDoesNothing)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abc", "de"}), 0, 0, 400, 300);
+    a->pos1 = {1, 1};
+    for (int row : {-1, 2, 99}) {
+        a->markLine(row);
+        EXPECT_EQ(a->pos1, (TTextPos{1, 1}));
+        EXPECT_EQ(a->pos2, (TTextPos{-1, -1}));
+    }
+    a->markLine(0);
+    EXPECT_EQ(a->pos1, (TTextPos{0, 0}));
+    EXPECT_EQ(a->pos2, (TTextPos{3, 0}));
+}
+
+TEST_F(TextArea, MouseSetsTheCaretSelectsAndLosesTheFocus)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abcdef", "ghij"}), 100, 100, 300, 200);
+    a->Content()->Draw(0, 0, 0, 0, -1, -1);
+    // Text starts at x + 4, rows at y + 2: "c" is the third cell.
+    Click(100 + 4 + 2 * 8 + 5, 100 + 2 + 16 + 3);
+    EXPECT_EQ(a->clicked, 1);
+    EXPECT_EQ(a->pos1, (TTextPos{3, 1}));
+    a->event = 0;
+    MoveTo(100 + 4 + 1, 105);
+    Frame();
+    Press(100 + 4 + 1, 105);
+    Frame();
+    MoveTo(100 + 4 + 3 * 8, 105);
+    Frame();
+    EXPECT_EQ(a->pos1, (TTextPos{0, 0}));
+    EXPECT_EQ(a->pos2, (TTextPos{3, 0}));
+    EXPECT_EQ(a->event, 6);
+    Release(100 + 4 + 3 * 8, 105);
+    Frame();
+    a->event = 0;
+    Click(20, 20);
+    EXPECT_EQ(a->clicked, 0);
+    EXPECT_EQ(a->event, 6);
+}
+
+TEST_F(TextArea, ScrollBarsShowOnlyWhenTheTextDoesNotFit)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"short", "text"}), 0, 0, 200, 100);
+    a->clicked = 1;
+    a->Content()->Draw(0, 0, 0, 0, -1, -1);
+    Input(*a, 0);
+    EXPECT_TRUE(a->sl0->hidev);
+    EXPECT_TRUE(a->sl1->hidev);
+    EXPECT_EQ(a->MoveX, 0);
+    EXPECT_EQ(a->MoveY, 0);
+
+    std::vector<std::string> many(20, std::string(40, 'x'));
+    TTextAreaPtr b = TTextArea::Create(ContentOf(many), 0, 0, 200, 100);
+    b->Content()->Draw(0, 0, 0, 0, -1, -1);
+    b->clicked = 1;
+    b->pos1 = {40, 19};
+    Input(*b, 0, 40); // Down at the last row keeps it there and scrolls it into view
+    Input(*b, 0);
+    EXPECT_FALSE(b->sl0->hidev);
+    EXPECT_FALSE(b->sl1->hidev);
+    EXPECT_GT(b->MoveX, 0);
+    EXPECT_GT(b->MoveY, 0);
+    EXPECT_EQ(b->sl1->from, 320);
+    EXPECT_EQ(b->sl1->view, 100 - 6 - 16);
+}
+
+TEST_F(TextArea, ScrollMathsStaysFiniteAtTheEdgeOfShowingASlider)
+{
+    // W - w + 6 = 0 and H - h + 6 = 0: both ranges are empty while the sliders are hidden.
+    TTextAreaPtr a = TTextArea::Create(ContentOf({std::string(12, 'x')}), 0, 0, 102, 22);
+    a->Content()->Draw(0, 0, 0, 0, -1, -1);
+    a->clicked = 1;
+    a->pos1 = {0, 0};
+    a->MoveX = 20;
+    a->Foku();
+    EXPECT_EQ(a->sl0->Status, 0);
+    EXPECT_EQ(a->sl1->Status, 0);
+    // Dragging with the button held, past the area's edge.
+    GuiFrameInput = TGuiFrameInput();
+    GuiFrameInput.mouseDown[0] = 1;
+    GuiFrameInput.mouseX = 300;
+    GuiFrameInput.mouseY = 300;
+    a->MoveX = 0;
+    a->MoveY = 0;
+    a->Update();
+    EXPECT_TRUE(std::isfinite(a->sl0->Status));
+    EXPECT_TRUE(std::isfinite(a->sl1->Status));
+    EXPECT_TRUE(std::isfinite(a->MoveX));
+    EXPECT_TRUE(std::isfinite(a->MoveY));
+}
+
+TEST_F(TextArea, ReleasingAClickOnAScrollBarKeepsTheFocus)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf(std::vector<std::string>(20, "a")), 0, 0, 200, 100);
+    a->Content()->Draw(0, 0, 0, 0, -1, -1);
+    a->sl1->Show();
+    a->sl1->clicked[1] = 1;
+    GuiFrameInput = TGuiFrameInput();
+    GuiFrameInput.mouseX = GuiFrameInput.mouseY = 500;
+    a->clicked = 0;
+    a->Update();
+    EXPECT_EQ(a->clicked, 1);
+}
+
+TEST_F(TextArea, SkinDrawsTheCaretOrTheSelection)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abc", "de"}), 10, 10, 200, 100);
+    TSkinPtr skin = std::make_shared<TSkin>();
+    skin->TextCursorImg = CreateImage(7, 7, 3);
+    skin->TextMarked = TColor::Create(220, 220, 220, 1);
+    a->Skin = skin;
+    a->clicked = 1;
+    a->pos1 = {1, 0};
+    now += 600; // second half of the blink period
+    a->Draw();
+    size_t cursor = 0;
+    for (const TDrawCall& c : g.Calls(TDrawOp::Image)) cursor += c.image == skin->TextCursorImg.get();
+    EXPECT_EQ(cursor, 3u);
+    EXPECT_TRUE(g.Calls(TDrawOp::Rect).empty());
+    // A selection over two rows: one band a row, no caret.
+    g.Clear();
+    a->pos2 = {1, 1};
+    a->errorLine = 5; // past the end: not drawn
+    a->Draw();
+    EXPECT_EQ(g.Calls(TDrawOp::Rect).size(), 2u);
+    for (const TDrawCall& c : g.Calls(TDrawOp::Image)) EXPECT_NE(c.image, skin->TextCursorImg.get());
+    const TDrawCall first = g.Calls(TDrawOp::Rect)[0];
+    EXPECT_EQ(first.x, 10 + 4 + 8 - 1);
+    EXPECT_EQ(first.w, 16);
+    EXPECT_EQ(first.state.blend, BLEND_SHADE);
+}
+
+} // namespace
