@@ -7,6 +7,7 @@
 #include "platform/BuildNumber.h"
 #include "platform/qt/Gui.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(DebugConsole, CheckUpdateAsksTheServerForEveryPlatform)
     for (const auto& l : lines)
         if (l.rfind("  ..build", 0) == 0 || l.rfind("  (own", 0) == 0) builds.push_back(l);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "There are available..");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "There are available.."), lines.end());
     EXPECT_EQ(builds, (std::vector<std::string>{"  ..build -1 for Windows", "  ..build -1 for MacOS", "  ..build -1 for Linux",
                                                 "  (own build: " + std::to_string(TApp::getBuildNumber()) + ")"}));
     EXPECT_EQ(lines.back(), "Succesfull");

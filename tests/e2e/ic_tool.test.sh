@@ -148,6 +148,9 @@ done
 # A restart: the chooser offers the IC.
 kill "$QV_PROGRAM_PID"
 qv_wait_exit 20 || qv_fail "quorvex did not end"
+# The killed run's unsaved boards are not what this test is about: without
+# its snapshots the restart asks no recovery question.
+rm -rf "$QV_STAGE_DIR/history"
 QV_PLACED=0
 qv_launch quorvex
 main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window after the restart: $(cat "$out")"
