@@ -27,7 +27,16 @@ qv_start_x() {
   QV_XVFB_PID=$!
   for i in $(seq 1 100); do
     n=$(tr -dc '0-9' <"$fdfile")
-    if [[ -n "$n" ]]; then export DISPLAY=":$n"; return 0; fi
+    if [[ -n "$n" ]]; then
+      export DISPLAY=":$n"
+      # The server has its number; wait until it also takes a client.
+      for i in $(seq 1 50); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        kill -0 "$QV_XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+      done
+      qv_fail "Xvfb on $DISPLAY takes no client: $(cat "$QV_E2E_DIR/xvfb.log")"
+    fi
     kill -0 "$QV_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
