@@ -231,8 +231,15 @@ TEST(ComPortTerminal, ZeroBytesAt9600AndAClosedOtherEnd)
     }
     EXPECT_EQ(TComm::connectedPort(), 5);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // The terminal hands bytes to the other end asynchronously: collect them
+    // for up to a second.
     char buf[64];
-    const ssize_t n = ::read(master, buf, sizeof buf);
+    ssize_t n = 0;
+    for (int tries = 0; tries < 100 && n < 3; ++tries) {
+        const ssize_t got = ::read(master, buf + n, sizeof buf - size_t(n));
+        if (got > 0) n += got;
+        else ::usleep(10000);
+    }
     ASSERT_EQ(n, 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(buf[i], 0);
 
