@@ -1,6 +1,6 @@
 // The program's own notice window (TApp::Notify): the text laid out over a
 // background picture with a pulsing kind icon and an "Ok" button. This header
-// holds the parts the window is made of that can be used and tested alone.
+// holds the pieces of the window that can be used and tested alone.
 #pragma once
 #include "platform/qt/Gui.h"
 

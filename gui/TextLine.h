@@ -166,7 +166,7 @@ private:
     float Layout(float x, float y, float w, float h, int wrap, float clipTop, float clipHeight, bool draw);
     // Every change: changed, exact Volume, caches dropped.
     void Touched();
-    // Replaces item i by the parts of its characters before and after
+    // Replaces item i by the pieces of its characters before and after
     // [from, to) (0-based character offsets), with obj between them when given.
     void SplitItem(size_t i, size_t from, size_t to, const TLineItem* obj);
 

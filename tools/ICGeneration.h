@@ -1,4 +1,4 @@
-// Turning the part of a board that a set of pin nets reaches into the
+// Turning the region of a board that a set of pin nets reaches into the
 // flattened netlist of a user IC (TICDescription), and the pieces the IC tool
 // builds it from: the board copy the IC carries, a fresh IC identifier, and
 // the pin positions of the IC's sides.
