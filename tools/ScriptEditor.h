@@ -1,0 +1,107 @@
+// The Lua source editor of a script tab. It is made of drawn widgets in a
+// gadget list of its own (guiSpace), updated and drawn by its script board
+// every frame on the board canvas: a window holding a highlighted text area,
+// a status button (the first error of the script; a click marks its line), a
+// try/import button, a help button that opens a window listing the syntax
+// libraries and their commands, and a completion window that offers matching
+// names while the user types (TAutoList). Re-highlighting after an edit runs
+// in slices of 20 lines with a budget of 12 ms per frame.
+//
+// The editor reports through fields its board reads each frame: changed (the
+// text changed since the board's last test run; the board clears it) and
+// buttonTextHit (the try/import button was clicked this frame).
+//
+// Texts are Latin-1 like all rich text. GetText ends every line with CR LF.
+#pragma once
+
+#include "gui/Button.h"
+#include "gui/Highlight.h"
+#include "gui/ListBox.h"
+#include "gui/TextArea.h"
+#include "gui/Window.h"
+#include "platform/ImageFont.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TScriptEditor;
+using TScriptEditorPtr = std::shared_ptr<TScriptEditor>;
+
+// The font of the editor's text and of the completion rows; the script
+// board sets it before it creates an editor.
+extern TImageFontPtr scriptEditorFont;
+
+// The address the help window's web button opens.
+extern const char* const kLuaWebSite;
+
+class TScriptEditor {
+public:
+    TWindowPtr Window;
+    TWindowPtr helpWindow;
+    TTextAreaPtr textarea;
+    TButtonPtr cmdOk;     // status button
+    TButtonPtr cmdCancel; // try/import button
+    TButtonPtr cmdHelp;
+    TButtonPtr cmdOk2; // closes the help window
+    TButtonPtr cmdPage; // opens the Lua web site
+    std::vector<THighlightPtr> arr; // completion candidates; empty: none offered
+    TWindowPtr alwindow;            // completion window
+    TListBoxPtr allist;
+    TListBoxPtr lb1; // libraries
+    TListBoxPtr lb2; // commands of the selected library
+    std::vector<std::vector<TGadgetContent>> itemlist; // lb2's rows per library
+    int go = 0;      // the completion window holds the mouse
+    TImageFontPtr iFont;
+    int onUpdateHighlight = 0;
+    int highlightLine = 0;
+    int c = 0; // number of libraries
+    TGadgetListPtr guiSpace;
+    int changed = 0;   // text changed since the board's last test run
+    int errorLine = 0; // 1-based line of the shown error
+
+    // Builds the widgets for an editor area of w x h in a new gadget list;
+    // the active list is left as it was.
+    static TScriptEditorPtr Create(int w, int h);
+    ~TScriptEditor();
+
+    // Replaces the text: CRs are dropped, the text is split at LFs, and every
+    // segment followed by an LF becomes a line (a last segment without one is
+    // not added). Sets changed.
+    void setText(const std::string& text);
+    // Every line followed by CR LF (the last one too).
+    std::string GetText() const;
+    // One line per element (all kept). Sets changed.
+    void setArrText(const std::vector<std::string>& lines);
+    std::vector<std::string> getArrText() const;
+    // isError 1: the status button shows " " + message + "!" and is enabled,
+    // the text area marks line - 1 (line is 1-based); 0: "No errors",
+    // disabled, no line marked.
+    void setError(int isError, const std::string& message, int line);
+    // The try/import button shows picture cell icon and " " + text.
+    std::string setTryButtonText(const std::string& text, int icon, int enabled);
+    // 1 when the try/import button was clicked this frame.
+    int buttonTextHit() const;
+    int OnEvent() { return 0; }
+    int OnResize() { return 0; }
+    // One frame of input. x, y: the mouse on the canvas; down: the left
+    // button is held in the board area; the other arguments play no part.
+    void Update(int x, int y, int hit, int down, int ctrl, int enter);
+    // Draws the editor in the area x, y, w x h and lays it out for the next frame.
+    void Draw(int x, int y, int w, int h);
+    // Frees every widget of the editor.
+    void onClose();
+
+    // The mouse is over the text area, not under the completion window, and
+    // the help window is hidden (the board reports it for the pointer shape).
+    int mouseOverText() const;
+
+private:
+    int tryHit_ = 0; // set by Update when the try button was clicked this frame
+};
+
+// Unless the slider is disabled or hidden: value -= this frame's wheel notches
+// x 45, clamped to the slider's range.
+void ScrollSliderByWheel(TSlider& slider);
+// The first text run of the button's first line takes the text.
+void SetButtonCaption(TButton& button, const std::string& text);
