@@ -73,12 +73,15 @@ std::vector<THighlightPtr> TAutoList::Get(TTextArea& area)
     if (t.empty() || inBlock || t.find("--") != std::string::npos) return lastResult;
     if (t.find('"') != std::string::npos) t = WithoutStrings(t);
 
-    const std::string word = Lower(t.substr(WordStart(t, false)));
+    const std::string typed = t.substr(WordStart(t, false));
+    const std::string word = Lower(typed);
     if (word.size() < 2) return lastResult;
     for (const THighlightPtr& e : HighlightEntries)
         if (e->op == 2 && Lower(e->cmd).compare(0, word.size(), word) == 0) lastResult.push_back(e);
-    // The name is typed out already (in any letter case): Enter breaks the line again.
-    if (lastResult.size() == 1 && Lower(lastResult[0]->cmd) == word) lastResult.clear();
+    // The only candidate is typed out already, letter case and all (as a
+    // completion leaves it): nothing to offer, so Enter breaks the line. In
+    // another letter case it is offered, and accepting it mends the case.
+    if (lastResult.size() == 1 && lastResult[0]->cmd == typed) lastResult.clear();
     return lastResult;
 }
 
