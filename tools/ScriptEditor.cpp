@@ -247,6 +247,32 @@ std::string TScriptEditor::setTryButtonText(const std::string& text, int icon, i
 
 int TScriptEditor::buttonTextHit() const { return tryHit_; }
 
+namespace {
+// Keeps a list active for the length of a scope and puts the previous one back.
+class TGuiSpaceScope {
+public:
+    explicit TGuiSpaceScope(const TGadgetListPtr& list) : previous_(GuiGadgetList) { SetGuiSpace(list); }
+    ~TGuiSpaceScope() { SetGuiSpace(previous_); }
+    TGuiSpaceScope(const TGuiSpaceScope&) = delete;
+    TGuiSpaceScope& operator=(const TGuiSpaceScope&) = delete;
+
+private:
+    TGadgetListPtr previous_;
+};
+
+// Height of the list's rows as the skin lays them out (one pixel between rows).
+float RowsHeight(const TListBox& list)
+{
+    float total = 0;
+    for (const TItemPtr& item : list.Itemlist) {
+        float h = item->h;
+        if (auto content = std::dynamic_pointer_cast<TContent>(item->Content.object)) h = content->Measure(0);
+        total += h + 1;
+    }
+    return total;
+}
+} // namespace
+
 // ---- completion ---------------------------------------------------------------------------
 
 void TScriptEditor::CloseCompletion()
@@ -277,35 +303,23 @@ void TScriptEditor::OpenCompletion()
     alwindow->Show();
     allist->SelectItem(0);
     allist->Slider->Status = 0;
+    LayoutCompletion();
+}
+
+void TScriptEditor::LayoutCompletion()
+{
+    alwindow->h = std::min(RowsHeight(*allist) + 20, kCompletionMaxHeight);
+    allist->SetPosition(5, 5);
+    allist->w = alwindow->w - 10;
+    allist->h = alwindow->h - 10;
+    allist->Slider->SetPosition(allist->w - allist->Slider->w, 0);
+    allist->Slider->h = allist->h;
+    alwindow->SetInFront();
+    allist->Activate();
 }
 
 // ---- frame ----------------------------------------------------------------------------------
 
-namespace {
-// Keeps a list active for the length of a scope and puts the previous one back.
-class TGuiSpaceScope {
-public:
-    explicit TGuiSpaceScope(const TGadgetListPtr& list) : previous_(GuiGadgetList) { SetGuiSpace(list); }
-    ~TGuiSpaceScope() { SetGuiSpace(previous_); }
-    TGuiSpaceScope(const TGuiSpaceScope&) = delete;
-    TGuiSpaceScope& operator=(const TGuiSpaceScope&) = delete;
-
-private:
-    TGadgetListPtr previous_;
-};
-
-// Height of the list's rows as the skin lays them out (one pixel between rows).
-float RowsHeight(const TListBox& list)
-{
-    float total = 0;
-    for (const TItemPtr& item : list.Itemlist) {
-        float h = item->h;
-        if (auto content = std::dynamic_pointer_cast<TContent>(item->Content.object)) h = content->Measure(0);
-        total += h + 1;
-    }
-    return total;
-}
-} // namespace
 
 void TScriptEditor::UpdateHelp()
 {
@@ -390,14 +404,7 @@ void TScriptEditor::Update(int x, int y, int, int down, int, int)
     tryHit_ = cmdCancel->Hit() > 0;
 
     if (!arr.empty()) {
-        alwindow->h = std::min(RowsHeight(*allist) + 20, kCompletionMaxHeight);
-        allist->SetPosition(5, 5);
-        allist->w = alwindow->w - 10;
-        allist->h = alwindow->h - 10;
-        allist->Slider->SetPosition(allist->w - allist->Slider->w, 0);
-        allist->Slider->h = allist->h;
-        alwindow->SetInFront();
-        allist->Activate();
+        LayoutCompletion();
         const bool released = in.mouseDownBefore[0] && !in.mouseDown[0] && allist->mouseInListArea();
         TItemPtr chosen = allist->getSelectedItem();
         const int index = allist->getSelectedItemIndex();

@@ -110,6 +110,8 @@ private:
     void CloseCompletion();
     // Fills allist with arr and shows alwindow next to the caret.
     void OpenCompletion();
+    // The completion window's height from its rows, the list filling it; in front.
+    void LayoutCompletion();
     // Builds the help window's lists from the syntax libraries.
     void FillHelp();
     // lb2 shows the rows of library index, scrolled to the top.
