@@ -58,6 +58,22 @@ TTextLinePtr SpacerLine()
     return line;
 }
 
+// The text as it fits into width pixels in font: cut short with "..." when
+// it is wider (a long error message must not run over the next button).
+std::string FitText(const std::string& text, const TImageFontPtr& font, float width)
+{
+    TMeasureFont measure(font);
+    TTextMetrics& m = TextMetrics();
+    if (float(m.Width(font, text)) <= width) return text;
+    const std::string dots = "...";
+    std::string out = text;
+    while (!out.empty() && float(m.Width(font, out + dots)) > width) out.pop_back();
+    return out + dots;
+}
+
+// Room for the text of a button face with an icon (20 pixels) and a margin.
+float FaceTextWidth(const TButton& button) { return button.w - 20 - 16; }
+
 std::string Localized(const std::string& key) { return " " + LocalizeString("{{" + key + "}}"); }
 } // namespace
 
@@ -130,6 +146,7 @@ void TScriptEditor::FillHelp()
             const std::string help = k < lib->commands[1].size() ? lib->commands[1][k] : std::string();
             const std::vector<std::string> parts = SplitText(help, "~n");
             TContentPtr row = TContent::Create();
+            row->autobreak = 1; // long descriptions wrap at the list's width
             row->AddLine(SpacerLine());
             TTextLinePtr head = row->NewLine();
             head->AddString(lib->commands[0][k], iFont, r, g, b);
@@ -221,7 +238,8 @@ std::vector<std::string> TScriptEditor::getArrText() const
 void TScriptEditor::setError(int isError, const std::string& message, int line)
 {
     if (isError) {
-        cmdOk->content = ButtonFace(LuaEditCell(1), " " + message + "!", PicsFont16);
+        cmdOk->content = ButtonFace(LuaEditCell(1), FitText(" " + message + "!", PicsFont16, FaceTextWidth(*cmdOk)),
+                                    PicsFont16);
         errorLine = line;
         textarea->errorLine = line - 1;
         cmdOk->Enable();
@@ -459,6 +477,7 @@ void TScriptEditor::Draw(int x, int y, int w, int h)
             SetColor(0, 0, 0);
             SetAlpha(0.5f);
             DrawRect(float(x), float(y), float(w), float(h));
+            SetColor(255, 255, 255); // pictures are drawn tinted with the colour
             SetAlpha(1);
             helpWindow->Draw();
         }

@@ -164,6 +164,13 @@ TEST_F(ScriptEditor, StatusButtonShowsTheError)
     EXPECT_EQ(editor->textarea->pos2, (TTextPos{1, 2}));
     EXPECT_EQ(editor->textarea->clicked, 1);
 
+    // A message longer than the button is cut short (8 pixels a character here).
+    editor->setError(1, std::string(100, 'x'), 2);
+    const std::string shown = Caption(*editor->cmdOk);
+    EXPECT_EQ(shown.substr(0, 4), " xxx");
+    EXPECT_EQ(shown.substr(shown.size() - 4), "x...");
+    EXPECT_LE(shown.size() * 8, editor->cmdOk->w - 20);
+
     editor->setError(0, "", 0);
     EXPECT_EQ(Caption(*editor->cmdOk), " No errors");
     EXPECT_EQ(Icon(*editor->cmdOk), 0);
