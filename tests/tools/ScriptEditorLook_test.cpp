@@ -80,6 +80,33 @@ TEST_F(ScriptEditorLook, TextStatusAndCompletion)
     EXPECT_NE(Pixel(int(cx + 40), int(cy + 30)), Pixel(int(cx + 40), int(cy - 200)));
 }
 
+TEST_F(ScriptEditorLook, AClickOnACandidateCompletesAndLeavesTheCaretAlone)
+{
+    editor->textarea->clicked = 1;
+    editor->textarea->pos1 = {2, 8};
+    for (int ch : {'s', 'e', 't', 'm'}) {
+        Type(ch);
+        Frame();
+    }
+    ASSERT_EQ(editor->arr.size(), 6u);
+    // The second row of the list, which lies over the text.
+    const TItemPtr first = editor->allist->getItem(0);
+    ASSERT_GT(first->h, 0);
+    mx = int(editor->allist->AX()) + 30;
+    my = int(editor->allist->AY() + TListBox::kInset + first->h + 5);
+    MoveTo(mx, my);
+    Frame();
+    Press(mx, my);
+    Frame();
+    EXPECT_EQ(editor->allist->getSelectedItemIndex(), 1);
+    EXPECT_EQ(editor->textarea->pos1, (TTextPos{6, 8})); // the text under the list took no click
+    Release(mx, my);
+    Frame();
+    EXPECT_EQ(editor->getArrText()[8], "  setMenuCaption");
+    EXPECT_EQ(editor->textarea->pos1, (TTextPos{16, 8}));
+    EXPECT_TRUE(editor->alwindow->hidev);
+}
+
 TEST_F(ScriptEditorLook, HelpWindow)
 {
     mx = 700, my = 580; // the help button

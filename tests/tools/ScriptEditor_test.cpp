@@ -316,6 +316,25 @@ TEST_F(ScriptEditor, TheHelpWindowFreezesTheEditor)
     EXPECT_EQ(opened.size(), 1u);
 }
 
+TEST_F(ScriptEditor, AFrameRunFromInsideAFrameIsHarmless)
+{
+    // The web button hands over to the desktop, which may run frames of its own.
+    int nested = 0;
+    ScriptEditorOpenUrl = [&](const std::string&) {
+        ++nested;
+        Frame();
+        EXPECT_TRUE(GuiGadgetList == editor->guiSpace); // as the outer frame had it
+        return true;
+    };
+    ClickAt(kHelpX, kButtonY);
+    ClickAt(int(editor->cmdPage->AX()) + 20, int(editor->helpWindow->AY() + editor->helpWindow->h - 25));
+    EXPECT_EQ(nested, 1);
+    EXPECT_TRUE(GuiGadgetList == outer);
+    EXPECT_FALSE(editor->helpWindow->hidev);
+    Frame();
+    EXPECT_EQ(nested, 1);
+}
+
 TEST_F(ScriptEditor, HelpListsFollowTheWindowSize)
 {
     ClickAt(kHelpX, kButtonY);
@@ -398,14 +417,14 @@ TEST_F(ScriptEditor, TheActiveListIsKeptAndCloseFreesEverything)
     TGadgetListPtr other = SetGuiSpace(nullptr);
     auto mine = TButton::Create("x", 0, 0, 10, 10);
     Frame();
-    EXPECT_EQ(GuiGadgetList, other);
+    EXPECT_TRUE(GuiGadgetList == other);
     EXPECT_EQ(other->size(), 1u);
 
     std::vector<std::weak_ptr<TPMGadget>> gadgets(editor->guiSpace->begin(), editor->guiSpace->end());
     ASSERT_GT(gadgets.size(), 10u);
     ClickAt(kHelpX, kButtonY); // the help window open as well
     editor->onClose();
-    EXPECT_EQ(GuiGadgetList, other);
+    EXPECT_TRUE(GuiGadgetList == other);
     EXPECT_EQ(other->size(), 1u);
     EXPECT_TRUE(editor->guiSpace->empty());
     editor.reset();
@@ -413,11 +432,11 @@ TEST_F(ScriptEditor, TheActiveListIsKeptAndCloseFreesEverything)
 
     // Nothing happens after closing: a second close and frames are harmless.
     editor = TScriptEditor::Create(800, 600);
-    EXPECT_EQ(GuiGadgetList, other);
+    EXPECT_TRUE(GuiGadgetList == other);
     editor->onClose();
     editor->onClose();
     Frame();
-    EXPECT_EQ(GuiGadgetList, other);
+    EXPECT_TRUE(GuiGadgetList == other);
     EXPECT_EQ(editor->buttonTextHit(), 0);
 }
 
