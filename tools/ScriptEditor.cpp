@@ -75,13 +75,37 @@ std::string FitText(const std::string& text, const TImageFontPtr& font, float wi
 float FaceTextWidth(const TButton& button) { return button.w - 20 - 16; }
 
 std::string Localized(const std::string& key) { return " " + LocalizeString("{{" + key + "}}"); }
+
+// Keeps a list active for the length of a scope and puts the previous one back.
+class TGuiSpaceScope {
+public:
+    explicit TGuiSpaceScope(const TGadgetListPtr& list) : previous_(GuiGadgetList) { SetGuiSpace(list); }
+    ~TGuiSpaceScope() { SetGuiSpace(previous_); }
+    TGuiSpaceScope(const TGuiSpaceScope&) = delete;
+    TGuiSpaceScope& operator=(const TGuiSpaceScope&) = delete;
+
+private:
+    TGadgetListPtr previous_;
+};
+
+// Height of the list's rows as the skin lays them out (one pixel between rows).
+float RowsHeight(const TListBox& list)
+{
+    float total = 0;
+    for (const TItemPtr& item : list.Itemlist) {
+        float h = item->h;
+        if (auto content = std::dynamic_pointer_cast<TContent>(item->Content.object)) h = content->Measure(0);
+        total += h + 1;
+    }
+    return total;
+}
 } // namespace
 
 TScriptEditorPtr TScriptEditor::Create(int w, int h)
 {
     auto e = std::make_shared<TScriptEditor>();
-    const TGadgetListPtr previous = GuiGadgetList;
-    e->guiSpace = SetGuiSpace(nullptr);
+    TGuiSpaceScope scope(nullptr); // a new list of its own
+    e->guiSpace = GuiGadgetList;
     const float W = float(w), H = float(h);
 
     e->Window = TWindow::Create("", 0, 0, W, H);
@@ -113,8 +137,6 @@ TScriptEditorPtr TScriptEditor::Create(int w, int h)
     e->helpWindow = TWindow::Create("", 50, 80, W - 100, H - 160);
     e->FillHelp();
     e->helpWindow->Hide();
-
-    SetGuiSpace(previous);
     e->go = 0;
     return e;
 }
@@ -265,32 +287,6 @@ std::string TScriptEditor::setTryButtonText(const std::string& text, int icon, i
 
 int TScriptEditor::buttonTextHit() const { return tryHit_; }
 
-namespace {
-// Keeps a list active for the length of a scope and puts the previous one back.
-class TGuiSpaceScope {
-public:
-    explicit TGuiSpaceScope(const TGadgetListPtr& list) : previous_(GuiGadgetList) { SetGuiSpace(list); }
-    ~TGuiSpaceScope() { SetGuiSpace(previous_); }
-    TGuiSpaceScope(const TGuiSpaceScope&) = delete;
-    TGuiSpaceScope& operator=(const TGuiSpaceScope&) = delete;
-
-private:
-    TGadgetListPtr previous_;
-};
-
-// Height of the list's rows as the skin lays them out (one pixel between rows).
-float RowsHeight(const TListBox& list)
-{
-    float total = 0;
-    for (const TItemPtr& item : list.Itemlist) {
-        float h = item->h;
-        if (auto content = std::dynamic_pointer_cast<TContent>(item->Content.object)) h = content->Measure(0);
-        total += h + 1;
-    }
-    return total;
-}
-} // namespace
-
 // ---- completion ---------------------------------------------------------------------------
 
 void TScriptEditor::CloseCompletion()
@@ -337,7 +333,6 @@ void TScriptEditor::LayoutCompletion()
 }
 
 // ---- frame ----------------------------------------------------------------------------------
-
 
 void TScriptEditor::UpdateHelp()
 {
