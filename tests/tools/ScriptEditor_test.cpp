@@ -335,6 +335,28 @@ TEST_F(ScriptEditor, AFrameRunFromInsideAFrameIsHarmless)
     EXPECT_EQ(nested, 1);
 }
 
+TEST_F(ScriptEditor, TheEditorFillsTheAreaItIsDrawnIn)
+{
+    struct Case {
+        int x, y, w, h;
+    } cases[] = {{0, 0, 800, 600}, {0, 0, 1000, 700}, {30, 40, 640, 480}};
+    for (const Case& c : cases) {
+        editor->Draw(c.x, c.y, c.w, c.h);
+        editor->Update(mx, my, 0, 0, 0, 0);
+        const TTextArea& t = *editor->textarea;
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        EXPECT_EQ(t.AX(), c.x);
+        EXPECT_EQ(t.AY(), c.y);
+        EXPECT_EQ(t.w, c.w);
+        EXPECT_EQ(t.h, c.h - 40); // the buttons below it
+        for (const TButtonPtr& b : {editor->cmdOk, editor->cmdCancel, editor->cmdHelp})
+            EXPECT_EQ(b->AY() + b->h, c.y + c.h);
+        EXPECT_EQ(editor->cmdOk->AX(), c.x);
+        EXPECT_EQ(editor->cmdCancel->AX(), c.x + 325);
+        EXPECT_EQ(editor->cmdHelp->AX() + editor->cmdHelp->w, c.x + c.w);
+    }
+}
+
 TEST_F(ScriptEditor, HelpListsFollowTheWindowSize)
 {
     ClickAt(kHelpX, kButtonY);
