@@ -28,6 +28,14 @@ constexpr int kHighlightSlice = 20;  // lines per highlighting step
 constexpr float kCompletionMinWidth = 210;
 constexpr float kCompletionMaxHeight = 200;
 
+// What follows a name in the help and completion rows: a function's
+// parameter list. Variables and keywords give their own name as signature,
+// which is not written twice.
+std::string signatureShown(const std::string& name, const std::string& signature)
+{
+    return signature == name ? std::string() : signature;
+}
+
 // Cell cell of PicsLuaEdit as a picture of its own (a line item shows a whole
 // picture); null when the picture or the cell is missing.
 TImagePtr LuaEditCell(int cell)
@@ -172,7 +180,7 @@ void TScriptEditor::FillHelp()
             row->AddLine(SpacerLine());
             TTextLinePtr head = row->NewLine();
             head->AddString(lib->commands[0][k], iFont, r, g, b);
-            head->AddString(parts[0], iFont, 50, 50, 50);
+            head->AddString(signatureShown(lib->commands[0][k], parts[0]), iFont, 50, 50, 50);
             for (size_t p = 1; p < parts.size(); ++p) row->NewLine()->AddString(parts[p], iFont);
             row->AddLine(SpacerLine());
             rows.emplace_back(std::shared_ptr<TDrawnContent>(row));
@@ -304,7 +312,7 @@ void TScriptEditor::OpenCompletion()
         TContentPtr row = TContent::Create();
         TTextLinePtr first = row->NewLine();
         first->AddString(e->cmd, iFont, e->col[0], e->col[1], e->col[2]);
-        first->AddString(e->help.empty() ? std::string() : e->help[0], iFont, 0, 0, 0);
+        first->AddString(e->help.empty() ? std::string() : signatureShown(e->cmd, e->help[0]), iFont, 0, 0, 0);
         row->NewLine()->AddString(e->lib, PicsFont13, 0, 0, 0, 0.5f);
         first->Measure(0, 0);
         widest = std::max(widest, first->w);

@@ -223,6 +223,20 @@ TEST_F(ScriptEditor, TypingOpensTheCompletionAtTheCaret)
     EXPECT_EQ(editor->alwindow->h, 200);
 }
 
+TEST_F(ScriptEditor, CompletionRowsShowAParameterListButNoNameTwice)
+{
+    Focus({""});
+    TypeText("math.p");
+    ASSERT_EQ(Offered(), (std::vector<std::string>{"math.pi", "math.pow"}));
+    std::vector<std::string> firstLines;
+    for (const auto& item : editor->allist->Itemlist) {
+        auto row = std::dynamic_pointer_cast<TContent>(item->Content.object);
+        ASSERT_TRUE(row);
+        firstLines.push_back(THighlight::getLineText(*row->LineList.at(0)));
+    }
+    EXPECT_EQ(firstLines, (std::vector<std::string>{"math.pi", "math.pow(x,y)"}));
+}
+
 TEST_F(ScriptEditor, KeysOfTheOpenCompletion)
 {
     Focus({""});
