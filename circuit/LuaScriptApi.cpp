@@ -67,7 +67,7 @@ Clock::time_point callDeadline;
 // Instructions between two looks at the clock.
 constexpr int kHookCount = 10000;
 
-void limitHook(lua_State* L, lua_Debug*)
+void limitHook(lua_State* L, lua_Debug* ar)
 {
     // Outside a call (a finalizer run by the collector) an error would have
     // no protected call to end in.
@@ -75,6 +75,10 @@ void limitHook(lua_State* L, lua_Debug*)
     // From now on every instruction fails, so a script that catches the
     // error with pcall cannot go on.
     lua_sethook(L, limitHook, LUA_MASKCOUNT, 1);
+    // The message names the line the script stood in (the script editor
+    // shows it), as Lua's own errors do.
+    if (ar && lua_getinfo(L, "Sl", ar) && ar->currentline > 0)
+        luaL_error(L, "%s:%d: %s", ar->short_src, ar->currentline, TLuaDraft::kTooLong);
     luaL_error(L, "%s", TLuaDraft::kTooLong);
 }
 
