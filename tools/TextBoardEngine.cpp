@@ -274,6 +274,7 @@ int TTextBoardEngine::readFromFile(const std::string& path)
     editor->changed = 0;
     tested_ = 0;
     testFailed_ = 0;
+    lastResult_.clear();
     editor->setError(0, "", 0);
     return ok;
 }
@@ -357,14 +358,20 @@ void TTextBoardEngine::runTest()
     editor->changed = 0;
     auto type = std::make_shared<TLuaDraft>();
     std::string error;
+    std::string result;
     if (type->TestCode(Latin1ToUtf8(editor->GetText()), error)) {
         editor->setError(0, "", 0);
         testFailed_ = 0;
+        result = "Script test passed";
     } else {
         const TScriptError e = ParseScriptError(error);
         editor->setError(1, Utf8ToLatin1(e.message), e.line);
         testFailed_ = 1;
+        result = "Script test failed (line " + std::to_string(e.line) + "): " + e.message;
     }
+    // Each new result once, not every test run.
+    if (result != lastResult_) DebugLog(result);
+    lastResult_ = result;
     LuaTestMode = 0;
     tested_ = 1;
     lastCheck = MilliSecs();

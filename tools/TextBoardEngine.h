@@ -5,7 +5,7 @@
 //
 // While the user types, the board test-runs the script at most every
 // kTestSpacingMs and shows the first error with its line in the editor's
-// status line; the editor's try/import button imports the script into the
+// status line (and logs each new result); the editor's try/import button imports the script into the
 // scripts folder or, for a script that already lives there, saves it and
 // has the application rebuild the device type (TScriptHost). A script that
 // was only opened is not run: the first test run follows the first edit or
@@ -117,6 +117,7 @@ private:
     int savingUndone_ = 0;    // the snapshot being written holds the current state
     int editorClosed_ = 0;
     int64_t lastSnapshotMS_ = INT64_MIN;
+    std::string lastResult_; // the last test run's result as logged
 
     void closeEditor();
     // The text area's pos1 and pos2 as four ints.
