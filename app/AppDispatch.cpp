@@ -116,6 +116,11 @@ int TApp::OnEvent(const TEventPtr& event)
             if (code == VK_LEFT) keyLeft_down = on;
             if (code == VK_RIGHT) keyRight_down = on;
             if (code == VK_LMENU || code == VK_RMENU) alt_down = on;
+            // A script tab's Action menu is off, and with it its keys: the
+            // tab takes Ctrl+Z and Ctrl+Y itself.
+            if (on && ctrl_Down && (code == 'Z' || code == 'Y') && board && board->_filetype == 1 &&
+                !tabBoards.empty())
+                performMenuAction(code == 'Z' ? tagUndo : tagRedo, nullptr);
             break;
         }
         case EVENT_MOUSEDOWN:
