@@ -392,6 +392,8 @@ public:
     // millisecond part of the name grows with every snapshot of this board,
     // and a name already on disk is never reused.
     virtual std::string saveChange(const std::string& action);
+    // Written before the board number in snapshot names ("lua_" for a script board).
+    virtual std::string snapshotPrefix() const { return ""; }
     // Writes the plain body to path (atomic write).
     virtual int _saveChange(const std::string& path);
     // Reads a snapshot into a fresh board; only when that read succeeded is

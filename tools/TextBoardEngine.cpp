@@ -172,25 +172,10 @@ std::array<int, 4> TTextBoardEngine::caret() const
 
 std::string TTextBoardEngine::saveChange(const std::string& action)
 {
-    const std::string dir = getHistoryDir();
-    if (!DirExists(dir)) CreateDir(dir, true);
-    if (!DirExists(dir)) return "";
-    // As for circuit boards: the clock part grows with every snapshot, and a
-    // name already on disk is never reused.
-    int64_t ms = EpochMilliSecs();
-    if (lastSnapshotMS_ != INT64_MIN && ms <= lastSnapshotMS_) ms = lastSnapshotMS_ + 1;
-    const std::string prefix = dir + "/lua_" + std::to_string(tempID) + "_";
-    std::string path;
-    for (;; ++ms) {
-        path = prefix + std::to_string(ms) + "_" + action + ".tmp";
-        if (FileType(path) == FILETYPE_NONE) break;
-    }
-    lastSnapshotMS_ = ms;
     savingUndone_ = action == "undone";
-    const int ok = _saveChange(path);
+    const std::string path = TBoardEngine::saveChange(action);
     savingUndone_ = 0;
-    if (!ok) return "";
-    _fileSize = std::max<int64_t>(FileSize(path), 0);
+    if (!path.empty()) _fileSize = std::max<int64_t>(FileSize(path), 0);
     return path;
 }
 

@@ -88,6 +88,7 @@ public:
     // 1 once the text was test-run (after an edit or the button).
     int tested() const { return tested_; }
 
+    std::string snapshotPrefix() const override { return "lua_"; }
     std::string saveChange(const std::string& action) override;
     int _saveChange(const std::string& path) override;
     int loadChange(const std::string& path) override;
@@ -116,7 +117,6 @@ private:
     int inUpdate_ = 0;        // Update runs (a dialog it opened must not enter it again)
     int savingUndone_ = 0;    // the snapshot being written holds the current state
     int editorClosed_ = 0;
-    int64_t lastSnapshotMS_ = INT64_MIN;
     std::string lastResult_; // the last test run's result as logged
 
     void closeEditor();
