@@ -10,14 +10,16 @@ out="$QV_E2E_DIR/quorvex.out"
 qv_start_x
 qv_launch quorvex
 main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
-xdotool windowmove "$main" 0 0
-sleep 0.3
-read -r wx wy < <(qv_window_pos "$main")
+# At the left edge of the screen, so that the device chooser leaves the board free.
+read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
 
 # The text area starts at the top left of the board area (below the menu bar
 # and the tab strip); its lines are $lh pixels apart; the editor's buttons lie
 # along the bottom of the board area.
 top=42 lh=16 buttons=568 import_x=400
+# The new type (4 x 3 tiles) placed at 100,160 has its inputs at x 60 and its
+# outputs at x 140, on the rows 160 and 180.
+in_x=60 out_x=140
 
 # Colour statistics of a part of the main window: how many pixels have
 # colour $2 (within 10%) in the rectangle $3 (WxH+X+Y, window coordinates).
@@ -37,9 +39,9 @@ qv_wait_log "Create new lua thing"
 qv_wait_log "Script test passed"
 sleep 1.5   # highlighting runs in slices
 # "function" on line 4 is a keyword of the highlighter, drawn in its colour.
-keyword=$(pixels_of new 'rgb(0,0,255)' "70x${lh}+4+$((top + 3 * lh))")
+keyword=$(pixels_of new 'rgb(0,0,120)' "70x${lh}+4+$((top + 3 * lh))")
 (( keyword > 20 )) || qv_fail "the template is not highlighted ($keyword keyword pixels)"
-plain=$(pixels_of new 'rgb(0,0,255)' "200x${lh}+4+$((top + 1 * lh))")
+plain=$(pixels_of new 'rgb(0,0,120)' "200x${lh}+4+$((top + 1 * lh))")
 (( plain < 5 )) || qv_fail "an empty line shows keyword colour ($plain)"
 
 # ---- an error and its line -----------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -44,8 +45,11 @@ public:
     int luaImportScript(const TBoardEnginePtr&) override
     {
         calls.push_back("import");
+        if (duringImport) duringImport();
         return 0;
     }
+    // What a dialog's own loop does while the import asks (the frame function again).
+    std::function<void()> duringImport;
     int luaReloadScript(const TBoardEnginePtr& tab) override
     {
         calls.push_back("reload");
@@ -475,4 +479,35 @@ TEST_F(TextBoardTest, TheButtonImportsOrSavesAndThenReloads)
     EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(board->tested(), 1);
     EXPECT_EQ(board->testFailed(), 1);
+}
+
+TEST_F(TextBoardTest, ADialogOfTheButtonDoesNotEnterTheBoardsFrameAgain)
+{
+    frameAt(now);
+    int nested = 0;
+    size_t snapshots = 0;
+    int failed = -1;
+    host.duringImport = [&] {
+        ++nested;
+        // The dialog's loop runs frames; the text changed meanwhile (a paste
+        // that arrived). The board's frame does nothing until the button's
+        // work is done.
+        snapshots = board->arrDoneChanges.size();
+        type("x = = 1\n");
+        for (int i = 0; i < 3; ++i) {
+            now += 1000;
+            board->Update(0, 0, 1, 1, 0, 0);
+        }
+        failed = board->testFailed();
+        snapshots = board->arrDoneChanges.size() - snapshots;
+    };
+    clickTryButton();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(snapshots, 0u);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"import", "reload"}));
+    // Afterwards the board's frames run as before.
+    frameAt(now + 1000);
+    EXPECT_EQ(board->testFailed(), 1);
+    EXPECT_EQ(board->isChanged(), 1);
 }
