@@ -1,6 +1,7 @@
 #include "circuit/BoardEngine.h"
 
 #include "circuit/CircuitStep.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/WirelessChannels.h"
 #include "platform/Clock.h"
 
@@ -169,6 +170,9 @@ int TBoardEngine::reloadDraft(const TDraftPtr& draft)
         d->fitPinArrays();
         ++count;
     }
+    // The inner circuits of user ICs hold their own devices.
+    for (const auto& d : deviceList)
+        if (TVDraft* inner = TLoadedDraft::virtualDraftOf(d.get())) count += inner->replaceType(draft);
     return count;
 }
 

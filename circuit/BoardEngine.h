@@ -233,7 +233,8 @@ public:
     // 1 when some device's type is this very object.
     virtual int draftInUse(const TDraft* draft);
     // Every device whose type has draft's identifier gets draft (pin arrays
-    // fitted to its counts). Returns the number of devices re-pointed.
+    // fitted to its counts), inside the running circuits of user ICs too.
+    // Returns the number of devices re-pointed.
     virtual int reloadDraft(const TDraftPtr& draft);
 
     // x >= 1 or 0: x steps per update; 0 < x < 1: one step every trunc(1/x)

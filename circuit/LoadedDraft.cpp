@@ -192,6 +192,31 @@ void TVDraft::Mute()
     for (auto& d : vDevices) d->draft->mute(d->device.get());
 }
 
+int TVDraft::replaceType(const TDraftPtr& type)
+{
+    if (!type) return 0;
+    const std::string id = type->getID();
+    int count = 0;
+    for (auto& d : vDevices) {
+        if (!d->draft || d->draft == type || d->draft->getID() != id) continue;
+        d->draft = type;
+        d->device->draft = type;
+        d->device->fitPinArrays();
+        const size_t ni = size_t(std::max(0, type->countInputs())), no = size_t(std::max(0, type->countOutputs()));
+        d->inputs.resize(ni, nullptr);
+        d->outputs.resize(no, nullptr);
+        d->invertedInput.resize(ni, 0);
+        d->invertedOutput.resize(no, 0);
+        ++count;
+    }
+    if (count > 0) {
+        step_.clear();
+        planned_ = false;
+        plannedInputs_ = false;
+    }
+    return count;
+}
+
 // ---- the type ------------------------------------------------------------------------
 
 std::shared_ptr<TLoadedDraft> TLoadedDraft::Create(const std::shared_ptr<TICDescription>& description)

@@ -74,6 +74,11 @@ public:
     void Close();
     // Silences the inner devices (their types' mute).
     void Mute();
+    // Puts type in place of the inner devices whose type has its id (a
+    // script type that was loaded again); their pins are fitted to it (pins
+    // it lacks are dropped, new ones stay open) and the step is prepared
+    // again. Returns how many devices took it.
+    int replaceType(const TDraftPtr& type);
     // How many cycles so far ended with work left for the next one; a cycle
     // that leaves it unchanged left the inner circuit at rest.
     uint64_t busyCycles() const { return busyCycles_; }

@@ -16,7 +16,9 @@ std::vector<std::string> TDefaultLuaScript::generate(uint32_t seed)
     std::string id = "$";
     for (int i = 0; i < 4; ++i) {
         char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", unsigned(random->GetIntIn(0, 255)) & 0xFFu);
+        // The generator's low bits follow only its second word, which every
+        // seed resets to the same value; the seed drives the bits above 16.
+        std::snprintf(hex, sizeof hex, "%02X", unsigned(random->GetInt()) >> 16 & 0xFFu);
         id += hex;
     }
     return {

@@ -21,6 +21,7 @@
 #include "gui/Window.h"
 #include "platform/ImageFont.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ extern TImageFontPtr scriptEditorFont;
 
 // The address the help window's web button opens.
 extern const char* const kLuaWebSite;
+// Hands that address to the desktop; OpenURL unless replaced (tests).
+extern std::function<bool(const std::string& url)> ScriptEditorOpenUrl;
 
 class TScriptEditor {
 public:
@@ -97,7 +100,26 @@ public:
     int mouseOverText() const;
 
 private:
-    int tryHit_ = 0; // set by Update when the try button was clicked this frame
+    int tryHit_ = 0;      // set by Update when the try button was clicked this frame
+    int closed_ = 0;      // onClose ran: Update and Draw do nothing
+    int shownLibrary_ = -1; // the library whose rows lb2 shows
+    std::string tryText_; // what the try button shows, to rebuild it only on a change
+    int tryIcon_ = -1;
+
+    // Takes the candidates away and hides the completion window.
+    void CloseCompletion();
+    // Fills allist with arr and shows alwindow next to the caret.
+    void OpenCompletion();
+    // The completion window's height from its rows, the list filling it; in front.
+    void LayoutCompletion();
+    // Builds the help window's lists from the syntax libraries.
+    void FillHelp();
+    // lb2 shows the rows of library index, scrolled to the top.
+    void ShowLibrary(int index);
+    // One frame of the open help window.
+    void UpdateHelp();
+    // The highlighting slices of this frame.
+    void HighlightSlices();
 };
 
 // Unless the slider is disabled or hidden: value -= this frame's wheel notches
