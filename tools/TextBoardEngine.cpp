@@ -416,7 +416,8 @@ void TTextBoardEngine::Draw(float originX, float originY, float zoomX, float zoo
     g.ResetState();
     g.SetColor(200, 200, 200);
     g.DrawRect(0, 0, viewWidth, viewHeight);
-    g.SetColor(0, 0, 0);
+    // The skin's pictures take the drawing colour as a tint: white draws them as they are.
+    g.ResetState();
     if (!editorClosed_) {
         float ox = 0, oy = 0;
         g.GetOrigin(ox, oy);
