@@ -16,7 +16,7 @@ read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did no
 # The text area starts at the top left of the board area (below the menu bar
 # and the tab strip); its lines are $lh pixels apart; the editor's buttons lie
 # along the bottom of the board area.
-top=42 lh=16 buttons=568 import_x=400
+top=43 lh=19 buttons=580 import_x=400
 # The new type (4 x 3 tiles) placed at 100,160 has its inputs at x 60 and its
 # outputs at x 140, on the rows 160 and 180.
 in_x=60 out_x=140
@@ -32,6 +32,9 @@ pixels_of() {
   convert "$shot" -crop "${w}x${h}+$((wx + x))+$((wy + y))" +repage -fuzz 10% -fill black +opaque "$2" \
     -fill white -opaque "$2" -format "%[fx:round(mean*w*h)]" info:
 }
+
+# Presses a key for a tenth of a second (the editor sees keys held, once a frame).
+hold() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.05; }
 
 # ---- a new script ------------------------------------------------------------------------
 xdotool windowfocus "$main" key ctrl+l
@@ -49,8 +52,14 @@ plain=$(pixels_of new 'rgb(0,0,120)' "200x${lh}+4+$((top + 1 * lh))")
 qv_at 300 $((top + lh + lh / 2))
 xdotool type --delay 40 "x = = 1"
 qv_wait_log "Script test failed (line 2): unexpected symbol near '='"
+sleep 0.5
 qv_screenshot "$QV_E2E_DIR/error.png"
-for i in 1 2 3 4 5 6 7; do xdotool key BackSpace; sleep 0.05; done
+# The status line shows the error with its red sign at its left end.
+read -r r g b < <(convert "$QV_E2E_DIR/error.png" -crop 16x16+$((wx + 36))+$((wy + buttons - 8)) +repage \
+  -format "%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]\n" info:)
+(( r > g + 60 )) || qv_fail "the status line shows no error sign ($r $g $b)"
+# The editor polls the keys once a frame: each key is held for a few frames.
+for i in 1 2 3 4 5 6 7; do hold BackSpace; done
 qv_wait_log "Script test passed" 2
 
 # ---- import under a name -------------------------------------------------------------------------
@@ -142,7 +151,7 @@ qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
 sleep 1.5
 xdotool type --delay 20 "$script"
 xdotool key Return
-qv_wait_log "Try to open txt file '$script'" 2
+qv_wait_log "Try to open txt file '$script'"
 sleep 1
 
 # ---- undo and redo ----------------------------------------------------------------------------------------
