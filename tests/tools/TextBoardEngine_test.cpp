@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/Localization.h"
 #include "platform/Stream.h"
 #include "tools/DefaultLuaScript.h"
 #include "tools/ScriptHost.h"
@@ -355,6 +356,19 @@ TEST_F(TextBoardTest, ImportedMeansInsideTheScriptsFolder)
     board->writeToFile("y.lua", 0);
     EXPECT_EQ(board->imported, 0);
     ChangeDir(old);
+}
+
+TEST_F(TextBoardTest, TheButtonSaysImportOrTryAfterWhereTheScriptLies)
+{
+    auto caption = [&] {
+        auto content = std::dynamic_pointer_cast<TContent>(board->editor->cmdCancel->content.object);
+        return content && !content->LineList.empty() ? THighlight::getLineText(*content->LineList[0]) : "";
+    };
+    frameAt(now);
+    EXPECT_EQ(caption(), " " + LocalizeString("{{le_import}}"));
+    board->imported = 1;
+    frameAt(now + 10);
+    EXPECT_EQ(caption(), " " + LocalizeString("{{le_reload}}"));
 }
 
 TEST_F(TextBoardTest, TheButtonIsUsableExactlyWhileTheScriptIsClean)
