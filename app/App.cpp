@@ -20,6 +20,7 @@
 #include "tools/CaptionTool.h"
 #include "tools/ICTool.h"
 #include "tools/RequestFactory.h"
+#include "tools/TextBoardEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,6 +312,16 @@ TBoardEnginePtr TApp::generateNewBoard()
     TBoardEnginePtr b = TBoardEngine::Create(&TApp::_editCap, this, &TApp::_addIC, this, &TApp::_changedFunc, this,
                                              &TApp::_setUndoRedo, this, &TApp::_addLua, this);
     if (b) b->modeWire_rect = 1;
+    return b;
+}
+
+TBoardEnginePtr TApp::generateNewTextBoard()
+{
+    auto b = TTextBoardEngine::CreateTextBoard();
+    if (!b) return nullptr;
+    b->app = this;
+    b->generate(&TApp::_editCap, this, &TApp::_addIC, this, &TApp::_changedFunc, this, &TApp::_setUndoRedo, this,
+                &TApp::_addLua, this);
     return b;
 }
 

@@ -26,9 +26,6 @@
 //   DebugConsole.cpp  the debug console and its commands (ConsoleCommands.h)
 //   InfoWindows.cpp   history, terms, about, help and web page
 //   Recovery.cpp      crash recovery at start-up
-// Commands whose windows are still to come (the text areas) are declared when
-// they are written; until then the dispatcher reports their menu tags as not
-// available.
 #pragma once
 #include "app/AppTool.h"
 #include "app/MenuTags.h"
@@ -38,6 +35,7 @@
 #include "circuit/KeyTable.h"
 #include "platform/Events.h"
 #include "platform/Localization.h"
+#include "tools/ScriptHost.h"
 #include "tools/ToolHost.h"
 
 #include <array>
@@ -120,6 +118,14 @@ public:
     explicit TDeviceItem(std::shared_ptr<TDevice> d) : device(std::move(d)) {}
     std::shared_ptr<TDevice> device;
 };
+// The text area of a script tab carried by a menu item (its commands in the
+// device context menu); not owning: a closed tab's area is gone.
+class TTextArea;
+class TTextAreaItem : public TGuiObject {
+public:
+    explicit TTextAreaItem(const std::shared_ptr<TTextArea>& a) : area(a) {}
+    std::weak_ptr<TTextArea> area;
+};
 // A device type carried by a menu item (the variants of the device context menu).
 class TDraftItem : public TGuiObject {
 public:
@@ -127,7 +133,7 @@ public:
     std::shared_ptr<TDraft> draft;
 };
 
-class TApp : public TToolHost {
+class TApp : public TToolHost, public TScriptHost {
 public:
     static constexpr const char* version = "quorvex";
     static constexpr int mouseButtonAction = 0, mouseButtonMenu = 1, mouseButtonMove = 2;
@@ -175,6 +181,9 @@ public:
     void changeLanguage(const TLanguagePtr& language);
 
     TBoardEnginePtr generateNewBoard();
+    // A new script board (tools/TextBoardEngine.h) that reports to this
+    // application, with the five callbacks of generateNewBoard.
+    TBoardEnginePtr generateNewTextBoard();
     int addNewBoard(TBoardEnginePtr board, int selectDefault);
     int setNewBoard(int index, int selectDefault, int saveOld);
     int _saveBoardInfo();
@@ -338,7 +347,7 @@ public:
     int openBoardFile(const std::string& path, int remember);
     int _openLuaOrICFile(const std::string& path);
     int menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICDescription>& desc);
-    int menSave(const std::string& path);
+    int menSave(const std::string& path) override;
     int menSaveAs(const std::string& path);
     int menClose(int updateToolbar);
     // The save question of menClose for the current board: 0 when it may be
@@ -529,12 +538,13 @@ public:
     // under its file name when that is free, else after a notice through the
     // save dialog (starting in the scripts folder); unless that save
     // succeeds the tab keeps its old path. Nothing unless tab is current.
-    int luaImportScript(const TBoardEnginePtr& tab);
-    // Rebuilds the scripted type from the tab's source (full rights) and
-    // swaps it in for the registered type of its identifier on every open
-    // board; asks first when pins or size changed and the type is in use.
-    // The old type is destroyed (dead). Nothing unless tab is current.
-    int luaReloadScript(const TBoardEnginePtr& tab, const std::string& source);
+    int luaImportScript(const TBoardEnginePtr& tab) override;
+    // Rebuilds the scripted type from the tab's source (getSource of a
+    // script board; full rights) and swaps it in for the registered type of
+    // its identifier on every open board; asks first when pins or size
+    // changed and the type is in use. The old type is destroyed (dead).
+    // Nothing unless tab is the current tab and a script board.
+    int luaReloadScript(const TBoardEnginePtr& tab) override;
     // 1 when a device on any open tab's board has this very type.
     int draftInUse(const TDraftPtr& type);
     // Installs the scripts a board file carried: each written to

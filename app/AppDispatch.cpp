@@ -8,6 +8,8 @@
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "platform/DebugLog.h"
+#include "gui/PolledInput.h"
+#include "gui/TextArea.h"
 #include "platform/qt/Gui.h"
 #include "tools/CaptionTool.h"
 #include "tools/ICTool.h"
@@ -97,7 +99,8 @@ int TApp::OnEvent(const TEventPtr& event)
     }
 
     if (canvas && source == canvas) {
-        // The drawn widgets' polled input is fed here once the script editor exists.
+        // The drawn widgets (the script editor) poll what the canvas received.
+        PolledInputHook(0, event, nullptr);
         const int code = event->data;
         switch (event->id) {
         case EVENT_KEYDOWN:
@@ -113,6 +116,11 @@ int TApp::OnEvent(const TEventPtr& event)
             if (code == VK_LEFT) keyLeft_down = on;
             if (code == VK_RIGHT) keyRight_down = on;
             if (code == VK_LMENU || code == VK_RMENU) alt_down = on;
+            // A script tab's Action menu is off, and with it its keys: the
+            // tab takes Ctrl+Z and Ctrl+Y itself.
+            if (on && ctrl_Down && (code == 'Z' || code == 'Y') && board && board->_filetype == 1 &&
+                !tabBoards.empty())
+                performMenuAction(code == 'Z' ? tagUndo : tagRedo, nullptr);
             break;
         }
         case EVENT_MOUSEDOWN:
@@ -370,6 +378,25 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
         break;
     }
     case tagNewScript: menNewLua(); break;
+    case tagTextSelectAll:
+    case tagTextCopyAll:
+    case tagTextCopy:
+    case tagTextCut:
+    case tagTextPaste: {
+        auto carrier = std::dynamic_pointer_cast<TTextAreaItem>(extra);
+        auto area = carrier ? carrier->area.lock() : nullptr;
+        if (!area) {
+            DebugLog("Menu action " + std::to_string(tag) + " ignored: no text area");
+            break;
+        }
+        if (tag == tagTextSelectAll) area->cmdSelectAll();
+        else if (tag == tagTextCopyAll) area->cmdCopyAll();
+        else if (tag == tagTextCopy) area->cmdCopy();
+        else if (tag == tagTextCut) area->cmdCut();
+        else area->cmdPaste();
+        area->clicked = 1;
+        break;
+    }
     case tagUpdate: menUpdate(); break;
     case tagImportICs: {
         int ics = 0, luas = 0;

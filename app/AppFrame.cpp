@@ -29,6 +29,8 @@ constexpr int POINTER_DEFAULT = 0, POINTER_IBEAM = 2, POINTER_SIZEALL = 10, POIN
 int boardPointer(const TBoardEngine& b)
 {
     auto refuseUnless = [](int buildable) { return buildable ? POINTER_DEFAULT : POINTER_NO; };
+    // A script tab has no tools: the I-beam over its text, else the arrow.
+    if (b._filetype == 1) return b._overTextarea ? POINTER_IBEAM : POINTER_DEFAULT;
     switch (b.currentMode) {
     case TBoardEngine::modeDefault:
         if (b._overTextarea) return POINTER_IBEAM;
@@ -206,7 +208,8 @@ int TApp::redrawCanvas(int draw, int flip)
                 if (underTab == hoverTab) setNewBoard(underTab, 0, 1);
                 onMoveTab = underTab;
             } else if (md[0] && hoverTab >= 0 && board->currentMode == TBoardEngine::modeMove &&
-                       board->modeMove_onMove) {
+                       board->modeMove_onMove && tabBoards[size_t(hoverTab)] &&
+                       tabBoards[size_t(hoverTab)]->_filetype == 0) {
                 // A group being moved is carried over to the board of the tab under the pointer.
                 const TBoardEnginePtr from = board;
                 setNewBoard(hoverTab, 0, 1);

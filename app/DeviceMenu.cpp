@@ -1,15 +1,20 @@
 // The context menu of a device on the board (right click): the tools, the
 // device's description, its variants, turning, removing, building more of
-// it and opening an IC's board; and replacing a device's type by a variant.
+// it, opening an IC's board or a script's file; on a script tab the text
+// area's commands instead; and replacing a device's type by a variant.
 #include "app/App.h"
 
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
+#include "gui/Clipboard.h"
+#include "gui/PolledInput.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
+#include "tools/TextBoardEngine.h"
 
 #include <algorithm>
 
@@ -30,7 +35,28 @@ TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
         return item;
     };
 
-    // Script boards (with their text area commands) come with the script editor.
+    // A script tab: the text area's commands, only with the mouse over the text.
+    if (auto script = std::dynamic_pointer_cast<TTextBoardEngine>(board); script && script->_filetype == 1) {
+        if (!script->_overTextarea || !script->editor) return root;
+        auto area = script->editor->textarea;
+        auto command = [&](const char* text, int tag) {
+            TMenuItemPtr item = CreateMenu(text, tag, root);
+            item->extra = std::make_shared<TTextAreaItem>(area);
+            return item;
+        };
+        command("{{le_selectall}}", tagTextSelectAll);
+        command("{{le_copyall}}", tagTextCopyAll);
+        separator(root);
+        TMenuItemPtr copy = command("{{le_copy}}", tagTextCopy);
+        TMenuItemPtr cut = command("{{le_cut}}", tagTextCut);
+        TMenuItemPtr paste = command("{{le_paste}}", tagTextPaste);
+        if (!area->textIsSelected()) {
+            copy->Disable();
+            cut->Disable();
+        }
+        if (TClipboard::read().empty()) paste->Disable();
+        return root;
+    }
     // The tools as in the Tools menu, without the diode tool.
     TMenuItemPtr toolMenu = CreateMenu("{{wm_tools}}", tagNone, root);
     for (const auto& t : appToolList) {
@@ -96,16 +122,24 @@ TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
         open->extra = std::make_shared<TDeviceItem>(device);
         if (!ic->dsc || !ic->dsc->circuitData) open->Disable();
     }
-    // Scripted types (script path and edit item) come with the script devices.
+    if (auto script = std::dynamic_pointer_cast<TLuaDraft>(draft)) {
+        separator(root);
+        line(ReplacePlaceholder(LocalizeString("{{wmt_luafile}}"), "dat", script->filePath), root);
+        TMenuItemPtr edit = CreateMenu("{{wmt_editlua}}", tagOpenScript, root);
+        edit->extra = TTextObject::Create(script->filePath);
+    }
     return root;
 }
 
 int TApp::showPopupMenu(const std::shared_ptr<TDevice>& device)
 {
     buildDeviceMenu(device);
+    // Outside a script tab's text area there is no menu.
+    if (contextMenu && contextMenu->Children().empty()) return 0;
     // The button release is lost while the menu is open.
     md = {};
     amd = {};
+    ResetInput();
     pointerShape = POINTER_DEFAULT;
     setCanvasPointer(POINTER_DEFAULT);
     _popupWindowMenu(contextMenu, Window, -1, -1);

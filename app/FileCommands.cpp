@@ -96,8 +96,8 @@ int TApp::menNew()
 int TApp::menNewLua()
 {
     DebugLog("Create new lua thing");
-    // Script boards come with the script editor.
-    DebugLog("Script boards are not available in this build");
+    addNewBoard(generateNewTextBoard(), 1);
+    updateToolbarSelection();
     return 0;
 }
 
@@ -152,8 +152,7 @@ int TApp::openBoardFile(const std::string& path, int remember)
 {
     const bool script = endsWith(path, ".lua");
     setLoadingWindow(1);
-    // Script boards come with the script editor; until then a script cannot be opened.
-    TBoardEnginePtr opened = script ? nullptr : generateNewBoard();
+    TBoardEnginePtr opened = script ? generateNewTextBoard() : generateNewBoard();
     DebugLog(std::string(script ? "Try to open txt file '" : "Try to open file '") + path + "'");
     int ok = opened ? opened->readFromFile(path) : 0;
     setLoadingWindow(0);

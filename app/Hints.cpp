@@ -13,6 +13,7 @@
 
 std::string TApp::hintKey(const TBoardEngine& b)
 {
+    if (b._filetype == 1) return "";   // a script tab has no tools to hint at
     switch (b.currentMode) {
     case TBoardEngine::modeDefault: return b.modeDefault_overSwitch ? "{{th_def_useswitch}}" : "";
     case TBoardEngine::modeDevice: return b.modeDevice_buildable ? "{{th_dev_build}}" : "{{th_dev_cantbuild}}";

@@ -75,11 +75,11 @@
     X(tagOpenScript, 131, 0, 0)                \
     X(tagNewScript, 132, 0, 0)                 \
     /* Text area commands. */                  \
-    X(tagTextSelectAll, 133, 0, 1)             \
-    X(tagTextCopyAll, 134, 0, 1)               \
-    X(tagTextCopy, 135, 0, 1)                  \
-    X(tagTextCut, 136, 0, 1)                   \
-    X(tagTextPaste, 137, 0, 1)                 \
+    X(tagTextSelectAll, 133, 0, 0)             \
+    X(tagTextCopyAll, 134, 0, 0)               \
+    X(tagTextCopy, 135, 0, 0)                  \
+    X(tagTextCut, 136, 0, 0)                   \
+    X(tagTextPaste, 137, 0, 0)                 \
     /* Settings and simulation. */             \
     X(tagShowToolbar, 512, 0, 0)               \
     X(tagUseAlpha, 513, 0, 0)                  \

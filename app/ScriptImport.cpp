@@ -14,6 +14,7 @@
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
 #include "tools/DraftTool.h"
+#include "tools/TextBoardEngine.h"
 
 namespace {
 
@@ -51,11 +52,13 @@ int TApp::luaImportScript(const TBoardEnginePtr& tab)
     return 0;
 }
 
-int TApp::luaReloadScript(const TBoardEnginePtr& tab, const std::string& source)
+int TApp::luaReloadScript(const TBoardEnginePtr& tab)
 {
     if (!tab || tab != board || tabBoards.empty()) return 0;
+    auto script = std::dynamic_pointer_cast<TTextBoardEngine>(tab);
+    if (!script) return 0;
     const std::string path = getLastSavepath();
-    auto type = TLuaDraft::Create(source, TLuaDraft::rightsFull);
+    auto type = TLuaDraft::Create(script->getSource(), TLuaDraft::rightsFull);
     if (!type) {
         DebugLog("Lua script could not be loaded(" + path + ")!");
         return 0;

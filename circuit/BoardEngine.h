@@ -202,13 +202,13 @@ public:
 
     // --- Board file: defined in circuit/BoardFileRead.cpp and
     // circuit/BoardFileWrite.cpp, with the board file code
-    // (which owns these declarations and may adjust them). Not virtual yet; the
-    // script board that overrides them makes them virtual.
+    // (which owns these declarations and may adjust them). The script board
+    // (tools/TextBoardEngine.h) overrides the four file operations.
     int getCreationInformation(int& day, int& month, int& year, int& hour, int& minute, int& second);
-    int writeToFile(const std::string& path, int compress);
-    int readFromFile(const std::string& path);
-    int WriteToStream(TStream& stream);
-    int ReadFromStream(TStream& stream);
+    virtual int writeToFile(const std::string& path, int compress);
+    virtual int readFromFile(const std::string& path);
+    virtual int WriteToStream(TStream& stream);
+    virtual int ReadFromStream(TStream& stream);
 
     virtual void setBackgroundColor(int r, int g, int b);
     virtual void getBackgroundColor(int& r, int& g, int& b);
@@ -393,6 +393,8 @@ public:
     // millisecond part of the name grows with every snapshot of this board,
     // and a name already on disk is never reused.
     virtual std::string saveChange(const std::string& action);
+    // Written before the board number in snapshot names ("lua_" for a script board).
+    virtual std::string snapshotPrefix() const { return ""; }
     // Writes the plain body to path (atomic write).
     virtual int _saveChange(const std::string& path);
     // Reads a snapshot into a fresh board; only when that read succeeded is

@@ -78,7 +78,7 @@ std::string TBoardEngine::saveChange(const std::string& action)
     // earlier run under the same name is never overwritten.
     int64_t ms = EpochMilliSecs();
     if (_lastSnapshotMS != INT64_MIN && ms <= _lastSnapshotMS) ms = _lastSnapshotMS + 1;
-    const std::string prefix = dir + "/" + std::to_string(tempID) + "_";
+    const std::string prefix = dir + "/" + snapshotPrefix() + std::to_string(tempID) + "_";
     std::string path;
     for (;; ++ms) {
         path = prefix + std::to_string(ms) + "_" + action + ".tmp";

@@ -146,7 +146,7 @@ int TLuaDraft::TestCode(const std::string& text, std::string& error)
     error.clear();
     TCurrentScope scope(this, nullptr);
     LuaTestMode = 1;
-    lua_State* L = NewScriptState(rightsFull);
+    lua_State* L = NewScriptState(rightsTest);
     if (!L) {
         LuaTestMode = 0;
         error = "cannot make a Lua state";

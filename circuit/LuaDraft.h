@@ -15,7 +15,10 @@
 // restricted: the base library without file loading and without binary
 // chunks, string, table, math, coroutine and os.clock/time/date/difftime,
 // nothing else; its memory is capped (kRestrictedMemory) and its TCP
-// connections reach loopback addresses only.
+// connections reach loopback addresses only. The test run of the script
+// editor (TestCode) runs restricted as well; there the functions left out
+// are present but do nothing and return nil, so that a script using them
+// can still be tried.
 //
 // Every call into a script (chunk, init, update, click callbacks, close) is
 // stopped with the Lua error "script ran too long" once it has run for
@@ -66,6 +69,7 @@ class TLuaDraft : public TDraft {
 public:
     static constexpr int rightsFull = 0;
     static constexpr int rightsRestricted = 1;
+    static constexpr int rightsTest = 2;   // restricted, with the left-out functions as no-ops
     // Longest a single call into a script may run.
     static constexpr int64_t kMaxCallMs = 250;
     // Memory a restricted script's state may hold.
@@ -109,10 +113,12 @@ public:
     // The defaults (no size, turnable, white, icon 16), then init(); an error
     // in init is ignored.
     int _getDefaultValues();
-    // The test run of a script editor: a fresh full-rights state in test mode
-    // runs the chunk, init(), update(false, ...) and close(), acting on this
-    // type. 1 when every step passed; else 0 with the Lua error text, which
-    // keeps the form [string "..."]:LINE: message.
+    // The test run of a script editor: a fresh state with test rights
+    // (rightsTest) in test mode runs the chunk, init(), update(false, ...)
+    // and close(), acting on this type, each under the time limit. 1 when
+    // every step passed; else 0 with the Lua error text, which keeps the form
+    // [string "..."]:LINE: message (a call stopped for running too long:
+    // kTooLong as the message).
     int TestCode(const std::string& source, std::string& error);
     // close(), the sockets closed, the type dead. Safe to call twice.
     int Destroy();

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -66,7 +67,7 @@ Clock::time_point callDeadline;
 // Instructions between two looks at the clock.
 constexpr int kHookCount = 10000;
 
-void limitHook(lua_State* L, lua_Debug*)
+void limitHook(lua_State* L, lua_Debug* ar)
 {
     // Outside a call (a finalizer run by the collector) an error would have
     // no protected call to end in.
@@ -74,6 +75,10 @@ void limitHook(lua_State* L, lua_Debug*)
     // From now on every instruction fails, so a script that catches the
     // error with pcall cannot go on.
     lua_sethook(L, limitHook, LUA_MASKCOUNT, 1);
+    // The message names the line the script stood in (the script editor
+    // shows it), as Lua's own errors do.
+    if (ar && lua_getinfo(L, "Sl", ar) && ar->currentline > 0)
+        luaL_error(L, "%s:%d: %s", ar->short_src, ar->currentline, TLuaDraft::kTooLong);
     luaL_error(L, "%s", TLuaDraft::kTooLong);
 }
 
@@ -345,6 +350,69 @@ void clearGlobal(lua_State* L, const char* name)
     lua_setglobal(L, name);
 }
 
+// What a test run finds in place of a function a restricted script lacks:
+// it does nothing and returns nil.
+int doNothing(lua_State*) { return 0; }
+// io.lines and a file's lines in a test run: an iterator that ends at once.
+int noLines(lua_State* L)
+{
+    lua_pushcfunction(L, doNothing);
+    return 1;
+}
+
+// Sets each name of the table at the top of the stack to doNothing.
+void setStubs(lua_State* L, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        lua_pushcfunction(L, doNothing);
+        lua_setfield(L, -2, name);
+    }
+}
+
+// A restricted state for a test run: the functions left out for
+// restricted scripts are there, but do nothing, so that a script using them
+// can be tried without touching files, processes or modules.
+void addTestStubs(lua_State* L)
+{
+    for (const char* name : {"dofile", "loadfile", "load", "require", "module", "newproxy"}) {
+        lua_pushcfunction(L, doNothing);
+        lua_setglobal(L, name);
+    }
+    lua_getglobal(L, LUA_OSLIBNAME);
+    setStubs(L, {"execute", "exit", "getenv", "remove", "rename", "setlocale", "tmpname"});
+    lua_pop(L, 1);
+
+    lua_newtable(L);
+    setStubs(L, {"close", "flush", "input", "open", "output", "popen", "read", "tmpfile", "type", "write"});
+    lua_pushcfunction(L, noLines);
+    lua_setfield(L, -2, "lines");
+    for (const char* handle : {"stdin", "stdout", "stderr"}) {
+        lua_newtable(L);
+        setStubs(L, {"close", "flush", "read", "seek", "setvbuf", "write"});
+        lua_pushcfunction(L, noLines);
+        lua_setfield(L, -2, "lines");
+        lua_setfield(L, -2, handle);
+    }
+    lua_setglobal(L, LUA_IOLIBNAME);
+
+    lua_newtable(L);
+    setStubs(L, {"loadlib", "seeall"});
+    for (const char* table : {"loaded", "preload", "loaders"}) {
+        lua_newtable(L);
+        lua_setfield(L, -2, table);
+    }
+    for (const char* path : {"path", "cpath"}) {
+        lua_pushliteral(L, "");
+        lua_setfield(L, -2, path);
+    }
+    lua_setglobal(L, LUA_LOADLIBNAME);
+
+    lua_newtable(L);
+    setStubs(L, {"debug", "getfenv", "gethook", "getinfo", "getlocal", "getmetatable", "getregistry", "getupvalue",
+                 "setfenv", "sethook", "setlocal", "setmetatable", "setupvalue", "traceback"});
+    lua_setglobal(L, LUA_DBLIBNAME);
+}
+
 // Runs through lua_cpcall at state creation; the argument points to the rights.
 int openLibraries(lua_State* L)
 {
@@ -372,6 +440,7 @@ int openLibraries(lua_State* L)
         lua_setglobal(L, "loadstring");
         // Without newproxy no userdata with a finalizer can be made, so no
         // script code runs while the collector works outside a call.
+        if (rights == TLuaDraft::rightsTest) addTestStubs(L);
     }
     for (const luaL_Reg& f : kScriptFunctions) {
         lua_pushcfunction(L, f.func);
@@ -393,7 +462,7 @@ int32_t ScriptInt(double value)
 lua_State* NewScriptState(int rights)
 {
     auto* mem = new TScriptMemory;
-    if (rights == TLuaDraft::rightsRestricted) mem->cap = TLuaDraft::kRestrictedMemory;
+    if (rights != TLuaDraft::rightsFull) mem->cap = TLuaDraft::kRestrictedMemory;
     lua_State* L = lua_newstate(scriptAlloc, mem);
     if (!L) {
         delete mem;

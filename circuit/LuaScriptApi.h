@@ -8,9 +8,9 @@
 
 struct lua_State;
 
-// A new state with the libraries of the rights level (TLuaDraft::rightsFull or
-// rightsRestricted), the script functions registered and the time-limit hook
-// set. Null when no state could be made. Close with CloseScriptState.
+// A new state with the libraries of the rights level (TLuaDraft::rightsFull,
+// rightsRestricted or rightsTest), the script functions registered and the
+// time-limit hook set. Null when no state could be made. Close with CloseScriptState.
 lua_State* NewScriptState(int rights);
 // Closes a state made by NewScriptState (null: nothing).
 void CloseScriptState(lua_State* L);

@@ -260,7 +260,8 @@ TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
     // The terms, the notice and the about window have loops of their own:
     // each ends on the terminate request queued before it (and queues it again).
     for (int tag = 0; tag <= 1100; ++tag) {
-        if (tag == 5 || tag == 9) continue;   // the close command ends the application; new opens a board
+        // The close command ends the application; new and new script open a board.
+        if (tag == 5 || tag == 9 || tag == tagNewScript) continue;
         if (tag == tagHistory || tag == tagRights || tag == tagAuthor) EmitEvent(EVENT_APPTERMINATE);
         app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
     }

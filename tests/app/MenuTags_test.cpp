@@ -97,8 +97,7 @@ TEST(MenuTags, TheListKeepsTheValuesAndEachTagOnce)
     EXPECT_EQ(menuTagInfo(1100), nullptr);
 
     EXPECT_EQ(tagsWhere(menuTagNeedsBoard), (std::set<int>{4, 64, 65, 80, 81, 82, 83, 99, 100, 128, 129, 517, 518}));
-    EXPECT_EQ(tagsWhere(menuTagNotAvailable),
-              (std::set<int>{133, 134, 135, 136, 137}));
+    EXPECT_EQ(tagsWhere(menuTagNotAvailable), (std::set<int>{}));
     // A few values the menus post, by name.
     EXPECT_EQ(tagOpen, 1);
     EXPECT_EQ(tagNew, 9);

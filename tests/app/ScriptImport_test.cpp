@@ -11,6 +11,7 @@
 #include "platform/Resources.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tools/TextBoardEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -106,10 +107,17 @@ protected:
     // A script tab (current) with a path.
     TBoardEnginePtr scriptTab(const std::string& path)
     {
-        app_->addNewBoard(nullptr, 0);
-        app_->board->_filetype = 1;
+        app_->addNewBoard(app_->generateNewTextBoard(), 0);
         app_->setLastSavepath(path);
         return app_->board;
+    }
+    // Reloads the script tab after its text became source.
+    void reload(const TBoardEnginePtr& tab, const std::string& source)
+    {
+        auto script = std::dynamic_pointer_cast<TTextBoardEngine>(tab);
+        ASSERT_TRUE(script);
+        script->editor->setText(source + "\n");
+        app_->luaReloadScript(tab);
     }
     std::shared_ptr<TLuaDraft> installed(const std::string& source)
     {
@@ -196,7 +204,7 @@ TEST_F(ScriptImportTest, ReloadWithTheSamePinsReplacesTheTypeEverywhereWithoutAs
     auto tab = scriptTab("scripts/g.lua");
     EXPECT_EQ(app_->draftInUse(old), 1);   // used on background tabs only
 
-    app_->luaReloadScript(tab, gate("$g", 2, "setColor(1, 2, 3)"));
+    reload(tab, gate("$g", 2, "setColor(1, 2, 3)"));
     EXPECT_TRUE(dialogs_->questions.empty());
     auto now = std::dynamic_pointer_cast<TLuaDraft>(TDraftTool::getDraft("$g"));
     ASSERT_TRUE(now);
@@ -222,7 +230,7 @@ TEST_F(ScriptImportTest, ReloadWithOtherPinsAsksAndNoChangesNothing)
     auto board = tabWith(old);
     auto tab = scriptTab("scripts/g.lua");
     dialogs_->confirms = {0};
-    app_->luaReloadScript(tab, gate("$g", 3));
+    reload(tab, gate("$g", 3));
     ASSERT_EQ(dialogs_->questions.size(), 1u);
     EXPECT_TRUE(logHas("There could be problems when reloading scripts/g.lua"));
     EXPECT_EQ(TDraftTool::getDraft("$g"), old);
@@ -230,7 +238,7 @@ TEST_F(ScriptImportTest, ReloadWithOtherPinsAsksAndNoChangesNothing)
     EXPECT_EQ(board->deviceList[0]->draft.get(), old.get());
 
     dialogs_->confirms = {1};
-    app_->luaReloadScript(tab, gate("$g", 3));
+    reload(tab, gate("$g", 3));
     EXPECT_EQ(dialogs_->questions.size(), 2u);
     EXPECT_NE(TDraftTool::getDraft("$g"), old);
     EXPECT_EQ(board->deviceList[0]->draft->countInputs(), 3);
@@ -253,7 +261,7 @@ TEST_F(ScriptImportTest, ReloadFailuresChangeNothing)
     };
     for (const auto& c : cases) {
         const size_t size = draftRegistry.size();
-        app_->luaReloadScript(tab, c.source);
+        reload(tab, c.source);
         EXPECT_TRUE(logHas(c.log)) << c.log;
         EXPECT_EQ(TDraftTool::getDraft("$g"), old);
         EXPECT_FALSE(old->dead());
@@ -267,7 +275,7 @@ TEST_F(ScriptImportTest, AScriptNeverReplacesABuiltInOrAnIC)
     auto builtIn = TEmptyDraft::Create();
     draftRegistry["$ImEmpty"] = builtIn;
     auto tab = scriptTab("scripts/e.lua");
-    app_->luaReloadScript(tab, gate("$ImEmpty", 1));
+    reload(tab, gate("$ImEmpty", 1));
     EXPECT_TRUE(logHas("names a built-in device or an IC"));
     EXPECT_EQ(TDraftTool::getDraft("$ImEmpty"), builtIn);
     // Nor when it is loaded or handed over by a board.

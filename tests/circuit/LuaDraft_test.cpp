@@ -458,6 +458,56 @@ TEST_F(LuaDraftTest, RestrictedScriptsLackFilesProcessesAndModules)
     EXPECT_EQ(run(*full, {}), std::vector<int>{1});
 }
 
+TEST_F(LuaDraftTest, TheTestRunIsRestrictedButFindsTheLeftOutFunctionsAsNoOps)
+{
+    // Every function a restricted script lacks is there in a test run, does
+    // nothing and returns nil: the script tries out clean and no file changes.
+    const std::string dir = std::string(QV_TEST_TMP) + "/lua_testrun";
+    DeleteDir(dir, true);
+    ASSERT_TRUE(CreateDir(dir, true));
+    const std::string keep = dir + "/keep.txt", made = dir + "/made.txt";
+    ASSERT_TRUE(AtomicWriteFile(keep, TBank{'k'}));
+    const char* calls[] = {
+        "os.remove('KEEP')",
+        "os.rename('KEEP', 'MADE')",
+        "os.execute('touch MADE')",
+        "assert(io.open('MADE', 'w') == nil)",
+        "io.output('MADE') io.write('x') io.close()",
+        "for l in io.lines('KEEP') do error('read') end",
+        "io.stdout:write('x') for l in io.stdin:lines() do end",
+        "assert(os.tmpname() == nil and os.getenv('HOME') == nil)",
+        "assert(require('os') == nil and dofile('KEEP') == nil and loadfile('KEEP') == nil)",
+        "assert(load(function() end) == nil and module('m') == nil and newproxy(true) == nil)",
+        "assert(package.loadlib('KEEP', 'x') == nil)",
+        "assert(debug.getinfo(1) == nil and debug.sethook() == nil and debug.getregistry() == nil)",
+        "os.exit(1)",
+    };
+    for (const char* call : calls) {
+        std::string c = call;
+        for (auto [key, path] : {std::pair{"KEEP", keep}, std::pair{"MADE", made}})
+            for (size_t at = c.find(key); at != std::string::npos; at = c.find(key)) c.replace(at, 4, path);
+        // In the chunk, in init, update and close.
+        const std::string src = c + "\nfunction init() " + c + " end\nfunction update() " + c +
+                                " end\nfunction close() " + c + " end";
+        TLuaDraft t;
+        std::string error;
+        EXPECT_EQ(t.TestCode(src, error), 1) << call << ": " << error;
+        EXPECT_TRUE(FileExists(keep)) << call;
+        EXPECT_FALSE(FileExists(made)) << call;
+    }
+    TBank bytes;
+    ASSERT_TRUE(LoadBank(keep, bytes));
+    EXPECT_EQ(bytes, TBank{'k'});
+    // The memory cap holds too, and a runaway test run stops with its line.
+    TLuaDraft t;
+    std::string error;
+    EXPECT_EQ(t.TestCode("local s = string.rep('x', 100 * 1024 * 1024)\nfunction init() end", error), 0);
+    EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
+    EXPECT_EQ(t.TestCode("function init()\nwhile true do end\nend", error), 0);
+    EXPECT_EQ(error.rfind("[string \"function init()...\"]:2: script ran too long", 0), 0u) << error;
+    EXPECT_EQ(LuaTestMode, 0);
+}
+
 TEST_F(LuaDraftTest, RestrictedMemoryIsCapped)
 {
     auto t = make("function init() setID('$m') setMenuName('m') addOutput('', 1, 0, 0) end\n"

@@ -1,0 +1,316 @@
+// Script tabs in the application: File > New script, opening a .lua file,
+// the text area's commands in the context menu and their tags, the script
+// lines of a scripted device's menu, the save question of a changed script
+// tab, undo and redo on a script tab, and the frame's pointer.
+#include "app/App.h"
+#include "circuit/Device.h"
+#include "circuit/LuaDraft.h"
+#include "gui/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Localization.h"
+#include "platform/Stream.h"
+#include "platform/qt/Gui.h"
+#include "tools/TextBoardEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+class Dialogs : public TSystemDialogs {
+public:
+    std::deque<std::string> files;
+    std::deque<int> answers;   // Proceed and Confirm
+    std::vector<std::string> questions, notices;
+    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override
+    {
+        if (files.empty()) return "";
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
+    bool RequestColor(int&, int&, int&) override { return false; }
+    int next(int fallback)
+    {
+        if (answers.empty()) return fallback;
+        int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    int Confirm(const std::string& q, bool) override
+    {
+        questions.push_back(q);
+        return next(0);
+    }
+    int Proceed(const std::string& q, bool) override
+    {
+        questions.push_back(q);
+        return next(-1);
+    }
+    void Notify(const std::string& text, bool) override { notices.push_back(text); }
+};
+
+class ScriptTabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::string(QV_TEST_TMP) + "/app_scripttab/" + info->name();
+        DeleteDir(dir_, true);
+        ASSERT_TRUE(CreateDir(dir_, true));
+        oldDir_ = CurrentDir();
+        ASSERT_TRUE(ChangeDir(dir_));
+        dialogs_ = std::make_shared<Dialogs>();
+        SetSystemDialogs(dialogs_);
+        SetCurrentLog(&log_);
+        SetMilliSecsSource([this] { return now_; });
+        TClipboard::SetBackend([this] { return clip_; }, [this](const std::string& t) { clip_ = t; });
+        app_ = TApp::CreateBare();
+        app_->lastWidth = 800;
+        app_->lastHeight = 600;
+    }
+    void TearDown() override
+    {
+        app_->Destroy();
+        TClipboard::SetBackend(nullptr, nullptr);
+        SetMilliSecsSource({});
+        SetSystemDialogs(nullptr);
+        SetCurrentLog(nullptr);
+        ChangeDir(oldDir_);
+    }
+    bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
+    TTextBoardEnginePtr script() const { return std::dynamic_pointer_cast<TTextBoardEngine>(app_->board); }
+    // One frame of the application, some time later.
+    void frame(int64_t later = 50)
+    {
+        now_ += later;
+        app_->redrawCanvas(0, 0);
+    }
+    // The menu items' tags, texts and enabled states, in order (separators as "-").
+    static std::vector<std::string> itemsOf(const TMenuItemPtr& menu)
+    {
+        std::vector<std::string> out;
+        for (const auto& c : menu->Children()) {
+            if (c->IsSeparator()) out.push_back("-");
+            else out.push_back(std::to_string(c->tag) + " " + c->Text() + (c->Enabled() ? "" : " (off)"));
+        }
+        return out;
+    }
+
+    std::string dir_, oldDir_, clip_;
+    int64_t now_ = 1000000;
+    std::shared_ptr<Dialogs> dialogs_;
+    TLog log_;
+    TApp* app_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScriptTabTest, NewScriptOpensAScriptTabWithTheTemplate)
+{
+    app_->performMenuAction(tagNewScript, nullptr);
+    ASSERT_EQ(app_->tabCount(), 1);
+    auto s = script();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->_filetype, 1);
+    EXPECT_EQ(s->app, static_cast<TScriptHost*>(app_));
+    EXPECT_EQ(s->editor->getArrText().size(), 44u);
+    EXPECT_EQ(app_->getLastSavepath(), "");
+    EXPECT_TRUE(logHas("Create new lua thing"));
+    // The board reports through the application's callbacks.
+    EXPECT_TRUE(s->_undoRedoFunc);
+    EXPECT_EQ(s->changedObj, app_);
+    // The first frames test the template: clean, nothing changed.
+    frame();
+    EXPECT_EQ(s->tested(), 1);
+    EXPECT_EQ(s->testFailed(), 0);
+    EXPECT_EQ(s->isChanged(), 0);
+}
+
+TEST_F(ScriptTabTest, OpeningALuaFileMakesAScriptTabThatIsNotRun)
+{
+    const std::string path = dir_ + "/gate.lua";
+    ASSERT_TRUE(AtomicWriteFile(path, TBank{'x', ' ', '=', ' ', '1', '\n'}));
+    app_->menOpen(path);
+    ASSERT_EQ(app_->tabCount(), 1);
+    auto s = script();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->editor->getArrText(), std::vector<std::string>{"x = 1"});
+    EXPECT_EQ(app_->getLastSavepath(), path);
+    EXPECT_EQ(s->filename, path);
+    EXPECT_TRUE(logHas("Try to open txt file '" + path + "'"));
+    frame();
+    EXPECT_EQ(s->tested(), 0);
+    // Opening it again selects its tab.
+    app_->menOpen(path);
+    EXPECT_EQ(app_->tabCount(), 1);
+    // A file that cannot be read opens nothing.
+    app_->menOpen(dir_ + "/gate.lua/");
+    app_->openBoardFile(dir_ + "/none.lua", 1);
+    EXPECT_EQ(app_->tabCount(), 1);
+}
+
+TEST_F(ScriptTabTest, TheContextMenuOfAScriptTabHasTheTextCommandsOverTheTextOnly)
+{
+    app_->menNewLua();
+    auto s = script();
+    ASSERT_TRUE(s);
+    s->_overTextarea = 0;
+    EXPECT_TRUE(itemsOf(app_->buildDeviceMenu(nullptr)).empty());
+    // A right click outside the text shows nothing (and keeps the button state).
+    app_->md = {0, 1, 0};
+    app_->showPopupMenu(nullptr);
+    EXPECT_EQ(app_->md[1], 1);
+
+    s->_overTextarea = 1;
+    TTextArea& area = *s->editor->textarea;
+    area.pos2 = {-1, -1};
+    clip_.clear();
+    EXPECT_EQ(itemsOf(app_->buildDeviceMenu(nullptr)),
+              (std::vector<std::string>{"133 {{le_selectall}}", "134 {{le_copyall}}", "-", "135 {{le_copy}} (off)",
+                                        "136 {{le_cut}} (off)", "137 {{le_paste}} (off)"}));
+    area.pos1 = {2, 0};
+    area.pos2 = {0, 0};
+    clip_ = "x";
+    EXPECT_EQ(itemsOf(app_->buildDeviceMenu(nullptr)),
+              (std::vector<std::string>{"133 {{le_selectall}}", "134 {{le_copyall}}", "-", "135 {{le_copy}}",
+                                        "136 {{le_cut}}", "137 {{le_paste}}"}));
+    // Every command item carries the text area.
+    for (const auto& item : app_->contextMenu->Children()) {
+        if (item->IsSeparator()) continue;
+        auto carrier = std::dynamic_pointer_cast<TTextAreaItem>(item->extra);
+        ASSERT_TRUE(carrier);
+        EXPECT_EQ(carrier->area.lock(), s->editor->textarea);
+    }
+}
+
+TEST_F(ScriptTabTest, TheTextCommandTagsWorkOnTheCarriedTextArea)
+{
+    app_->menNewLua();
+    auto s = script();
+    ASSERT_TRUE(s);
+    s->editor->setText("abc\ndef\n");
+    TTextArea& area = *s->editor->textarea;
+    auto item = [&](int tag) {
+        auto m = CreateMenu("x", tag, nullptr);
+        m->extra = std::make_shared<TTextAreaItem>(s->editor->textarea);
+        return m;
+    };
+    clip_.clear();
+    app_->performMenuAction(tagTextCopyAll, item(tagTextCopyAll));
+    EXPECT_EQ(clip_, "abc\ndef");
+    app_->performMenuAction(tagTextSelectAll, item(tagTextSelectAll));
+    EXPECT_EQ(area.pos1, (TTextPos{0, 0}));
+    EXPECT_EQ(area.pos2, (TTextPos{3, 1}));
+    area.pos1 = {1, 0};
+    area.pos2 = {3, 0};
+    clip_.clear();
+    app_->performMenuAction(tagTextCopy, item(tagTextCopy));
+    EXPECT_EQ(clip_, "bc");
+    app_->performMenuAction(tagTextCut, item(tagTextCut));
+    EXPECT_EQ(s->editor->getArrText(), (std::vector<std::string>{"a", "def"}));
+    area.pos1 = {0, 1};
+    area.pos2 = {-1, -1};
+    clip_ = "X";
+    app_->performMenuAction(tagTextPaste, item(tagTextPaste));
+    EXPECT_EQ(s->editor->getArrText(), (std::vector<std::string>{"a", "Xdef"}));
+    // Without a text area (its tab closed) the tag does nothing.
+    auto orphan = CreateMenu("x", tagTextPaste, nullptr);
+    orphan->extra = std::make_shared<TTextAreaItem>(nullptr);
+    app_->performMenuAction(tagTextPaste, orphan);
+    EXPECT_TRUE(logHas("Menu action 137 ignored: no text area"));
+    EXPECT_EQ(s->editor->getArrText(), (std::vector<std::string>{"a", "Xdef"}));
+}
+
+TEST_F(ScriptTabTest, AScriptedDeviceOffersItsFileAndOpensIt)
+{
+    const std::string path = dir_ + "/g.lua";
+    const std::string src = "function init() setID('$g') setMenuName('G') setSize(2, 2) addOutputRight('', 0, 0) end\n"
+                            "function update() return 1 end\n";
+    ASSERT_TRUE(AtomicWriteFile(path, TBank(src.begin(), src.end())));
+    auto type = TLuaDraft::Create(src);
+    ASSERT_TRUE(type);
+    type->filePath = path;
+    app_->addNewBoard(nullptr, 0);
+    auto device = app_->board->addDevice(type, 5, 5, 0, "");
+    ASSERT_TRUE(device);
+    const auto items = itemsOf(app_->buildDeviceMenu(device));
+    ASSERT_GE(items.size(), 3u);
+    const std::string shown = ReplacePlaceholder(LocalizeString("{{wmt_luafile}}"), "dat", path);
+    EXPECT_EQ(items[items.size() - 3], "-");
+    EXPECT_EQ(items[items.size() - 2], "0 " + shown + " (off)");
+    EXPECT_EQ(items[items.size() - 1], "131 {{wmt_editlua}}");
+    const TMenuItemPtr edit = app_->contextMenu->Children().back();
+    EXPECT_EQ(ObjectText(edit->extra), path);
+    // Choosing it opens the script in a tab of its own.
+    app_->performMenuAction(tagOpenScript, edit);
+    ASSERT_EQ(app_->tabCount(), 2);
+    ASSERT_TRUE(script());
+    EXPECT_EQ(script()->filename, path);
+}
+
+TEST_F(ScriptTabTest, ClosingAScriptTabRightAfterTypingAsks)
+{
+    app_->menNewLua();
+    auto s = script();
+    ASSERT_TRUE(s);
+    frame();
+    const std::string path = dir_ + "/s.lua";
+    app_->menSave(path);
+    ASSERT_TRUE(FileExists(path));
+    EXPECT_EQ(s->isChanged(), 0);
+    // Typed within the same second as the save: the tab is changed at once.
+    s->editor->setText("-- more\n");
+    frame(10);
+    EXPECT_EQ(s->isChanged(), 1);
+    dialogs_->answers = {-1};   // cancel
+    EXPECT_EQ(app_->menClose(1), -1);
+    EXPECT_EQ(dialogs_->questions.size(), 1u);
+    EXPECT_EQ(app_->tabCount(), 1);
+    // Saving closes it with the text written.
+    dialogs_->answers = {1};
+    app_->menClose(1);
+    EXPECT_EQ(app_->tabCount(), 0);
+    TBank bytes;
+    ASSERT_TRUE(LoadBank(path, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "-- more\r\n");
+}
+
+TEST_F(ScriptTabTest, UndoRedoAndThePointerWorkOnAScriptTab)
+{
+    app_->menNewLua();
+    auto s = script();
+    ASSERT_TRUE(s);
+    frame();
+    s->editor->setText("a\n");
+    frame(2000);   // a snapshot: undo becomes available
+    ASSERT_EQ(s->arrDoneChanges.size(), 1u);
+    s->editor->setText("a\nb\n");
+    frame(10);
+    // Undo and redo through the menu tags.
+    app_->performMenuAction(tagUndo, nullptr);
+    EXPECT_EQ(s->editor->getArrText().size(), 44u);
+    app_->performMenuAction(tagRedo, nullptr);
+    EXPECT_EQ(s->editor->getArrText(), (std::vector<std::string>{"a", "b"}));
+    // The pointer over the text is the I-beam whatever tool was chosen last,
+    // and no tool hint shows.
+    s->currentMode = TBoardEngine::modeWire;
+    EXPECT_EQ(app_->hintKey(*s), "");
+    app_->hoverCan = 1;
+    app_->mx = app_->amx = 200;
+    app_->my = app_->amy = 200;
+    frame();
+    frame();
+    EXPECT_EQ(s->_overTextarea, 1);
+    EXPECT_EQ(app_->pointerShape, 2);
+    app_->mx = app_->amx = 200;
+    app_->my = app_->amy = 590;   // below the text, over the buttons
+    frame();
+    frame();
+    EXPECT_EQ(s->_overTextarea, 0);
+    EXPECT_EQ(app_->pointerShape, 0);
+}

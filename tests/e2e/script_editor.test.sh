@@ -1,0 +1,184 @@
+# The script tab: File > New script shows the template, highlighted; an error
+# typed into it shows its line in the status line; fixed, imported under a
+# name through the button, the new type is in the device chooser, and placed
+# between two switches and two lamps it swaps its inputs; the script is
+# closed and opened again; a change is undone and redone.
+source "$QV_E2E_LIB"
+export ASAN_OPTIONS=detect_leaks=0
+qv_private_stage
+out="$QV_E2E_DIR/quorvex.out"
+qv_start_x
+qv_launch quorvex
+main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
+# At the left edge of the screen, so that the device chooser leaves the board free.
+read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
+
+# The text area starts at the top left of the board area (below the menu bar
+# and the tab strip); its lines are $lh pixels apart; the editor's buttons lie
+# along the bottom of the board area.
+top=43 lh=19 buttons=580 import_x=400
+# The new type (4 x 3 tiles) placed at 100,160 has its inputs at x 60 and its
+# outputs at x 140, on the rows 160 and 180.
+in_x=60 out_x=140
+
+# Colour statistics of a part of the main window: how many pixels have
+# colour $2 (within 10%) in the rectangle $3 (WxH+X+Y, window coordinates).
+pixels_of() {
+  local shot="$QV_E2E_DIR/$1.png" geo=$3
+  qv_screenshot "$shot"
+  local w=${geo%%x*} rest=${geo#*x}
+  local h=${rest%%+*} xy=${rest#*+}
+  local x=${xy%%+*} y=${xy#*+}
+  convert "$shot" -crop "${w}x${h}+$((wx + x))+$((wy + y))" +repage -fuzz 10% -fill black +opaque "$2" \
+    -fill white -opaque "$2" -format "%[fx:round(mean*w*h)]" info:
+}
+
+# Presses a key for a tenth of a second (the editor sees keys held, once a frame).
+hold() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.05; }
+
+# ---- a new script ------------------------------------------------------------------------
+xdotool windowfocus "$main" key ctrl+l
+qv_wait_log "Create new lua thing"
+qv_wait_log "Script test passed"
+sleep 1.5   # highlighting runs in slices
+# "function" on line 4 is a keyword of the highlighter, drawn in its colour.
+keyword=$(pixels_of new 'rgb(0,0,120)' "70x${lh}+4+$((top + 3 * lh))")
+(( keyword > 20 )) || qv_fail "the template is not highlighted ($keyword keyword pixels)"
+plain=$(pixels_of new 'rgb(0,0,120)' "200x${lh}+4+$((top + 1 * lh))")
+(( plain < 5 )) || qv_fail "an empty line shows keyword colour ($plain)"
+
+# ---- an error and its line -----------------------------------------------------------------
+# Line 2 is empty: a click there puts the caret on it.
+qv_at 300 $((top + lh + lh / 2))
+xdotool type --delay 40 "x = = 1"
+qv_wait_log "Script test failed (line 2): unexpected symbol near '='"
+sleep 0.5
+qv_screenshot "$QV_E2E_DIR/error.png"
+# The status line shows the error with its red sign at its left end.
+read -r r g b < <(convert "$QV_E2E_DIR/error.png" -crop 16x16+$((wx + 36))+$((wy + buttons - 8)) +repage \
+  -format "%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]\n" info:)
+(( r > g + 60 )) || qv_fail "the status line shows no error sign ($r $g $b)"
+# The editor polls the keys once a frame: each key is held for a few frames.
+for i in 1 2 3 4 5 6 7; do hold BackSpace; done
+qv_wait_log "Script test passed" 2
+
+# ---- import under a name -------------------------------------------------------------------------
+qv_at "$import_x" "$buttons"
+notice=""
+for i in $(seq 1 50); do
+  for id in $(xdotool search --onlyvisible --pid "$QV_PROGRAM_PID" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    [[ "$WIDTH" == 400 && "$HEIGHT" == 160 ]] && notice=$id && break 2
+  done
+  sleep 0.1
+done
+[[ -n "$notice" ]] || qv_fail "no notice asking for a name: $(tail -n 20 "$out")"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$notice")"
+xdotool mousemove $((X + 347)) $((Y + 140)) click 1
+qv_wait_window "Save as" 10 >/dev/null || qv_fail "no save dialog"
+sleep 1.5
+script="$QV_STAGE_DIR/scripts/swapper.lua"
+xdotool type --delay 20 "$script"
+xdotool key Return
+qv_wait_log "Reloaded lua script ($script)"
+[[ -s "$script" ]] || qv_fail "the script was not saved"
+grep -q $'^function update(in1,in2)  -- You have as many parameters as the draft has inputs\r$' "$script" ||
+  qv_fail "the saved script lacks the template's lines"
+qv_wait_window "swapper.lua" 10 >/dev/null || qv_fail "the tab is not named after the script"
+
+# ---- the new type on a board -----------------------------------------------------------------------
+xdotool windowfocus "$main" key ctrl+n
+qv_wait_log "Add new board"
+
+# Mean brightness (0..1) of a 16x16 square around a point of the main window.
+brightness() {
+  local shot="$QV_E2E_DIR/$1.png"
+  qv_screenshot "$shot"
+  convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
+}
+# Waits until the lamp at ($2, $3) is lit ($1 = 1) or dark ($1 = 0) compared with $dark.
+lamp() {
+  local i now
+  for i in $(seq 1 25); do
+    now=$(brightness "lamp" "$2" "$3")
+    if [[ $1 == 1 ]]; then awk -v d="$dark" -v l="$now" 'BEGIN { exit !(l > d + 0.15) }' && return 0
+    else awk -v d="$dark" -v l="$now" 'BEGIN { exit !(l < d + 0.05) }' && return 0; fi
+    sleep 0.2
+  done
+  qv_fail "the lamp at $2,$3 should be $([[ $1 == 1 ]] && echo lit || echo dark) after $4 ($dark -> $now)"
+}
+
+qv_place "toggle" 20 160
+qv_place "toggle" 20 220
+qv_place "Unnamed" 100 160
+qv_place "LED" 200 160
+qv_place "LED" 200 220
+qv_screenshot "$QV_E2E_DIR/placed.png"
+# Wires: switch 1 -> input 1, switch 2 -> input 2, output 1 -> upper lamp, output 2 -> lower lamp.
+xdotool key F2
+sleep 0.3
+qv_at 40 160; qv_at "$in_x" 160
+qv_wait_log "set wire" 1
+qv_at 40 220; qv_at "$in_x" 180
+qv_wait_log "set wire" 2
+qv_at "$out_x" 160; qv_at 180 160
+qv_wait_log "set wire" 3
+qv_at "$out_x" 180; qv_at 180 220
+qv_wait_log "set wire" 4
+xdotool key Escape
+sleep 0.5
+qv_screenshot "$QV_E2E_DIR/wired.png"
+dark=$(brightness dark 200 160)
+qv_at 20 160
+lamp 1 200 220 "the first switch (the lower lamp)"
+lamp 0 200 160 "the first switch (the upper lamp)"
+qv_at 20 160
+qv_at 20 220
+lamp 1 200 160 "the second switch (the upper lamp)"
+lamp 0 200 220 "the second switch (the lower lamp)"
+grep -qF "Error in lua device" "$out" && qv_fail "the script reported errors: $(grep -F "Error in lua" "$out")"
+
+# ---- closed and opened again ------------------------------------------------------------------------
+# The script's tab is the first: a click on it, then File > Close tab (Ctrl+F4).
+qv_at 100 30
+sleep 0.3
+xdotool windowfocus "$main" key ctrl+F4
+sleep 1
+qv_wait_window "quorvex" 5 >/dev/null
+xdotool windowfocus "$main" key ctrl+o
+qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
+sleep 1.5
+xdotool type --delay 20 "$script"
+xdotool key Return
+qv_wait_log "Try to open txt file '$script'"
+sleep 1
+
+# ---- undo and redo ----------------------------------------------------------------------------------------
+# Line 2 of the script as saved.
+saved_line2() {
+  local before
+  before=$(stat -c %Y.%s "$script")
+  xdotool windowfocus "$main" key ctrl+s
+  for i in $(seq 1 30); do [[ $(stat -c %Y.%s "$script") != "$before" ]] && break; sleep 0.1; done
+  sleep 0.3
+  sed -n 2p "$script" | tr -d '\r'
+}
+qv_at 300 $((top + lh + lh / 2))
+xdotool type --delay 40 "local undone = 1"
+sleep 1.5
+xdotool type --delay 40 "2"
+sleep 1.5   # the snapshot before the "2" is taken
+qv_screenshot "$QV_E2E_DIR/typed.png"
+xdotool key ctrl+z
+sleep 1
+qv_screenshot "$QV_E2E_DIR/undone.png"
+line=$(saved_line2)
+[[ "$line" != "local undone = 12" ]] || qv_fail "undo changed nothing: $line"
+xdotool key ctrl+y
+sleep 1
+qv_screenshot "$QV_E2E_DIR/redone.png"
+line=$(saved_line2)
+[[ "$line" == "local undone = 12" ]] || qv_fail "redo did not bring the typing back: $line"
+kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
+echo "script_editor: ok"

@@ -1,0 +1,527 @@
+// The script board: error texts to message and line, the spacing of test
+// runs and snapshots on a fake clock, the text snapshots and undo/redo, the
+// script files, the imported test, the try/import button, panning, and what
+// a test run may do.
+#include "tools/TextBoardEngine.h"
+
+#include "circuit/LuaDraft.h"
+#include "platform/Clock.h"
+#include "platform/DebugLog.h"
+#include "platform/FileSystem.h"
+#include "platform/Localization.h"
+#include "platform/Stream.h"
+#include "tools/DefaultLuaScript.h"
+#include "tools/ScriptHost.h"
+#include "gui/PolledInput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+
+namespace {
+
+std::string fileBytes(const std::string& path)
+{
+    TBank bank;
+    if (!LoadBank(path, bank)) return "<none>";
+    return std::string(bank.begin(), bank.end());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    ASSERT_TRUE(AtomicWriteFile(path, TBank(bytes.begin(), bytes.end())));
+}
+
+// Records what the board asks of the application.
+class FakeHost : public TScriptHost {
+public:
+    std::vector<std::string> calls;
+    int menSave(const std::string& path) override
+    {
+        calls.push_back("save " + path);
+        return 0;
+    }
+    int luaImportScript(const TBoardEnginePtr&) override
+    {
+        calls.push_back("import");
+        if (duringImport) duringImport();
+        return 0;
+    }
+    // What a dialog's own loop does while the import asks (the frame function again).
+    std::function<void()> duringImport;
+    int luaReloadScript(const TBoardEnginePtr& tab) override
+    {
+        calls.push_back("reload");
+        source = std::dynamic_pointer_cast<TTextBoardEngine>(tab)->getSource();
+        return 0;
+    }
+    std::string source;
+};
+
+class TextBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::string(QV_TEST_TMP) + "/textboard/" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        DeleteDir(dir, true);
+        ASSERT_TRUE(CreateDir(dir, true));
+        TBoardEngine::historyBase = dir + "/";
+        SetMilliSecsSource([this] { return now; });
+        SetCurrentLog(&log);
+        board = TTextBoardEngine::CreateTextBoard();
+        board->app = &host;
+    }
+    void TearDown() override
+    {
+        board->Destroy();
+        SetCurrentLog(nullptr);
+        SetMilliSecsSource({});
+        TBoardEngine::historyBase.clear();
+        TTextBoardEngine::scriptsDir = "scripts";
+    }
+    // One frame at the time given.
+    void frameAt(int64_t t)
+    {
+        now = t;
+        board->Update(0, 0, 0, 0, 0, 0);
+    }
+    // A left click on the editor's try/import button (pressed in one frame,
+    // released in the next).
+    void clickTryButton()
+    {
+        TButton& b = *board->editor->cmdCancel;
+        board->_MouseX = int(b.AX() + b.w / 2);
+        board->_MouseY = int(b.AY() + b.h / 2);
+        GuiRawInput.mouseX = board->_MouseX;
+        GuiRawInput.mouseY = board->_MouseY;
+        GuiRawInput.mouseDown[0] = 1;
+        frameAt(now + 10);
+        GuiRawInput.mouseDown[0] = 0;
+        frameAt(now + 10);
+        frameAt(now + 10);
+    }
+    // The user's text: lines with LF after each.
+    void type(const std::string& text) { board->editor->setText(text); }
+    std::vector<std::string> lines() const { return board->editor->getArrText(); }
+
+    std::string dir;
+    int64_t now = 100000;
+    TLog log;
+    FakeHost host;
+    TTextBoardEnginePtr board;
+};
+
+} // namespace
+
+TEST(ScriptErrors, ErrorTextsGiveMessageAndLine)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+        int line;
+    } cases[] = {
+        {"[string \"-- a: b\"]:12: 'end' expected near <eof>", "'end' expected near <eof>", 12},
+        {"[string \"x = 1\"]:3: attempt to call global 'f' (a nil value)", "attempt to call global 'f' (a nil value)",
+         3},
+        // A message with colons of its own keeps them.
+        {"[string \"y\"]:7: bad argument #1 to 'x' (near: here)", "bad argument #1 to 'x' (near: here)", 7},
+        // A chunk name with an odd number of quotes (its first line held one).
+        {"[string \"s = \"a:b...\"]:4: unfinished string", "unfinished string", 4},
+        {"[string \"function init()...\"]:2: script ran too long", "script ran too long", 2},
+        {"plain:5:  spaced  ", "spaced", 5},
+        // Not chunk:line:message: shown whole, line 0.
+        {"attempt to call a nil value", "attempt to call a nil value", 0},
+        {"a:b:c:d", "a:b:c:d", 0},
+        {"not enough memory", "not enough memory", 0},
+        {"[string \"x\"]:notanumber: y", "[string \"x\"]:notanumber: y", 0},
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        const TScriptError e = ParseScriptError(c.text);
+        EXPECT_EQ(e.message, c.message) << c.text;
+        EXPECT_EQ(e.line, c.line) << c.text;
+    }
+}
+
+TEST_F(TextBoardTest, ANewBoardHoldsTheTemplateAndPassesItsTest)
+{
+    EXPECT_EQ(board->_filetype, 1);
+    EXPECT_EQ(lines().size(), 44u);
+    EXPECT_EQ(lines()[0], TDefaultLuaScript::generate(1)[0]);
+    EXPECT_EQ(board->myText, lines());
+    EXPECT_EQ(board->lastText, board->editor->GetText());
+    EXPECT_EQ(board->_fileSize, int64_t(board->lastText.size()));
+    EXPECT_EQ(board->filename, "");
+    EXPECT_EQ(board->imported, 0);
+    frameAt(now);
+    EXPECT_EQ(board->tested(), 1);
+    EXPECT_EQ(board->testFailed(), 0);
+    EXPECT_EQ(board->editor->textarea->errorLine, -1);
+    EXPECT_EQ(board->isChanged(), 0);
+    EXPECT_TRUE(board->arrDoneChanges.empty());
+}
+
+TEST_F(TextBoardTest, TypingTestsAtMostEvery200msAndSnapshotsAtMostEverySecond)
+{
+    frameAt(now);
+    std::vector<int64_t> tests, snapshots;
+    int64_t lastCheck = board->lastCheck;
+    std::string text = board->editor->GetText();
+    std::vector<std::string> before = lines();
+    std::vector<std::vector<std::string>> expected;   // what each snapshot should hold
+    // Typing a character every 50 ms for three seconds.
+    for (int i = 1; i <= 60; ++i) {
+        const size_t snaps = board->arrDoneChanges.size();
+        const std::vector<std::string> myText = board->myText;
+        text += "x\n";
+        type(text);
+        frameAt(now + 50);
+        if (board->lastCheck != lastCheck) tests.push_back(now);
+        lastCheck = board->lastCheck;
+        if (board->arrDoneChanges.size() != snaps) {
+            snapshots.push_back(now);
+            expected.push_back(myText);
+        }
+    }
+    ASSERT_GE(tests.size(), 10u);
+    for (size_t i = 1; i < tests.size(); ++i) EXPECT_GT(tests[i] - tests[i - 1], 200) << i;
+    ASSERT_GE(snapshots.size(), 2u);
+    for (size_t i = 1; i < snapshots.size(); ++i) EXPECT_GT(snapshots[i] - snapshots[i - 1], 999) << i;
+    // The first snapshot holds the text before the first character.
+    EXPECT_EQ(expected[0], before);
+    EXPECT_EQ(board->arrDoneChangesCap.back(), "textarea edit");
+    EXPECT_EQ(board->isChanged(), 1);
+}
+
+TEST_F(TextBoardTest, ASnapshotHoldsThePreviousCaretAndLinesInItsFile)
+{
+    type("a\nbb\n");
+    frameAt(now);
+    board->editor->textarea->pos1 = {2, 1};
+    board->editor->textarea->pos2 = {1, 0};
+    frameAt(now + 2000);   // the caret of this frame is the one a snapshot keeps
+    type("a\nbb\nccc\n");
+    board->editor->textarea->pos1 = {3, 2};
+    board->editor->textarea->pos2 = {-1, -1};
+    const size_t before = board->arrDoneChanges.size();
+    frameAt(now + 2000);
+    ASSERT_EQ(board->arrDoneChanges.size(), before + 1);
+    const std::string path = board->arrDoneChanges.back();
+    EXPECT_TRUE(std::regex_match(path, std::regex(".*/history/lua_" + std::to_string(board->tempID) +
+                                                  "_[0-9]+_textarea edit\\.tmp")))
+        << path;
+    EXPECT_TRUE(TBoardEngine::isSnapshotName(StripDir(path)));
+    const std::string le = std::string("\x02\0\0\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 16);
+    EXPECT_EQ(fileBytes(path), le + "a\r\nbb\r\n");
+    EXPECT_EQ(board->_fileSize, 16 + 7);
+
+    // Reading it back gives the lines and the caret.
+    EXPECT_EQ(board->loadChange(path), 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"a", "bb"}));
+    EXPECT_EQ(board->editor->textarea->pos1, (TTextPos{2, 1}));
+    EXPECT_EQ(board->editor->textarea->pos2, (TTextPos{1, 0}));
+    EXPECT_EQ(board->lastText, "a\r\nbb\r\n");
+    EXPECT_EQ(board->loadChange(dir + "/missing.tmp"), 0);
+    // A file too short for the caret is refused and changes nothing.
+    writeBytes(dir + "/short.tmp", "\x01\0");
+    EXPECT_EQ(board->loadChange(dir + "/short.tmp"), 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"a", "bb"}));
+}
+
+TEST_F(TextBoardTest, UndoAndRedoRestoreTextAndCaretAndRedoKeepsTyping)
+{
+    type("one\n");
+    frameAt(now);
+    board->editor->textarea->pos1 = {3, 0};
+    frameAt(now + 2000);
+    // A first edit takes the snapshot of "one"; more typing within the second does not.
+    const size_t before = board->arrDoneChanges.size();
+    type("one\ntwo\n");
+    board->editor->textarea->pos1 = {3, 1};
+    frameAt(now + 10);
+    ASSERT_EQ(board->arrDoneChanges.size(), before + 1);
+    type("one\ntwo\nthree\n");
+    board->editor->textarea->pos1 = {5, 2};
+    frameAt(now + 10);
+    ASSERT_EQ(board->arrDoneChanges.size(), before + 1);
+
+    board->editor->textarea->clicked = 0;
+    EXPECT_EQ(board->undoChange(), 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(board->editor->textarea->pos1, (TTextPos{3, 0}));
+    EXPECT_EQ(board->editor->textarea->clicked, 1);
+    frameAt(now + 10);   // the restored text takes no snapshot of its own
+    EXPECT_EQ(board->arrRedoChanges.size(), 1u);
+
+    board->editor->textarea->clicked = 0;
+    EXPECT_EQ(board->redoChange(), 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(board->editor->textarea->pos1, (TTextPos{5, 2}));
+    EXPECT_EQ(board->editor->textarea->clicked, 1);
+    EXPECT_EQ(board->arrDoneChanges.size(), before + 1);
+}
+
+TEST_F(TextBoardTest, ScriptFilesReadAndWriteLineByLine)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+        std::string written;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
+        {"a\nb", {"a", "b"}, "a\r\nb\r\n"},
+        {"\tx\t= 1\n", {"  x  = 1"}, "  x  = 1\r\n"},
+        {"\r\n\r\n", {"", ""}, "\r\n\r\n"},
+        // Latin-1 (and any other byte) stays one byte a character.
+        {"s = '\xE4\xF6\xFC\xFF'\n", {"s = '\xE4\xF6\xFC\xFF'"}, "s = '\xE4\xF6\xFC\xFF'\r\n"},
+        {"-- \xC3\xA4\n", {"-- \xC3\xA4"}, "-- \xC3\xA4\r\n"},
+        // An empty file is one empty line.
+        {"", {""}, "\r\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string in = dir + "/in.lua", out = dir + "/out.lua";
+        writeBytes(in, c.bytes);
+        ASSERT_EQ(board->readFromFile(in), 1) << c.bytes;
+        EXPECT_EQ(lines(), c.lines) << c.bytes;
+        EXPECT_EQ(board->filename, in);
+        EXPECT_EQ(board->_fileSize, int64_t(c.bytes.size()));
+        EXPECT_EQ(board->lastText, board->editor->GetText());
+        ASSERT_EQ(board->writeToFile(out, 1), 1) << c.bytes;
+        EXPECT_EQ(fileBytes(out), c.written) << c.bytes;
+        EXPECT_EQ(board->filename, out);
+        EXPECT_EQ(board->_fileSize, int64_t(c.written.size()));
+    }
+    EXPECT_EQ(board->readFromFile(dir + "/missing.lua"), 0);
+}
+
+TEST_F(TextBoardTest, AFailedSaveLeavesWhatWasThere)
+{
+    type("new\n");
+    // A save over a longer file replaces it whole.
+    writeBytes(dir + "/s.lua", "an old and longer text\r\n");
+    ASSERT_EQ(board->writeToFile(dir + "/s.lua", 0), 1);
+    EXPECT_EQ(fileBytes(dir + "/s.lua"), "new\r\n");
+    // Targets that cannot be written: no folder, a folder in the way.
+    EXPECT_EQ(board->writeToFile(dir + "/no/such/s.lua", 0), 0);
+    ASSERT_TRUE(CreateDir(dir + "/taken.lua/inside", true));
+    EXPECT_EQ(board->writeToFile(dir + "/taken.lua", 0), 0);
+    EXPECT_TRUE(DirExists(dir + "/taken.lua/inside"));
+    // No temporary file is left beside it.
+    std::vector<std::string> names = ListDir(dir);
+    names.erase(std::remove(names.begin(), names.end(), "."), names.end());
+    names.erase(std::remove(names.begin(), names.end(), ".."), names.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"s.lua", "taken.lua"}));
+}
+
+TEST_F(TextBoardTest, ImportedMeansInsideTheScriptsFolder)
+{
+    ASSERT_TRUE(CreateDir(dir + "/prog/scripts/sub", true));
+    ASSERT_TRUE(CreateDir(dir + "/prog/scripts_old", true));
+    ASSERT_TRUE(CreateDir(dir + "/prog/Scripts", true));
+    TTextBoardEngine::scriptsDir = dir + "/prog/scripts";
+    struct Case {
+        std::string file;
+        int imported;
+    } cases[] = {
+        {"", 0},
+        {dir + "/prog/scripts/a.lua", 1},
+        {dir + "/prog/scripts/sub/a.lua", 1},
+        {dir + "/prog/scripts/sub/../a.lua", 1},
+        {dir + "/prog/scripts/../a.lua", 0},
+        {dir + "/prog/a.lua", 0},
+        {dir + "/a.lua", 0},
+        {dir + "/prog/scripts_old/a.lua", 0},
+        {dir + "/prog/Scripts/a.lua", 0},
+    };
+    for (const auto& c : cases) {
+        board->filename = c.file;
+        EXPECT_EQ(board->isImported(), c.imported) << c.file;
+    }
+    // A relative scripts folder is taken from the working directory.
+    const std::string old = CurrentDir();
+    ASSERT_TRUE(ChangeDir(dir + "/prog"));
+    TTextBoardEngine::scriptsDir = "scripts";
+    board->filename = "scripts/x.lua";
+    EXPECT_EQ(board->isImported(), 1);
+    board->filename = "x.lua";
+    EXPECT_EQ(board->isImported(), 0);
+    // Reading and writing refresh the flag.
+    writeBytes("scripts/y.lua", "x = 1\n");
+    board->readFromFile("scripts/y.lua");
+    EXPECT_EQ(board->imported, 1);
+    board->writeToFile("y.lua", 0);
+    EXPECT_EQ(board->imported, 0);
+    ChangeDir(old);
+}
+
+TEST_F(TextBoardTest, TheButtonSaysImportOrTryAfterWhereTheScriptLies)
+{
+    auto caption = [&] {
+        auto content = std::dynamic_pointer_cast<TContent>(board->editor->cmdCancel->content.object);
+        return content && !content->LineList.empty() ? THighlight::getLineText(*content->LineList[0]) : "";
+    };
+    frameAt(now);
+    EXPECT_EQ(caption(), " " + LocalizeString("{{le_import}}"));
+    board->imported = 1;
+    frameAt(now + 10);
+    EXPECT_EQ(caption(), " " + LocalizeString("{{le_reload}}"));
+}
+
+TEST_F(TextBoardTest, TheButtonIsUsableExactlyWhileTheScriptIsClean)
+{
+    frameAt(now);
+    EXPECT_EQ(board->editor->cmdCancel->disablev, 0);
+    type("function init(\n");
+    frameAt(now + 500);
+    EXPECT_EQ(board->testFailed(), 1);
+    EXPECT_EQ(board->editor->cmdCancel->disablev, 1);
+    EXPECT_EQ(board->editor->textarea->errorLine, 1);   // line 2, 0-based
+    EXPECT_EQ(board->editor->errorLine, 2);
+    type("function init() end\nfunction update() end\nfunction close() end\n");
+    frameAt(now + 500);
+    EXPECT_EQ(board->testFailed(), 0);
+    EXPECT_EQ(board->editor->cmdCancel->disablev, 0);
+    EXPECT_EQ(board->editor->textarea->errorLine, -1);
+}
+
+TEST_F(TextBoardTest, AnOpenedScriptIsNotRunUntilItIsEdited)
+{
+    // A script that would fail its test: nothing shows it until it is edited.
+    writeBytes(dir + "/bad.lua", "function init() error('boom') end\n");
+    ASSERT_EQ(board->readFromFile(dir + "/bad.lua"), 1);
+    for (int i = 0; i < 5; ++i) frameAt(now + 300);
+    EXPECT_EQ(board->tested(), 0);
+    EXPECT_EQ(board->testFailed(), 0);
+    EXPECT_EQ(board->isChanged(), 0);
+    EXPECT_TRUE(board->arrDoneChanges.empty());
+    type("function init() error('boom') end\n\n");
+    frameAt(now + 300);
+    EXPECT_EQ(board->tested(), 1);
+    EXPECT_EQ(board->testFailed(), 1);
+    EXPECT_EQ(board->isChanged(), 1);
+}
+
+TEST_F(TextBoardTest, ARunawayScriptStopsAndSaysSo)
+{
+    type("function init()\n  while true do end\nend\nfunction update() end\nfunction close() end\n");
+    frameAt(now + 300);
+    EXPECT_EQ(board->testFailed(), 1);
+    EXPECT_EQ(board->editor->errorLine, 2);
+    EXPECT_EQ(LuaTestMode, 0);
+}
+
+TEST_F(TextBoardTest, TheTabIsChangedWithTheFirstCharacterAndASaveResetsTheMeasure)
+{
+    frameAt(now);
+    type("x\n");
+    frameAt(now + 10);
+    EXPECT_EQ(board->isChanged(), 1);
+    // Saved: the text is the measure again.
+    ASSERT_EQ(board->writeToFile(dir + "/c.lua", 0), 1);
+    board->setChanged(0);
+    frameAt(now + 10);
+    EXPECT_EQ(board->isChanged(), 0);
+    // Typing right after the save (within the snapshot spacing) changes the tab at once.
+    type("x\ny\n");
+    frameAt(now + 10);
+    EXPECT_EQ(board->isChanged(), 1);
+}
+
+TEST_F(TextBoardTest, PanningScrollsOnlyWhenBothDirectionsMove)
+{
+    TTextArea& area = *board->editor->textarea;
+    ASSERT_TRUE(area.sl0 && area.sl1);
+    area.sl0->from = 1000;
+    area.sl1->from = 1000;
+    area.sl0->Status = 100;
+    area.sl1->Status = 100;
+    struct Case {
+        int dx, dy;
+        float h, v;
+    } cases[] = {
+        {0, 30, 100, 100},
+        {30, 0, 100, 100},
+        {10, 30, 90, 70},
+        {-20, -40, 110, 110},
+        {500, 500, 0, 0},
+        {-5000, -5000, 999, 999},
+    };
+    for (const auto& c : cases) {
+        board->onMoveBoard(c.dx, c.dy);
+        EXPECT_EQ(area.sl0->Status, c.h) << c.dx << "," << c.dy;
+        EXPECT_EQ(area.sl1->Status, c.v) << c.dx << "," << c.dy;
+    }
+}
+
+TEST_F(TextBoardTest, TheSourceLeavesAsUtf8WithCrLf)
+{
+    EXPECT_EQ(board->getSource().rfind("-- Define locals here\r\n", 0), 0u);
+    type("-- \xE4\n");
+    EXPECT_EQ(board->getSource(), "-- \xC3\xA4\r\n");
+}
+
+TEST_F(TextBoardTest, TheButtonImportsOrSavesAndThenReloads)
+{
+    struct Case {
+        int imported;
+        std::string source;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0, "function init() end\nfunction update() end\nfunction close() end\n", {"import", "reload"}},
+        {1, "function init() end\nfunction update() end\nfunction close() end\n", {"save ", "reload"}},
+        // A script whose test fails is neither imported nor reloaded: the error shows.
+        {0, "function init(\n", {}},
+    };
+    for (const auto& c : cases) {
+        host.calls.clear();
+        type(c.source);
+        frameAt(now + 1000);
+        board->imported = c.imported;
+        clickTryButton();
+        EXPECT_EQ(host.calls, c.calls) << c.source;
+    }
+    // A freshly opened script is tested by the button first.
+    writeBytes(dir + "/bad.lua", "function init( \n");
+    ASSERT_EQ(board->readFromFile(dir + "/bad.lua"), 1);
+    frameAt(now + 1000);
+    host.calls.clear();
+    clickTryButton();
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(board->tested(), 1);
+    EXPECT_EQ(board->testFailed(), 1);
+}
+
+TEST_F(TextBoardTest, ADialogOfTheButtonDoesNotEnterTheBoardsFrameAgain)
+{
+    frameAt(now);
+    int nested = 0;
+    size_t snapshots = 0;
+    int failed = -1;
+    host.duringImport = [&] {
+        ++nested;
+        // The dialog's loop runs frames; the text changed meanwhile (a paste
+        // that arrived). The board's frame does nothing until the button's
+        // work is done.
+        snapshots = board->arrDoneChanges.size();
+        type("x = = 1\n");
+        for (int i = 0; i < 3; ++i) {
+            now += 1000;
+            board->Update(0, 0, 1, 1, 0, 0);
+        }
+        failed = board->testFailed();
+        snapshots = board->arrDoneChanges.size() - snapshots;
+    };
+    clickTryButton();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(snapshots, 0u);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"import", "reload"}));
+    // Afterwards the board's frames run as before.
+    frameAt(now + 1000);
+    EXPECT_EQ(board->testFailed(), 1);
+    EXPECT_EQ(board->isChanged(), 1);
+}

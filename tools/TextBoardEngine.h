@@ -1,0 +1,125 @@
+// A script board: a tab that holds the Lua source of a scripted device type
+// instead of a circuit (_filetype 1). The application treats it like any
+// other board (frame update, drawing, file commands, undo and redo); its
+// content is a script editor (tools/ScriptEditor.h).
+//
+// While the user types, the board test-runs the script at most every
+// kTestSpacingMs and shows the first error with its line in the editor's
+// status line (and logs each new result); the editor's try/import button imports the script into the
+// scripts folder or, for a script that already lives there, saves it and
+// has the application rebuild the device type (TScriptHost). A script that
+// was only opened is not run: the first test run follows the first edit or
+// the button. Test runs use TLuaDraft::TestCode, which runs restricted and
+// under the time limit.
+//
+// Undo: the board takes a text snapshot at most every kSnapshotSpacingMs
+// while the text changes ("lua_" files in the history folder: the caret and
+// anchor as four little-endian int32, then the lines). The snapshot an undo
+// takes of the current state holds the editor's current lines, so a redo
+// never loses typing.
+//
+// Files: one line per line, CR LF after every line (the last one too), one
+// byte per character; reading drops the CR before an LF and turns every tab
+// into two spaces. Saving writes a temporary file and renames it over the
+// old one. The editor's text is Latin-1 like all rich text; getSource hands
+// it out as UTF-8, the form the script functions take.
+//
+// The board changes (isChanged) as soon as its text differs from the text of
+// the last read, save or snapshot.
+#pragma once
+
+#include "circuit/BoardEngine.h"
+#include "tools/ScriptEditor.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TScriptHost;
+class TTextBoardEngine;
+using TTextBoardEnginePtr = std::shared_ptr<TTextBoardEngine>;
+
+// The parts of a Lua error text: "chunk:line:message", where double-quoted
+// parts of the chunk name may hold colons. A text of another form is the
+// message as a whole, with line 0. The message is trimmed.
+struct TScriptError {
+    std::string message;
+    int line = 0;
+};
+TScriptError ParseScriptError(const std::string& text);
+
+class TTextBoardEngine : public TBoardEngine, public std::enable_shared_from_this<TTextBoardEngine> {
+public:
+    static constexpr int64_t kTestSpacingMs = 200;
+    static constexpr int64_t kSnapshotSpacingMs = 999;
+    static constexpr int kEditorWidth = 800, kEditorHeight = 600;
+    // The action name of a text snapshot.
+    static constexpr const char* kEditAction = "textarea edit";
+
+    // The folder scripts are imported into (relative to the working
+    // directory, which the application makes the program folder).
+    static inline std::string scriptsDir = "scripts";
+
+    // A new script board with the template text, no file, not imported;
+    // the editor's font is the 16-point font of the image registry.
+    static TTextBoardEnginePtr CreateTextBoard();
+
+    TScriptHost* app = nullptr; // not owned
+    std::string filename;       // "" for a new script
+    TScriptEditorPtr editor;
+    std::vector<std::string> myText; // lines as of the last snapshot, save or load
+    std::string lastText;            // the text as of the last snapshot, save or load
+    std::array<int, 4> lastPos{-1, -1, -1, -1}; // pos1 and pos2 of the previous frame
+    int64_t lastCheck = INT64_MIN / 4;  // MilliSecs of the last test run
+    int imported = 0;
+    int64_t lastChange = INT64_MIN / 4; // MilliSecs of the last text snapshot
+
+    // The template becomes myText and the editor's lines.
+    void setDefaultText();
+    // The editor's text (CR LF after every line) as UTF-8.
+    std::string getSource() const;
+    // 1 when filename's folder is the scripts folder or lies inside it
+    // (compared as real paths, letter case kept); 0 for no file.
+    int isImported() const;
+    // 1 while the last test run found an error.
+    int testFailed() const { return testFailed_; }
+    // 1 once the text was test-run (after an edit or the button).
+    int tested() const { return tested_; }
+
+    std::string snapshotPrefix() const override { return "lua_"; }
+    std::string saveChange(const std::string& action) override;
+    int _saveChange(const std::string& path) override;
+    int loadChange(const std::string& path) override;
+    int undoChange() override;
+    int redoChange() override;
+    int readFromFile(const std::string& path) override;
+    // compress plays no part.
+    int writeToFile(const std::string& path, int compress) override;
+    int ReadFromStream(TStream& stream) override;
+    int WriteToStream(TStream& stream) override;
+    void Shutdown() override;
+    void Destroy() override;
+    // The view was panned by (dx, dy): only when both are non-zero, the help
+    // list under the mouse (help window open) or the text area scrolls.
+    void onMoveBoard(int dx, int dy) override;
+    void Update(int mx, int my, int mh, int md, int ctrl, int enter) override;
+    void Draw(float originX, float originY, float zoomX, float zoomY, float viewWidth, float viewHeight,
+              int showMouse) override;
+
+    // Runs the test of the editor's text now and shows its result.
+    void runTest();
+
+private:
+    int testFailed_ = 0;
+    int tested_ = 0;
+    int inUpdate_ = 0;        // Update runs (a dialog it opened must not enter it again)
+    int savingUndone_ = 0;    // the snapshot being written holds the current state
+    int editorClosed_ = 0;
+    std::string lastResult_; // the last test run's result as logged
+
+    void closeEditor();
+    // The text area's pos1 and pos2 as four ints.
+    std::array<int, 4> caret() const;
+};
