@@ -18,6 +18,8 @@ void ResetInput()
     in.keyDown.fill(0);
     in.keyDownBefore.fill(0);
     in.keyHit.fill(0);
+    GuiRawInput.keyPressed.fill(0);
+    GuiRawInput.mousePressed.fill(0);
 }
 
 namespace {
@@ -71,7 +73,8 @@ void PollInput()
     for (size_t b = 0; b < 3; ++b) {
         in.mouseDownBefore[b] = in.mouseDown[b];
         in.mouseHitBefore[b] = in.mouseHit[b];
-        in.mouseDown[b] = raw.mouseDown[b] ? 1 : 0;
+        in.mouseDown[b] = raw.mouseDown[b] || raw.mousePressed[b] ? 1 : 0;
+        raw.mousePressed[b] = 0;
         in.mouseHit[b] = in.mouseDown[b] && !in.mouseDownBefore[b];
     }
 
@@ -94,7 +97,8 @@ void PollInput()
 
     for (int k = 0; k < 256; ++k) {
         in.keyDownBefore[k] = in.keyDown[k];
-        in.keyDown[k] = raw.keyDown[k] ? 1 : 0;
+        in.keyDown[k] = raw.keyDown[k] || raw.keyPressed[k] ? 1 : 0;
+        raw.keyPressed[size_t(k)] = 0;
         in.keyHit[k] = in.keyDown[k] && !in.keyDownBefore[k];
         CharRepeat(in, k, now);
         KeyRepeat(in, k, now);
@@ -115,8 +119,12 @@ TEventPtr PolledInputHook(int, const TEventPtr& event, void*)
     case EVENT_APPSUSPEND:
         raw.keyDown.fill(0);
         raw.mouseDown.fill(0);
+        raw.keyPressed.fill(0);
+        raw.mousePressed.fill(0);
         break;
     case EVENT_KEYDOWN:
+        if (data >= 0 && data < 256) raw.keyDown[size_t(data)] = raw.keyPressed[size_t(data)] = 1;
+        break;
     case EVENT_KEYREPEAT:
         if (data >= 0 && data < 256) raw.keyDown[size_t(data)] = 1;
         break;
@@ -131,7 +139,10 @@ TEventPtr PolledInputHook(int, const TEventPtr& event, void*)
         break;
     case EVENT_MOUSEDOWN:
     case EVENT_MOUSEUP:
-        if (data >= 1 && data <= 3) raw.mouseDown[size_t(data - 1)] = event->id == EVENT_MOUSEDOWN;
+        if (data >= 1 && data <= 3) {
+            raw.mouseDown[size_t(data - 1)] = event->id == EVENT_MOUSEDOWN;
+            if (event->id == EVENT_MOUSEDOWN) raw.mousePressed[size_t(data - 1)] = 1;
+        }
         raw.mouseX = event->x;
         raw.mouseY = event->y;
         break;

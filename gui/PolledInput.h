@@ -25,6 +25,11 @@ struct TGuiRawInput {
     int mouseX = 0, mouseY = 0;
     int mouseZ = 0; // sum of the wheel notches
     std::array<uint8_t, 3> mouseDown{};
+    // Presses since the last poll: a key or button pressed and released
+    // between two frames (a touchpad tap, a quick key stroke) is still seen
+    // held for one frame.
+    std::array<uint8_t, 256> keyPressed{};
+    std::array<uint8_t, 3> mousePressed{};
     // Ring of typed characters; readIndex .. writeIndex - 1 are pending (at
     // most 256). Both only grow (unsigned wrap-around keeps the distance).
     std::array<int, 256> chars{};
@@ -74,15 +79,15 @@ constexpr int64_t kKeyRepeatInterval = 40;
 constexpr int64_t kCharRepeatInterval = 5000;
 
 // Clears the buttons' and keys' down, previous down and hit flags (and the
-// buttons' previous hit). Positions, the character, the repeat state and the
-// raw input are left alone.
+// buttons' previous hit) and the presses not polled yet. Positions, the
+// character, the repeat state and what the raw input holds down are left alone.
 void ResetInput();
 // Builds GuiFrameInput from GuiRawInput, with the time read once from
 // MilliSecs() and the size of the current drawing target.
 void PollInput();
 
 // Feeds one event into GuiRawInput and returns it unchanged (an event hook):
-// key down/up/repeat set the key's flag; characters go into the ring while
+// key down/up/repeat set the key's flag (a down also notes the press); characters go into the ring while
 // fewer than 256 are pending (later ones are dropped); mouse down/up set the
 // button's flag and, like a move, the position; the wheel adds its notches;
 // terminate sets the flag. When the program loses the focus (suspend) every

@@ -149,6 +149,33 @@ TEST_F(PolledInput, MouseHitOnlyInThePressFrameAndDeltas)
     EXPECT_EQ(GuiFrameInput.mouseHit[0], 0);
 }
 
+TEST_F(PolledInput, PressAndReleaseBetweenTwoPollsAreSeenOnce)
+{
+    // A touchpad tap or a quick key stroke: both events arrive before the
+    // next frame. The frame sees the press, the next one the release.
+    PollInput();
+    Press(5, 5);
+    Release(5, 5);
+    KeyDown(8);
+    KeyUp(8);
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.mouseDown[0], 1);
+    EXPECT_EQ(GuiFrameInput.mouseHit[0], 1);
+    EXPECT_EQ(GuiFrameInput.keyHit[8], 1);
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
+    EXPECT_EQ(GuiFrameInput.mouseDownBefore[0], 1);
+    EXPECT_EQ(GuiFrameInput.keyDown[8], 0);
+    EXPECT_EQ(GuiFrameInput.keyHit[8], 0);
+
+    // A reset (a menu took the input) forgets presses not polled yet.
+    Press(5, 5);
+    Release(5, 5);
+    ResetInput();
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.mouseHit[0], 0);
+}
+
 TEST_F(PolledInput, FocusLossReleasesKeysAndButtons)
 {
     KeyDown(8);
