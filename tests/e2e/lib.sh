@@ -23,7 +23,7 @@ qv_start_x() {
   command -v Xvfb >/dev/null || qv_fail "Xvfb is not installed"
   local fdfile="$QV_E2E_DIR/xvfb.display" i n
   : >"$fdfile"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fdfile" >"$QV_E2E_DIR/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fdfile" >"$QV_E2E_DIR/xvfb.log" 2>&1 &
   QV_XVFB_PID=$!
   for i in $(seq 1 100); do
     n=$(tr -dc '0-9' <"$fdfile")
