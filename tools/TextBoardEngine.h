@@ -41,7 +41,7 @@ class TScriptHost;
 class TTextBoardEngine;
 using TTextBoardEnginePtr = std::shared_ptr<TTextBoardEngine>;
 
-// The parts of a Lua error text: "chunk:line:message", where double-quoted
+// A Lua error text read as "chunk:line:message", where double-quoted
 // parts of the chunk name may hold colons. A text of another form is the
 // message as a whole, with line 0. The message is trimmed.
 struct TScriptError {
