@@ -11,13 +11,6 @@ saved="$QV_E2E_DIR/and gate.qvx2"
 
 qv_start_editor
 
-# Mean brightness (0..1) of a 16x16 square around a point of the main window.
-brightness() {
-  local shot="$QV_E2E_DIR/$1.png"
-  qv_screenshot "$shot"
-  convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
-}
-
 qv_place "toggle" 20 160
 qv_place "AND gate" 100 160
 qv_place "LED" 160 160
@@ -33,10 +26,10 @@ qv_at 120 160; qv_at 140 160
 qv_wait_log "set wire" 3
 xdotool key Escape
 sleep 0.3
-dark=$(brightness dark 160 160)
+dark=$(qv_brightness dark 160 160)
 qv_at 20 160   # the switch
 for i in $(seq 1 20); do
-  lit=$(brightness lit 160 160)
+  lit=$(qv_brightness lit 160 160)
   awk -v d="$dark" -v l="$lit" 'BEGIN { exit !(l > d + 0.15) }' && break
   sleep 0.2
 done

@@ -22,13 +22,6 @@ read -r wx wy < <(qv_window_pos "$main")
 qv_wait_window "and gate nets" 20 >/dev/null || qv_fail "the board did not open: $(tail -n 20 "$out")"
 sleep 2.5   # the greeting picture fades out
 
-# Mean brightness (0..1) of a 16x16 square around a point of the main window.
-brightness() {
-  local shot="$QV_E2E_DIR/$1.png"
-  qv_screenshot "$shot"
-  convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
-}
-
 # The IC tool, moved off the board.
 xdotool windowfocus "$main" key F8
 tool=$(qv_wait_window "Define IC" 10) || qv_fail "the IC tool did not open: $(tail -n 20 "$out")"
@@ -106,22 +99,22 @@ sleep 0.5
 lamp_lit() {
   local before=$1 name=$2 i
   for i in $(seq 1 20); do
-    now=$(brightness "$name" 280 200)
+    now=$(qv_brightness "$name" 280 200)
     awk -v d="$before" -v l="$now" 'BEGIN { exit !(l > d + 0.15) }' && return 0
     sleep 0.2
   done
   return 1
 }
-dark=$(brightness dark 280 200)
+dark=$(qv_brightness dark 280 200)
 qv_at 100 200   # one switch: AND stays off
 sleep 1
-one=$(brightness one 280 200)
+one=$(qv_brightness one 280 200)
 awk -v d="$dark" -v l="$one" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp lit with one input on ($dark -> $one)"
 qv_at 100 280   # both switches: the lamp lights
 lamp_lit "$dark" both || qv_fail "the lamp did not light with both inputs on (brightness $dark -> $now)"
 qv_at 100 200   # one off again: dark
 sleep 1
-again=$(brightness again 280 200)
+again=$(qv_brightness again 280 200)
 awk -v d="$dark" -v l="$again" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp stayed lit ($dark -> $again)"
 
 # A caption: add one (F5 and a click), open it with a double click, type.

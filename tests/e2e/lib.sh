@@ -141,6 +141,41 @@ qv_start_editor() {
 # Clicks at a point of the main window (the menu bar is at its top).
 qv_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; sleep 0.3; }
 
+# Mean brightness (0..1) of a 16x16 square around the point ($2, $3) of the
+# main window, read from a screenshot kept as $QV_E2E_DIR/$1.png.
+qv_brightness() {
+  local shot="$QV_E2E_DIR/$1.png"
+  qv_screenshot "$shot"
+  convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
+}
+
+# Waits until the lamp at ($2, $3) is lit ($1 = 1: brighter than $dark by
+# 0.15) or dark ($1 = 0: within 0.05 of $dark); fails naming $4, what was done.
+qv_wait_lamp() {
+  local i now
+  for i in $(seq 1 25); do
+    now=$(qv_brightness "lamp" "$2" "$3")
+    if [[ $1 == 1 ]]; then awk -v d="$dark" -v l="$now" 'BEGIN { exit !(l > d + 0.15) }' && return 0
+    else awk -v d="$dark" -v l="$now" 'BEGIN { exit !(l < d + 0.05) }' && return 0; fi
+    sleep 0.2
+  done
+  qv_fail "the lamp at $2,$3 should be $([[ $1 == 1 ]] && echo lit || echo dark) after $4 (brightness $dark -> $now)"
+}
+
+# Prints the id of the program's notice window (400 x 160) once it shows;
+# returns 1 when none shows within 5 seconds.
+qv_wait_notice() {
+  local i id X Y WIDTH HEIGHT SCREEN
+  for i in $(seq 1 50); do
+    for id in $(xdotool search --onlyvisible --pid "$QV_PROGRAM_PID" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      [[ "$WIDTH" == 400 && "$HEIGHT" == 160 ]] && echo "$id" && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits until the program's output holds a line ($2 times; default once).
 qv_wait_log() {
   local i

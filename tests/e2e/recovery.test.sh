@@ -79,15 +79,7 @@ qv_screenshot "$QV_E2E_DIR/console.png"
 xdotool type --delay 20 "menuaction 48"
 xdotool key Return
 qv_wait_log "Succesfull" 2
-notice=""
-for i in $(seq 1 50); do
-  for id in $(xdotool search --onlyvisible --pid "$QV_PROGRAM_PID" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    [[ "$WIDTH" == 400 && "$HEIGHT" == 160 ]] && notice=$id && break 2
-  done
-  sleep 0.1
-done
-[[ -n "$notice" ]] || qv_fail "no notice window: $(tail -n 20 "$out")"
+notice=$(qv_wait_notice) || qv_fail "no notice window: $(tail -n 20 "$out")"
 sleep 1
 qv_screenshot "$QV_E2E_DIR/notice.png"
 eval "$(xdotool getwindowgeometry --shell "$notice")"

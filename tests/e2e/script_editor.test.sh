@@ -64,15 +64,7 @@ qv_wait_log "Script test passed" 2
 
 # ---- import under a name -------------------------------------------------------------------------
 qv_at "$import_x" "$buttons"
-notice=""
-for i in $(seq 1 50); do
-  for id in $(xdotool search --onlyvisible --pid "$QV_PROGRAM_PID" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    [[ "$WIDTH" == 400 && "$HEIGHT" == 160 ]] && notice=$id && break 2
-  done
-  sleep 0.1
-done
-[[ -n "$notice" ]] || qv_fail "no notice asking for a name: $(tail -n 20 "$out")"
+notice=$(qv_wait_notice) || qv_fail "no notice asking for a name: $(tail -n 20 "$out")"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$notice")"
 xdotool mousemove $((X + 347)) $((Y + 140)) click 1
@@ -90,24 +82,6 @@ qv_wait_window "swapper.lua" 10 >/dev/null || qv_fail "the tab is not named afte
 # ---- the new type on a board -----------------------------------------------------------------------
 xdotool windowfocus "$main" key ctrl+n
 qv_wait_log "Add new board"
-
-# Mean brightness (0..1) of a 16x16 square around a point of the main window.
-brightness() {
-  local shot="$QV_E2E_DIR/$1.png"
-  qv_screenshot "$shot"
-  convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
-}
-# Waits until the lamp at ($2, $3) is lit ($1 = 1) or dark ($1 = 0) compared with $dark.
-lamp() {
-  local i now
-  for i in $(seq 1 25); do
-    now=$(brightness "lamp" "$2" "$3")
-    if [[ $1 == 1 ]]; then awk -v d="$dark" -v l="$now" 'BEGIN { exit !(l > d + 0.15) }' && return 0
-    else awk -v d="$dark" -v l="$now" 'BEGIN { exit !(l < d + 0.05) }' && return 0; fi
-    sleep 0.2
-  done
-  qv_fail "the lamp at $2,$3 should be $([[ $1 == 1 ]] && echo lit || echo dark) after $4 ($dark -> $now)"
-}
 
 qv_place "toggle" 20 160
 qv_place "toggle" 20 220
@@ -129,14 +103,14 @@ qv_wait_log "set wire" 4
 xdotool key Escape
 sleep 0.5
 qv_screenshot "$QV_E2E_DIR/wired.png"
-dark=$(brightness dark 200 160)
+dark=$(qv_brightness dark 200 160)
 qv_at 20 160
-lamp 1 200 220 "the first switch (the lower lamp)"
-lamp 0 200 160 "the first switch (the upper lamp)"
+qv_wait_lamp 1 200 220 "the first switch (the lower lamp)"
+qv_wait_lamp 0 200 160 "the first switch (the upper lamp)"
 qv_at 20 160
 qv_at 20 220
-lamp 1 200 160 "the second switch (the upper lamp)"
-lamp 0 200 220 "the second switch (the lower lamp)"
+qv_wait_lamp 1 200 160 "the second switch (the upper lamp)"
+qv_wait_lamp 0 200 220 "the second switch (the lower lamp)"
 grep -qF "Error in lua device" "$out" && qv_fail "the script reported errors: $(grep -F "Error in lua" "$out")"
 
 # ---- closed and opened again ------------------------------------------------------------------------

@@ -31,24 +31,6 @@ LUA
 qv_start_editor
 grep -qF "Draft '\$e2exor'" "$out" && qv_fail "the script was refused: $(grep -F e2exor "$out")"
 
-# Mean brightness (0..1) of a 16x16 square around a point of the main window.
-brightness() {
-  local shot="$QV_E2E_DIR/$1.png"
-  qv_screenshot "$shot"
-  convert "$shot" -crop 16x16+$((wx + $2 - 8))+$((wy + $3 - 8)) +repage -colorspace gray -format "%[fx:mean]" info:
-}
-# Waits until the lamp is lit ($1 = 1) or dark ($1 = 0) compared with $dark.
-lamp() {
-  local i now
-  for i in $(seq 1 25); do
-    now=$(brightness "lamp$2" 160 160)
-    if [[ $1 == 1 ]]; then awk -v d="$dark" -v l="$now" 'BEGIN { exit !(l > d + 0.15) }' && return 0
-    else awk -v d="$dark" -v l="$now" 'BEGIN { exit !(l < d + 0.05) }' && return 0; fi
-    sleep 0.2
-  done
-  qv_fail "the lamp should be $([[ $1 == 1 ]] && echo lit || echo dark) after $2 (brightness $dark -> $now)"
-}
-
 qv_place "toggle" 20 160
 qv_place "toggle" 20 220
 qv_place "Script XOR" 100 160
@@ -71,12 +53,12 @@ qv_at 120 160; qv_at 140 160
 qv_wait_log "set wire" 3
 xdotool key Escape
 sleep 0.5
-dark=$(brightness dark 160 160)
+dark=$(qv_brightness dark 160 160)
 
-qv_at 20 160; lamp 1 "the first switch"
-qv_at 20 220; lamp 0 "both switches"
-qv_at 20 160; lamp 1 "the second switch alone"
-qv_at 20 220; lamp 0 "no switch"
+qv_at 20 160; qv_wait_lamp 1 160 160 "the first switch"
+qv_at 20 220; qv_wait_lamp 0 160 160 "both switches"
+qv_at 20 160; qv_wait_lamp 1 160 160 "the second switch alone"
+qv_at 20 220; qv_wait_lamp 0 160 160 "no switch"
 grep -qF "Error in lua device" "$out" && qv_fail "the script reported errors: $(grep -F "Error in lua" "$out")"
 
 # The hostile board: opened through the open dialog.
