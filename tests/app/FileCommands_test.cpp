@@ -9,6 +9,8 @@
 #include "platform/Pixmap.h"
 #include "platform/qt/Gui.h"
 
+#include "ScriptedDialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,36 +18,6 @@
 #include <thread>
 
 namespace {
-
-class Scripted : public TSystemDialogs {
-public:
-    std::deque<std::string> files;
-    std::deque<int> answers;   // Proceed and Confirm
-    std::vector<std::string> notices;
-    int fileRequests = 0;
-    std::string lastStart;   // the initial path of the last file request
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string& initialPath) override
-    {
-        ++fileRequests;
-        lastStart = initialPath;
-        if (files.empty()) return "";
-        auto f = files.front();
-        files.pop_front();
-        return f;
-    }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int next(int fallback)
-    {
-        if (answers.empty()) return fallback;
-        int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    int Confirm(const std::string&, bool) override { return next(0); }
-    int Proceed(const std::string&, bool) override { return next(-1); }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
 
 class FileCommandsTest : public ::testing::Test {
 protected:
@@ -57,7 +29,7 @@ protected:
         ASSERT_TRUE(CreateDir(dir_, true));
         oldDir_ = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<Scripted>();
+        dialogs_ = std::make_shared<TScriptedDialogs>();
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         app_ = TApp::CreateBare();
@@ -88,7 +60,7 @@ protected:
     }
 
     std::string dir_, oldDir_;
-    std::shared_ptr<Scripted> dialogs_;
+    std::shared_ptr<TScriptedDialogs> dialogs_;
     TLog log_;
     TApp* app_ = nullptr;
 };

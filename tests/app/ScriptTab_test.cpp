@@ -14,45 +14,13 @@
 #include "platform/qt/Gui.h"
 #include "tools/TextBoardEngine.h"
 
+#include "ScriptedDialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 
 namespace {
-
-class Dialogs : public TSystemDialogs {
-public:
-    std::deque<std::string> files;
-    std::deque<int> answers;   // Proceed and Confirm
-    std::vector<std::string> questions, notices;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override
-    {
-        if (files.empty()) return "";
-        auto f = files.front();
-        files.pop_front();
-        return f;
-    }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int next(int fallback)
-    {
-        if (answers.empty()) return fallback;
-        int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    int Confirm(const std::string& q, bool) override
-    {
-        questions.push_back(q);
-        return next(0);
-    }
-    int Proceed(const std::string& q, bool) override
-    {
-        questions.push_back(q);
-        return next(-1);
-    }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
 
 class ScriptTabTest : public ::testing::Test {
 protected:
@@ -64,7 +32,7 @@ protected:
         ASSERT_TRUE(CreateDir(dir_, true));
         oldDir_ = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<Dialogs>();
+        dialogs_ = std::make_shared<TScriptedDialogs>();
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         SetMilliSecsSource([this] { return now_; });
@@ -103,7 +71,7 @@ protected:
 
     std::string dir_, oldDir_, clip_;
     int64_t now_ = 1000000;
-    std::shared_ptr<Dialogs> dialogs_;
+    std::shared_ptr<TScriptedDialogs> dialogs_;
     TLog log_;
     TApp* app_ = nullptr;
 };
