@@ -412,4 +412,29 @@ TEST_F(TextArea, SkinDrawsTheCaretOrTheSelection)
     EXPECT_EQ(first.state.blend, BLEND_SHADE);
 }
 
+TEST_F(TextArea, ASelectionIsDrawnForTheRowsInViewOnly)
+{
+    // 1000 rows of 16 pixels in an area 100 high: at most 7 rows show.
+    TTextAreaPtr a = TTextArea::Create(ContentOf(std::vector<std::string>(1000, "abc")), 10, 10, 200, 100);
+    TSkinPtr skin = std::make_shared<TSkin>();
+    skin->TextMarked = TColor::Create(220, 220, 220, 1);
+    a->Skin = skin;
+    a->clicked = 1;
+    a->Content()->Draw(0, 0, 0, 0, -1, -1);
+    a->cmdSelectAll();
+    a->pos2 = {3, 1000000}; // an anchor far past the last row counts as its end
+    for (float moveY : {0.0f, 8000.0f}) {
+        a->MoveY = moveY;
+        g.Clear();
+        a->Draw();
+        const std::vector<TDrawCall> bands = g.Calls(TDrawOp::Rect);
+        EXPECT_GE(bands.size(), 6u) << moveY;
+        EXPECT_LE(bands.size(), 8u) << moveY;
+        for (const TDrawCall& b : bands) {
+            EXPECT_GT(b.y + b.h, 10) << moveY;
+            EXPECT_LT(b.y, 110) << moveY;
+        }
+    }
+}
+
 } // namespace
