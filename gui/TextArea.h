@@ -14,6 +14,11 @@
 //   11 a completion inserted (set by the script editor)
 // With code set, Enter copies the line's leading spaces into the new line.
 // The content always keeps at least one line.
+//
+// Up and Down keep the caret's column past the end of a shorter line (so it
+// comes back on a longer one); every edit works on the caret and anchor
+// moved onto the text first, and the anchor is moved onto the text every
+// frame. A line at its maxchars takes no typed character.
 #pragma once
 
 #include "gui/Content.h"

@@ -14,9 +14,10 @@
 //
 // Undo: the board takes a text snapshot at most every kSnapshotSpacingMs
 // while the text changes ("lua_" files in the history folder: the caret and
-// anchor as four little-endian int32, then the lines). The snapshot an undo
-// takes of the current state holds the editor's current lines, so a redo
-// never loses typing.
+// anchor as they stood with those lines, as four little-endian int32, then
+// the lines). Restored positions are moved onto the restored lines. The
+// snapshot an undo takes of the current state holds the editor's current
+// lines, so a redo never loses typing.
 //
 // Files: one line per line, CR LF after every line (the last one too), one
 // byte per character; reading drops the CR before an LF and turns every tab
