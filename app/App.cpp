@@ -11,6 +11,7 @@
 #include "circuit/KeyTable.h"
 #include "circuit/WirelessChannels.h"
 #include "gui/Clipboard.h"
+#include "gui/PolledInput.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -374,6 +375,8 @@ int TApp::setNewBoard(int index, int selectDefault, int saveOld)
     }
     // The caption tool edits a caption of the board that was current.
     if (captionTool && captionTool->isOpen() && tabBoards[size_t(index)] != board) captionTool->Close();
+    // Keys and clicks so far belong to the tab that was current.
+    if (tabBoards[size_t(index)] != board) DropPendingInput();
     currentTab = index;
     board = tabBoards[size_t(index)];
     xMove = tabXMove[size_t(index)];

@@ -15,6 +15,7 @@
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
 #include "tools/ICTool.h"
+#include "tools/TextBoardEngine.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -44,11 +45,13 @@ std::string comparablePath(const std::string& path)
 
 void errorNotice(const std::string& text) { ::Notify(text, true); }
 
-// Writes the current board to path (".qvx" becomes ".qvx2"). 1 on success;
-// *saved receives the path written.
+// Writes the current board to path (".qvx" becomes ".qvx2"; a script's name
+// without an extension gets ".lua"). 1 on success; *saved receives the path
+// written.
 int saveCurrentBoard(TApp& app, std::string path, std::string* saved)
 {
     if (endsWith(path, ".qvx")) path += "2";
+    if (app.board->_filetype == 1) path = TTextBoardEngine::scriptFileName(path);
     app.setLoadingWindow(1);
     DebugLog("Start saving of '" + path + "'");
     int ok = app.board->writeToFile(path, 1);

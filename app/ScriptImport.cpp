@@ -31,7 +31,8 @@ int TApp::luaImportScript(const TBoardEnginePtr& tab)
 {
     if (!DirExists(scriptsFolder)) CreateDir(scriptsFolder, false);
     if (!tab || tab != board || tabBoards.empty()) return 0;
-    const std::string name = StripDir(getLastSavepath());
+    std::string name = StripDir(getLastSavepath());
+    if (!name.empty()) name = TTextBoardEngine::scriptFileName(name);
     const std::string target = std::string(scriptsFolder) + "/" + name;
     DebugLog("Import lua script to '" + target + "'");
     if (!name.empty() && FileType(target) == FILETYPE_NONE) {

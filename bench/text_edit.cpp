@@ -5,6 +5,8 @@
 //                      and the drawing of the visible lines (target: under 8 ms)
 //   BM_FullHighlight   the function search and the highlighting of every line
 //                      (target: under 100 ms)
+//   BM_DrawAllSelected one frame (Update and drawing) with the whole text
+//                      selected (Ctrl+A), the view in the middle (target: under 5 ms)
 #include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "gui/PolledInput.h"
@@ -111,6 +113,24 @@ void BM_FullHighlight(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullHighlight)->Unit(benchmark::kMillisecond);
+
+void BM_DrawAllSelected(benchmark::State& state)
+{
+    TEditor e;
+    e.area->cmdSelectAll(); // Ctrl+A
+    GuiFrameInput = TGuiFrameInput();
+    e.area->Update();
+    e.area->sl1->Status = e.area->sl1->from / 2; // the view in the middle of the text
+    for (auto _ : state) {
+        GuiFrameInput = TGuiFrameInput();
+        GuiFrameInput.mouseX = GuiFrameInput.mouseY = -1;
+        e.area->Update();
+        e.g.Cls();
+        e.area->Draw();
+    }
+    state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawAllSelected)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

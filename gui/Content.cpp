@@ -24,6 +24,14 @@ void TContent::EnsureLine()
 
 int TContent::RowOf(int row) const { return std::clamp(row, 0, std::max(0, LineCount() - 1)); }
 
+TTextPos TContent::ClampPos(TTextPos pos) const
+{
+    if (LineList.empty()) return {0, 0};
+    pos.row = RowOf(pos.row);
+    pos.column = std::clamp(pos.column, 0, LineList[size_t(pos.row)]->Volume);
+    return pos;
+}
+
 TTextLinePtr TContent::GetTTextLine(int row) const
 {
     if (LineList.empty()) return nullptr;
@@ -85,10 +93,15 @@ std::optional<TTextPoint> TContent::GetRealPos(float x, float y, float bandW, fl
     if (LineList.empty()) return std::nullopt;
     row = RowOf(row);
     for (int r = 0; r < row; ++r) y += LineList[size_t(r)]->h;
-    const TTextLine& line = *LineList[size_t(row)];
+    return TTextPoint{ColumnX(x, bandW, column, row), y};
+}
+
+float TContent::ColumnX(float x, float bandW, int column, int row) const
+{
+    if (LineList.empty()) return x;
+    const TTextLine& line = *LineList[size_t(RowOf(row))];
     if (column < 0) column = line.Volume;
-    const float lx = line.GetRealPos(0, 0, bandW, line.h, column) + x + WideShift(line, bandW);
-    return TTextPoint{lx, y};
+    return line.GetRealPos(0, 0, bandW, line.h, column) + x + WideShift(line, bandW);
 }
 
 TTextPos TContent::GetPos(float x, float y, float bandW, float bandH, float px, float py)

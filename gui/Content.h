@@ -43,6 +43,9 @@ public:
     // Adds one empty line to a content without lines.
     void EnsureLine();
     int LineCount() const { return int(LineList.size()); }
+    // The position moved onto the text: row within the lines, column within
+    // that row's length ([0, 0] without lines).
+    TTextPos ClampPos(TTextPos pos) const;
 
     // Draws the lines from (x, y); lines wholly outside clipTop ..
     // clipTop + clipHeight (both >= 0) are skipped but keep their height.
@@ -54,6 +57,10 @@ public:
     // Pixel position of the caret before position column + 1 of row (row
     // clamped; column -1: the line end); none without lines.
     std::optional<TTextPoint> GetRealPos(float x, float y, float w, float h, int column, int row) const;
+    // The x of the caret before position column + 1 of row (row clamped;
+    // column -1: the line end) for lines drawn from x in a band w wide;
+    // x itself without lines.
+    float ColumnX(float x, float w, int column, int row) const;
     // The line at row (clamped); null without lines.
     TTextLinePtr GetTTextLine(int row) const;
     // The position under the pixel (px, py); a content without lines gets one.

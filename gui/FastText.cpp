@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
+#include "platform/TextCodec.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -154,7 +155,34 @@ TImagePtr TFastText::getImageForTextAndFont(const std::string& text, int ttl)
 int TFastText::drawStaticText(const std::string& text, float x, float y, int ttl)
 {
     if (text.empty()) return 0;
-    DrawImage(getImageForTextAndFont(text, ttl), x, y, 0);
+    if (text.size() <= kPieceBytes || text.find('\n') != std::string::npos) {
+        DrawImage(getImageForTextAndFont(text, ttl), x, y, 0);
+        return 0;
+    }
+    // The renderer moves its pen by whole pixels a glyph, so a piece drawn at
+    // the pen position of its first character lands where the whole text
+    // would have put it.
+    const TFontGlyphs glyphs(*CurrentGraphics().EffectiveFont());
+    const std::u32string codes = Utf8ToCodepoints(text);
+    size_t start = 0;
+    int64_t pen = 0, pieceW = 0;
+    auto flush = [&](size_t end) {
+        if (end > start)
+            DrawImage(getImageForTextAndFont(CodepointsToUtf8(codes.substr(start, end - start)), ttl),
+                      x + float(pen), y, 0);
+        pen += pieceW;
+        pieceW = 0;
+        start = end;
+    };
+    for (size_t i = 0; i < codes.size(); ++i) {
+        int64_t advance = 0;
+        const int index = glyphs.CharToGlyph(codes[i]);
+        if (index >= 0)
+            if (const TGlyph* g = glyphs.LoadGlyph(index)) advance = int64_t(g->advance);
+        if (i - start == kPieceChars || (i > start && pieceW + advance > kPieceWidth)) flush(i);
+        pieceW += advance;
+    }
+    flush(codes.size());
     return 0;
 }
 

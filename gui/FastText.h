@@ -57,6 +57,14 @@ public:
     // Collection passes are at least this far apart.
     static constexpr int64_t kPassInterval = 100;
 
+    // A one-line text longer than this many bytes is drawn as pieces of at
+    // most kPieceChars characters and kPieceWidth pixels, each cached on its
+    // own and placed where the whole text would put it; so a text too wide
+    // for one picture is drawn all the same.
+    static constexpr size_t kPieceBytes = 256;
+    static constexpr size_t kPieceChars = 256;
+    static constexpr int64_t kPieceWidth = 2048;
+
     // Draws the text in the current image font with its top-left corner at
     // (x, y), rendering it on the first call; ttl = collection passes it
     // survives without a draw. Nothing for "". Returns 0.

@@ -3,6 +3,8 @@
 #include "gui/PolledInput.h"
 #include "gui/Skin.h"
 
+#include <algorithm>
+
 TListBoxPtr TListBox::Create(float x, float y, float w, float h, const TPMGadgetPtr& parent)
 {
     auto l = Make<TListBox>(x, y, w, h, parent);
@@ -83,7 +85,7 @@ int TListBox::CounTPMGadgetItems() const { return int(Itemlist.size()); }
 
 void TListBox::SetLayout(float visibleHeight, float totalHeight)
 {
-    Slider->view = visibleHeight;
+    Slider->view = std::max(0.0f, visibleHeight); // a list lower than its margins shows nothing
     Slider->from = totalHeight;
     if (showEnd_) Slider->Status = Slider->MaxStatus();
     showEnd_ = false;
@@ -119,7 +121,8 @@ int TListBox::Update()
             else if (in.keyHit[GUI_KEY_UP]) MoveSelection(-1);
         }
     }
-    if (Slider->view >= Slider->from) {
+    if (Slider->view >= Slider->from || !(Slider->from > 0)) {
+        // Everything fits (an empty list lower than its margins included).
         Slider->Disable();
         ymove = 0;
     } else {

@@ -22,6 +22,22 @@ void ResetInput()
     GuiRawInput.mousePressed.fill(0);
 }
 
+void DropPendingInput()
+{
+    TGuiRawInput& raw = GuiRawInput;
+    TGuiFrameInput& in = GuiFrameInput;
+    raw.readIndex = raw.writeIndex;
+    raw.keyPressed.fill(0);
+    raw.mousePressed.fill(0);
+    in.keyDown = raw.keyDown;
+    in.mouseDown = raw.mouseDown;
+    in.keyHit.fill(0);
+    in.mouseHit.fill(0);
+    in.character = 0;
+    in.charRepeatKey = -1;
+    in.keyRepeatKey = -1;
+}
+
 namespace {
 // Character repeat of key k: starts on the press of a key that typed this
 // frame's character, then fills frames without a typed character of their

@@ -82,6 +82,11 @@ constexpr int64_t kCharRepeatInterval = 5000;
 // buttons' previous hit) and the presses not polled yet. Positions, the
 // character, the repeat state and what the raw input holds down are left alone.
 void ResetInput();
+// Hands the input over to a new owner (the input so far belonged to another
+// one): pending characters are dropped, presses not polled yet are
+// forgotten, repeats end, and what is held now counts as held in the
+// previous frame, so that it gives no hit when polled next.
+void DropPendingInput();
 // Builds GuiFrameInput from GuiRawInput, with the time read once from
 // MilliSecs() and the size of the current drawing target.
 void PollInput();

@@ -354,17 +354,23 @@ int TSkin::DrawTextArea(TTextArea& t)
     TTextPos a = t.pos1, b = t.pos2;
     const bool valid1 = a.column >= 0 && a.row >= 0, valid2 = b.column >= 0 && b.row >= 0;
     if (valid1 && valid2 && a != b && focused) {
+        a = content->ClampPos(a);
+        b = content->ClampPos(b);
         if (b.row < a.row || (b.row == a.row && b.column < a.column)) std::swap(a, b);
-        auto band = [&](int row, int from, int to, float extra) {
-            const TTextPoint l = at(from, row), r = at(to, row);
-            Shade(TextMarked, l.x - 1, l.y + 3, r.x - l.x + extra, L(row));
-        };
-        if (a.row == b.row) {
-            band(a.row, a.column, b.column, 0);
-        } else {
-            band(a.row, a.column, -1, 0);
-            for (int r = a.row + 1; r < b.row; ++r) band(r, 0, -1, 1);
-            band(b.row, 0, b.column, 0);
+        // One band a selected row, only for the rows in view; row tops are
+        // summed once on the way down.
+        const float left = x + 4 - t.MoveX, bandW = w - 8;
+        float top = y - t.MoveY;
+        for (int row = 0; row <= b.row && top <= y + H; ++row) {
+            const TTextLine& line = *content->LineList[size_t(row)];
+            if (row >= a.row && top + line.h >= y) {
+                const int from = row == a.row ? a.column : 0, to = row == b.row ? b.column : line.Volume;
+                const float lx = content->ColumnX(left, bandW, from, row);
+                const float rx = content->ColumnX(left, bandW, to, row);
+                const float extra = row > a.row && row < b.row ? 1 : 0;
+                Shade(TextMarked, lx - 1, top + 3, rx - lx + extra, line.h);
+            }
+            top += line.h;
         }
     } else if (valid1 && focused && t.editable && CaretShown(t.ms, t.FPS)) {
         const TTextPoint p = at(a.column, a.row);

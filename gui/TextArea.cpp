@@ -121,6 +121,7 @@ int TTextArea::cmdSelectAll()
 int TTextArea::cmdCopy()
 {
     if (!textIsSelected()) return 0;
+    ClampSelection();
     GuiClipList = Content()->GetTextLine(pos1, pos2);
     CopyTextListToClipboard(GuiClipList);
     event = 1;
@@ -223,16 +224,18 @@ int TTextArea::Foku()
 
 void TTextArea::RestartBlink() { ms = MilliSecs() - int64_t(FPS > 0 ? 500 / FPS : 0); }
 
-void TTextArea::ClampCaret()
+void TTextArea::ClampCaret() { pos1 = Content()->ClampPos(pos1); }
+
+void TTextArea::ClampSelection()
 {
-    TContentPtr c = Content();
-    pos1.row = std::clamp(pos1.row, 0, c->LineCount() - 1);
-    pos1.column = std::clamp(pos1.column, 0, c->LineList[size_t(pos1.row)]->Volume);
+    ClampCaret();
+    if (textIsSelected()) pos2 = Content()->ClampPos(pos2);
 }
 
 void TTextArea::RemoveSelection()
 {
     if (!textIsSelected()) return;
+    ClampSelection();
     pos1 = Content()->Remove(pos1, pos2);
     pos2 = {-1, -1};
 }
@@ -260,14 +263,30 @@ void TTextArea::Keyboard()
     if ((ch > 31 || ch == 13) && editable) {
         RemoveSelection();
         ClampCaret();
-        c->AddPlace(std::string(1, ch == 13 ? '\r' : TypedChar(ch)), pos1, code);
-        pos1.column += 1;
-        edited(2);
+        TTextLine& line = *c->LineList[size_t(pos1.row)];
+        const int limit = line.maxchars;
+        if (ch != 13 && limit >= 0 && line.Volume >= limit) {
+            // A full line takes no more characters; its text stays whole.
+            event = kEventLineFull;
+        } else {
+            // A line break takes nothing off a full line.
+            if (ch == 13) line.maxchars = -1;
+            c->AddPlace(std::string(1, ch == 13 ? '\r' : TypedChar(ch)), pos1, code);
+            if (ch == 13)
+                for (int r : {pos1.row, pos1.row + 1})
+                    if (r < c->LineCount()) c->LineList[size_t(r)]->maxchars = limit;
+            pos1.column += 1;
+            edited(2);
+        }
     } else if (in.keyHit[GUI_KEY_BACKSPACE] && editable) {
+        // Edits work on the caret as it stands in the text (Up and Down keep
+        // a column past a shorter line's end).
+        ClampSelection();
         if (textIsSelected()) RemoveSelection();
         else pos1 = c->Remove({pos1.column - 1, pos1.row}, pos1);
         edited(3);
     } else if (in.keyHit[46] && editable) {
+        ClampSelection();
         if (textIsSelected()) RemoveSelection();
         else pos1 = c->Remove(pos1, {pos1.column + 1, pos1.row});
         edited(4);
@@ -288,7 +307,7 @@ void TTextArea::Keyboard()
             }
         if (key) {
             if (!shift) pos2 = {-1, -1};
-            else if (pos2.column < 0) pos2 = pos1;
+            else if (pos2.column < 0) pos2 = c->ClampPos(pos1);
             if (key == 37 || key == 39) {
                 ClampCaret();
                 pos1.column += key == 37 ? -1 : 1;
@@ -346,6 +365,7 @@ int TTextArea::Update()
         // Every frame: a valid caret and selection, scroll offsets in range.
         if (pos1.column >= 0 && pos1.row < 0) pos1.row = 0;
         if (pos1.row >= c->LineCount()) pos1.row = c->LineCount() - 1;
+        if (textIsSelected()) pos2 = c->ClampPos(pos2);
         if (pos2 == pos1) pos2 = {-1, -1};
         const float W = c->w, H = c->h;
         MoveX = std::max(0.0f, std::min(MoveX, W - w + 6));

@@ -10,9 +10,15 @@
 //   1 select all, copy, copy all, cut     2 a character or Enter typed
 //   3 Backspace                           4 Delete
 //   5 paste                               6 caret, selection, focus or scroll changed
+//   7 a typed character refused: the caret's line is full (maxchars)
 //   11 a completion inserted (set by the script editor)
 // With code set, Enter copies the line's leading spaces into the new line.
 // The content always keeps at least one line.
+//
+// Up and Down keep the caret's column past the end of a shorter line (so it
+// comes back on a longer one); every edit works on the caret and anchor
+// moved onto the text first, and the anchor is moved onto the text every
+// frame. A line at its maxchars takes no typed character.
 #pragma once
 
 #include "gui/Content.h"
@@ -40,6 +46,8 @@ public:
     int event = 0;
     int code = 0;       // auto-indentation
     int errorLine = -1; // row the skin marks; -1 none
+
+    static constexpr int kEventLineFull = 7;
 
     // A new area over content (a new empty one when null), appended to the
     // active gadget list after its two sliders.
@@ -86,6 +94,8 @@ private:
     void Keyboard();
     void RemoveSelection();
     void ClampCaret();
+    // The caret and the anchor moved onto the text.
+    void ClampSelection();
     void RestartBlink();
     TTextPos PositionUnderMouse();
 };

@@ -113,10 +113,13 @@ void TTextField::Keyboard()
     const int length = line->Volume;
     if (ch > 31 && editable) {
         RemoveSelection();
-        const TText& d = DefaultText;
-        line->AddPlace(TText::Create(std::string(1, TypedChar(ch)), d.font, d.r, d.g, d.b, d.a), pos1);
-        line->Defrag();
-        pos1 = std::min(pos1 + 1, line->Volume);
+        // A full line takes no more characters; its text stays whole.
+        if (line->maxchars < 0 || line->Volume < line->maxchars) {
+            const TText& d = DefaultText;
+            line->AddPlace(TText::Create(std::string(1, TypedChar(ch)), d.font, d.r, d.g, d.b, d.a), pos1);
+            line->Defrag();
+            pos1 = std::min(pos1 + 1, line->Volume);
+        }
         pos2 = -1;
         RestartBlink();
     } else if (ch == 1) {

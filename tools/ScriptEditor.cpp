@@ -437,7 +437,14 @@ void TScriptEditor::Update(int x, int y, int, int down, int, int)
     }
 
     const int event = textarea->event;
-    if (event > 0 && event != 6) {
+    if (event == TTextArea::kEventLineFull) {
+        // Typing was refused: the status line says why.
+        textarea->event = 0;
+        const TTextPos at = textarea->Content()->ClampPos(textarea->pos1);
+        const int limit = textarea->Content()->LineList[size_t(at.row)]->maxchars;
+        setError(1, "Line " + std::to_string(at.row + 1) + " is full (" + std::to_string(limit) + " characters)",
+                 at.row + 1);
+    } else if (event > 0 && event != 6) {
         textarea->event = 0;
         changed = 1;
         onUpdateHighlight = 1;

@@ -75,12 +75,17 @@ int readLE(TStream& s)
     return int(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
 }
 
-// A text position from a snapshot: column -1 stands for "none" (the anchor);
-// anything else below 0 becomes 0.
-TTextPos snapshotPos(int column, int row)
+// A text position from a snapshot, moved onto the restored text; column -1
+// stands for "none" (the anchor).
+TTextPos snapshotPos(const TContent& text, int column, int row)
 {
     if (column < 0) return {-1, -1};
-    return {column, std::max(row, 0)};
+    return text.ClampPos({column, row});
+}
+
+void writeLines(TStream& stream, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) stream.WriteRawLine(line);
 }
 
 } // namespace
@@ -144,6 +149,12 @@ void TTextBoardEngine::setDefaultText()
 {
     myText = TDefaultLuaScript::generate();
     editor->setArrText(myText);
+    myPos = caret();
+}
+
+std::string TTextBoardEngine::scriptFileName(const std::string& path)
+{
+    return ExtractExt(StripDir(path)).empty() ? path + ".lua" : path;
 }
 
 std::string TTextBoardEngine::getSource() const { return Latin1ToUtf8(editor->GetText()); }
@@ -185,14 +196,14 @@ int TTextBoardEngine::_saveChange(const std::string& path)
     if (!file) return 0;
     // A snapshot before an edit holds the state the edit started from; the
     // one an undo takes holds the state the undo leaves (redo comes back to it).
-    std::array<int, 4> pos = lastPos;
     if (savingUndone_) {
         myText = editor->getArrText();
-        pos = caret();
+        myPos = caret();
     }
-    for (int v : pos) writeLE(*file, v);
+    for (int v : myPos) writeLE(*file, v);
     const int ok = WriteToStream(*file);
     myText = editor->getArrText();
+    myPos = caret();
     const bool written = file->Flush() && !file->WriteFailed();
     file->Close();
     if (!written) {
@@ -216,11 +227,12 @@ int TTextBoardEngine::loadChange(const std::string& path)
     _fileSize = file->Size();
     const int ok = ReadFromStream(*file);
     TTextArea& area = *editor->textarea;
-    area.pos1 = snapshotPos(pos[0], pos[1]);
+    const TContent& text = *area.Content();
+    area.pos1 = snapshotPos(text, pos[0], pos[1]);
     if (area.pos1.column < 0) area.pos1 = {0, 0};
-    area.pos2 = snapshotPos(pos[2], pos[3]);
+    area.pos2 = snapshotPos(text, pos[2], pos[3]);
     lastText = editor->GetText();
-    lastPos = caret();
+    lastPos = myPos = caret();
     DebugLog(std::to_string(pos[0]) + "," + std::to_string(pos[1]) + "," + std::to_string(pos[2]) + "," +
              std::to_string(pos[3]));
     return ok;
@@ -254,7 +266,7 @@ int TTextBoardEngine::readFromFile(const std::string& path)
     _fileSize = file->Size();
     const int ok = ReadFromStream(*file);
     lastText = editor->GetText();
-    lastPos = caret();
+    lastPos = myPos = caret();
     // An opened script is not run until it is edited or tried.
     editor->changed = 0;
     tested_ = 0;
@@ -266,23 +278,27 @@ int TTextBoardEngine::readFromFile(const std::string& path)
 
 int TTextBoardEngine::writeToFile(const std::string& path, int)
 {
-    filename = path;
-    imported = isImported();
     auto file = TAtomicFile::Create(path);
     if (!file) {
         DebugLog("Cannot create script '" + path + "'");
         return 0;
     }
-    myText = editor->getArrText();
-    const int ok = WriteToStream(file->Stream());
+    const std::vector<std::string> lines = editor->getArrText();
+    writeLines(file->Stream(), lines);
     if (!file->Commit()) {
         DebugLog("Cannot write script '" + path + "'");
         return 0;
     }
+    // Only a script that was written takes the new name (and with it the
+    // imported state).
+    filename = path;
+    imported = isImported();
+    myText = lines;
+    myPos = caret();
     _fileSize = std::max<int64_t>(FileSize(path), 0);
     // What was saved is the text later changes are measured against.
     lastText = editor->GetText();
-    return ok;
+    return 1;
 }
 
 int TTextBoardEngine::ReadFromStream(TStream& stream)
@@ -295,7 +311,7 @@ int TTextBoardEngine::ReadFromStream(TStream& stream)
 
 int TTextBoardEngine::WriteToStream(TStream& stream)
 {
-    for (const std::string& line : myText) stream.WriteRawLine(line);
+    writeLines(stream, myText);
     return 1;
 }
 
@@ -404,8 +420,9 @@ void TTextBoardEngine::Update(int, int, int mh_, int md_, int ctrl_, int enter_)
             lastChange = now;
         }
     }
-    // 7.
+    // 7. The caret belongs to the snapshot text while the text is unchanged.
     lastPos = caret();
+    if (current == lastText) myPos = lastPos;
     --inUpdate_;
 }
 

@@ -14,9 +14,10 @@
 //
 // Undo: the board takes a text snapshot at most every kSnapshotSpacingMs
 // while the text changes ("lua_" files in the history folder: the caret and
-// anchor as four little-endian int32, then the lines). The snapshot an undo
-// takes of the current state holds the editor's current lines, so a redo
-// never loses typing.
+// anchor as they stood with those lines, as four little-endian int32, then
+// the lines). Restored positions are moved onto the restored lines. The
+// snapshot an undo takes of the current state holds the editor's current
+// lines, so a redo never loses typing.
 //
 // Files: one line per line, CR LF after every line (the last one too), one
 // byte per character; reading drops the CR before an LF and turns every tab
@@ -72,12 +73,17 @@ public:
     std::vector<std::string> myText; // lines as of the last snapshot, save or load
     std::string lastText;            // the text as of the last snapshot, save or load
     std::array<int, 4> lastPos{-1, -1, -1, -1}; // pos1 and pos2 of the previous frame
+    // pos1 and pos2 as they stood with myText (the last frame in which the
+    // text was myText): a snapshot stores them together.
+    std::array<int, 4> myPos{-1, -1, -1, -1};
     int64_t lastCheck = INT64_MIN / 4;  // MilliSecs of the last test run
     int imported = 0;
     int64_t lastChange = INT64_MIN / 4; // MilliSecs of the last text snapshot
 
     // The template becomes myText and the editor's lines.
     void setDefaultText();
+    // The path with ".lua" added when its file name has no extension.
+    static std::string scriptFileName(const std::string& path);
     // The editor's text (CR LF after every line) as UTF-8.
     std::string getSource() const;
     // 1 when filename's folder is the scripts folder or lies inside it
@@ -95,7 +101,8 @@ public:
     int undoChange() override;
     int redoChange() override;
     int readFromFile(const std::string& path) override;
-    // compress plays no part.
+    // compress plays no part. filename and imported change only when the
+    // script was written.
     int writeToFile(const std::string& path, int compress) override;
     int ReadFromStream(TStream& stream) override;
     int WriteToStream(TStream& stream) override;

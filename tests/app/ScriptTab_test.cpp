@@ -1,11 +1,14 @@
 // Script tabs in the application: File > New script, opening a .lua file,
 // the text area's commands in the context menu and their tags, the script
 // lines of a scripted device's menu, the save question of a changed script
-// tab, undo and redo on a script tab, and the frame's pointer.
+// tab, undo and redo on a script tab, the frame's pointer, and input made
+// while another tab was current.
 #include "app/App.h"
+#include "app/Catalogue.h"
 #include "circuit/Device.h"
 #include "circuit/LuaDraft.h"
 #include "gui/Clipboard.h"
+#include "gui/PolledInput.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -281,4 +284,60 @@ TEST_F(ScriptTabTest, UndoRedoAndThePointerWorkOnAScriptTab)
     frame();
     EXPECT_EQ(s->_overTextarea, 0);
     EXPECT_EQ(app_->pointerShape, 0);
+}
+
+TEST_F(ScriptTabTest, InputMadeOverACircuitTabNeverReachesTheScriptTab)
+{
+    app_->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas
+    auto send = [&](int id, int data, int x = 0, int y = 0) {
+        app_->OnEvent(TEvent::Create(id, app_->canvas, data, 0, x, y));
+    };
+    app_->menNewLua();
+    auto s = script();
+    ASSERT_TRUE(s);
+    TTextArea& area = *s->editor->textarea;
+    area.clicked = 1;   // the text has the focus
+    area.pos1 = {0, 1};
+    frame();
+    const std::vector<std::string> text = s->editor->getArrText();
+    const TTextPos caret = area.pos1;
+
+    // A circuit tab becomes current; keys, Backspace and a click over it.
+    app_->performMenuAction(tagNew, nullptr);
+    ASSERT_EQ(app_->tabCount(), 2);
+    ASSERT_NE(app_->board, s);
+    for (char c : std::string("typed over the board")) send(EVENT_KEYCHAR, c);
+    send(EVENT_KEYDOWN, GUI_KEY_BACKSPACE);
+    send(EVENT_KEYUP, GUI_KEY_BACKSPACE);
+    send(EVENT_MOUSEDOWN, 1, 300, 300);
+    send(EVENT_MOUSEUP, 1, 300, 300);
+    frame();
+    // Closing it (Ctrl+F4) makes the script tab current again; more typing
+    // while the close command runs belongs to the circuit tab too.
+    send(EVENT_KEYCHAR, 'z');
+    app_->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tagCloseTab));
+    ASSERT_EQ(app_->tabCount(), 1);
+    ASSERT_EQ(app_->board, s);
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_EQ(s->editor->getArrText(), text);
+    EXPECT_EQ(area.pos1, caret);
+    // What is typed now is the script's.
+    send(EVENT_KEYCHAR, 'k');
+    frame();
+    EXPECT_EQ(s->editor->getArrText()[1], "k" + text[1]);
+}
+
+TEST_F(ScriptTabTest, ImportSavesTheScriptWithItsExtension)
+{
+    // A new script is named in the save dialog; a name without an extension gets ".lua".
+    app_->menNewLua();
+    auto s = script();
+    ASSERT_TRUE(s);
+    dialogs_->files = {std::string(scriptsFolder) + "/swapper"};
+    app_->luaImportScript(s);
+    EXPECT_TRUE(FileExists(std::string(scriptsFolder) + "/swapper.lua"));
+    EXPECT_FALSE(FileExists(std::string(scriptsFolder) + "/swapper"));
+    EXPECT_EQ(s->filename, std::string(scriptsFolder) + "/swapper.lua");
+    EXPECT_EQ(app_->getLastSavepath(), std::string(scriptsFolder) + "/swapper.lua");
+    EXPECT_EQ(s->imported, 1);
 }

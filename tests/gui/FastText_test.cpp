@@ -314,6 +314,35 @@ TEST_F(FastTextCache, ExpiringOneFontKeepsTheOther)
     EXPECT_EQ(CountTextCache(), 0);
 }
 
+TEST_F(FastTextCache, AOneLineTextTooWideForOnePictureIsDrawnInPieces)
+{
+    // 3000 characters: far wider than one picture may be.
+    std::string wide;
+    for (int i = 0; i < 3000; ++i) wide += char('A' + i % 26);
+    ASSERT_GT(font16->TextWidth(wide) + 10, TFastText::kMaxSide);
+    ::testing::internal::CaptureStderr();
+    TFastText::drawStaticText(wide, 10, 20, 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ""); // nothing to report
+    const std::vector<TDrawCall> calls = g.Calls(TDrawOp::Image);
+    ASSERT_GE(calls.size(), 2u);
+    // The pieces lie side by side where the whole text would lie, each a real picture.
+    float x = 10;
+    for (const TDrawCall& c : calls) {
+        EXPECT_EQ(c.x, x);
+        EXPECT_EQ(c.y, 20);
+        EXPECT_GT(c.image->width, 10);
+        EXPECT_LE(c.image->width, TFastText::kMaxSide);
+        x += float(c.image->width - 10);
+    }
+    EXPECT_EQ(x - 10, float(font16->TextWidth(wide)));
+    // The next draw reuses the pieces.
+    const int cached = CountTextCache();
+    g.Clear();
+    TFastText::drawStaticText(wide, 10, 20, 2);
+    EXPECT_EQ(CountTextCache(), cached);
+    EXPECT_EQ(g.Calls(TDrawOp::Image).size(), calls.size());
+}
+
 TEST_F(FastTextCache, TextsTooLargeToRenderDrawNothingAndAreNotCached)
 {
     const std::string huge(3000, 'W');

@@ -3,6 +3,7 @@
 #include "gui/ListBox.h"
 #include "gui/ProcessBar.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,23 @@ TEST_F(ListBox, ShortListDisablesTheSlider)
     Frame();
     EXPECT_EQ(l->Slider->disablev, 1);
     EXPECT_EQ(l->ymove, 0);
+}
+
+TEST_F(ListBox, TheScrollOffsetIsANumberAtEverySize)
+{
+    // The skin lays a list out with its height less the margins: lists lower
+    // than the margins get a negative visible height.
+    for (int items : {0, 1, 5})
+        for (int h = 0; h <= 12; ++h) {
+            SetGuiSpace(nullptr);
+            auto l = TListBox::Create(0, 0, 200, float(h));
+            for (int i = 0; i < items; ++i) l->AddGadgetItem("item")->h = 20;
+            l->SetLayout(float(h) - 2 * TListBox::kInset, float(items * 21));
+            l->Update();
+            EXPECT_TRUE(std::isfinite(l->ymove)) << items << " items, height " << h;
+            EXPECT_GE(l->ymove, 0) << items << " items, height " << h;
+            if (items == 0) EXPECT_EQ(l->ymove, 0) << "height " << h;
+        }
 }
 
 TEST_F(ListBox, SelectItemScrollsItIntoView)

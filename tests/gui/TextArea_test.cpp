@@ -86,6 +86,127 @@ TEST_F(TextArea, KeysEditAndMoveTheCaret)
     }
 }
 
+TEST_F(TextArea, EditingSequencesKeepLinesAndCaretTogether)
+{
+    // One key or character a step, with the lines and the caret after it.
+    struct Step {
+        int character, key;
+        std::vector<std::string> lines;
+        TTextPos caret;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        TTextPos caret, anchor;
+        std::vector<Step> steps;
+    };
+    const TTextPos none{-1, -1};
+    const int up = 38, down = 40, backspace = 8, del = 46;
+    const std::vector<Case> cases = {
+        {"down onto a shorter line, two backspaces",
+         {"  local x = 1", "end", "function update()"},
+         {13, 0},
+         none,
+         {{0, down, {"  local x = 1", "end", "function update()"}, {13, 1}},
+          {0, backspace, {"  local x = 1", "en", "function update()"}, {2, 1}},
+          {0, backspace, {"  local x = 1", "e", "function update()"}, {1, 1}}}},
+        {"up onto a shorter line, delete at its end joins the next",
+         {"ab", "cdefgh"},
+         {5, 1},
+         none,
+         {{0, up, {"ab", "cdefgh"}, {5, 0}}, {0, del, {"abcdefgh"}, {2, 0}}}},
+        {"down past a short line keeps the column for the next",
+         {"abcdef", "x", "ghijkl"},
+         {4, 0},
+         none,
+         {{0, down, {"abcdef", "x", "ghijkl"}, {4, 1}},
+          {0, down, {"abcdef", "x", "ghijkl"}, {4, 2}},
+          {0, backspace, {"abcdef", "x", "ghikl"}, {3, 2}}}},
+        {"typing after down onto a shorter line",
+         {"abcdef", "xy"},
+         {6, 0},
+         none,
+         {{0, down, {"abcdef", "xy"}, {6, 1}}, {'z', 0, {"abcdef", "xyz"}, {3, 1}}}},
+        {"a selection end past its line",
+         {"abc", "de"},
+         {1, 0},
+         {40, 0},
+         {{0, backspace, {"a", "de"}, {1, 0}}}},
+        {"a selection end past the last line",
+         {"abc", "de"},
+         {1, 0},
+         {5, 1000000},
+         {{0, del, {"a"}, {1, 0}}}},
+        {"a caret past its line with a selection to the line start",
+         {"abc", "de"},
+         {30, 1},
+         {0, 1},
+         {{0, backspace, {"abc", ""}, {0, 1}}}},
+    };
+    for (const Case& c : cases) {
+        SetGuiSpace(nullptr);
+        TTextAreaPtr a = TTextArea::Create(ContentOf(c.lines), 0, 0, 400, 300);
+        a->clicked = 1;
+        a->pos1 = c.caret;
+        a->pos2 = c.anchor;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            Input(*a, step.character, step.key);
+            EXPECT_EQ(Lines(*a->Content()), step.lines) << c.what << ", step " << i + 1;
+            EXPECT_EQ(a->pos1, step.caret) << c.what << ", step " << i + 1;
+        }
+    }
+}
+
+TEST_F(TextArea, ASelectionIsClampedToTheTextEveryFrame)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abc", "de"}), 0, 0, 400, 300);
+    a->pos1 = {1, 0};
+    a->pos2 = {99, 1000000};
+    Input(*a, 0);
+    EXPECT_EQ(a->pos2, (TTextPos{2, 1}));
+    a->pos2 = {7, 0};
+    Input(*a, 0);
+    EXPECT_EQ(a->pos2, (TTextPos{3, 0}));
+}
+
+TEST_F(TextArea, AFullLineRefusesTypingAndKeepsItsText)
+{
+    const std::string full(size_t(TTextLine::Create()->maxchars), 'x');
+    struct Case {
+        const char* what;
+        TTextPos caret;
+        int character;
+        std::vector<std::string> after;
+        TTextPos caretAfter;
+        int event;
+    };
+    const std::vector<Case> cases = {
+        {"at the end", {int(full.size()), 0}, 'y', {full, "next"}, {int(full.size()), 0},
+         TTextArea::kEventLineFull},
+        {"in the middle", {10, 0}, 'y', {full, "next"}, {10, 0}, TTextArea::kEventLineFull},
+        {"enter splits it whole", {10, 0}, 13, {full.substr(0, 10), full.substr(10), "next"}, {0, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        SetGuiSpace(nullptr);
+        TTextAreaPtr a = TTextArea::Create(ContentOf({full, "next"}), 0, 0, 400, 300);
+        a->clicked = 1;
+        a->pos1 = c.caret;
+        Input(*a, c.character);
+        EXPECT_TRUE(Lines(*a->Content()) == c.after) << c.what; // (not printed: 65,500 characters)
+        EXPECT_EQ(a->pos1, c.caretAfter) << c.what;
+        EXPECT_EQ(a->event, c.event) << c.what;
+    }
+    // A line one short of the limit takes one more.
+    SetGuiSpace(nullptr);
+    TTextAreaPtr a = TTextArea::Create(ContentOf({full.substr(1)}), 0, 0, 400, 300);
+    a->clicked = 1;
+    a->pos1 = {int(full.size()) - 1, 0};
+    Input(*a, 'x');
+    EXPECT_TRUE(Lines(*a->Content()) == std::vector<std::string>{full});
+    EXPECT_EQ(a->pos1, (TTextPos{int(full.size()), 0}));
+}
+
 TEST_F(TextArea, PasteSplitsAtLineBreaks)
 {
     struct Case {
@@ -289,6 +410,31 @@ TEST_F(TextArea, SkinDrawsTheCaretOrTheSelection)
     EXPECT_EQ(first.x, 10 + 4 + 8 - 1);
     EXPECT_EQ(first.w, 16);
     EXPECT_EQ(first.state.blend, BLEND_SHADE);
+}
+
+TEST_F(TextArea, ASelectionIsDrawnForTheRowsInViewOnly)
+{
+    // 1000 rows of 16 pixels in an area 100 high: at most 7 rows show.
+    TTextAreaPtr a = TTextArea::Create(ContentOf(std::vector<std::string>(1000, "abc")), 10, 10, 200, 100);
+    TSkinPtr skin = std::make_shared<TSkin>();
+    skin->TextMarked = TColor::Create(220, 220, 220, 1);
+    a->Skin = skin;
+    a->clicked = 1;
+    a->Content()->Draw(0, 0, 0, 0, -1, -1);
+    a->cmdSelectAll();
+    a->pos2 = {3, 1000000}; // an anchor far past the last row counts as its end
+    for (float moveY : {0.0f, 8000.0f}) {
+        a->MoveY = moveY;
+        g.Clear();
+        a->Draw();
+        const std::vector<TDrawCall> bands = g.Calls(TDrawOp::Rect);
+        EXPECT_GE(bands.size(), 6u) << moveY;
+        EXPECT_LE(bands.size(), 8u) << moveY;
+        for (const TDrawCall& b : bands) {
+            EXPECT_GT(b.y + b.h, 10) << moveY;
+            EXPECT_LT(b.y, 110) << moveY;
+        }
+    }
 }
 
 } // namespace

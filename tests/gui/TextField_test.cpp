@@ -77,6 +77,25 @@ TEST_F(TextField, KeysEditTheLine)
     }
 }
 
+TEST_F(TextField, AFullLineRefusesTypingAndKeepsItsText)
+{
+    const std::string full(size_t(TTextLine::Create()->maxchars), 'x');
+    for (int caret : {0, 10, int(full.size())}) {
+        TTextFieldPtr f = Field(full);
+        f->pos1 = caret;
+        Input(*f, 'y');
+        EXPECT_TRUE(f->Read() == full) << caret; // (not printed: 65,500 characters)
+        EXPECT_EQ(f->pos1, caret);
+    }
+    // A selection typed over makes room.
+    TTextFieldPtr f = Field(full);
+    f->pos1 = 0;
+    f->pos2 = 2;
+    Input(*f, 'y');
+    EXPECT_TRUE(f->Read() == "y" + full.substr(2));
+    EXPECT_EQ(f->pos1, 1);
+}
+
 TEST_F(TextField, TypingIntoAnEmptyFieldPutsTheCaretAfterEachCharacter)
 {
     TTextFieldPtr f = Field("");

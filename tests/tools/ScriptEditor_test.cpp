@@ -178,6 +178,20 @@ TEST_F(ScriptEditor, StatusButtonShowsTheError)
     EXPECT_EQ(editor->textarea->errorLine, -1);
 }
 
+TEST_F(ScriptEditor, TypingIntoAFullLineSaysSoInTheStatusLine)
+{
+    const std::string full(size_t(TTextLine::Create()->maxchars), 'x');
+    Focus({"a", full});
+    editor->changed = 0;
+    TypeText("y");
+    EXPECT_TRUE(Text() == (std::vector<std::string>{"a", full})); // (not printed: 65,500 characters)
+    EXPECT_EQ(editor->textarea->pos1, (TTextPos{int(full.size()), 1}));
+    EXPECT_EQ(editor->changed, 0); // nothing to test-run
+    EXPECT_EQ(Caption(*editor->cmdOk), " Line 2 is full (65500 characters)!");
+    EXPECT_EQ(Icon(*editor->cmdOk), 1);
+    EXPECT_EQ(editor->textarea->errorLine, 1);
+}
+
 TEST_F(ScriptEditor, TryButtonReportsItsClickInThatFrameOnly)
 {
     EXPECT_EQ(editor->setTryButtonText("Try now!", 4, 1), "");

@@ -264,6 +264,91 @@ TEST_F(TextBoardTest, UndoAndRedoRestoreTextAndCaretAndRedoKeepsTyping)
     EXPECT_EQ(board->arrDoneChanges.size(), before + 1);
 }
 
+TEST_F(TextBoardTest, UndoAfterTypingForMoreThanASecondRestoresTheCaretOfItsText)
+{
+    GuiRawInput = TGuiRawInput();
+    DropPendingInput();
+    TTextArea& area = *board->editor->textarea;
+    const std::string first = "function f()\n";
+    type(first + "end\n");
+    area.pos1 = {0, 1};
+    frameAt(now);
+    frameAt(now + 2000);
+    // Typing at the start of line 2, a character every 100 ms for 1.5 s: a
+    // snapshot before the first character and one a second later.
+    std::string typed;
+    for (int i = 0; i < 15; ++i) {
+        typed += "x";
+        type(first + typed + "end\n");
+        area.pos1 = {int(typed.size()), 1};
+        frameAt(now + 100);
+    }
+    ASSERT_GE(board->arrDoneChanges.size(), 3u);
+    // Each step with the lines and the caret after it.
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"undo", [&] { board->undoChange(); }},
+        {"backspace", [&] {
+             GuiRawInput.keyDown[GUI_KEY_BACKSPACE] = GuiRawInput.keyPressed[GUI_KEY_BACKSPACE] = 1;
+             frameAt(now + 20);
+             GuiRawInput.keyDown[GUI_KEY_BACKSPACE] = 0;
+             frameAt(now + 20);
+         }},
+    };
+    const std::vector<std::vector<std::string>> linesAfter = {{"function f()", "xend"}, {"function f()", "end"}};
+    const std::vector<TTextPos> caretAfter = {{1, 1}, {0, 1}};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i].second();
+        EXPECT_EQ(lines(), linesAfter[i]) << steps[i].first;
+        EXPECT_EQ(area.pos1, caretAfter[i]) << steps[i].first;
+    }
+}
+
+TEST_F(TextBoardTest, ARestoredCaretAndSelectionLieInTheRestoredText)
+{
+    type("ab\ncd\n");
+    frameAt(now);
+    TTextArea& area = *board->editor->textarea;
+    // A snapshot whose positions lie past its text (written by hand).
+    struct Case {
+        std::array<int, 4> stored;
+        TTextPos caret, anchor;
+    } cases[] = {
+        {{40, 0, -1, -1}, {2, 0}, {-1, -1}},
+        {{1, 7, 90, 1000000}, {1, 1}, {2, 1}},
+        {{-5, -5, 3, -2}, {0, 0}, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        for (int v : c.stored)
+            for (int k = 0; k < 4; ++k) bytes += char(uint32_t(v) >> (8 * k) & 0xFF);
+        writeBytes(dir + "/far.tmp", bytes + "ab\r\ncd\r\n");
+        ASSERT_EQ(board->loadChange(dir + "/far.tmp"), 1);
+        EXPECT_EQ(area.pos1, c.caret) << c.stored[0] << "," << c.stored[1];
+        EXPECT_EQ(area.pos2, c.anchor) << c.stored[2] << "," << c.stored[3];
+    }
+}
+
+TEST_F(TextBoardTest, AFailedSaveKeepsTheNameAndTheImportedState)
+{
+    ASSERT_TRUE(CreateDir(dir + "/scripts", true));
+    TTextBoardEngine::scriptsDir = dir + "/scripts";
+    type("x = 1\n");
+    EXPECT_EQ(board->writeToFile(dir + "/scripts/no/such/a.lua", 0), 0);
+    EXPECT_EQ(board->filename, "");
+    EXPECT_EQ(board->imported, 0);
+    ASSERT_EQ(board->writeToFile(dir + "/scripts/a.lua", 0), 1);
+    EXPECT_EQ(board->filename, dir + "/scripts/a.lua");
+    EXPECT_EQ(board->imported, 1);
+    EXPECT_EQ(board->writeToFile(dir + "/elsewhere/b.lua", 0), 0);
+    EXPECT_EQ(board->filename, dir + "/scripts/a.lua");
+    EXPECT_EQ(board->imported, 1);
+    // A script's name gets its extension when it has none.
+    EXPECT_EQ(TTextBoardEngine::scriptFileName("scripts/swapper"), "scripts/swapper.lua");
+    EXPECT_EQ(TTextBoardEngine::scriptFileName("a.b/swapper"), "a.b/swapper.lua");
+    EXPECT_EQ(TTextBoardEngine::scriptFileName("scripts/gate.lua"), "scripts/gate.lua");
+    EXPECT_EQ(TTextBoardEngine::scriptFileName("gate.txt"), "gate.txt");
+}
+
 TEST_F(TextBoardTest, ScriptFilesReadAndWriteLineByLine)
 {
     struct Case {
