@@ -18,12 +18,14 @@ trap qv_cleanup EXIT
 qv_fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Starts Xvfb on a display number it picks itself (so tests running side by
-# side never share one) and exports DISPLAY once the server is ready.
+# side never share one) and exports DISPLAY once the server is ready. The
+# server repeats no keys: on a busy machine a key sent by xdotool can stay down
+# past the repeat delay and arrive twice.
 qv_start_x() {
   command -v Xvfb >/dev/null || qv_fail "Xvfb is not installed"
   local fdfile="$QV_E2E_DIR/xvfb.display" i n
   : >"$fdfile"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fdfile" >"$QV_E2E_DIR/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset -r 3>"$fdfile" >"$QV_E2E_DIR/xvfb.log" 2>&1 &
   QV_XVFB_PID=$!
   for i in $(seq 1 100); do
     n=$(tr -dc '0-9' <"$fdfile")
