@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,7 +232,8 @@ TEST(LuaPatterns, AgreeWithLuasOwnLibraryOnGeneratedCalls)
     ASSERT_TRUE(lua.L && ours.L);
     const uint32_t seed = 20261215;
     TPatternMaker make(seed);
-    int differences = 0, errors = 0, matches = 0;
+    int differences = 0;
+    int errors = 0, misses = 0, results = 0;
     const int kRounds = 4000;
     for (int round = 0; round < kRounds; ++round) {
         const std::string s = make.subject(), p = make.pattern(), r = make.replacement();
@@ -249,8 +252,10 @@ TEST(LuaPatterns, AgreeWithLuasOwnLibraryOnGeneratedCalls)
             const std::string want = lua.run(call), got = ours.run(call);
             if (want.rfind("error:", 0) == 0)
                 ++errors;
-            else if (want.find("nil:nil") != 0 && want.find("number:0") == std::string::npos)
-                ++matches;
+            else if (want.empty() || want == "nil:nil" || want.find(" number:0") != std::string::npos)
+                ++misses;
+            else
+                ++results;
             if (want != got && ++differences <= 10)
                 ADD_FAILURE() << "seed " << seed << " round " << round << ": " << call << "\n  S=\"" << printable(s)
                               << "\" P=\"" << printable(p) << "\" R=\"" << printable(r)
@@ -261,8 +266,9 @@ TEST(LuaPatterns, AgreeWithLuasOwnLibraryOnGeneratedCalls)
     }
     EXPECT_EQ(differences, 0);
     // The generator reaches every kind of outcome.
-    EXPECT_GT(errors, kRounds / 20);
-    EXPECT_GT(matches, kRounds);
+    EXPECT_GT(errors, kRounds / 4);
+    EXPECT_GT(misses, kRounds);
+    EXPECT_GT(results, kRounds);
 }
 
 TEST(LuaPatterns, ReferenceManualExamples)
