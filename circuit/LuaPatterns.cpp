@@ -740,9 +740,10 @@ void checkDeadlineFirst(lua_State* L, lua_CFunction wrapper, std::initializer_li
 //   gcinfo: constant (plus the script code they call, which the instruction
 //   hook counts). select: constant (its values are already on the stack).
 //   unpack: at most 8000 values (the C stack limit, "too many results to
-//   unpack"). tostring, tonumber: O(n); a number's text is at most 24
-//   characters ("%.14g"). print: O(n) of output. collectgarbage: at most one
-//   full cycle, O(heap). loadstring: compiles O(n); the parser limits its
+//   unpack"). tostring: constant (a text is returned as it is, a number's
+//   text is at most 24 characters, "%.14g"). tonumber, print: O(n).
+//   collectgarbage: at most one full cycle, O(heap). loadstring: compiles
+//   O(n) in one go (no look at the deadline inside); the parser limits its
 //   nesting to 200 levels.
 // - coroutine: create, resume, running, status, wrap, yield: constant; a new
 //   coroutine inherits the instruction hook.
@@ -757,8 +758,8 @@ void checkDeadlineFirst(lua_State* L, lua_CFunction wrapper, std::initializer_li
 //   hook does not count: ours above look at the deadline as they loop.
 // - math: constant. os (clock, time, date, difftime): constant; date O(format).
 // - the registered functions: O(n) of their texts, pins capped at kMaxPins;
-//   connectTCP waits up to kConnectTimeoutMs and sendTCP up to kSendTimeoutMs
-//   (circuit/ScriptSockets.h), which is longer than one call may run.
+//   connectTCP waits up to kConnectTimeoutMs (longer than one call may run)
+//   and sendTCP up to kSendTimeoutMs per call (circuit/ScriptSockets.h).
 // A function bounded by n can still run often between two looks of the
 // instruction hook (a loop over a 64 MiB text); those whose one call can take
 // long look at the deadline first (deadlineFirst).
@@ -791,6 +792,6 @@ void OpenBoundedStringFunctions(lua_State* L)
 
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     checkDeadlineFirst(L, deadlineFirst<0>, {"collectgarbage", "print"});
-    checkDeadlineFirst(L, deadlineFirst<kLongText>, {"tostring", "tonumber"});
+    checkDeadlineFirst(L, deadlineFirst<kLongText>, {"tonumber"});
     lua_pop(L, 1);
 }
