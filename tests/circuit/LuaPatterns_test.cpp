@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -398,4 +399,41 @@ TEST(LuaPatterns, OnlyRestrictedStatesGetTheBoundedFunctions)
     }
     // Methods of strings reach them through the string metatable.
     EXPECT_EQ(restricted.run("return show(('a?'):rep(300):find('x'), ('ab'):rep(2))"), "nil:nil string:abab");
+}
+
+namespace {
+
+// A C function that waits past the call limit, then looks at the deadline.
+int sleepPastDeadline(lua_State* L)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(TLuaDraft::kMaxCallMs + 20));
+    ScriptCheckDeadline(L);
+    lua_pushliteral(L, "went on");
+    return 1;
+}
+
+} // namespace
+
+TEST(ScriptDeadline, StopsACallWhoseTimeIsUpAndNothingOutsideACall)
+{
+    TState st(TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(st.L);
+    lua_register(st.L, "sleepPastDeadline", sleepPastDeadline);
+    // Within a call: the error names the script line, and catching it does not let the script go on.
+    EXPECT_EQ(st.run("return sleepPastDeadline()"), std::string("error: [string \"t\"]:1: ") + TLuaDraft::kTooLong);
+    const std::string caught = st.run("local ok = pcall(sleepPastDeadline)\nreturn 'went on after ' .. tostring(ok)");
+    EXPECT_EQ(caught, std::string("error: [string \"t\"]:2: ") + TLuaDraft::kTooLong);
+    // Outside a call there is no deadline.
+    lua_getglobal(st.L, "sleepPastDeadline");
+    ASSERT_EQ(lua_pcall(st.L, 0, 1, 0), 0);
+    EXPECT_STREQ(lua_tostring(st.L, -1), "went on");
+    lua_pop(st.L, 1);
+}
+
+TEST(ScriptDeadline, MemoryCapIsTheRestrictedOneOrNone)
+{
+    TState restricted(TLuaDraft::rightsRestricted), test(TLuaDraft::rightsTest), full(TLuaDraft::rightsFull);
+    EXPECT_EQ(ScriptMemoryCap(restricted.L), TLuaDraft::kRestrictedMemory);
+    EXPECT_EQ(ScriptMemoryCap(test.L), TLuaDraft::kRestrictedMemory);
+    EXPECT_EQ(ScriptMemoryCap(full.L), 0u);
 }
