@@ -670,7 +670,7 @@ int countedLess(lua_State* L)
 // with countedLess as its order function.
 int boundedSort(lua_State* L)
 {
-    tableLength(L);
+    luaL_checktype(L, 1, LUA_TTABLE);
     if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_settop(L, 2);
     lua_pushcclosure(L, countedLess, 1);
@@ -786,8 +786,12 @@ void OpenBoundedStringFunctions(lua_State* L)
     setFunction(L, "foreach", boundedForeach);
     checkDeadlineFirst(L, deadlineFirst<0>, {"concat", "maxn"});
     lua_getfield(L, -1, "sort");
-    lua_pushcclosure(L, boundedSort, 1);
-    lua_setfield(L, -2, "sort");
+    if (lua_iscfunction(L, -1)) {
+        lua_pushcclosure(L, boundedSort, 1);
+        lua_setfield(L, -2, "sort");
+    } else {
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
 
     lua_pushvalue(L, LUA_GLOBALSINDEX);
