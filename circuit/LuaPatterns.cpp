@@ -133,8 +133,6 @@ public:
         for (int i = 0; i < n; ++i) pushCapture(i, s, e);
         return n;
     }
-    int captureCount() const { return level_; }
-    const char* subjectEnd() const { return srcEnd_; }
 
 private:
     struct TCapture {
@@ -419,7 +417,7 @@ int findOrMatch(lua_State* L, bool find)
             lua_pushinteger(L, e - s);
             return m.pushCaptures(nullptr, nullptr) + 2;
         }
-    } while (from++ < m.subjectEnd() && !anchor);
+    } while (from++ < s + ls && !anchor);
     lua_pushnil(L);
     return 1;
 }
