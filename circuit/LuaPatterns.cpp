@@ -108,6 +108,25 @@ public:
         return match(s, p);
     }
 
+    // The first position in [from, end] where pattern p (the one given to
+    // matchAt) may match: positions whose character the pattern's first
+    // consuming item refuses are skipped. Only after a first matchAt with p,
+    // which has met any error the start of p holds.
+    const char* nextCandidate(const char* from, const char* end, const char* p)
+    {
+        if (!firstKnown_) findFirstItem(p);
+        if (from >= end || firstKind_ == kAnyFirst) return from;
+        const char* at = from;
+        if (firstKind_ == kCharFirst) {
+            const void* hit = std::memchr(from, firstChar_, size_t(end - from));
+            at = hit ? static_cast<const char*>(hit) : end;
+        } else {
+            while (at < end && !single(uc(*at), firstItem_, firstItemEnd_)) ++at;
+        }
+        step(size_t(at - from));
+        return at;
+    }
+
     // Pushes capture i of the match [s, e) (the whole match when the pattern
     // has no captures and i is 0).
     void pushCapture(int i, const char* s, const char* e)
@@ -144,6 +163,13 @@ private:
     const char* src_;
     const char* srcEnd_;
     const char* patEnd_;
+    // What nextCandidate knows of the pattern's first consuming item.
+    enum { kAnyFirst, kCharFirst, kItemFirst };
+    bool firstKnown_ = false;
+    int firstKind_ = kAnyFirst;
+    char firstChar_ = 0;
+    const char* firstItem_ = nullptr;
+    const char* firstItemEnd_ = nullptr;
     int level_ = 0;
     int depth_ = 0;
     size_t steps_ = 0;
@@ -161,6 +187,38 @@ private:
         if (steps_ >= kStepsPerCheck) {
             steps_ = 0;
             ScriptCheckDeadline(L_);
+        }
+    }
+
+    // A match at s must consume s[0] by the item after the pattern's opening
+    // captures when that item is a character, a class or a set that is not
+    // optional (no '*', '-' or '?'), or a %bxy (s[0] is x).
+    void findFirstItem(const char* p)
+    {
+        firstKnown_ = true;
+        while (p < patEnd_ && *p == '(') {
+            ++p;
+            if (p < patEnd_ && *p == ')') ++p;
+        }
+        if (p == patEnd_) return;
+        if (*p == '%' && p + 1 < patEnd_ && p[1] == 'b') {
+            if (p + 3 < patEnd_) {
+                firstKind_ = kCharFirst;
+                firstChar_ = p[2];
+            }
+            return;
+        }
+        if (*p == '.' || *p == ')' || (*p == '$' && p + 1 == patEnd_)) return;
+        if (*p == '%' && p + 1 < patEnd_ && (p[1] == 'f' || (kClassOf[uc(p[1])] & kDigit))) return;
+        const char* ep = itemEnd(p);
+        if (ep < patEnd_ && (*ep == '*' || *ep == '-' || *ep == '?')) return;
+        if (ep == p + 1) {
+            firstKind_ = kCharFirst;
+            firstChar_ = *p;
+        } else {
+            firstKind_ = kItemFirst;
+            firstItem_ = p;
+            firstItemEnd_ = ep;
         }
     }
 
@@ -410,14 +468,16 @@ int findOrMatch(lua_State* L, bool find)
     const bool anchor = p < pend && *p == '^';
     if (anchor) ++p;
     const char* from = s + init;
-    do {
+    for (;;) {
         if (const char* e = m.matchAt(from, p)) {
             if (!find) return m.pushCaptures(from, e);
             lua_pushinteger(L, from - s + 1);
             lua_pushinteger(L, e - s);
             return m.pushCaptures(nullptr, nullptr) + 2;
         }
-    } while (from++ < s + ls && !anchor);
+        if (anchor || from == s + ls) break;
+        from = m.nextCandidate(from + 1, s + ls, p);
+    }
     lua_pushnil(L);
     return 1;
 }
@@ -432,13 +492,15 @@ int gmatchStep(lua_State* L)
     const char* s = lua_tolstring(L, lua_upvalueindex(1), &ls);
     const char* p = lua_tolstring(L, lua_upvalueindex(2), &lp);
     TMatcher m(L, s, ls, patternEnd(p, lp));
-    for (const char* from = s + size_t(lua_tointeger(L, lua_upvalueindex(3))); from <= s + ls; ++from) {
+    const char* end = s + ls;
+    for (const char* from = s + size_t(lua_tointeger(L, lua_upvalueindex(3))); from <= end;) {
         if (const char* e = m.matchAt(from, p)) {
             // After an empty match the next try starts one further.
             lua_pushinteger(L, (e - s) + (e == from ? 1 : 0));
             lua_replace(L, lua_upvalueindex(3));
             return m.pushCaptures(from, e);
         }
+        from = from == end ? end + 1 : m.nextCandidate(from + 1, end, p);
     }
     return 0;
 }
@@ -526,12 +588,19 @@ int boundedGsub(lua_State* L)
             ++n;
             addReplacement(m, b, src, e, kind);
         }
-        if (e && e > src)
+        if (e && e > src) {
             src = e;
-        else if (src < end)
+        } else if (src < end) {
             luaL_addchar(&b, *src++);
-        else
+            if (!anchor) {
+                // The text up to the next place a match may start stays as it is.
+                const char* next = m.nextCandidate(src, end, p);
+                luaL_addlstring(&b, src, size_t(next - src));
+                src = next;
+            }
+        } else {
             break;
+        }
         if (anchor) break;
     }
     luaL_addlstring(&b, src, size_t(end - src));
