@@ -14,7 +14,8 @@ struct lua_State;
 constexpr int kMaxPatternDepth = 200;
 
 // Replaces find, match, gmatch, gfind, gsub and rep of the state's string
-// table (which is also the strings' __index, so s:find(...) finds them), and
-// the table functions whose loops a sparse table could make long. The
-// standard string and table libraries must be open.
+// table (which is also the strings' __index, so s:find(...) finds them) and
+// the table functions whose loops a sparse table could make long, and lets
+// the standard functions whose one call may take long on a long input look
+// at the deadline first. The base, string and table libraries must be open.
 void OpenBoundedStringFunctions(lua_State* L);

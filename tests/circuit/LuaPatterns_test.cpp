@@ -108,6 +108,7 @@ private:
 
 // Random subjects and patterns over a small alphabet, so that items match
 // often; patterns have few quantifiers, so Lua's own matcher ends quickly.
+// subject() comes first: a long one makes the next pattern simpler.
 class TPatternMaker {
 public:
     explicit TPatternMaker(uint32_t seed) : rnd_(seed) {}
@@ -116,7 +117,9 @@ public:
     {
         static const std::string chars = "aab1 ()[].%-xY_\n\t,=$^";
         std::string s;
-        const int n = pick(0, 18);
+        // Now and then a long subject, matched with at most one quantifier.
+        maxQuantifiers_ = chance(1, 8) ? 1 : 3;
+        const int n = maxQuantifiers_ == 1 ? pick(60, 240) : pick(0, 18);
         for (int i = 0; i < n; ++i) s += chance(1, 60) ? '\0' : chars[size_t(pick(0, int(chars.size()) - 1))];
         return s;
     }
@@ -153,6 +156,7 @@ public:
 private:
     std::mt19937 rnd_;
     int quantifiers_ = 0;
+    int maxQuantifiers_ = 3;
     int open_ = 0;
 
     std::string single()
@@ -191,7 +195,7 @@ private:
         case 6: return chance(1, 3) ? "%b" : single();
         default: {
             std::string s = single();
-            if (quantifiers_ < 3 && chance(1, 2)) {
+            if (quantifiers_ < maxQuantifiers_ && chance(1, 2)) {
                 ++quantifiers_;
                 s += "*+-?"[pick(0, 3)];
             }
