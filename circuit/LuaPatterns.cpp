@@ -110,8 +110,8 @@ public:
 
     // The first position in [from, end] where pattern p (the one given to
     // matchAt) may match: positions whose character the pattern's first
-    // consuming item refuses are skipped. Only after a first matchAt with p,
-    // which has met any error the start of p holds.
+    // consuming item refuses are skipped. Call it only after a matchAt with
+    // p: that first attempt has raised any error the start of p holds.
     const char* nextCandidate(const char* from, const char* end, const char* p)
     {
         if (!firstKnown_) findFirstItem(p);
