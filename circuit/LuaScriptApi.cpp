@@ -8,6 +8,7 @@
 
 #include "circuit/Device.h"
 #include "circuit/LuaDraft.h"
+#include "circuit/LuaPatterns.h"
 #include "circuit/ScriptSockets.h"
 #include "circuit/WirelessChannels.h"
 
@@ -438,6 +439,7 @@ int openLibraries(lua_State* L)
         for (const char* gone : {"dofile", "loadfile", "load", "require", "module", "newproxy"}) clearGlobal(L, gone);
         lua_pushcfunction(L, safeLoadString);
         lua_setglobal(L, "loadstring");
+        OpenBoundedStringFunctions(L);
         // Without newproxy no userdata with a finalizer can be made, so no
         // script code runs while the collector works outside a call.
         if (rights == TLuaDraft::rightsTest) addTestStubs(L);
@@ -521,4 +523,17 @@ size_t ScriptMemoryInUse(lua_State* L)
     void* ud = nullptr;
     lua_getallocf(L, &ud);
     return ud ? static_cast<TScriptMemory*>(ud)->used : 0;
+}
+
+void ScriptCheckDeadline(lua_State* L)
+{
+    if (callDepth == 0 || Clock::now() < callDeadline) return;
+    limitHook(L, nullptr);
+}
+
+size_t ScriptMemoryCap(lua_State* L)
+{
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return ud ? static_cast<TScriptMemory*>(ud)->cap : 0;
 }

@@ -27,5 +27,13 @@ std::string ScriptErrorText(lua_State* L);
 // Pushes a UTF-8 text as its Latin-1 bytes.
 void PushScriptText(lua_State* L, const std::string& utf8);
 
+// Raises the error of a call stopped for running too long (as the
+// instruction hook does) when the current call's time is up; nothing outside
+// a call. For C functions whose work the instruction count does not see.
+void ScriptCheckDeadline(lua_State* L);
+
+// The state's memory cap in bytes; 0 for none.
+size_t ScriptMemoryCap(lua_State* L);
+
 // Bytes a state's allocator holds (tests).
 size_t ScriptMemoryInUse(lua_State* L);

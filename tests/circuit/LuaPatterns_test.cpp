@@ -1,0 +1,443 @@
+// The bounded string functions of restricted script states: the same results,
+// captures, positions and errors as Lua's own string library on generated
+// patterns and subjects, the reference manual's examples, and the inputs that
+// make Lua's own functions recurse without end or run for minutes.
+#include "circuit/LuaPatterns.h"
+
+#include "circuit/LuaDraft.h"
+#include "circuit/LuaScriptApi.h"
+
+#include <gtest/gtest.h>
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Helpers every compared state has: show() writes its arguments with their
+// types, collect() the captures of every gmatch round; a table and a function
+// for gsub replacements.
+const char* kHelpers = R"(
+function show(...)
+  local t = {}
+  for i = 1, select('#', ...) do
+    local v = select(i, ...)
+    t[i] = type(v) .. ':' .. tostring(v)
+  end
+  return table.concat(t, ' ')
+end
+function collect(it)
+  local t = {}
+  for n = 1, 100 do
+    local r = show(it())
+    if r == '' then break end
+    t[n] = r
+  end
+  return table.concat(t, ' | ')
+end
+-- A table of 30 elements whose length is 2^29 (all keys in the hash part).
+function sparse()
+  local src = 'return {'
+  for i = 0, 29 do src = src .. '[' .. 2^i .. ']=' .. i .. ',' end
+  return loadstring(src .. '}')()
+end
+replTable = {a = 'T', ab = 1, [''] = 'E', b = false, ['1'] = 'one'}
+function replFunction(a, b)
+  if a == 'b' then return nil end
+  if a == 'a' then return false end
+  return '<' .. tostring(a) .. ',' .. tostring(b) .. '>'
+end
+)";
+
+// A state of the given rights with the helpers loaded.
+struct TState {
+    lua_State* L;
+    explicit TState(int rights) : L(NewScriptState(rights))
+    {
+        if (L && luaL_dostring(L, kHelpers) != 0) {
+            CloseScriptState(L);
+            L = nullptr;
+        }
+    }
+    ~TState() { CloseScriptState(L); }
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+
+    // Runs code under the time limit: its first result as text, or "error: "
+    // and the message.
+    std::string run(const std::string& code)
+    {
+        if (luaL_loadbuffer(L, code.data(), code.size(), "t") != 0) return "syntax: " + pop();
+        if (ScriptPCall(L, 0, 1, 0) != 0) return "error: " + pop();
+        return pop();
+    }
+    void setText(const char* name, const std::string& value)
+    {
+        lua_pushlstring(L, value.data(), value.size());
+        lua_setglobal(L, name);
+    }
+    void setNumber(const char* name, std::optional<int> value)
+    {
+        if (value)
+            lua_pushinteger(L, *value);
+        else
+            lua_pushnil(L);
+        lua_setglobal(L, name);
+    }
+
+private:
+    std::string pop()
+    {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        std::string r = s ? std::string(s, len) : std::string(lua_typename(L, lua_type(L, -1)));
+        lua_pop(L, 1);
+        return r;
+    }
+};
+
+// ---- generated patterns ------------------------------------------------------------------------
+
+// Random subjects and patterns over a small alphabet, so that items match
+// often; patterns have few quantifiers, so Lua's own matcher ends quickly.
+// subject() comes first: a long one makes the next pattern simpler.
+class TPatternMaker {
+public:
+    explicit TPatternMaker(uint32_t seed) : rnd_(seed) {}
+
+    std::string subject()
+    {
+        static const std::string chars = "aab1 ()[].%-xY_\n\t,=$^";
+        std::string s;
+        // Now and then a long subject, matched with at most one quantifier.
+        maxQuantifiers_ = chance(1, 8) ? 1 : 3;
+        const int n = maxQuantifiers_ == 1 ? pick(60, 240) : pick(0, 18);
+        for (int i = 0; i < n; ++i) s += chance(1, 60) ? '\0' : chars[size_t(pick(0, int(chars.size()) - 1))];
+        return s;
+    }
+
+    std::string pattern()
+    {
+        std::string p;
+        quantifiers_ = 0;
+        open_ = 0;
+        if (chance(1, 5)) p += '^';
+        const int items = pick(0, 7);
+        for (int i = 0; i < items; ++i) p += item();
+        while (open_ > 0 && !chance(1, 8)) {
+            p += ')';
+            --open_;
+        }
+        if (chance(1, 6)) p += '$';
+        if (chance(1, 30)) p += '%';                       // malformed: ends with '%'
+        if (chance(1, 80)) p.insert(size_t(pick(0, int(p.size()))), 1, '\0');
+        return p;
+    }
+
+    std::string replacement()
+    {
+        static const char* forms[] = {"%0", "%1", "<%2>", "%%", "x", "[%1|%0]", "", "%", "%a", "%9"};
+        return forms[pick(0, 9)];
+    }
+
+    std::optional<int> start() { return chance(1, 2) ? std::nullopt : std::optional<int>(pick(-22, 22)); }
+    std::optional<int> limit() { return chance(2, 3) ? std::nullopt : std::optional<int>(pick(-1, 3)); }
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rnd_); }
+    bool chance(int n, int of) { return pick(1, of) <= n; }
+
+private:
+    std::mt19937 rnd_;
+    int quantifiers_ = 0;
+    int maxQuantifiers_ = 3;
+    int open_ = 0;
+
+    std::string single()
+    {
+        static const char* classes[] = {"%a", "%d", "%s", "%w", "%p", "%l", "%u", "%x", "%c", "%z",
+                                        "%A", "%D", "%S", "%W", "%P", "%L", "%U", "%X", "%C", "%Z"};
+        static const char* sets[] = {"[ab]", "[^a]", "[a-c]", "[%d_]", "[a-]", "[]]",  "[^%s%p]", "[%]]",
+                                     "[-a]", "[^]",  "[.]",  "[%a1]", "[b-a]", "[^^]", "[(%)]",   "[x"};
+        static const char* escapes[] = {"%.", "%%", "%(", "%)", "%[", "%-", "%$", "%^", "%q"};
+        switch (pick(0, 9)) {
+        case 0: return ".";
+        case 1: return classes[pick(0, 19)];
+        case 2: return sets[pick(0, 15)];
+        case 3: return escapes[pick(0, 8)];
+        default: {
+            static const std::string chars = "aab1 x,=Y-.";
+            return std::string(1, chars[size_t(pick(0, int(chars.size()) - 1))]);
+        }
+        }
+    }
+
+    std::string item()
+    {
+        switch (pick(0, 13)) {
+        case 0:
+            ++open_;
+            return "(";
+        case 1:
+            if (open_ == 0 && !chance(1, 4)) return single();
+            if (open_ > 0) --open_;
+            return ")";
+        case 2: return "()";
+        case 3: return chance(1, 2) ? "%b()" : "%bab";
+        case 4: return chance(1, 2) ? "%f[%w]" : "%f[^a]";
+        case 5: return "%" + std::to_string(pick(0, 3));
+        case 6: return chance(1, 3) ? "%b" : single();
+        default: {
+            std::string s = single();
+            if (quantifiers_ < maxQuantifiers_ && chance(1, 2)) {
+                ++quantifiers_;
+                s += "*+-?"[pick(0, 3)];
+            }
+            return s;
+        }
+        }
+    }
+};
+
+// Lua text for the calls, reading S, P, R, I, N and PLAIN from globals.
+const char* kCalls[] = {
+    "return show(string.find(S, P, I))",
+    "return show(string.find(S, P, I, true))",
+    "return show(S:find(P, I, PLAIN))",
+    "return show(string.match(S, P, I))",
+    "return collect(string.gmatch(S, P))",
+    "return show(string.gsub(S, P, R, N))",
+    "return show(string.gsub(S, P, replTable, N))",
+    "return show(string.gsub(S, P, replFunction))",
+};
+
+std::string printable(const std::string& s)
+{
+    std::string r;
+    for (unsigned char c : s) {
+        if (c >= 32 && c < 127 && c != '\\')
+            r += char(c);
+        else
+            r += "\\" + std::to_string(int(c));
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(LuaPatterns, AgreeWithLuasOwnLibraryOnGeneratedCalls)
+{
+    TState lua(TLuaDraft::rightsFull), ours(TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(lua.L && ours.L);
+    const uint32_t seed = 20261215;
+    TPatternMaker make(seed);
+    int differences = 0;
+    int errors = 0, misses = 0, results = 0;
+    const int kRounds = 4000;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string s = make.subject(), p = make.pattern(), r = make.replacement();
+        const std::optional<int> init = make.start(), limit = make.limit();
+        const bool plain = make.chance(1, 4);
+        for (TState* st : {&lua, &ours}) {
+            st->setText("S", s);
+            st->setText("P", p);
+            st->setText("R", r);
+            st->setNumber("I", init);
+            st->setNumber("N", limit);
+            lua_pushboolean(st->L, plain);
+            lua_setglobal(st->L, "PLAIN");
+        }
+        for (const char* call : kCalls) {
+            const std::string want = lua.run(call), got = ours.run(call);
+            if (want.rfind("error:", 0) == 0)
+                ++errors;
+            else if (want.empty() || want == "nil:nil" || want.find(" number:0") != std::string::npos)
+                ++misses;
+            else
+                ++results;
+            if (want != got && ++differences <= 10)
+                ADD_FAILURE() << "seed " << seed << " round " << round << ": " << call << "\n  S=\"" << printable(s)
+                              << "\" P=\"" << printable(p) << "\" R=\"" << printable(r)
+                              << "\" I=" << (init ? std::to_string(*init) : "nil")
+                              << " N=" << (limit ? std::to_string(*limit) : "nil") << "\n  Lua:  " << printable(want)
+                              << "\n  ours: " << printable(got);
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    // The generator reaches every kind of outcome.
+    EXPECT_GT(errors, kRounds / 4);
+    EXPECT_GT(misses, kRounds);
+    EXPECT_GT(results, kRounds);
+}
+
+TEST(LuaPatterns, ReferenceManualExamples)
+{
+    TState st(TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(st.L);
+    struct TCase {
+        const char* code;
+        const char* want;
+    } cases[] = {
+        {"return show(string.gsub('hello world', '(%w+)', '%1 %1'))", "string:hello hello world world number:2"},
+        {"return show(string.gsub('hello world', '%w+', '%0 %0', 1))", "string:hello hello world number:1"},
+        {"return show(string.gsub('hello world from Lua', '(%w+)%s*(%w+)', '%2 %1'))",
+         "string:world hello Lua from number:2"},
+        {"return show(string.gsub('4+5 = $return 4+5$', '%$(.-)%$', function (s) return loadstring(s)() end))",
+         "string:4+5 = 9 number:1"},
+        {"local t = {name='lua', version='5.1'} return show(string.gsub('$name-$version.tar.gz', '%$(%w+)', t))",
+         "string:lua-5.1.tar.gz number:2"},
+        {"return collect(string.gmatch('hello world from Lua', '%a+'))",
+         "string:hello | string:world | string:from | string:Lua"},
+        {"return collect(string.gmatch('from=world, to=Lua', '(%w+)=(%w+)'))", "string:from string:world | string:to string:Lua"},
+        {"return show(string.find('hello', '()ll()'))", "number:3 number:4 number:3 number:5"},
+        {"return show(string.match(' x = (a(b)c) ', '%b()'))", "string:(a(b)c)"},
+        {"return show(string.find('THE (quick) fox', '%f[%a]%a+', 5))", "number:6 number:10"},
+        {"return show(string.match('key = value', '(%w+)%s*=%s*(%w+)'))", "string:key string:value"},
+        {"return show(string.match('  trim me  ', '^%s*(.-)%s*$'))", "string:trim me"},
+        {"return show(string.match('[[x]]', '%[(=*)%[(.-)%]%1%]'))", "string: string:x"},
+        {"return show(string.find('a+b', '+', 1, true))", "number:2 number:2"},
+        {"return show(string.find('abc', 'b', -1))", "nil:nil"},
+        {"return show(string.find('abc', '', 10))", "number:4 number:3"},
+        {"return show(string.rep('ab', 3), string.rep('x', 0), string.rep('', 5), string.rep('y', -2))",
+         "string:ababab string: string: string:"},
+        {"return show(pcall(string.find, 'a', '%'))", "boolean:false string:malformed pattern (ends with '%')"},
+        {"return show(pcall(string.find, 'a', '[a'))", "boolean:false string:malformed pattern (missing ']')"},
+        {"return show(pcall(string.find, 'a', '(a)%2'))", "boolean:false string:invalid capture index"},
+        {"return show(pcall(string.match, 'a', 'a)'))", "boolean:false string:invalid pattern capture"},
+        {"return show(string.find('a)', 'a)'))", "number:1 number:2"},
+        {"return show(pcall(string.find, 'a', '(a'))", "boolean:false string:unfinished capture"},
+        {"return show(pcall(string.find, 'a', '%b'))", "boolean:false string:unbalanced pattern"},
+        {"return show(pcall(string.gsub, 'a', '(a)', '%2'))", "boolean:false string:invalid capture index"},
+        {"return show(pcall(string.gsub, 'a', 'a', {a = {}}))",
+         "boolean:false string:invalid replacement value (a table)"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(st.run(c.code), c.want) << c.code;
+}
+
+// ---- inputs that take Lua's own functions out of bounds -------------------------------------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<void()>& f)
+{
+    const Clock::time_point t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+} // namespace
+
+TEST(LuaPatterns, HostileCallsEndWithAnErrorWithinTheCallLimit)
+{
+    // The call limit plus a margin for the sanitizer build and a busy machine.
+    const double kLimit = double(TLuaDraft::kMaxCallMs) / 1000 + 1.5;
+    struct TCase {
+        const char* name;
+        const char* code;
+        const char* error;   // part of the error text; null: no error
+    } cases[] = {
+        {"deep recursion", "return string.find(string.rep('a', 300), string.rep('a?', 100000))", "pattern too complex"},
+        {"deep recursion of optional items", "return string.match(string.rep('a', 300), string.rep('.?', 1000))",
+         "pattern too complex"},
+        {"nested captures", "return string.match(string.rep('a', 300), string.rep('(a', 300))", "too many captures"},
+        {"deep recursion in gsub", "return string.gsub(string.rep('a', 300), string.rep('a-', 300) .. 'b', '')",
+         "pattern too complex"},
+        {"backtracking", "return string.find(string.rep('a', 30000), string.rep('a*', 40) .. 'b')",
+         TLuaDraft::kTooLong},
+        {"backtracking in gmatch", "for x in string.gmatch(string.rep('a', 30000), string.rep('a-', 30) .. 'b') do end",
+         TLuaDraft::kTooLong},
+        {"backtracking caught by pcall",
+         "local ok = pcall(string.match, string.rep('a', 30000), string.rep('a*', 40) .. 'b') return ok", TLuaDraft::kTooLong},
+        {"a huge count of nothing", "return string.rep('', 2^31 - 1)", nullptr},
+        {"a result beyond the memory cap", "return string.rep('x', 2^30)", "not enough memory"},
+        {"a sparse table's length", "local t = sparse() assert(#t == 2^29) table.insert(t, 1, 'x')",
+         TLuaDraft::kTooLong},
+        {"a position far below the table", "table.insert({}, -2^31 + 1, 'x')", TLuaDraft::kTooLong},
+        {"remove from a sparse table", "table.remove(sparse(), 1)",
+         TLuaDraft::kTooLong},
+        {"foreachi with a C function", "table.foreachi(sparse(), getmetatable)",
+         TLuaDraft::kTooLong},
+        {"many calls over a long text", "local s = ('x'):rep(2^24) while true do local u = s:sub(2, -2) end",
+         TLuaDraft::kTooLong},
+        {"an endless loop in a coroutine", "coroutine.wrap(function() while true do end end)()", TLuaDraft::kTooLong},
+        {"sort with a C function", "table.sort(sparse(), rawequal)",
+         TLuaDraft::kTooLong},
+    };
+    for (const TCase& c : cases) {
+        TState st(TLuaDraft::rightsRestricted);
+        ASSERT_TRUE(st.L);
+        std::string result;
+        const double seconds = secondsOf([&] { result = st.run(c.code); });
+        EXPECT_LT(seconds, c.error ? kLimit : 0.05) << c.name;
+        if (c.error)
+            EXPECT_NE(result.find(c.error), std::string::npos) << c.name << ": " << result;
+        else
+            EXPECT_EQ(result, "") << c.name;
+    }
+}
+
+TEST(LuaPatterns, OnlyRestrictedStatesGetTheBoundedFunctions)
+{
+    // Lua's own functions are the same C functions in every state that has them.
+    auto functionOf = [](lua_State* L, const char* lib, const char* name) {
+        lua_getglobal(L, lib);
+        lua_getfield(L, -1, name);
+        lua_CFunction f = lua_tocfunction(L, -1);
+        lua_pop(L, 2);
+        return f;
+    };
+    TState full1(TLuaDraft::rightsFull), full2(TLuaDraft::rightsFull), restricted(TLuaDraft::rightsRestricted),
+        test(TLuaDraft::rightsTest);
+    for (const char* name : {"find", "match", "gmatch", "gsub", "rep"}) {
+        EXPECT_EQ(functionOf(full1.L, "string", name), functionOf(full2.L, "string", name)) << name;
+        EXPECT_NE(functionOf(restricted.L, "string", name), functionOf(full1.L, "string", name)) << name;
+        EXPECT_EQ(functionOf(test.L, "string", name), functionOf(restricted.L, "string", name)) << name;
+    }
+    // Methods of strings reach them through the string metatable.
+    EXPECT_EQ(restricted.run("return show(('a?'):rep(300):find('x'), ('ab'):rep(2))"), "nil:nil string:abab");
+}
+
+namespace {
+
+// A C function that waits past the call limit, then looks at the deadline.
+int sleepPastDeadline(lua_State* L)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(TLuaDraft::kMaxCallMs + 20));
+    ScriptCheckDeadline(L);
+    lua_pushliteral(L, "went on");
+    return 1;
+}
+
+} // namespace
+
+TEST(ScriptDeadline, StopsACallWhoseTimeIsUpAndNothingOutsideACall)
+{
+    TState st(TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(st.L);
+    lua_register(st.L, "sleepPastDeadline", sleepPastDeadline);
+    // Within a call: the error names the script line, and catching it does not let the script go on.
+    EXPECT_EQ(st.run("return sleepPastDeadline()"), std::string("error: [string \"t\"]:1: ") + TLuaDraft::kTooLong);
+    const std::string caught = st.run("local ok = pcall(sleepPastDeadline)\nreturn 'went on after ' .. tostring(ok)");
+    EXPECT_EQ(caught, std::string("error: [string \"t\"]:2: ") + TLuaDraft::kTooLong);
+    // Outside a call there is no deadline.
+    lua_getglobal(st.L, "sleepPastDeadline");
+    ASSERT_EQ(lua_pcall(st.L, 0, 1, 0), 0);
+    EXPECT_STREQ(lua_tostring(st.L, -1), "went on");
+    lua_pop(st.L, 1);
+}
+
+TEST(ScriptDeadline, MemoryCapIsTheRestrictedOneOrNone)
+{
+    TState restricted(TLuaDraft::rightsRestricted), test(TLuaDraft::rightsTest), full(TLuaDraft::rightsFull);
+    EXPECT_EQ(ScriptMemoryCap(restricted.L), TLuaDraft::kRestrictedMemory);
+    EXPECT_EQ(ScriptMemoryCap(test.L), TLuaDraft::kRestrictedMemory);
+    EXPECT_EQ(ScriptMemoryCap(full.L), 0u);
+}
