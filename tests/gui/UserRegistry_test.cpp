@@ -4,18 +4,17 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 
+#include "tests/platform/Scratch.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 class UserRegistryTest : public ::testing::Test {
 protected:
-    std::string dir = std::string(QV_TEST_TMP) + "/user_registry";
-    void SetUp() override
-    {
-        DeleteDir(dir, true);
-        CreateDir(dir, true);
-    }
+    // One folder per test: ctest runs the tests of this fixture side by side.
+    std::string dir;
+    void SetUp() override { dir = ScratchDir(); }
     void TearDown() override { DeleteDir(dir, true); }
 };
 
