@@ -2,6 +2,7 @@
 #include "circuit/ICDescription.h"
 
 #include "platform/Clock.h"
+#include "platform/FileNames.h"
 
 #include <atomic>
 
@@ -15,6 +16,8 @@ std::string TICDescription::NewIdentifier()
         if (last.compare_exchange_weak(prev, next)) return "$ic" + std::to_string(next);
     }
 }
+
+std::string TICDescription::fileName() const { return SafeFileNameWithTail(Name, "_" + id + ".ic"); }
 
 bool TICDescription::IsICIdentifier(const std::string& id)
 {
