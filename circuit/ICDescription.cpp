@@ -17,7 +17,10 @@ std::string TICDescription::NewIdentifier()
     }
 }
 
-std::string TICDescription::fileName() const { return SafeFileNameWithTail(Name, "_" + id + ".ic"); }
+std::string TICDescription::fileName() const
+{
+    return SafeFileNameWithTail(Name, "_" + SafeFileName(id) + ".ic");
+}
 
 bool TICDescription::IsICIdentifier(const std::string& id)
 {
