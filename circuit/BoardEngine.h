@@ -432,17 +432,18 @@ public:
     // deviceList and returned (null without a type). Records no history and
     // does not test whether the place is free; drops the routing map.
     virtual TDevicePtr addDevice(const TDraftPtr& draft, int tx, int ty, int rot, const std::string& creationInfo);
-    // The only net with a segment end at the tile of input (output) pin i of a
-    // device of the type at (tx, ty), rotated as `device` (rotation 0 when
-    // null); null when none or several nets end there, and for an output also
-    // when that net already has a driver.
     // Links every unconnected pin of a device of this board to the net
     // inputAddable/outputAddable give at its place (the placement rule): the
     // device is added to the net's outputList or becomes its driver.
     virtual void _linkDevicePins(TDevice* device);
     // Unlinks every pin of the device: it leaves the outputList of each input
-    // net and stops driving its output nets; all pin entries become null.
+    // net and stops driving its output nets; all pin entries become null
+    // (circuit/EditPrimitives.cpp, with the removal primitives).
     virtual void _unlinkDevicePins(TDevice* device);
+    // The only net with a segment end at the tile of input (output) pin i of a
+    // device of the type at (tx, ty), rotated as `device` (rotation 0 when
+    // null); null when none or several nets end there, and for an output also
+    // when that net already has a driver.
     virtual TWireComplex* inputAddable(int tx, int ty, const TDraft* draft, const TDevice* device, int i);
     virtual TWireComplex* outputAddable(int tx, int ty, const TDraft* draft, const TDevice* device, int i);
     // The first device (list order) whose pointIn(tx, ty, strict) holds.
