@@ -543,8 +543,17 @@ public:
     // script board; full rights) and swaps it in for the registered type of
     // its identifier on every open board; asks first when pins or size
     // changed and the type is in use. The old type is destroyed (dead).
-    // Nothing unless tab is the current tab and a script board.
+    // Devices of the type are wired again from each board's geometry, and so
+    // are those inside user ICs (rewireUserICs). Nothing unless tab is the
+    // current tab and a script board.
     int luaReloadScript(const TBoardEnginePtr& tab) override;
+    // Every user IC (registered, placed on an open board or about to be
+    // placed) whose netlist holds a device of the type gets its netlist made
+    // again from the board it carries, with that board's devices of the type
+    // wired again from its geometry; placed devices of such an IC build their
+    // inner circuit anew (their boards are marked changed). An IC that
+    // carries no board keeps its inner devices' pins by number (logged).
+    void rewireUserICs(const TDraftPtr& type);
     // 1 when a device on any open tab's board has this very type.
     int draftInUse(const TDraftPtr& type);
     // Installs the scripts a board file carried: each written to

@@ -407,7 +407,7 @@ int TApp::addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList
             }
             if (!DirExists("ics")) CreateDir("ics", false);
             // Title and identifier come from the file: only a plain name inside ics/.
-            std::string name = SafeFileName(SafeFileName(desc->Name) + "_" + SafeFileName(desc->id) + ".ic");
+            const std::string name = desc->fileName();
             std::string file = SafePathIn("ics", name);
             if (!desc->SaveToFile(file)) {
                 DebugLog("Cannot save IC '" + file + "'!");

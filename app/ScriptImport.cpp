@@ -7,6 +7,7 @@
 #include "platform/FileNames.h"
 
 #include "circuit/Device.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -14,7 +15,10 @@
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
 #include "tools/DraftTool.h"
+#include "tools/ICGeneration.h"
 #include "tools/TextBoardEngine.h"
+
+#include <set>
 
 namespace {
 
@@ -26,6 +30,31 @@ bool pinsDiffer(const TDraft& a, const TDraft& b)
 }
 
 } // namespace
+
+void TApp::rewireUserICs(const TDraftPtr& type)
+{
+    std::set<const TICDescription*> done;
+    auto visit = [&](const TDraftPtr& t) {
+        if (auto* ic = dynamic_cast<TLoadedDraft*>(t.get()); ic && ic->dsc) RewireICForType(*ic->dsc, type, done);
+    };
+    for (const auto& entry : draftRegistry) visit(entry.second);
+    for (const auto& b : tabBoards) {
+        if (!b) continue;
+        for (const auto& d : b->deviceList) visit(d->draft);
+        visit(b->modeDevice_Draft);
+    }
+    // Placed devices of such an IC build their inner circuit again at their
+    // next step (an IC device's onClose ends its inner circuit).
+    for (const auto& b : tabBoards) {
+        if (!b) continue;
+        for (const auto& d : b->deviceList) {
+            auto* ic = dynamic_cast<TLoadedDraft*>(d->draft.get());
+            if (!ic || !done.count(ic->dsc.get())) continue;
+            ic->onClose(d.get());
+            b->setChanged(1);
+        }
+    }
+}
 
 int TApp::luaImportScript(const TBoardEnginePtr& tab)
 {
@@ -92,6 +121,7 @@ int TApp::luaReloadScript(const TBoardEnginePtr& tab)
         b->reloadDraft(type);
         if (old && b->modeDevice_Draft == old) b->modeDevice_Draft = type;
     }
+    rewireUserICs(type);
     if (old) {
         if (draftTool) draftTool->removeDraft(old);
         auto it = draftRegistry.find(id);

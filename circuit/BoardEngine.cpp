@@ -163,12 +163,21 @@ int TBoardEngine::reloadDraft(const TDraftPtr& draft)
 {
     if (!draft) return 0;
     const std::string id = draft->getID();
-    int count = 0;
+    std::vector<TDevice*> swapped;
     for (const auto& d : deviceList) {
-        if (!d || !d->draft || d->draft->getID() != id) continue;
+        if (!d || !d->draft || d->draft == draft || d->draft->getID() != id) continue;
+        _unlinkDevicePins(d.get());
         d->draft = draft;
         d->fitPinArrays();
-        ++count;
+        swapped.push_back(d.get());
+    }
+    // Every old link is gone before the first new one is made, so that the
+    // result is the wiring of the devices placed afresh in list order.
+    for (TDevice* d : swapped) _linkDevicePins(d);
+    int count = int(swapped.size());
+    if (count > 0) {
+        entryMap.reset();   // the bodies may have another size
+        setChanged(1);
     }
     // The inner circuits of user ICs hold their own devices.
     for (const auto& d : deviceList)

@@ -232,9 +232,16 @@ public:
     virtual void onMoveBoard(int dx, int dy);
     // 1 when some device's type is this very object.
     virtual int draftInUse(const TDraft* draft);
-    // Every device whose type has draft's identifier gets draft (pin arrays
-    // fitted to its counts), inside the running circuits of user ICs too.
-    // Returns the number of devices re-pointed.
+    // Every device whose type has draft's identifier (and is another object)
+    // gets draft, and its wiring is made again from the geometry: all its
+    // pins are unlinked first, then, device by device in list order, each pin
+    // takes the net that placing the device there would give it
+    // (_linkDevicePins); wire ends that meet no pin of the new type stay
+    // loose. The board is marked changed when any of its devices took the
+    // type. Inside the running circuits of user ICs, which hold no geometry,
+    // the devices take the type with their pins kept by number (the
+    // application makes such ICs again from the boards they carry). Returns
+    // the number of devices re-pointed, those inside ICs included.
     virtual int reloadDraft(const TDraftPtr& draft);
 
     // x >= 1 or 0: x steps per update; 0 < x < 1: one step every trunc(1/x)
@@ -425,6 +432,14 @@ public:
     // deviceList and returned (null without a type). Records no history and
     // does not test whether the place is free; drops the routing map.
     virtual TDevicePtr addDevice(const TDraftPtr& draft, int tx, int ty, int rot, const std::string& creationInfo);
+    // Links every unconnected pin of a device of this board to the net
+    // inputAddable/outputAddable give at its place (the placement rule): the
+    // device is added to the net's outputList or becomes its driver.
+    virtual void _linkDevicePins(TDevice* device);
+    // Unlinks every pin of the device: it leaves the outputList of each input
+    // net and stops driving its output nets; all pin entries become null
+    // (circuit/EditPrimitives.cpp, with the removal primitives).
+    virtual void _unlinkDevicePins(TDevice* device);
     // The only net with a segment end at the tile of input (output) pin i of a
     // device of the type at (tx, ty), rotated as `device` (rotation 0 when
     // null); null when none or several nets end there, and for an output also

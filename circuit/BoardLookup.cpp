@@ -186,26 +186,34 @@ TDevicePtr TBoardEngine::addDevice(const TDraftPtr& draft, int tx, int ty, int r
     TDevicePtr device = TDevice::Create(draft, tx, ty, rot);
     device->creationInfo = creationInfo;
     draft->onCreate(device.get());
-
-    // Pins are linked as far as both the type and the device's arrays reach
-    // (onCreate may have changed the arrays).
-    const size_t nIn = std::min(size_t(draft->countInputs()), device->inputs.size());
-    for (size_t i = 0; i < nIn; ++i) {
-        TWireComplex* net = inputAddable(tx, ty, draft.get(), device.get(), int(i));
-        if (!net) continue;
-        net->outputList.push_back(device.get());
-        device->inputs[i] = net;
-    }
-    const size_t nOut = std::min(size_t(draft->countOutputs()), device->outputs.size());
-    for (size_t i = 0; i < nOut; ++i) {
-        TWireComplex* net = outputAddable(tx, ty, draft.get(), device.get(), int(i));
-        if (!net) continue;
-        net->Input = device.get();
-        device->outputs[i] = net;
-    }
+    _linkDevicePins(device.get());
     deviceList.push_back(device);
     entryMap.reset();   // the routing map no longer matches the board
     return device;
+}
+
+void TBoardEngine::_linkDevicePins(TDevice* device)
+{
+    if (!device || !device->draft) return;
+    const TDraft* draft = device->draft.get();
+    // Pins are linked as far as both the type and the device's arrays reach
+    // (onCreate may have changed the arrays).
+    const size_t nIn = std::min(size_t(std::max(0, draft->countInputs())), device->inputs.size());
+    for (size_t i = 0; i < nIn; ++i) {
+        if (device->inputs[i]) continue;
+        TWireComplex* net = inputAddable(device->xPos, device->yPos, draft, device, int(i));
+        if (!net) continue;
+        net->outputList.push_back(device);
+        device->inputs[i] = net;
+    }
+    const size_t nOut = std::min(size_t(std::max(0, draft->countOutputs())), device->outputs.size());
+    for (size_t i = 0; i < nOut; ++i) {
+        if (device->outputs[i]) continue;
+        TWireComplex* net = outputAddable(device->xPos, device->yPos, draft, device, int(i));
+        if (!net) continue;
+        net->Input = device;
+        device->outputs[i] = net;
+    }
 }
 
 TWireComplex* TBoardEngine::inputAddable(int tx_, int ty_, const TDraft* draft, const TDevice* device, int i)

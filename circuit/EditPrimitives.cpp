@@ -186,20 +186,25 @@ void TBoardEngine::_removeDevice(const TDevicePtr& device)
 {
     if (!device) return;
     entryMap.reset();
-    TDevice* raw = device.get();
+    _unlinkDevicePins(device.get());
+    device->Destroy();
+    eraseAll(deviceList, device);
+}
+
+void TBoardEngine::_unlinkDevicePins(TDevice* device)
+{
+    if (!device) return;
     for (size_t i = 0; i < device->inputs.size(); ++i) {
         TWireComplex* net = device->inputs[i];
-        if (net) eraseAll(net->outputList, raw);
+        if (net) eraseAll(net->outputList, device);
     }
     for (size_t i = 0; i < device->outputs.size(); ++i) {
         TWireComplex* net = device->outputs[i];
         // Only a net this device drives loses its driver.
-        if (net && net->Input == raw) net->Input = nullptr;
+        if (net && net->Input == device) net->Input = nullptr;
     }
     device->inputs.assign(device->inputs.size(), nullptr);
     device->outputs.assign(device->outputs.size(), nullptr);
-    device->Destroy();
-    eraseAll(deviceList, device);
 }
 
 void TBoardEngine::_removeWire(const TWireComplexPtr& net)

@@ -2,6 +2,7 @@
 #include "circuit/ICDescription.h"
 
 #include "platform/Clock.h"
+#include "platform/FileNames.h"
 
 #include <atomic>
 
@@ -14,6 +15,11 @@ std::string TICDescription::NewIdentifier()
         int64_t next = now > prev ? now : prev + 1;
         if (last.compare_exchange_weak(prev, next)) return "$ic" + std::to_string(next);
     }
+}
+
+std::string TICDescription::fileName() const
+{
+    return SafeFileNameWithTail(Name, "_" + SafeFileName(id) + ".ic");
 }
 
 bool TICDescription::IsICIdentifier(const std::string& id)

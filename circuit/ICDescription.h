@@ -90,6 +90,11 @@ public:
     // per step. Logs why not.
     bool withinLimits() const;
 
+    // The name of this IC's file in the ics folder: the title, "_", the
+    // identifier and ".ic", made a safe file name; the title is cut so that
+    // the identifier and the extension always fit.
+    std::string fileName() const;
+
     // "$ic" followed by an optional "-" and decimal digits.
     static bool IsICIdentifier(const std::string& id);
     // A new identifier from the wall clock; never the same twice in one run.

@@ -3,6 +3,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
+#include "platform/TextCodec.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -170,6 +171,33 @@ std::string DefaultHandlerIn(const std::string& text, const std::string& mimeTyp
     return "";
 }
 
+bool IsKeyFileText(const std::string& text)
+{
+    if (text.find('\0') != std::string::npos || SanitizeUtf8(text) != text) return false;
+    bool inGroup = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        if (line[first] == '[') {
+            const size_t close = line.find(']', first);
+            if (close == std::string::npos || close == first + 1 || line.find('[', first + 1) < close ||
+                line.find_first_not_of(" \t", close + 1) != std::string::npos)
+                return false;
+            inGroup = true;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (!inGroup || eq == std::string::npos || line.find_first_not_of(" \t") == eq) return false;
+    }
+    return true;
+}
+
 std::string WithDefaultHandler(const std::string& text, const std::string& mimeType, const std::string& desktopFile)
 {
     const std::string entry = mimeType + "=" + desktopFile + ";\n";
@@ -215,7 +243,18 @@ int RegisterFileTypes(const std::string& dataHome, const std::string& configHome
     if (!configHome.empty()) {
         const std::string list = configHome + "/mimeapps.list";
         std::string text;
-        if (FileExists(list) && !readText(list, text)) text.clear();
+        // The list holds the user's other defaults too: one we cannot read
+        // or do not understand is left exactly as it is.
+        if (FileType(list) != FILETYPE_NONE && !readText(list, text)) {
+            DebugLog("Default handlers not set: '" + list + "' cannot be read");
+            if (result) *result = r;
+            return 1;
+        }
+        if (!IsKeyFileText(text)) {
+            DebugLog("Default handlers not set: '" + list + "' is not a list of groups and keys; left as it is");
+            if (result) *result = r;
+            return 1;
+        }
         std::string updated = text;
         for (const char* type : {boardMimeType, icMimeType}) {
             if (!DefaultHandlerIn(updated, type).empty()) continue;

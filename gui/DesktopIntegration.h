@@ -52,12 +52,18 @@ struct TRegistration {
     int defaultsSet = 0;    // types that got this program as their default handler
 };
 // Writes what is missing or different below dataHome and, for a type without
-// a default handler, sets this program's entry in configHome/mimeapps.list.
+// a default handler, sets this program's entry in configHome/mimeapps.list
+// (a list that cannot be read or is not IsKeyFileText is left alone, with a
+// log line).
 // Returns 1 on success, 0 when the program path cannot be quoted or a folder
 // is not writable (nothing further is tried then; no log line for a data
 // folder that cannot be written).
 int RegisterFileTypes(const std::string& dataHome, const std::string& configHome, const std::string& programPath,
                       const std::vector<TIconFile>& icons, TRegistration* result = nullptr);
+// Whether a mimeapps.list text can be read as groups of keys: UTF-8 without
+// NUL bytes, every line blank, a comment ("#"), a group header ("[name]") or
+// "key=value" inside a group. Only such a text is ever rewritten.
+bool IsKeyFileText(const std::string& text);
 // The default handler set for a MIME type in a mimeapps.list text ("" none).
 std::string DefaultHandlerIn(const std::string& mimeappsText, const std::string& mimeType);
 // The mimeapps.list text with the handler set for the type in the

@@ -21,14 +21,12 @@ size_t utf8At(const std::string& s, size_t i, uint32_t& cp)
     return len;
 }
 
-} // namespace
-
-std::string SafeFileName(const std::string& name)
+// The characters of part made harmless, at most maxBytes bytes (cut on a
+// character boundary).
+std::string harmless(const std::string& part, size_t maxBytes)
 {
-    size_t cut = name.find_last_of("/\\");
-    std::string part = cut == std::string::npos ? name : name.substr(cut + 1);
     std::string out;
-    for (size_t i = 0; i < part.size() && out.size() < 200;) {
+    for (size_t i = 0; i < part.size() && out.size() < maxBytes;) {
         auto c = uint8_t(part[i]);
         if (c < 0x80) {
             bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
@@ -43,7 +41,7 @@ std::string SafeFileName(const std::string& name)
         // other format spaces, and broken bytes do not.
         bool keep = len > 0 && cp >= 0xA1 && !(cp >= 0x2000 && cp <= 0x206F) && cp != 0xFEFF;
         if (keep) {
-            if (out.size() + len > 200) break;
+            if (out.size() + len > maxBytes) break;
             out.append(part, i, len);
             i += len;
         } else {
@@ -51,9 +49,28 @@ std::string SafeFileName(const std::string& name)
             i += len > 0 ? len : 1;
         }
     }
+    return out;
+}
+
+// SafeFileName with room for maxBytes (at least 1).
+std::string safeName(const std::string& name, size_t maxBytes)
+{
+    size_t cut = name.find_last_of("/\\");
+    std::string out = harmless(cut == std::string::npos ? name : name.substr(cut + 1), maxBytes);
     if (!out.empty() && out[0] == '.') out[0] = '_';
     if (out.empty()) out = "_";
     return out;
+}
+
+} // namespace
+
+std::string SafeFileName(const std::string& name) { return safeName(name, kSafeFileNameMax); }
+
+std::string SafeFileNameWithTail(const std::string& stem, const std::string& tail)
+{
+    const std::string end = harmless(tail, kSafeFileNameMax);
+    if (end.size() >= kSafeFileNameMax) return SafeFileName(stem + tail);
+    return safeName(stem, kSafeFileNameMax - end.size()) + end;
 }
 
 std::string SafePathIn(const std::string& folder, const std::string& name)

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <exception>
 
 // ---- collection -----------------------------------------------------------------------
@@ -333,6 +334,74 @@ std::string NewUniqueICIdentifier(const std::string& folder)
     };
     while (TDraftTool::getDraft(id) || fileTaken(id)) id = TICDescription::NewIdentifier();
     return id;
+}
+
+void ForEachICPinPlace(int W, int H, const std::function<void(int side, int place)>& visit)
+{
+    for (int j = 0; j <= H - 2; ++j) {
+        visit(TDraft::SIDE_RIGHT, j);
+        visit(TDraft::SIDE_LEFT, j);
+    }
+    for (int j = 0; j <= W - 2; ++j) {
+        visit(TDraft::SIDE_BOTTOM, j);
+        visit(TDraft::SIDE_TOP, j);
+    }
+}
+
+bool ICPinNetsOnCarriedBoard(const TICDescription& desc, std::vector<TWireComplex*>& inputNets,
+                             std::vector<TWireComplex*>& outputNets)
+{
+    if (!desc.circuitData) return false;
+    bool complete = true;
+    ForEachICPinPlace(desc.width, desc.Height, [&](int side, int place) {
+        for (const auto& c : desc.conData) {
+            if (c.side != side || c.place != place) continue;
+            TWireComplexPtr net = desc.circuitData->getWireFromIdx(c.netIndex);
+            if (!net) complete = false;
+            else (c.direction == 1 ? outputNets : inputNets).push_back(net.get());
+            return;
+        }
+    });
+    return complete && inputNets.size() == desc.input_xpos.size() && outputNets.size() == desc.output_xpos.size();
+}
+
+bool RewireICForType(TICDescription& desc, const TDraftPtr& type, std::set<const TICDescription*>& done)
+{
+    if (!type) return false;
+    const std::string id = type->getID();
+    if (std::find(desc.deviceID.begin(), desc.deviceID.end(), id) == desc.deviceID.end()) return false;
+    if (!done.insert(&desc).second) return false;
+    if (!desc.circuitData) {
+        DebugLog("IC '" + desc.id + "' carries no board: its devices of " + id + " keep their pins by number");
+        return false;
+    }
+    for (const auto& device : desc.circuitData->deviceList) {
+        auto* ic = dynamic_cast<TLoadedDraft*>(device->draft.get());
+        if (!ic || !ic->dsc) continue;
+        RewireICForType(*ic->dsc, type, done);
+        // Ends its inner circuit: the flattening below reads the IC's netlist.
+        if (done.count(ic->dsc.get())) ic->onClose(device.get());
+    }
+    desc.circuitData->reloadDraft(type);
+    std::vector<TWireComplex*> ins, outs;
+    if (!ICPinNetsOnCarriedBoard(desc, ins, outs)) {
+        DebugLog("IC '" + desc.id + "': its pin places do not give its pins; its devices of " + id +
+                 " keep their pins by number");
+        return false;
+    }
+    desc.deviceID.clear();
+    desc.deviceData.clear();
+    desc.invertedInputs.clear();
+    desc.invertedOutputs.clear();
+    desc.deviceCreationInfo.clear();
+    desc.deviceStateInfo.clear();
+    desc.wireBelongs.clear();
+    desc.wireState.clear();
+    desc.inputWires.clear();
+    desc.outputWires.clear();
+    desc.diodeBelongs.clear();
+    FlattenIntoDescription(*desc.circuitData, ins, outs, desc);
+    return true;
 }
 
 void ICPinPosition(int W, int H, int side, int index, int output, int& x, int& y)

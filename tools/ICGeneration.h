@@ -17,7 +17,9 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/ICDescription.h"
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +74,28 @@ TBoardEnginePtr CopyBoardThroughBody(TBoardEngine& board);
 // A new IC identifier ("$ic" + epoch milliseconds) that no registered type
 // has and no file "<folder>/*_<id>.ic" carries.
 std::string NewUniqueICIdentifier(const std::string& folder);
+
+// Calls visit(side, place) for the pin places of a W x H IC in the order of
+// the IC's pins: for each row j from the top the right place j, then the
+// left place j; then for each column j from the left the bottom place j,
+// then the top place j (places 0 .. H - 2 and 0 .. W - 2).
+void ForEachICPinPlace(int W, int H, const std::function<void(int side, int place)>& visit);
+
+// The nets of an IC's pins on the board it carries (circuitData), in pin
+// order, from the pin places the IC tool stored (conData). False when there
+// is no such board or the places do not give the IC's pins.
+bool ICPinNetsOnCarriedBoard(const TICDescription& desc, std::vector<TWireComplex*>& inputNets,
+                             std::vector<TWireComplex*>& outputNets);
+
+// After a type was loaded again, for an IC whose netlist holds a device of
+// that type: the devices of the type on the board the IC carries are wired
+// again from that board's geometry (TBoardEngine::reloadDraft; ICs nested on
+// that board are made again first), and the IC's netlist is flattened again
+// from the board. An IC without a carried board, or whose pin places do not
+// give its pins, keeps its netlist (its inner devices keep their pins by
+// number; logged). `done` collects every description holding the type, each
+// handled once. True when the netlist was made again.
+bool RewireICForType(TICDescription& desc, const TDraftPtr& type, std::set<const TICDescription*>& done);
 
 // The stored position (grid units from the body's centre) of the pin at
 // place `index` of `side` (TDraft::SIDE_*) of a W x H IC; inputs are stored

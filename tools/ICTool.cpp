@@ -490,8 +490,7 @@ int TICTool::cmdSaveAction()
     if (app) app->showBusy(1);
     if (!DirExists(icFolder)) CreateDir(icFolder, false);
     // The title is free text: only a plain file name inside the IC folder.
-    const std::string path =
-        SafePathIn(icFolder, SafeFileName(SafeFileName(desc->Name) + "_" + SafeFileName(desc->id) + ".ic"));
+    const std::string path = SafePathIn(icFolder, desc->fileName());
     DebugLog("Save IC '" + path + "'");
     const int saved = desc->SaveToFile(path);
     if (app) app->showBusy(0);

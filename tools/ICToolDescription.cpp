@@ -61,14 +61,7 @@ std::shared_ptr<TICDescription> TICTool::generateDescritption()
             inputNets.push_back(net);
         }
     };
-    for (int j = 0; j <= H - 2; ++j) {
-        pin(rightPlaces[size_t(j)], sideRight, j);
-        pin(leftPlaces[size_t(j)], sideLeft, j);
-    }
-    for (int j = 0; j <= W - 2; ++j) {
-        pin(bottomPlaces[size_t(j)], sideBottom, j);
-        pin(topPlaces[size_t(j)], sideTop, j);
-    }
+    ForEachICPinPlace(W, H, [&](int s, int i) { pin(side(s)[size_t(i)], s, i); });
     if (released) rebuild();
 
     FlattenIntoDescription(*b, inputNets, outputNets, *desc);
@@ -120,14 +113,7 @@ void TICTool::useDesc(const std::shared_ptr<TICDescription>& desc, const TBoardE
             ++in;
         }
     };
-    for (int j = 0; j <= H - 2; ++j) {
-        caption(rightPlaces[size_t(j)]);
-        caption(leftPlaces[size_t(j)]);
-    }
-    for (int j = 0; j <= W - 2; ++j) {
-        caption(bottomPlaces[size_t(j)]);
-        caption(topPlaces[size_t(j)]);
-    }
+    ForEachICPinPlace(W, H, [&](int s, int i) { caption(side(s)[size_t(i)]); });
     rebuild();
     if (Active) OnResize();
 }

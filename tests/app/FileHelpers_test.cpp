@@ -124,6 +124,30 @@ TEST(FileNames, NamesFromFileContentStayInsideTheirFolder)
     EXPECT_EQ(cut.substr(198), "\xC3\xA4");
 }
 
+TEST(FileNames, ATailAlwaysFitsAfterALongStem)
+{
+    const std::string tail = "_$ic1765000000123.ic";
+    std::string umlauts;
+    for (int i = 0; i < 150; ++i) umlauts += "\xC3\xA4";
+    struct Case {
+        std::string stem, name;
+    };
+    std::vector<Case> cases{
+        {"Counter", "Counter" + tail},
+        {"", "_" + tail},
+        {"../.hidden", "_hidden" + tail},
+        {std::string(180, 'x'), std::string(180, 'x') + tail},
+        {std::string(181, 'x'), std::string(180, 'x') + tail},
+        {std::string(300, 'x'), std::string(180, 'x') + tail},
+        // 180 bytes of room: 90 two-byte letters; 179: still 89, never half of one.
+        {umlauts, umlauts.substr(0, 180) + tail},
+        {"x" + umlauts, "x" + umlauts.substr(0, 178) + tail},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SafeFileNameWithTail(c.stem, tail), c.name) << c.stem.size();
+    EXPECT_EQ(SafeFileNameWithTail("a", "/b:c"), "a_b_c");
+    EXPECT_EQ(SafeFileNameWithTail("a", std::string(250, 't')), "a" + std::string(199, 't'));
+}
+
 // ---- view export -------------------------------------------------------------
 
 class ScriptedDialogs : public TSystemDialogs {

@@ -11,6 +11,7 @@
 #include "platform/Resources.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tools/ICGeneration.h"
 #include "tools/TextBoardEngine.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,107 @@ TEST_F(ScriptImportTest, AScriptNeverReplacesABuiltInOrAnIC)
     EXPECT_FALSE(app_->_addLuaObj(s, 1));
     EXPECT_FALSE(app_->_addLuaObj(s, 0));
     EXPECT_EQ(TDraftTool::getDraft("$ImEmpty"), builtIn);
+}
+
+// A follower whose pins move when it is loaded again: before, q follows a on
+// the left edge's first place; after, the device is larger, a and b have
+// swapped places and q sits one place lower on the right edge.
+const char* kFollowerBefore = "function init() setID('$follow') setSize(2, 3) addInputLeft('a', 0, 0) "
+                              "addInputLeft('b', 1, 0) addOutputRight('q', 0, 0) end\n"
+                              "function update(a, b) return a end";
+const char* kFollowerAfter = "function init() setID('$follow') setSize(3, 4) addInputLeft('a', 2, 0) "
+                             "addInputLeft('b', 1, 0) addOutputRight('q', 1, 0) end\n"
+                             "function update(a, b) return a end";
+
+// The board an IC is made from: a follower at (10, 10) on three nets, the
+// IC's pins: A ends at (9, 10), B at (9, 11), Q at (11, 10) and, after a
+// loop above the device, at (12, 10). Before the reload q drives Q from
+// (11, 10) and a reads A; after it q drives Q from (12, 10) and a reads B.
+TBoardEnginePtr followerBoard(const TDraftPtr& type)
+{
+    auto b = TBoardEngine::Create();
+    const std::vector<std::vector<std::pair<int, int>>> paths{
+        {{9, 10}, {5, 10}}, {{9, 11}, {5, 11}}, {{11, 10}, {11, 7}, {13, 7}, {13, 10}, {12, 10}}};
+    for (const auto& path : paths) {
+        auto w = TWireComplex::Create();
+        for (size_t k = 0; k + 1 < path.size(); ++k)
+            w->addWire(path[k].first, path[k].second, path[k + 1].first, path[k + 1].second);
+        b->wireComplexList.push_back(w);
+    }
+    b->addDevice(type, 10, 10, 0, "");
+    return b;
+}
+
+// A 3 x 3 IC of that board: inputs A (left place 0) and B (left place 1),
+// output Q (right place 0), with the pin places the IC tool stores.
+std::shared_ptr<TICDescription> followerIC(const TBoardEnginePtr& b, const std::string& id)
+{
+    auto d = TICDescription::Create();
+    d->id = id;
+    d->Name = d->cap = "follower";
+    d->width = d->Height = 3;
+    d->circuitData = b;
+    d->conData = {{1, 2, 0, TDraft::SIDE_RIGHT}, {0, 0, 0, TDraft::SIDE_LEFT}, {0, 1, 1, TDraft::SIDE_LEFT}};
+    int x = 0, y = 0;
+    ICPinPosition(3, 3, TDraft::SIDE_RIGHT, 0, 1, x, y);
+    d->output_xpos = {x};
+    d->output_ypos = {y};
+    d->output_cap = {"q"};
+    for (int place : {0, 1}) {
+        ICPinPosition(3, 3, TDraft::SIDE_LEFT, place, 0, x, y);
+        d->input_xpos.push_back(x);
+        d->input_ypos.push_back(y);
+        d->input_cap.push_back(place ? "b" : "a");
+    }
+    auto net = [&](int i) { return b->wireComplexList[size_t(i)].get(); };
+    FlattenIntoDescription(*b, {net(0), net(1)}, {net(2)}, *d);
+    return d;
+}
+
+TEST_F(ScriptImportTest, ReloadMakesTheInnerCircuitOfICsAgainFromTheirBoards)
+{
+    auto old = installed(kFollowerBefore);
+    ASSERT_TRUE(old);
+    auto desc = followerIC(followerBoard(old), "$ic1765000000001");
+    TDraftPtr ic = app_->registerUserIC(desc);
+    ASSERT_TRUE(ic);
+    auto icTab = tabWith(ic);
+    TDevice* placed = icTab->deviceList[0].get();
+    auto run = [&](int a, int b) {
+        std::vector<int> out(1, -1);
+        ic->Update(std::vector<int>{a, b}, out, placed);
+        return out[0];
+    };
+    ASSERT_EQ(run(1, 0), 1);
+    ASSERT_EQ(run(0, 1), 0);
+    icTab->setChanged(0);
+
+    auto tab = scriptTab("scripts/follow.lua");
+    reload(tab, kFollowerAfter);
+    EXPECT_TRUE(dialogs_->questions.empty());   // no device of the type on a board
+    EXPECT_EQ(run(1, 0), 0);
+    EXPECT_EQ(run(0, 1), 1);
+    EXPECT_EQ(icTab->isChanged(), 1);
+
+    // The netlist is the one of an IC made afresh from the same wires.
+    auto afresh = TLuaDraft::Create(kFollowerAfter);
+    ASSERT_TRUE(afresh);
+    auto expected = followerIC(followerBoard(afresh), "$ic1765000000002");
+    EXPECT_EQ(desc->deviceID, expected->deviceID);
+    EXPECT_EQ(desc->wireBelongs, expected->wireBelongs);
+    EXPECT_EQ(desc->inputWires, expected->inputWires);
+    EXPECT_EQ(desc->outputWires, expected->outputWires);
+    TDevice* inner = desc->circuitData->deviceList[0].get();
+    EXPECT_EQ(inner->outputs[0], desc->circuitData->wireComplexList[2].get());
+    EXPECT_EQ(inner->inputs[0], desc->circuitData->wireComplexList[1].get());
+
+    // An IC that carries no board keeps the pins of its follower by number:
+    // a stays on B although the old type has it where A ends.
+    desc->circuitData = nullptr;
+    reload(tab, kFollowerBefore);
+    EXPECT_TRUE(logHas("carries no board"));
+    EXPECT_EQ(run(1, 0), 0);
+    EXPECT_EQ(run(0, 1), 1);
 }
 
 // ---- carried scripts ------------------------------------------------------------------------

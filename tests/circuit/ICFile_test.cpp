@@ -357,6 +357,32 @@ TEST_F(ICFileTest, FailedSaveLeavesTheOldFile)
     EXPECT_TRUE(log.contains("Can't save IC to"));
 }
 
+TEST_F(ICFileTest, TwoICsWithTheSameLongTitleGetTwoFiles)
+{
+    std::string umlauts;
+    for (int i = 0; i < 120; ++i) umlauts += "\xC3\xA4";
+    for (const std::string& title : {std::string(200, 'T'), std::string(400, 'T'), umlauts}) {
+        const std::string dir = tmpPath("long_titles");
+        DeleteDir(dir, true);
+        ASSERT_TRUE(CreateDir(dir, true));
+        std::vector<std::string> names;
+        for (const char* id : {"$ic1765000000001", "$ic1765000000002"}) {
+            auto desc = InverterDescription();
+            desc->Name = title;
+            desc->id = id;
+            const std::string name = desc->fileName();
+            EXPECT_LE(name.size(), 200u);
+            EXPECT_EQ(name.substr(name.size() - std::string(id).size() - 4), std::string("_") + id + ".ic");
+            EXPECT_EQ(name.substr(0, 10), title.substr(0, 10));
+            ASSERT_EQ(desc->SaveToFile(dir + "/" + name), 1);
+            names.push_back(name);
+        }
+        EXPECT_NE(names[0], names[1]);
+        EXPECT_EQ(ListDir(dir).size(), 2u) << title.size();
+        DeleteDir(dir, true);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -116,6 +116,52 @@ TEST_F(DesktopTest, RegistrationWritesOnceAndNeverTakesOverTheUsersChoice)
     EXPECT_EQ(ReadAll(config + "/mimeapps.list"), list);
 }
 
+TEST(MimeApps, OnlyGroupsOfKeysCountAsAList)
+{
+    struct Row {
+        std::string text;
+        bool keyFile;
+    } rows[] = {
+        {"", true},
+        {"# mine\n\n[Default Applications]\ntext/plain=ed.desktop;\r\n[Added Associations]\n", true},
+        {"[Default Applications]\nimage/png = v\xC3\xBC.desktop;", true},
+        {"text/plain=ed.desktop;\n[Default Applications]\n", false},   // a key before any group
+        {"[Default Applications]\njust some words\n", false},
+        {"[Default Applications\na=b\n", false},
+        {"[]\na=b\n", false},
+        {"[Default Applications]\n=b\n", false},
+        {"[Default Applications]\na=b\xC3(\n", false},   // broken UTF-8
+        {std::string("[Default Applications]\na=b") + '\0' + "c\n", false},
+        {"\x89PNG\r\n\x1a\n", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(desktop::IsKeyFileText(r.text), r.keyFile) << r.text;
+}
+
+TEST_F(DesktopTest, AListThatCannotBeReadOrUnderstoodIsLeftAlone)
+{
+    const std::string data = root + "/data", config = root + "/config";
+    const std::string list = config + "/mimeapps.list";
+    CreateDir(config, true);
+    const std::string odd[] = {
+        "[Default Applications]\ntext/plain=ed.desktop;\nthis line is no key\n",
+        std::string("[Default Applications]") + '\0' + "\xff\xfe",
+    };
+    for (const auto& text : odd) {
+        WriteAll(list, text);
+        desktop::TRegistration r;
+        ASSERT_EQ(desktop::RegisterFileTypes(data, config, "/opt/q/quorvex", {}, &r), 1);
+        EXPECT_EQ(r.defaultsSet, 0);
+        EXPECT_EQ(ReadAll(list), text);
+    }
+    // A folder in its place cannot be read: it stays a folder.
+    DeleteFile(list);
+    ASSERT_TRUE(CreateDir(list, true));
+    desktop::TRegistration r;
+    ASSERT_EQ(desktop::RegisterFileTypes(data, config, "/opt/q/quorvex", {}, &r), 1);
+    EXPECT_EQ(r.defaultsSet, 0);
+    EXPECT_EQ(FileType(list), FILETYPE_DIR);
+}
+
 TEST_F(DesktopTest, ANonWritableDataFolderIsSkipped)
 {
     // A data folder below a plain file cannot be made, whoever runs the test.
