@@ -134,8 +134,8 @@ int TUpdateWindow::run()
     const std::string text = FinalText(result);
     if (!result.ok()) DebugLog(text);
     if (MainWindow) {
-        ProgBar->SetProgress(1.0f);
         if (result.ok()) {
+            ProgBar->SetProgress(1.0f);
             status->SetText(text);
             lastPump_ = 0;
             pumpEvents();

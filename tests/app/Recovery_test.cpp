@@ -146,6 +146,7 @@ TEST_F(Recovery, TheTableOfHistoryContents)
         }
         *dialogs = Answers();
         dialogs->answers = {c.answer};
+        log.debugData.clear();
         TApp* a = start();
         EXPECT_EQ(a->lookForLoosenFiles(), c.asked && c.answer == 1 ? 1 : 0) << c.what;
         EXPECT_EQ(dialogs->questions, c.asked ? 1 : 0) << c.what;
@@ -164,6 +165,17 @@ TEST_F(Recovery, TheTableOfHistoryContents)
         const std::string now = moved ? recovered[0] + "/1" : "history/1";
         for (const auto& f : c.files) EXPECT_TRUE(FileExists(now + "/" + f.first)) << c.what << " " << f.first;
         EXPECT_EQ(DirExists("history/1"), !moved) << c.what;
+        // Each snapshot that did not open is named in the log with where it lies now.
+        const std::string said = "; the file is kept as '";
+        int unreadable = 0;
+        for (size_t at = log.debugData.find(said); at != std::string::npos; at = log.debugData.find(said, at + 1)) {
+            ++unreadable;
+            const size_t from = at + said.size();
+            const std::string kept = log.debugData.substr(from, log.debugData.find('\'', from) - from);
+            EXPECT_TRUE(FileExists(kept)) << c.what << " " << kept;
+            EXPECT_EQ(kept.rfind(now + "/", 0), 0u) << c.what << " " << kept;
+        }
+        EXPECT_EQ(unreadable, c.notices) << c.what;
         crash(a);
     }
 }

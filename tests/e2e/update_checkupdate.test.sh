@@ -1,0 +1,39 @@
+# The console's "checkupdate" against a server that takes every connection
+# and never answers: the program answers a key (Ctrl+N) pressed right after
+# the command within 11 seconds.
+source "$QV_E2E_LIB"
+export ASAN_OPTIONS=detect_leaks=0
+qv_private_stage
+src=$(cd "$(dirname "$QV_E2E_LIB")/../.." && pwd)
+srv="$QV_E2E_DIR/srv"
+mkdir -p "$srv"
+printf '{"hang": true, "log": "%s"}' "$srv/server.log" >"$srv/server.json"
+python3 "$src/tests/update/update_server.py" server "$srv/server.json" "$srv/port" &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null || true; qv_cleanup' EXIT
+for i in $(seq 1 300); do [[ -s "$srv/port" ]] && break; sleep 0.1; done
+[[ -s "$srv/port" ]] || qv_fail "the update server did not start"
+export QUORVEX_UPDATE_BASE="http://127.0.0.1:$(cat "$srv/port")/"
+
+out="$QV_E2E_DIR/quorvex.out"
+qv_start_x
+qv_launch quorvex
+# The check at the start waits for the server too (10 s at most).
+main=$(qv_wait_window "quorvex" 40) || qv_fail "no main window: $(cat "$out")"
+qv_wait_log "Started within"
+xdotool windowfocus "$main" key ctrl+alt+c
+console=$(qv_wait_window "Console" 10) || qv_fail "no console: $(tail -n 20 "$out")"
+read -r cx cy < <(qv_window_pos "$console")
+xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
+sleep 0.3
+xdotool type --delay 20 "checkupdate"
+xdotool key Return
+start=$(date +%s%N)
+sleep 0.3
+xdotool windowfocus "$main" key ctrl+n
+for i in $(seq 1 200); do grep -qF "Add new board" "$out" && break; sleep 0.1; done
+took=$((($(date +%s%N) - start) / 1000000))
+grep -qF "Add new board" "$out" || qv_fail "Ctrl+N was not answered: $(tail -n 20 "$out")"
+(( took < 11000 )) || qv_fail "Ctrl+N was answered after $took ms"
+grep -qF "  ..build -1 for Linux" "$out" || qv_fail "no report of the check: $(tail -n 20 "$out")"
+echo "update checkupdate: ok (answered after $took ms)"
