@@ -7,9 +7,11 @@ set -euo pipefail
 QV_E2E_DIR=$(mktemp -d "${QV_TEST_TMP:-/tmp}/e2e.XXXXXX")
 QV_XVFB_PID=""
 QV_PROGRAM_PID=""
+QV_SERVER_PID=""
 
 qv_cleanup() {
   [[ -n "$QV_PROGRAM_PID" ]] && kill "$QV_PROGRAM_PID" 2>/dev/null || true
+  [[ -n "$QV_SERVER_PID" ]] && kill "$QV_SERVER_PID" 2>/dev/null || true
   [[ -n "$QV_XVFB_PID" ]] && kill "$QV_XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
 }
@@ -256,4 +258,18 @@ qv_move_window() {
     sleep 0.1
   done
   return 1
+}
+
+# Starts the local update server (tests/update/update_server.py) with the
+# configuration file $1 (JSON, read again for every request; see there) and
+# waits until it takes connections; it stops with the test. Sets
+# QV_UPDATE_SERVER to its base address.
+qv_start_update_server() {
+  local src port="$QV_E2E_DIR/server.port" i
+  src=$(cd "$(dirname "$QV_E2E_LIB")/../.." && pwd)
+  python3 "$src/tests/update/update_server.py" server "$1" "$port" &
+  QV_SERVER_PID=$!
+  for i in $(seq 1 300); do [[ -s "$port" ]] && break; sleep 0.1; done
+  [[ -s "$port" ]] || qv_fail "the update server did not start"
+  QV_UPDATE_SERVER="http://127.0.0.1:$(cat "$port")/"
 }

@@ -4,16 +4,11 @@
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
-src=$(cd "$(dirname "$QV_E2E_LIB")/../.." && pwd)
 srv="$QV_E2E_DIR/srv"
 mkdir -p "$srv"
 printf '{"hang": true, "log": "%s"}' "$srv/server.log" >"$srv/server.json"
-python3 "$src/tests/update/update_server.py" server "$srv/server.json" "$srv/port" &
-server_pid=$!
-trap 'kill $server_pid 2>/dev/null || true; qv_cleanup' EXIT
-for i in $(seq 1 300); do [[ -s "$srv/port" ]] && break; sleep 0.1; done
-[[ -s "$srv/port" ]] || qv_fail "the update server did not start"
-export QUORVEX_UPDATE_BASE="http://127.0.0.1:$(cat "$srv/port")/"
+qv_start_update_server "$srv/server.json"
+export QUORVEX_UPDATE_BASE="$QV_UPDATE_SERVER"
 
 out="$QV_E2E_DIR/quorvex.out"
 qv_start_x

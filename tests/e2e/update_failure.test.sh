@@ -7,17 +7,13 @@ source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
 stage=$(cd "$QV_STAGE_DIR" && pwd -P)
-src=$(cd "$(dirname "$QV_E2E_LIB")/../.." && pwd)
 srv="$QV_E2E_DIR/srv"
 mkdir -p "$srv"
 printf '{"versions": ["99999"], "list": "", "log": "%s"}' "$srv/server.log" >"$srv/server.json"
-python3 "$src/tests/update/update_server.py" server "$srv/server.json" "$srv/port" &
-server_pid=$!
+qv_start_update_server "$srv/server.json"
 restarted=""
-trap 'kill $server_pid 2>/dev/null || true; [[ -n "$restarted" ]] && kill "$restarted" 2>/dev/null; qv_cleanup' EXIT
-for i in $(seq 1 300); do [[ -s "$srv/port" ]] && break; sleep 0.1; done
-[[ -s "$srv/port" ]] || qv_fail "the update server did not start"
-here="http://127.0.0.1:$(cat "$srv/port")/"
+trap '[[ -n "$restarted" ]] && kill "$restarted" 2>/dev/null; qv_cleanup' EXIT
+here=$QV_UPDATE_SERVER
 qv_start_x
 
 n=0

@@ -22,12 +22,8 @@ listing = "quorvex|%s\n" % hashlib.md5(open(stage + "/quorvex", "rb").read()).he
 json.dump({"versions": ["", newer, newer, ""], "list": listing, "log": srv + "/server.log"},
           open(srv + "/server.json", "w"))
 PY
-python3 "$src/tests/update/update_server.py" server "$srv/server.json" "$srv/port" &
-server_pid=$!
-trap 'kill $server_pid 2>/dev/null || true; qv_cleanup' EXIT
-for i in $(seq 1 300); do [[ -s "$srv/port" ]] && break; sleep 0.1; done
-[[ -s "$srv/port" ]] || qv_fail "the update server did not start"
-export QUORVEX_UPDATE_BASE="http://127.0.0.1:$(cat "$srv/port")/"
+qv_start_update_server "$srv/server.json"
+export QUORVEX_UPDATE_BASE="$QV_UPDATE_SERVER"
 
 # The window keys of cfg.ini as "x y width height state".
 placement() {

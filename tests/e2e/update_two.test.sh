@@ -7,7 +7,6 @@
 source "$QV_E2E_LIB"
 qv_private_stage
 stage=$(cd "$QV_STAGE_DIR" && pwd -P)
-src=$(cd "$(dirname "$QV_E2E_LIB")/../.." && pwd)
 srv="$QV_E2E_DIR/srv"
 mkdir -p "$srv"
 printf '#!/bin/sh\npwd >> restarted\n' >"$stage/quorvex"
@@ -15,13 +14,10 @@ chmod +x "$stage/quorvex"
 content="0123456789"
 config() { printf '{"files": {"data/slow.txt": "%s"}, "drip": [%s], "log": "%s"}' "$content" "$1" "$srv/server.log" >"$srv/server.json"; }
 config '"data/slow.txt"'
-python3 "$src/tests/update/update_server.py" server "$srv/server.json" "$srv/port" &
-server_pid=$!
+qv_start_update_server "$srv/server.json"
 updaters=()
-trap 'kill $server_pid "${updaters[@]}" 2>/dev/null || true; qv_cleanup' EXIT
-for i in $(seq 1 300); do [[ -s "$srv/port" ]] && break; sleep 0.1; done
-[[ -s "$srv/port" ]] || qv_fail "the update server did not start"
-export QUORVEX_UPDATE_BASE="http://127.0.0.1:$(cat "$srv/port")/"
+trap 'kill "${updaters[@]}" 2>/dev/null || true; qv_cleanup' EXIT
+export QUORVEX_UPDATE_BASE="$QV_UPDATE_SERVER"
 unset DISPLAY
 
 start=$(date +%s%N)
