@@ -273,3 +273,16 @@ qv_start_update_server() {
   [[ -s "$port" ]] || qv_fail "the update server did not start"
   QV_UPDATE_SERVER="http://127.0.0.1:$(cat "$port")/"
 }
+
+# Opens the console of the main window $main (Ctrl+Alt+C), types the command
+# $1 into its field and presses Return.
+qv_console_command() {
+  local console cx cy
+  xdotool windowfocus "$main" key ctrl+alt+c
+  console=$(qv_wait_window "Console" 10) || qv_fail "no console: $(tail -n 20 "$out")"
+  read -r cx cy < <(qv_window_pos "$console")
+  xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
+  sleep 0.3
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+}

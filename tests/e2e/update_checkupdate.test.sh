@@ -16,13 +16,7 @@ qv_launch quorvex
 # The check at the start waits for the server too (10 s at most).
 main=$(qv_wait_window "quorvex" 40) || qv_fail "no main window: $(cat "$out")"
 qv_wait_log "Started within"
-xdotool windowfocus "$main" key ctrl+alt+c
-console=$(qv_wait_window "Console" 10) || qv_fail "no console: $(tail -n 20 "$out")"
-read -r cx cy < <(qv_window_pos "$console")
-xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
-sleep 0.3
-xdotool type --delay 20 "checkupdate"
-xdotool key Return
+qv_console_command "checkupdate"
 start=$(date +%s%N)
 sleep 0.3
 xdotool windowfocus "$main" key ctrl+n
