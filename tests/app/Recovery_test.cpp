@@ -12,6 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -241,4 +247,40 @@ TEST_F(Recovery, ASecondCrashBringsBackTheNewestStateOfEveryBoard)
     dialogs->answers = {1};
     EXPECT_EQ(fourth->lookForLoosenFiles(), 1);   // the third copy's restored boards
     EXPECT_EQ(tabReds(*fourth), (std::vector<int>{4, 3}));
+}
+
+// A copy that ends through exit() before its first snapshot (the terms
+// declined at the first start) removes its history folder on the way out.
+// The copy is this test program run again for the test below alone.
+TEST_F(Recovery, ACopyEndingThroughExitLeavesNoFolder)
+{
+    std::string self(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    ASSERT_GT(n, 0);
+    self.resize(size_t(n));
+    std::string filter = "--gtest_filter=RecoveryCopy.ClaimsItsFolderAndEndsThroughExit";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    std::vector<std::string> env = {"QV_EXIT_COPY_DIR=" + dir};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(DirExists("history"));
+    EXPECT_FALSE(DirExists("history/1"));
+}
+
+// The copy of the test above; skipped in an ordinary run.
+TEST(RecoveryCopy, ClaimsItsFolderAndEndsThroughExit)
+{
+    const char* folder = std::getenv("QV_EXIT_COPY_DIR");
+    if (!folder) GTEST_SKIP() << "run by Recovery.ACopyEndingThroughExitLeavesNoFolder";
+    ASSERT_TRUE(ChangeDir(folder));
+    TApp* a = TApp::CreateBare();
+    std::exit(a->claimHistoryFolder() == 1 && DirExists("history/1") ? 0 : 3);
 }
