@@ -23,8 +23,11 @@
 #include "tools/RequestFactory.h"
 #include "tools/TextBoardEngine.h"
 
+#include "update/UpdateServer.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 TApp* currentApp = nullptr;
 
@@ -62,8 +65,15 @@ int TApp::readIniFile()
 
 int TApp::generate()
 {
-    // 1.-2. Start time; the single instance.
+    // 1.-2. Start time; the single instance. The updater's report of a
+    // failed update is no file to open.
     const int64_t started = MilliSecs();
+    for (size_t i = 0; i + 1 < commandLine.size(); ++i)
+        if (commandLine[i] == updateFailedSwitch) {
+            updateFailure = commandLine[i + 1];
+            commandLine.erase(commandLine.begin() + long(i), commandLine.begin() + long(i) + 2);
+            break;
+        }
     std::vector<std::string> paths;
     for (const auto& a : commandLine)
         if (!a.empty()) paths.push_back(a);
@@ -93,8 +103,9 @@ int TApp::generate()
     languages = prepareLanguage(language, settings.iniKeyLanguage ? settings.iniKeyLanguage->value : "");
     if (languages.empty() || !language) StopWithoutLanguage();
     resourceDir = std::string(incbinPrefix) + "res";
-    // 9. The update check (nothing is shown unless the server has a newer build).
-    askForNewVersion(1);
+    // 9. The update check (nothing is shown unless the server has a newer
+    // build); not right after a failed update, which is reported instead.
+    if (updateFailure.empty()) askForNewVersion(1);
 
     // 10. Splash.
     loadSplashPictures();
@@ -297,6 +308,7 @@ void TApp::changeLanguage(const TLanguagePtr& lang)
 
 int TApp::run()
 {
+    reportFailedUpdate();
     for (const auto& path : commandLine)
         if (!path.empty()) menOpen(path);
     if (canvas) canvas->Activate();
@@ -519,6 +531,12 @@ int TApp::claimHistoryFolder()
     ownHistory = THistoryFolder::Claim(TBoardEngine::getHistoryRoot());
     if (!ownHistory) return 0;
     TBoardEngine::historySubfolder = ownHistory->Name();
+    // A start that ends through exit() (the terms declined) still gives its
+    // folder up.
+    static const int releasedAtExit = std::atexit(+[] {
+        if (currentApp) currentApp->releaseHistoryFolder();
+    });
+    (void)releasedAtExit;
     return 1;
 }
 

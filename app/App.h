@@ -457,10 +457,13 @@ public:
     // Then the question whether to update now, the save question for every
     // tab with unsaved changes (a cancel stops), and onUpdate.
     int askForNewVersion(int check);
-    // Writes the settings (so the updater sees the current proxy), starts
-    // the updater from the installation folder and ends the program at once;
-    // the undo history stays for recovery. Returns (-1, logged) only when the
-    // updater cannot be started.
+    // Writes the settings (so the updater sees the current proxy; the window
+    // placement only when the main window was shown, else the one read at
+    // start stays), starts the updater from the installation folder and
+    // ends the program as a clean exit does: the undo history is deleted and
+    // this copy's history folder released (every board was saved or
+    // discarded by the questions before), so nothing is offered for
+    // recovery. Returns (-1, logged) only when the updater cannot be started.
     int onUpdate();
     // The update check of the Info menu: the result as a notice, or the
     // update question when a newer build exists.
@@ -475,10 +478,16 @@ public:
     // The last check's result as a line for the about window ("" before the
     // first check).
     std::string updateResultText() const;
-    // Starts the updater at program with working directory dir and ends this
-    // process; returns false only when the updater could not be started.
-    // Tests put a recorder here.
+    // Starts the updater at program with working directory dir; false when
+    // it could not be started. Tests put a recorder here.
     static std::function<bool(const std::string& program, const std::string& dir)> handOverToUpdater;
+    // Ends the process once the updater runs (exit code 0, nothing more torn
+    // down). Tests put a recorder here.
+    static std::function<void()> endForUpdater;
+    // Started again by the updater after a failed update (the command line
+    // held updateFailedSwitch and why; run calls this first): logs it and
+    // shows the notice that the update did not happen.
+    void reportFailedUpdate();
 
     // ---- device context menu (DeviceMenu.cpp) -------------------------------------
 
@@ -736,6 +745,8 @@ public:
     int handedOver = 0;
     // Command-line arguments after the program path (opened by run).
     std::vector<std::string> commandLine;
+    // Why the update that started this copy failed ("": no such update).
+    std::string updateFailure;
     // Hook id of HookFunc on the event queue (-1: not installed).
     int hookId = -1;
     // The last update check: -2 none yet, else as checkForNewVersion; and

@@ -4,7 +4,8 @@
 // Only folders of copies that no longer run are looked at, so a second copy
 // never offers the live boards of a running one. After a "yes" the offered
 // folders are moved to history/recovered-<time>/ once the tabs are open: a
-// later crash then offers only what this run wrote, never an older state.
+// later crash then offers only what this run wrote, never an older state; a
+// snapshot that does not open goes along, and the log says where it lies.
 // Each restored board writes its state into this copy's own folder at once,
 // so it comes back after a crash even when it is not edited again.
 #include "app/Recovery.h"
@@ -82,6 +83,7 @@ int TApp::lookForLoosenFiles()
     if (offered.empty()) return 0;
     if (Confirm("{{loosenfile}}") != 1) return 0;
 
+    std::vector<std::pair<std::string, std::string>> unreadable;   // folder, name
     for (const auto& [folder, kept] : offered) {
         for (const std::string& name : kept) {
             const std::string path = folder + "/" + name;
@@ -89,7 +91,10 @@ int TApp::lookForLoosenFiles()
             const int tabsBefore = tabCount();
             // Snapshot paths stay out of the recent files.
             openBoardFile(path, 0);
-            if (tabCount() != tabsBefore + 1 || !board) continue;
+            if (tabCount() != tabsBefore + 1 || !board) {
+                unreadable.emplace_back(folder, name);
+                continue;
+            }
             board->setChanged(1);
             setLastSavepath("");
             board->saveChange("restored");
@@ -102,6 +107,14 @@ int TApp::lookForLoosenFiles()
     int64_t stamp = EpochMilliSecs();
     std::string into = root + "/recovered-" + std::to_string(stamp);
     while (FileType(into) != FILETYPE_NONE) into = root + "/recovered-" + std::to_string(++stamp);
-    for (const auto& entry : offered) THistoryFolder::Retire(root, entry.first, into);
+    std::vector<std::string> retired;
+    for (const auto& entry : offered)
+        if (THistoryFolder::Retire(root, entry.first, into)) retired.push_back(entry.first);
+    // The snapshots that did not open went along: say where they are.
+    for (const auto& [folder, name] : unreadable) {
+        const bool moved = std::find(retired.begin(), retired.end(), folder) != retired.end();
+        const std::string now = moved ? into + "/" + StripDir(folder) : folder;
+        DebugLog("Could not restore '" + folder + "/" + name + "'; the file is kept as '" + now + "/" + name + "'");
+    }
     return 1;
 }

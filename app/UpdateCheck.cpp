@@ -4,6 +4,7 @@
 #include "app/UpdateHooks.h"
 
 #include "platform/BuildNumber.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
@@ -13,20 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+std::function<bool(const std::string&, const std::string&)> TApp::handOverToUpdater =
+    [](const std::string& program, const std::string& dir) { return StartProgram(program, dir); };
 
-bool startUpdaterAndEnd(const std::string& program, const std::string& dir)
-{
-    if (!StartProgram(program, dir)) return false;
+std::function<void()> TApp::endForUpdater = [] {
     std::fflush(nullptr);
-    // At once: no teardown, no window placement or tab closing (the undo
-    // history stays for recovery).
     std::_Exit(0);
-}
-
-} // namespace
-
-std::function<bool(const std::string&, const std::string&)> TApp::handOverToUpdater = startUpdaterAndEnd;
+};
 
 int TApp::getBuildNumber()
 {
@@ -71,7 +65,8 @@ int TApp::onUpdate()
 {
     DebugLog("Try to update");
     if (settings.iniSettings) {
-        settings._saveWindowData();
+        // Before the main window was shown there is no placement to sample.
+        if (Window && !Window->Hidden()) settings._saveWindowData();
         settings.Save();
     }
     const std::string dir = ProgramDir();
@@ -79,7 +74,18 @@ int TApp::onUpdate()
         DebugLog("Cannot start the updater!");
         return -1;
     }
+    TBoardEngine::collectChangeGarbage();
+    releaseHistoryFolder();
+    DebugLog("Goodbye");
+    endForUpdater();
     return 0;
+}
+
+void TApp::reportFailedUpdate()
+{
+    if (updateFailure.empty()) return;
+    DebugLog("The update did not happen: " + updateFailure);
+    ::Notify(ReplacePlaceholder(LocalizeString("{{up_failed}}"), "why", updateFailure), true);
 }
 
 int TApp::menUpdate()
@@ -119,8 +125,11 @@ int TApp::logAvailableBuilds()
         int os;
         const char* name;
     } systems[] = {{1, "Windows"}, {0, "MacOS"}, {2, "Linux"}};
+    // One time limit for all three questions: the program waits for them.
+    const int64_t deadline = MilliSecs() + versionTotalMs;
     for (const auto& s : systems) {
-        const int n = GetOnlineVersion(s.os, proxy.get(), url);
+        const int64_t left = deadline - MilliSecs();
+        const int n = left > 0 ? GetOnlineVersion(s.os, proxy.get(), url, long(left)) : 0;
         const int code = n == 0 ? -1 : n > own ? 1 : 0;
         DebugLog("  ..build " + std::to_string(code) + " for " + s.name);
     }

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/Socket.h"
+#include "update/UpdateServer.h"
 
 #include <cstdio>
 #include <string>
@@ -31,6 +32,12 @@ int main(int argc, char** argv)
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        // The updater's report and its reason pass as they stand.
+        if (arg == updateFailedSwitch && i + 1 < argc) {
+            args.push_back(arg);
+            args.push_back(argv[++i]);
+            continue;
+        }
         if (!arg.empty() && arg[0] != '/') arg = startDir + "/" + arg;
         args.push_back(arg);
     }

@@ -21,6 +21,14 @@ std::unique_ptr<TFileLock> lockRoot(const std::string& root)
     return TFileLock::Lock(root + "/" + THistoryFolder::kClaimLockName);
 }
 
+// The folder holds its lock file at most.
+bool holdsOnlyLock(const std::string& path)
+{
+    for (const std::string& name : ListDir(path))
+        if (name != THistoryFolder::kLockName) return false;
+    return true;
+}
+
 } // namespace
 
 THistoryFolder::THistoryFolder(std::string root, int number, std::unique_ptr<TFileLock> lock)
@@ -36,6 +44,15 @@ std::unique_ptr<THistoryFolder> THistoryFolder::Claim(const std::string& root)
     if (!gate) {
         DebugLog("Can't use the history folder '" + root + "'!");
         return nullptr;
+    }
+    // Copies that ended before their first snapshot leave nothing to recover.
+    for (const std::string& name : ListDir(root)) {
+        const std::string path = root + "/" + name;
+        if (!allDigits(name) || FileType(path) != FILETYPE_DIR || !holdsOnlyLock(path)) continue;
+        const std::string lock = path + "/" + kLockName;
+        if (TFileLock::Held(lock) == 1) continue;
+        DeleteFile(lock);
+        DeleteDir(path, false);
     }
     for (int n = 1; n < 1000000; ++n) {
         const std::string path = root + "/" + std::to_string(n);
@@ -94,10 +111,7 @@ bool THistoryFolder::Retire(const std::string& root, const std::string& folder, 
 THistoryFolder::~THistoryFolder()
 {
     auto gate = lockRoot(root_);
-    bool onlyLock = true;
-    for (const std::string& name : ListDir(path_))
-        if (name != kLockName) onlyLock = false;
-    if (onlyLock && DirExists(path_)) {
+    if (DirExists(path_) && holdsOnlyLock(path_)) {
         lock_->RemoveAndRelease();
         DeleteDir(path_, false);
     }

@@ -20,7 +20,8 @@
 
 class THistoryFolder {
 public:
-    // Makes root (the history folder) when missing and claims the smallest
+    // Makes root (the history folder) when missing, removes the abandoned
+    // folders that hold nothing but their lock file, and claims the smallest
     // number n whose root/<n> does not exist: creates the folder and locks
     // it. Null, with a log line, when the folder or its lock cannot be made.
     static std::unique_ptr<THistoryFolder> Claim(const std::string& root);

@@ -2,6 +2,7 @@
 
 #include "platform/DebugLog.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -9,6 +10,8 @@ struct THttpClient::Impl {
     CURL* curl = nullptr;
     const TSink* sink = nullptr;
     TProgress progress;
+    int64_t maxBody = 0, received = 0;
+    bool tooLong = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -18,6 +21,11 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
     auto* impl = static_cast<THttpClient::Impl*>(user);
     const size_t n = size * count;
+    impl->received += int64_t(n);
+    if (impl->maxBody > 0 && impl->received > impl->maxBody) {
+        impl->tooLong = true;
+        return 0;
+    }
     if (!impl->sink || !*impl->sink) return n;
     return (*impl->sink)(data, n) ? n : 0;
 }
@@ -63,13 +71,19 @@ THttpClient::~THttpClient()
     if (impl_ && impl_->curl) curl_easy_cleanup(impl_->curl);
 }
 
-void THttpClient::setLimits(long connectMs, long totalMs, long stallSeconds)
+void THttpClient::setLimits(long connectMs, long totalMs, long slowSeconds, long slowBytes)
 {
     CURL* curl = impl_->curl;
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalMs);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, stallSeconds > 0 ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, slowSeconds > 0 ? std::max(slowBytes, 1L) : 0L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, slowSeconds);
+}
+
+void THttpClient::setMaxBody(int64_t bytes)
+{
+    impl_->maxBody = std::max<int64_t>(bytes, 0);
+    curl_easy_setopt(impl_->curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(impl_->maxBody));
 }
 
 void THttpClient::setProxy(const TProxy* proxy)
@@ -109,9 +123,12 @@ bool THttpClient::perform(const std::string& url, const std::string* form, const
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
     impl_->sink = &sink;
+    impl_->received = 0;
+    impl_->tooLong = false;
     impl_->errorBuffer[0] = 0;
     const CURLcode rc = curl_easy_perform(curl);
     impl_->sink = nullptr;
+    bodyTooLong_ = impl_->tooLong || rc == CURLE_FILESIZE_EXCEEDED;
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
     if (rc == CURLE_OK) {
         error_.clear();

@@ -8,6 +8,7 @@
 #include "app/Proxy.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,9 +29,14 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     // connectMs: limit for name lookup and connecting (0: libcurl's own);
-    // totalMs: limit for the whole transfer (0: none); stallSeconds: a
-    // transfer slower than one byte per second for that long ends (0: never).
-    void setLimits(long connectMs, long totalMs, long stallSeconds);
+    // totalMs: limit for the whole transfer (0: none); slowSeconds: a
+    // transfer slower than slowBytes per second for that long ends (0: never).
+    void setLimits(long connectMs, long totalMs, long slowSeconds, long slowBytes = 1);
+    // The largest body a transfer may bring (0: any): a longer one ends the
+    // transfer, before its first byte when its announced length says so.
+    void setMaxBody(int64_t bytes);
+    // Whether the last transfer ended because its body was too long.
+    bool bodyTooLong() const { return bodyTooLong_; }
     // Applies the proxy record: null leaves libcurl's default (the proxy
     // environment variables); a record with host "" means no proxy at all.
     // The port is the leading number of its text; user and password are sent
@@ -59,4 +65,5 @@ private:
     bool perform(const std::string& url, const std::string* form, const TSink& sink);
     std::unique_ptr<Impl> impl_;
     std::string error_;
+    bool bodyTooLong_ = false;
 };

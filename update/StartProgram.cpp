@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-bool StartProgram(const std::string& path, const std::string& workDir)
+bool StartProgram(const std::string& path, const std::string& workDir, const std::vector<std::string>& args)
 {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -25,9 +25,11 @@ bool StartProgram(const std::string& path, const std::string& workDir)
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const std::string name = path.substr(path.find_last_of('/') + 1);
-    char* argv[] = {const_cast<char*>(name.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(name.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
+    const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

@@ -19,6 +19,10 @@ std::string UpdateBaseAddress();
 // text that is no http or https address.
 std::string NormalizeBaseAddress(const std::string& text);
 
+// The updater starts the main program again with this switch and the reason
+// as the next argument when the update failed; the main program then says so.
+constexpr const char* updateFailedSwitch = "--update-failed";
+
 // Time limits of the version question: connecting (name lookup included)
 // and the whole request.
 constexpr long versionConnectMs = 200, versionTotalMs = 10000;

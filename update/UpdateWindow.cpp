@@ -10,7 +10,7 @@
 #include "update/UpdateServer.h"
 
 namespace {
-// How long a result with failures stays on screen (unless the window is closed).
+// How long a failure stays on screen (unless the window is closed).
 constexpr double failureShownSeconds = 5.0;
 constexpr int statusHeight = 22;
 } // namespace
@@ -42,16 +42,20 @@ std::unique_ptr<TUpdateWindow> TUpdateWindow::New(bool gui)
             DebugLog("Cannot create the updater window");
         }
     }
-    w->Updater = TUpdater::Create(UpdateBaseAddress(), "updater/", "quorvex", getProxyConfig(), "");
-    if (!w->Updater) return nullptr;
-    TUpdateWindow* self = w.get();
-    w->Updater->setCompareProgressCallback(
-        [self](const TFile* entry, double fraction) { self->UpdateWindow(entry, fraction); });
-    // Long downloads keep the window alive as well.
-    w->Updater->setInetProgressCallback([self](double, double, double, double) {
-        self->pumpEvents();
-        return 0;
-    });
+    // The lock first: a second updater hashes and changes nothing.
+    w->lock_ = TUpdater::LockInstallation(ProgramDir() + "/", w->busy_);
+    if (!w->busy_) {
+        w->Updater = TUpdater::Create(UpdateBaseAddress(), "updater/", "quorvex", getProxyConfig(), "");
+        if (!w->Updater) return nullptr;
+        TUpdateWindow* self = w.get();
+        w->Updater->setCompareProgressCallback(
+            [self](const TFile* entry, double fraction) { self->UpdateWindow(entry, fraction); });
+        // Long downloads keep the window alive as well.
+        w->Updater->setInetProgressCallback([self](double, double, double, double) {
+            self->pumpEvents();
+            return 0;
+        });
+    }
     if (w->MainWindow) {
         w->MainWindow->Show();
         if (w->panel && !w->picture_.empty())
@@ -91,31 +95,63 @@ std::string TUpdateWindow::ResultText(const TUpdateResult& result)
            ", failed: " + std::to_string(result.failed.size());
 }
 
+std::string TUpdateWindow::FinalText(const TUpdateResult& result)
+{
+    return result.ok() ? ResultText(result) : "Update failed: " + result.failure;
+}
+
+void TUpdateWindow::holdText(const std::string& text)
+{
+    if (!MainWindow) return;
+    status->SetText(text);
+    lastPump_ = 0;
+    pumpEvents();
+    if (closeRequested_) return;
+    TTimerPtr timer = CreateTimer(1.0 / failureShownSeconds, MainWindow);
+    while (TEventPtr e = WaitEvent()) {
+        if (e->id == EVENT_WINDOWCLOSE || e->id == EVENT_APPTERMINATE) break;
+        if (e->id == EVENT_TIMERTICK && e->source == MainWindow) break;
+    }
+    StopTimer(timer);
+}
+
 int TUpdateWindow::run()
 {
-    const TUpdateResult result = Updater->GetUpdate();
-    const std::string text = ResultText(result);
-    DebugLog(text);
+    if (busy_) {
+        const std::string text = "Another updater is already running";
+        DebugLog(text + "; this one ends without changing anything");
+        holdText(text);
+        return 2;
+    }
+    TUpdateResult result;
+    if (lock_) {
+        Updater->removeLeftovers();
+        result = Updater->GetUpdate();
+    } else {
+        result.failure = "the installation folder cannot be locked";
+    }
+    DebugLog(ResultText(result));
+    const std::string text = FinalText(result);
+    if (!result.ok()) DebugLog(text);
     if (MainWindow) {
-        status->SetText(text);
-        ProgBar->SetProgress(1.0f);
-        lastPump_ = 0;
-        pumpEvents();
-        if (!result.failed.empty() && !closeRequested_) {
-            TTimerPtr timer = CreateTimer(1.0 / failureShownSeconds, MainWindow);
-            while (TEventPtr e = WaitEvent()) {
-                if (e->id == EVENT_WINDOWCLOSE || e->id == EVENT_APPTERMINATE) break;
-                if (e->id == EVENT_TIMERTICK && e->source == MainWindow) break;
-            }
-            StopTimer(timer);
+        if (result.ok()) {
+            ProgBar->SetProgress(1.0f);
+            status->SetText(text);
+            lastPump_ = 0;
+            pumpEvents();
+        } else {
+            holdText(text);
         }
         MainWindow->Free();
         MainWindow = nullptr;
     }
+    const int rc = result.ok() ? 0 : 1;
     const std::string program = Updater->appPath() + "quorvex";
     if (!FileExists(program)) {
         DebugLog("No main program at '" + program + "'");
-        return 0;
+        return rc;
     }
-    return StartProgram(program, Updater->appPath()) ? 0 : 1;
+    std::vector<std::string> args;
+    if (!result.ok()) args = {updateFailedSwitch, result.failure};
+    return StartProgram(program, Updater->appPath(), args) ? rc : 1;
 }

@@ -1,5 +1,6 @@
 #include "update/Updater.h"
 
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "update/MD5.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,27 @@ mode_t modeFor(const std::string& local, const std::string& path)
     if (::lstat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
     const std::string name = path.substr(path.find_last_of('/') + 1);
     return name == "quorvex" || name == "update" ? 0755 : 0644;
+}
+
+// "30 minutes", "90 s", "1.5 s": a limit as the failure text names it.
+std::string durationText(int64_t ms)
+{
+    if (ms >= 60000 && ms % 60000 == 0) return std::to_string(ms / 60000) + (ms == 60000 ? " minute" : " minutes");
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
+
+// "512 MiB", "1000 bytes".
+std::string sizeText(int64_t bytes)
+{
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+bool blank(const std::string& text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 bool writeAll(int fd, const char* data, size_t size)
@@ -151,7 +174,7 @@ std::unique_ptr<TUpdater> TUpdater::Create(const std::string& host, const std::s
         u->_AppName = n > 0 ? StripDir(std::string(self, size_t(n))) : "";
     }
     u->_OSId = updateOSCode;
-    u->setLimits(u->connectMs_, u->stallSeconds_);
+    u->setLimits(TUpdateLimits());
     TFile::CreateList(u->_AppPath, u->_AppPath.size(), u->_LocalFileList);
     return u;
 }
@@ -163,11 +186,60 @@ void TUpdater::setCompareProgressCallback(TCompareProgress callback)
     _CompareProgressCallback = std::move(callback);
 }
 
-void TUpdater::setLimits(long connectMs, long stallSeconds)
+void TUpdater::setLimits(const TUpdateLimits& limits)
 {
-    connectMs_ = connectMs;
-    stallSeconds_ = stallSeconds;
-    _stream->setLimits(connectMs, 0, stallSeconds);
+    limits_ = limits;
+    _stream->setMaxBody(limits_.maxFileBytes);
+    applyLimits();
+}
+
+bool TUpdater::applyLimits()
+{
+    long totalMs = 0;
+    if (deadline_ != 0) {
+        const int64_t left = deadline_ - MilliSecs();
+        if (left <= 0) return false;
+        totalMs = long(left);
+    }
+    _stream->setLimits(limits_.connectMs, totalMs, limits_.slowSeconds, limits_.slowBytes);
+    return true;
+}
+
+std::unique_ptr<TFileLock> TUpdater::LockInstallation(const std::string& appPath, bool& busy)
+{
+    const std::string path = appPath + kLockName;
+    busy = false;
+    auto lock = TFileLock::TryLock(path);
+    if (!lock) busy = TFileLock::Held(path) == 1;
+    return lock;
+}
+
+void TUpdater::notePartial(const std::string& tmp) const
+{
+    std::ofstream(_AppPath + kPartialName, std::ios::binary | std::ios::trunc) << tmp.substr(_AppPath.size()) << "\n";
+}
+
+void TUpdater::forgetPartial() const { ::unlink((_AppPath + kPartialName).c_str()); }
+
+int TUpdater::removeLeftovers()
+{
+    std::ifstream in(_AppPath + kPartialName, std::ios::binary);
+    if (!in) return 0;
+    std::string relative;
+    std::getline(in, relative);
+    in.close();
+    int removed = 0;
+    // Only a temporary file of a path the client could have written.
+    const bool tmpName = relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".tmp") == 0;
+    struct stat st {};
+    const std::string path = _AppPath + relative;
+    if (tmpName && entryProblem(relative).empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::unlink(path.c_str()) == 0) {
+        DebugLog("Removed the unfinished download '" + relative + "'");
+        removed = 1;
+    }
+    forgetPartial();
+    return removed;
 }
 
 void TUpdater::setProxy() { _stream->setProxy(_proxy.get()); }
@@ -178,6 +250,7 @@ std::string TUpdater::ListPathProblem(const std::string& path)
     if (path[0] == '/') return "absolute path";
     if (path.find('\\') != std::string::npos) return "backslash in the path";
     if (path.find('\0') != std::string::npos) return "NUL in the path";
+    if (path == kLockName || path == kPartialName) return "a file of the updater itself";
     size_t start = 0;
     for (;;) {
         const size_t slash = path.find('/', start);
@@ -226,9 +299,12 @@ std::string TUpdater::getTempFile(const TFile& entry)
         return "";
     }
     const mode_t mode = modeFor(local, entry._path);
+    if (!applyLimits()) return "";
+    notePartial(tmp);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         DebugLog("Cannot create '" + tmp + "': " + std::strerror(errno));
+        forgetPartial();
         return "";
     }
     setProxy();
@@ -238,9 +314,13 @@ std::string TUpdater::getTempFile(const TFile& entry)
                                   [&](const char* data, size_t size) { return written = writeAll(fd, data, size); });
     const bool stored = ok && written && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !stored) {
-        DebugLog("Download of '" + entry._path + "' failed" +
-                 (ok ? std::string(written ? "" : ": cannot write the file") : ": " + _stream->lastError()));
+        std::string why;
+        if (_stream->bodyTooLong()) why = ": larger than " + sizeText(limits_.maxFileBytes);
+        else if (!ok) why = ": " + _stream->lastError();
+        else if (!written) why = ": cannot write the file";
+        DebugLog("Download of '" + entry._path + "' failed" + why);
         ::unlink(tmp.c_str());
+        forgetPartial();
         return "";
     }
     return tmp;
@@ -265,13 +345,16 @@ TFileResult TUpdater::GetFile(const TFile& entry)
     if (FileMD5(tmp) != hash) {
         DebugLog("Download of '" + entry._path + "' does not match its digest");
         ::unlink(tmp.c_str());
+        forgetPartial();
         return fileFailed;
     }
     if (::rename(tmp.c_str(), local.c_str()) != 0) {
         DebugLog("Cannot replace '" + local + "': " + std::strerror(errno));
         ::unlink(tmp.c_str());
+        forgetPartial();
         return fileFailed;
     }
+    forgetPartial();
     DebugLog("Updated '" + entry._path + "'");
     return fileUpdated;
 }
@@ -279,7 +362,10 @@ TFileResult TUpdater::GetFile(const TFile& entry)
 TUpdateResult TUpdater::GetUpdate()
 {
     TUpdateResult result;
+    deadline_ = MilliSecs() + std::max<int64_t>(limits_.totalMs, 1);
+    const std::string outOfTime = "gave up after " + durationText(limits_.totalMs);
     setProxy();
+    applyLimits();
     std::string body;
     std::vector<TFilePtr> server;
     if (_stream->GetText(_Host + _OnlinePath + "getdb.php?o=" + std::to_string(_OSId), body, maxListBytes)) {
@@ -292,9 +378,14 @@ TUpdateResult TUpdater::GetUpdate()
             start = lf + 1;
         }
         server = TFile::ListFromArray(lines);
+        if (server.empty()) result.failure = blank(body) ? "the file list is empty" : "the server's answer is no file list";
+    } else if (MilliSecs() >= deadline_) {
+        result.failure = outOfTime;
     } else {
         DebugLog("Cannot fetch the file list: " + _stream->lastError());
+        result.failure = "no answer from the update server";
     }
+    if (!result.failure.empty()) DebugLog("No usable file list: " + result.failure);
 
     const size_t n = server.size();
     for (size_t k = 0; k < n; ++k) {
@@ -304,12 +395,25 @@ TUpdateResult TUpdater::GetUpdate()
         for (const auto& local : _LocalFileList)
             if (local->_path == e->_path && local->_hash == lowered(e->_hash)) current = true;
         if (current) continue;
+        // Out of time: this entry and the rest fail without a request.
+        if (MilliSecs() >= deadline_) {
+            if (result.failure.empty()) DebugLog("The update " + outOfTime);
+            result.failure = outOfTime;
+            result.failed.push_back(e);
+            continue;
+        }
         switch (GetFile(*e)) {
         case fileUpdated: result.updated.push_back(e); break;
         case fileFailed: result.failed.push_back(e); break;
         case fileCurrent: break;
         }
     }
+    if (result.failure.empty() && MilliSecs() >= deadline_ && !result.failed.empty()) result.failure = outOfTime;
+    if (result.failure.empty() && !result.failed.empty())
+        result.failure = std::to_string(result.failed.size()) + " of " + std::to_string(n) +
+                         " listed files could not be updated";
+    deadline_ = 0;
+    applyLimits();
     if (_CompareProgressCallback) _CompareProgressCallback(nullptr, n ? 1.0 : std::nan(""));
     return result;
 }

@@ -10,9 +10,19 @@
 // inside the installation folder (see ListPathProblem); a downloaded file
 // replaces the old one only when its digest is the listed one, and then with
 // one rename, so the old file is either still there or completely replaced.
+// What a server can make the client spend is bounded (TUpdateLimits).
+//
+// One updater at a time works on an installation: it holds the lock file
+// .update.lock in the installation folder for its whole run
+// (LockInstallation). While a file downloads, .update.partial names its
+// temporary file, so that one left behind by an updater that was killed is
+// removed by the next one (removeLeftovers).
 #pragma once
 #include "app/Proxy.h"
+#include "platform/FileLock.h"
 #include "update/HttpClient.h"
+
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -48,6 +58,26 @@ enum TFileResult { fileFailed = 0, fileUpdated = 1, fileCurrent = 2 };
 struct TUpdateResult {
     std::vector<TFilePtr> updated;
     std::vector<TFilePtr> failed;
+    // Why the update as a whole failed: no usable list, out of time, or
+    // listed files that could not be updated ("" when every listed file is
+    // up to date now).
+    std::string failure;
+    bool ok() const { return failure.empty(); }
+};
+
+// What one update run may cost. The defaults are the limits of a real run;
+// tests set smaller ones.
+struct TUpdateLimits {
+    // Name lookup and connecting, per request.
+    long connectMs = 10000;
+    // A transfer slower than slowBytes per second for slowSeconds is given up.
+    long slowBytes = 1024, slowSeconds = 30;
+    // The largest file a download may bring; a larger one is refused (its
+    // entry fails) as soon as its length is announced or reached.
+    int64_t maxFileBytes = int64_t(512) << 20;
+    // The whole run: when it is over, the request under way ends and the
+    // entries not handled yet fail.
+    int64_t totalMs = 30 * 60 * 1000;
 };
 
 class TUpdater {
@@ -67,9 +97,18 @@ public:
 
     void setInetProgressCallback(THttpClient::TProgress callback);
     void setCompareProgressCallback(TCompareProgress callback);
-    // Time limits of every request: connecting, and how long a transfer may
-    // stall (below one byte per second) before it is given up.
-    void setLimits(long connectMs, long stallSeconds);
+    void setLimits(const TUpdateLimits& limits);
+    const TUpdateLimits& limits() const { return limits_; }
+
+    // Takes the updater lock of the installation at appPath (ending with
+    // "/"). Null when it cannot be had; busy then tells whether another
+    // updater holds it (else the lock file cannot be made, logged).
+    static std::unique_ptr<TFileLock> LockInstallation(const std::string& appPath, bool& busy);
+    // Removes the temporary file that a previous updater left (named in
+    // .update.partial); call it while holding the lock. 1 when one was removed.
+    int removeLeftovers();
+    static constexpr const char* kLockName = ".update.lock";
+    static constexpr const char* kPartialName = ".update.partial";
 
     // The update run: fetches the list and brings every listed file up to
     // date. Files the list does not name are left alone. A refused entry
@@ -79,8 +118,10 @@ public:
     TFileResult GetFile(const TFile& entry);
     // Downloads the entry into <appPath><path>.tmp (creating missing
     // folders, mode taken from the file it replaces) and returns that path;
-    // "" when the file cannot be made or the transfer fails (nothing is left
-    // behind then).
+    // "" when the file cannot be made, the transfer fails or the file is
+    // larger than the limit (nothing is left behind then). While the
+    // temporary file exists, .update.partial names it; GetFile forgets it
+    // once the file is installed or deleted.
     std::string getTempFile(const TFile& entry);
     void setProxy();
 
@@ -104,7 +145,13 @@ public:
 
 private:
     TUpdater() = default;
+    // Sets the request limits for what is left of the run's time; false
+    // when none is left.
+    bool applyLimits();
+    void notePartial(const std::string& tmp) const;
+    void forgetPartial() const;
     std::unique_ptr<THttpClient> _stream;
     TCompareProgress _CompareProgressCallback;
-    long connectMs_ = 10000, stallSeconds_ = 30;
+    TUpdateLimits limits_;
+    int64_t deadline_ = 0;   // MilliSecs() when the run ends; 0: no run under way
 };

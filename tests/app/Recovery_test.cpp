@@ -12,6 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -146,6 +152,7 @@ TEST_F(Recovery, TheTableOfHistoryContents)
         }
         *dialogs = Answers();
         dialogs->answers = {c.answer};
+        log.debugData.clear();
         TApp* a = start();
         EXPECT_EQ(a->lookForLoosenFiles(), c.asked && c.answer == 1 ? 1 : 0) << c.what;
         EXPECT_EQ(dialogs->questions, c.asked ? 1 : 0) << c.what;
@@ -164,6 +171,17 @@ TEST_F(Recovery, TheTableOfHistoryContents)
         const std::string now = moved ? recovered[0] + "/1" : "history/1";
         for (const auto& f : c.files) EXPECT_TRUE(FileExists(now + "/" + f.first)) << c.what << " " << f.first;
         EXPECT_EQ(DirExists("history/1"), !moved) << c.what;
+        // Each snapshot that did not open is named in the log with where it lies now.
+        const std::string said = "; the file is kept as '";
+        int unreadable = 0;
+        for (size_t at = log.debugData.find(said); at != std::string::npos; at = log.debugData.find(said, at + 1)) {
+            ++unreadable;
+            const size_t from = at + said.size();
+            const std::string kept = log.debugData.substr(from, log.debugData.find('\'', from) - from);
+            EXPECT_TRUE(FileExists(kept)) << c.what << " " << kept;
+            EXPECT_EQ(kept.rfind(now + "/", 0), 0u) << c.what << " " << kept;
+        }
+        EXPECT_EQ(unreadable, c.notices) << c.what;
         crash(a);
     }
 }
@@ -229,4 +247,40 @@ TEST_F(Recovery, ASecondCrashBringsBackTheNewestStateOfEveryBoard)
     dialogs->answers = {1};
     EXPECT_EQ(fourth->lookForLoosenFiles(), 1);   // the third copy's restored boards
     EXPECT_EQ(tabReds(*fourth), (std::vector<int>{4, 3}));
+}
+
+// A copy that ends through exit() before its first snapshot (the terms
+// declined at the first start) removes its history folder on the way out.
+// The copy is this test program run again for the test below alone.
+TEST_F(Recovery, ACopyEndingThroughExitLeavesNoFolder)
+{
+    std::string self(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    ASSERT_GT(n, 0);
+    self.resize(size_t(n));
+    std::string filter = "--gtest_filter=RecoveryCopy.ClaimsItsFolderAndEndsThroughExit";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    std::vector<std::string> env = {"QV_EXIT_COPY_DIR=" + dir};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(DirExists("history"));
+    EXPECT_FALSE(DirExists("history/1"));
+}
+
+// The copy of the test above; skipped in an ordinary run.
+TEST(RecoveryCopy, ClaimsItsFolderAndEndsThroughExit)
+{
+    const char* folder = std::getenv("QV_EXIT_COPY_DIR");
+    if (!folder) GTEST_SKIP() << "run by Recovery.ACopyEndingThroughExitLeavesNoFolder";
+    ASSERT_TRUE(ChangeDir(folder));
+    TApp* a = TApp::CreateBare();
+    std::exit(a->claimHistoryFolder() == 1 && DirExists("history/1") ? 0 : 3);
 }

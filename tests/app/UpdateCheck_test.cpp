@@ -5,10 +5,14 @@
 #include "AppRig.h"
 #include "../support/UpdateTestServer.h"
 #include "app/App.h"
+#include "app/Recovery.h"
+#include "circuit/HistoryFolder.h"
 #include "platform/BuildNumber.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
+#include "update/UpdateServer.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +42,11 @@ public:
 };
 const auto* noUpdateServer = ::testing::AddGlobalTestEnvironment(new TNoUpdateServer);
 
+std::vector<std::string> newestSnapshotsIn(const std::string& folder)
+{
+    return newestSnapshots(recoverableSnapshots(folder));
+}
+
 std::string shownText(const char* kind, const char* key) { return std::string(kind) + " " + LocalizeString(key); }
 
 // A local server answering with a build number, the address given to the
@@ -59,10 +68,12 @@ protected:
             handOvers.push_back(program + " in " + folder);
             return handOverWorks;
         };
+        TApp::endForUpdater = [this] { ++ends; };
     }
     void TearDown() override
     {
         TApp::handOverToUpdater = savedHandOver;
+        TApp::endForUpdater = savedEnd;
         SetSystemDialogs(nullptr);
         if (savedBase) setenv("QUORVEX_UPDATE_BASE", savedBase->c_str(), 1);
         else unsetenv("QUORVEX_UPDATE_BASE");
@@ -75,7 +86,9 @@ protected:
     std::shared_ptr<TScriptedDialogs> dialogs = std::make_shared<TScriptedDialogs>();
     std::vector<std::string> handOvers;
     bool handOverWorks = true;
+    int ends = 0;
     const std::function<bool(const std::string&, const std::string&)> savedHandOver = TApp::handOverToUpdater;
+    const std::function<void()> savedEnd = TApp::endForUpdater;
     const std::string updater = ProgramDir() + "/update in " + ProgramDir();
 };
 
@@ -140,10 +153,93 @@ TEST_F(UpdateCheck, TheQuestionDecidesAndTheUpdaterTakesOver)
     EXPECT_EQ(app->askForNewVersion(1), 0);
     EXPECT_EQ(handOvers, std::vector<std::string>{updater});
     EXPECT_NE(log.debugData.find("Try to update"), std::string::npos);
+    EXPECT_EQ(ends, 1);
     // An updater that cannot be started leaves the program running.
     handOverWorks = false;
     EXPECT_EQ(app->askForNewVersion(1), -1);
     EXPECT_NE(log.debugData.find("Cannot start the updater!"), std::string::npos);
+    EXPECT_EQ(ends, 1);
+}
+
+// The hand-over is a clean exit: the boards' undo history goes and this
+// copy's history folder with it, so the next start offers nothing to
+// restore; answered before the main window exists, the placement read from
+// cfg.ini is written back as it was.
+TEST_F(UpdateCheck, TheHandOverLeavesNothingBehind)
+{
+    const std::string old = CurrentDir();
+    CreateDir(dir + "/install", true);
+    ASSERT_TRUE(ChangeDir(dir + "/install"));
+    const std::string placement = "pos-x=123\r\npos-y=45\r\nsize-width=900\r\nsize-height=700\r\n";
+    std::ofstream("cfg.ini", std::ios::binary) << "[General]\r\nlanguage=English (English)\r\n[Window]\r\n" << placement;
+    app->readIniFile();
+    ASSERT_TRUE(app->settings.iniKeyWinX);
+    const std::string placementRead = app->settings.iniKeyWinX->value + " " + app->settings.iniKeyWinY->value + " " +
+                                      app->settings.iniKeyWinWidth->value + " " + app->settings.iniKeyWinHeight->value;
+    ASSERT_EQ(app->claimHistoryFolder(), 1);
+    const std::string history = TBoardEngine::getHistoryDir();
+    auto changed = addBoardOf<TBoardEngine>("");
+    changed->willChange("set wire");
+    changed->setChanged(1);
+    ASSERT_FALSE(newestSnapshotsIn(history).empty());
+
+    dialogs->confirmAnswer = 1;
+    dialogs->proceedAnswer = 0;   // the changes are discarded
+    EXPECT_EQ(app->askForNewVersion(0), 0);
+    EXPECT_EQ(handOvers, std::vector<std::string>{updater});
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(DirExists(history));
+    EXPECT_TRUE(THistoryFolder::Abandoned(TBoardEngine::getHistoryRoot()).empty());
+    TINIFilePtr written = TINIFile::Load("cfg.ini");
+    ASSERT_TRUE(written);
+    auto key = [&](const char* name) { return written->getGroup("Window")->getKey(name)->value; };
+    EXPECT_EQ(key("pos-x") + " " + key("pos-y") + " " + key("size-width") + " " + key("size-height"), placementRead);
+    EXPECT_EQ(placementRead, "123 45 900 700");
+    ASSERT_TRUE(ChangeDir(old));
+}
+
+// Started again by the updater after a failed update: the notice says so
+// and why, the switch opens no file, and the update question is not asked
+// again at once.
+TEST_F(UpdateCheck, AFailedUpdateIsReportedWhenTheUpdaterStartsTheProgramAgain)
+{
+    const std::string old = CurrentDir();
+    CreateDir(dir + "/install", true);
+    ASSERT_TRUE(ChangeDir(dir + "/install"));
+    std::ofstream("cfg.ini", std::ios::binary) << "[General]\r\nlanguage=English (English)\r\n";
+    app->Destroy();
+    app = TApp::Create({updateFailedSwitch, "no answer from the update server"});
+    EXPECT_TRUE(app->commandLine.empty());
+    EXPECT_EQ(app->updateFailure, "no answer from the update server");
+    EXPECT_TRUE(server.Requests().empty());
+    // What run shows first (here to the scripted dialogs, not the notice window).
+    app->removeNoticeDialogs();
+    SetSystemDialogs(dialogs);
+    app->reportFailedUpdate();
+    const std::string notice =
+        ReplacePlaceholder(LocalizeString("{{up_failed}}"), "why", "no answer from the update server");
+    EXPECT_NE(notice.find("no answer from the update server"), std::string::npos);
+    EXPECT_EQ(dialogs->shown, std::vector<std::string>{"notify " + notice});
+    EXPECT_NE(log.debugData.find("The update did not happen: no answer from the update server"), std::string::npos);
+    app->Destroy();
+    app = TApp::CreateBare();
+    app->lastWidth = 800;
+    app->lastHeight = 600;
+    ASSERT_TRUE(ChangeDir(old));
+}
+
+// "checkupdate" asks three times but waits at most 10 s in all for a server
+// that takes the connection and never answers.
+TEST_F(UpdateCheck, TheConsoleCheckWaitsTenSecondsAtMost)
+{
+    server.Reconfigure({.hang = true});
+    const int64_t started = MilliSecs();
+    app->performDebugComand("checkupdate");
+    const int64_t took = MilliSecs() - started;
+    EXPECT_LT(took, 11000);
+    EXPECT_GE(took, 9000);
+    for (const char* line : {"  ..build -1 for Windows", "  ..build -1 for MacOS", "  ..build -1 for Linux"})
+        EXPECT_NE(log.debugData.find(line), std::string::npos) << line;
 }
 
 TEST_F(UpdateCheck, NoNewerBuildOrNoServerShowsNothing)

@@ -115,7 +115,8 @@ TEST(HistoryFolder, CopiesThatEndedWithoutCleaningUpAreFoundAndNotReused)
     EXPECT_EQ(THistoryFolder::Abandoned(r.root()),
               (std::vector<std::string>{endedPath, r.root() + "/7", r.root() + "/12"}));
 
-    // New copies take numbers nobody has used; the crashed copies' folders stay.
+    // New copies take numbers nobody has used; the crashed copies' folders
+    // with snapshots stay, the empty one goes.
     auto next = THistoryFolder::Claim(r.root());
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Number(), 3);
@@ -123,7 +124,41 @@ TEST(HistoryFolder, CopiesThatEndedWithoutCleaningUpAreFoundAndNotReused)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->Number(), 4);
     EXPECT_TRUE(FileExists(r.root() + "/7/3_5000_set wire.tmp"));
-    EXPECT_EQ(THistoryFolder::Abandoned(r.root()).size(), 3u);
+    EXPECT_EQ(THistoryFolder::Abandoned(r.root()), (std::vector<std::string>{endedPath, r.root() + "/7"}));
+}
+
+// Copies that ended before their first snapshot leave folders holding their
+// lock file at most; the next claim removes those, and nothing else.
+TEST(HistoryFolder, EmptyAbandonedFoldersAreRemovedAtTheNextClaim)
+{
+    FolderRig r;
+    auto running = THistoryFolder::Claim(r.root());   // 1: a copy that runs, no snapshot yet
+    ASSERT_TRUE(running);
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        bool stays;
+    } cases[] = {
+        {"2", {}, false},
+        {"3", {THistoryFolder::kLockName}, false},
+        {"4", {THistoryFolder::kLockName, "1_5000_set wire.tmp"}, true},
+        {"5", {"lua_1_5000_textarea edit.tmp"}, true},
+        {"old", {}, true},
+    };
+    for (const auto& c : cases) {
+        CreateDir(r.root() + "/" + c.name, false);
+        for (const auto& f : c.files) writeFile(r.root() + "/" + c.name + "/" + f, "");
+    }
+    auto next = THistoryFolder::Claim(r.root());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Number(), 2);
+    EXPECT_TRUE(DirExists(running->Path()));
+    for (const auto& c : cases)
+        if (std::string(c.name) != "2") EXPECT_EQ(DirExists(r.root() + "/" + c.name), c.stays) << c.name;
+    // A clean end removes the copy's own folder.
+    const std::string mine = next->Path();
+    next.reset();
+    EXPECT_FALSE(DirExists(mine));
 }
 
 TEST(HistoryFolder, ACrashedProcessLeavesItsFolderForRecovery)

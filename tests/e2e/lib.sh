@@ -7,9 +7,11 @@ set -euo pipefail
 QV_E2E_DIR=$(mktemp -d "${QV_TEST_TMP:-/tmp}/e2e.XXXXXX")
 QV_XVFB_PID=""
 QV_PROGRAM_PID=""
+QV_SERVER_PID=""
 
 qv_cleanup() {
   [[ -n "$QV_PROGRAM_PID" ]] && kill "$QV_PROGRAM_PID" 2>/dev/null || true
+  [[ -n "$QV_SERVER_PID" ]] && kill "$QV_SERVER_PID" 2>/dev/null || true
   [[ -n "$QV_XVFB_PID" ]] && kill "$QV_XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
 }
@@ -258,4 +260,31 @@ qv_move_window() {
     sleep 0.1
   done
   return 1
+}
+
+# Starts the local update server (tests/update/update_server.py) with the
+# configuration file $1 (JSON, read again for every request; see there) and
+# waits until it takes connections; it stops with the test. Sets
+# QV_UPDATE_SERVER to its base address.
+qv_start_update_server() {
+  local src port="$QV_E2E_DIR/server.port" i
+  src=$(cd "$(dirname "$QV_E2E_LIB")/../.." && pwd)
+  python3 "$src/tests/update/update_server.py" server "$1" "$port" &
+  QV_SERVER_PID=$!
+  for i in $(seq 1 300); do [[ -s "$port" ]] && break; sleep 0.1; done
+  [[ -s "$port" ]] || qv_fail "the update server did not start"
+  QV_UPDATE_SERVER="http://127.0.0.1:$(cat "$port")/"
+}
+
+# Opens the console of the main window $main (Ctrl+Alt+C), types the command
+# $1 into its field and presses Return.
+qv_console_command() {
+  local console cx cy
+  xdotool windowfocus "$main" key ctrl+alt+c
+  console=$(qv_wait_window "Console" 10) || qv_fail "no console: $(tail -n 20 "$out")"
+  read -r cx cy < <(qv_window_pos "$console")
+  xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
+  sleep 0.3
+  xdotool type --delay 20 "$1"
+  xdotool key Return
 }

@@ -64,13 +64,7 @@ xdotool windowfocus "$main" key F10
 qv_wait_window "Help" 10 >/dev/null || qv_fail "no help window: $(tail -n 20 "$out")"
 
 # The console (Ctrl+Alt+C) takes "help".
-xdotool windowfocus "$main" key ctrl+alt+c
-console=$(qv_wait_window "Console" 10) || qv_fail "no console: $(tail -n 20 "$out")"
-read -r cx cy < <(qv_window_pos "$console")
-xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
-sleep 0.3
-xdotool type --delay 20 "help"
-xdotool key Return
+qv_console_command "help"
 qv_wait_log "  close - hides this console window"
 grep -qF ">help" "$QV_STAGE_DIR/debug.txt" || qv_fail "the command is not in debug.txt"
 qv_screenshot "$QV_E2E_DIR/console.png"

@@ -33,12 +33,8 @@ listing = "".join([
 json.dump({"version": "%d\n" % (build + 1), "log": srv + "/server.log", "list": listing,
            "files": {k: v.decode("latin-1") for k, v in files.items()}}, open(srv + "/server.json", "w"))
 PY
-python3 "$src/tests/update/update_server.py" server "$srv/server.json" "$srv/port" &
-server_pid=$!
-trap 'kill $server_pid 2>/dev/null || true; qv_cleanup' EXIT
-for i in $(seq 1 300); do [[ -s "$srv/port" ]] && break; sleep 0.1; done
-[[ -s "$srv/port" ]] || qv_fail "the update server did not start"
-export QUORVEX_UPDATE_BASE="http://127.0.0.1:$(cat "$srv/port")/"
+qv_start_update_server "$srv/server.json"
+export QUORVEX_UPDATE_BASE="$QV_UPDATE_SERVER"
 
 out="$QV_E2E_DIR/quorvex.out"
 qv_start_x
@@ -55,6 +51,7 @@ grep -q "Try to update" "$out" || qv_fail "no hand-over in the log: $(tail -n 20
 # The updater shows its result while it waits (two entries failed).
 qv_wait_window "quorvex updater" 60 >/dev/null || qv_fail "no updater window: $(tail -n 20 "$out")"
 qv_wait_file_text "$out" "Files updated: 2, failed: 2" 60 || qv_fail "no result line: $(tail -n 20 "$out")"
+qv_wait_file_text "$out" "Update failed: 2 of 5 listed files could not be updated" 10 || qv_fail "the partial update was not reported as failed"
 sleep 0.5
 qv_screenshot "$QV_E2E_DIR/updater.png"
 qv_wait_file_text "$stage/restarted" "$stage" 60 || qv_fail "quorvex was not started again: $(tail -n 20 "$out")"

@@ -27,7 +27,9 @@ struct TServerConfig {
     std::optional<std::string> list = {};
     std::map<std::string, std::string> serve = {};
     std::vector<std::string> truncate = {};
-    bool hang = false, hangFiles = false;
+    std::vector<std::string> endless = {};
+    std::vector<std::string> drip = {};
+    bool hang = false, hangFiles = false, dripList = false;
 };
 
 // One request as the server or proxy logged it.
@@ -56,9 +58,8 @@ public:
         f << "}, \"serve\": {";
         size_t i = 0;
         for (const auto& [path, content] : c.serve) f << (i++ ? ", " : "") << json(path) << ": " << json(content);
-        f << "}, \"truncate\": [";
-        for (size_t k = 0; k < c.truncate.size(); ++k) f << (k ? ", " : "") << json(c.truncate[k]);
-        f << "]";
+        f << "}, \"truncate\": " << jsonList(c.truncate) << ", \"endless\": " << jsonList(c.endless)
+          << ", \"drip\": " << jsonList(c.drip) << ", \"drip_list\": " << (c.dripList ? "true" : "false");
         if (c.list) f << ", \"list\": " << json(*c.list);
         f << ", \"hang\": " << (c.hang ? "true" : "false") << ", \"hang_files\": " << (c.hangFiles ? "true" : "false")
           << "}";
@@ -118,6 +119,12 @@ private:
             }
         }
         return out + "\"";
+    }
+    static std::string jsonList(const std::vector<std::string>& items)
+    {
+        std::string out = "[";
+        for (size_t k = 0; k < items.size(); ++k) out += (k ? ", " : "") + json(items[k]);
+        return out + "]";
     }
     static std::string unescape(const std::string& s)
     {

@@ -7,8 +7,11 @@
 #include "platform/FileSystem.h"
 #include "update/MD5.h"
 
+#include "platform/Clock.h"
+
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -49,11 +52,21 @@ protected:
         return stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
     }
     // The client for the installation, asking base directly (no proxy) with
-    // short limits.
-    std::unique_ptr<TUpdater> client(const std::string& base, TProxyPtr proxy = TProxy::Create("", "", 0, "", ""))
+    // short limits: a transfer that stalls (below 1 byte a second) for a
+    // second ends.
+    static TUpdateLimits shortLimits()
+    {
+        TUpdateLimits limits;
+        limits.connectMs = 2000;
+        limits.slowBytes = 1;
+        limits.slowSeconds = 1;
+        return limits;
+    }
+    std::unique_ptr<TUpdater> client(const std::string& base, TProxyPtr proxy = TProxy::Create("", "", 0, "", ""),
+                                     const TUpdateLimits& limits = shortLimits())
     {
         auto u = TUpdater::Create(base, "updater/", "quorvex", std::move(proxy), app);
-        if (u) u->setLimits(2000, 1);
+        if (u) u->setLimits(limits);
         return u;
     }
     static std::vector<std::string> paths(const std::vector<TFilePtr>& list)
@@ -141,6 +154,7 @@ TEST_F(UpdaterTest, AnUpToDateInstallationDownloadsNothing)
     const TUpdateResult r = u->GetUpdate();
     EXPECT_TRUE(r.updated.empty());
     EXPECT_TRUE(r.failed.empty());
+    EXPECT_TRUE(r.ok()) << r.failure;
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
@@ -168,6 +182,7 @@ TEST_F(UpdaterTest, ChangedAndNewFilesAreInstalledWithTheirModes)
     EXPECT_EQ(paths(r.updated),
               (std::vector<std::string>{"quorvex", "cfg.ini", "help/sub/new.txt", "update", "a b&c%+.txt"}));
     EXPECT_TRUE(r.failed.empty());
+    EXPECT_TRUE(r.ok()) << r.failure;
 
     EXPECT_EQ(text(app + "quorvex"), "#!/bin/sh\nnew program\n");
     EXPECT_EQ(text(app + "help/sub/new.txt"), "new in a new folder");
@@ -243,6 +258,7 @@ TEST_F(UpdaterTest, ADownloadThatIsNotTheListedFileKeepsTheOldOne)
     const TUpdateResult r = client(server.base())->GetUpdate();
     EXPECT_TRUE(r.updated.empty());
     EXPECT_EQ(paths(r.failed), (std::vector<std::string>{"wrong.txt", "missing.txt", "cut.txt"}));
+    EXPECT_EQ(r.failure, "3 of 3 listed files could not be updated");
     EXPECT_EQ(text(app + "wrong.txt"), "old wrong");
     EXPECT_EQ(modeOf(app + "wrong.txt"), 0755u);
     EXPECT_EQ(text(app + "missing.txt"), "old missing");
@@ -264,6 +280,7 @@ TEST_F(UpdaterTest, AServerThatNeverAnswersEndsTheRunWithNothingDone)
     const TUpdateResult r = u->GetUpdate();
     EXPECT_TRUE(r.updated.empty());
     EXPECT_TRUE(r.failed.empty());
+    EXPECT_EQ(r.failure, "no answer from the update server");
     // An empty list reports completion as "not a number".
     ASSERT_EQ(fractions.size(), 1u);
     EXPECT_TRUE(std::isnan(fractions[0]));
@@ -323,6 +340,7 @@ TEST_F(UpdaterTest, AProxyNameWithoutPasswordSendsNoCredentials)
     // The proxy refuses; its answer is no list.
     EXPECT_TRUE(r.updated.empty());
     EXPECT_TRUE(r.failed.empty());
+    EXPECT_EQ(r.failure, "the server's answer is no file list");
     const auto via = proxy.Requests();
     ASSERT_EQ(via.size(), 1u);
     EXPECT_EQ(via[0].proxyAuthorization, "");
@@ -341,4 +359,191 @@ TEST_F(UpdaterTest, AnEmptyProxyHostGoesDirectlyWhateverTheEnvironmentSays)
     unsetenv("http_proxy");
     EXPECT_EQ(paths(r.updated), std::vector<std::string>{"a.txt"});
     EXPECT_TRUE(proxy.Requests().empty());
+}
+
+// A run without a usable list fails as a whole and says why; nothing is fetched.
+TEST_F(UpdaterTest, WithoutAUsableListTheRunFails)
+{
+    put("a.txt", "a");
+    const struct {
+        const char* what;
+        std::optional<std::string> list;   // nullopt: no server at all
+        const char* failure;
+    } cases[] = {
+        {"unreachable", std::nullopt, "no answer from the update server"},
+        {"an error page", "<html><head><title>500</title></head>\n<body>Internal error</body></html>\n",
+         "the server's answer is no file list"},
+        {"an empty list", "", "the file list is empty"},
+        {"blank lines", "\r\n\n \n", "the file list is empty"},
+        {"lines that are no entries", "a.txt\nb.txt|c|d\n", "the server's answer is no file list"},
+    };
+    for (const auto& c : cases) {
+        std::string base = "http://127.0.0.1:1/";
+        TUpdateTestServer server;
+        if (c.list) {
+            DeleteDir(srv, true);
+            CreateDir(srv, true);
+            ASSERT_TRUE(server.Start({.files = {{"a.txt", "new"}}, .list = *c.list}, srv)) << c.what;
+            base = server.base();
+        }
+        const TUpdateResult r = client(base)->GetUpdate();
+        EXPECT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(r.failure, c.failure) << c.what;
+        EXPECT_TRUE(r.updated.empty() && r.failed.empty()) << c.what;
+        EXPECT_EQ(downloads(server).size(), 0u) << c.what;
+        EXPECT_EQ(text(app + "a.txt"), "a") << c.what;
+    }
+}
+
+// A download larger than the limit is refused, whether its length is
+// announced or it streams without end; the old file stays, no temporary file.
+TEST_F(UpdaterTest, ADownloadLargerThanTheLimitIsRefused)
+{
+    put("big.txt", "old big");
+    put("endless.txt", "old endless");
+    put("small.txt", "old small");
+    const std::string big(5000, 'b');
+    TUpdateTestServer server;
+    ASSERT_TRUE(server.Start({.files = {{"big.txt", big}, {"endless.txt", "never"}, {"small.txt", "small"}},
+                              .endless = {"endless.txt"}},
+                             srv));
+    TUpdateLimits limits = shortLimits();
+    limits.maxFileBytes = 1000;
+    const TUpdateResult r = client(server.base(), TProxy::Create("", "", 0, "", ""), limits)->GetUpdate();
+    EXPECT_EQ(paths(r.failed), (std::vector<std::string>{"big.txt", "endless.txt"}));
+    EXPECT_EQ(paths(r.updated), std::vector<std::string>{"small.txt"});
+    EXPECT_EQ(r.failure, "2 of 3 listed files could not be updated");
+    EXPECT_EQ(text(app + "big.txt"), "old big");
+    EXPECT_EQ(text(app + "endless.txt"), "old endless");
+    EXPECT_TRUE(filesEndingTmp(app).empty());
+    EXPECT_FALSE(FileExists(app + TUpdater::kPartialName));
+    EXPECT_NE(log.debugData.find("Download of 'big.txt' failed: larger than 1000 bytes"), std::string::npos);
+    EXPECT_NE(log.debugData.find("Download of 'endless.txt' failed: larger than 1000 bytes"), std::string::npos);
+    // The real limit.
+    EXPECT_EQ(TUpdateLimits().maxFileBytes, int64_t(512) << 20);
+}
+
+// A server that sends 2 bytes a second: below the speed limit the transfer
+// is given up after the limit's time, the list as well as a file.
+TEST_F(UpdaterTest, ATransferSlowerThanTheLimitIsGivenUp)
+{
+    put("a.txt", "old");
+    TUpdateLimits limits = shortLimits();
+    limits.slowBytes = 1024;
+    limits.slowSeconds = 2;
+    for (const bool slowList : {false, true}) {
+        DeleteDir(srv, true);
+        CreateDir(srv, true);
+        TUpdateTestServer server;
+        ASSERT_TRUE(server.Start({.files = {{"a.txt", std::string(200, 'n')}}, .drip = {"a.txt"}, .dripList = slowList},
+                                 srv));
+        const int64_t started = MilliSecs();
+        const TUpdateResult r = client(server.base(), TProxy::Create("", "", 0, "", ""), limits)->GetUpdate();
+        const int64_t took = MilliSecs() - started;
+        EXPECT_GE(took, 1500) << slowList;
+        EXPECT_LT(took, 8000) << slowList;
+        EXPECT_FALSE(r.ok()) << slowList;
+        if (slowList) {
+            EXPECT_EQ(r.failure, "no answer from the update server");
+            EXPECT_TRUE(downloads(server).empty());
+        } else {
+            EXPECT_EQ(paths(r.failed), std::vector<std::string>{"a.txt"});
+        }
+        EXPECT_EQ(text(app + "a.txt"), "old");
+        EXPECT_TRUE(filesEndingTmp(app).empty());
+    }
+    const TUpdateLimits real;
+    EXPECT_EQ(real.slowBytes, 1024);
+    EXPECT_EQ(real.slowSeconds, 30);
+}
+
+// The whole run has a time limit: a transfer fast enough for the speed limit
+// but endless in effect is cut at the run's end, and the entries not handled
+// yet fail without a request.
+TEST_F(UpdaterTest, TheRunGivesUpAtItsTimeLimit)
+{
+    put("a.txt", "old a");
+    put("b.txt", "old b");
+    TUpdateTestServer server;
+    ASSERT_TRUE(server.Start({.files = {{"a.txt", std::string(400, 'a')}, {"b.txt", std::string(400, 'b')}},
+                              .drip = {"a.txt", "b.txt"}},
+                             srv));
+    TUpdateLimits limits = shortLimits();
+    limits.slowSeconds = 5;   // 2 bytes a second pass
+    limits.totalMs = 2500;
+    const int64_t started = MilliSecs();
+    const TUpdateResult r = client(server.base(), TProxy::Create("", "", 0, "", ""), limits)->GetUpdate();
+    const int64_t took = MilliSecs() - started;
+    EXPECT_GE(took, 2400);
+    EXPECT_LT(took, 6000);
+    EXPECT_EQ(r.failure, "gave up after 2.5 s");
+    EXPECT_EQ(paths(r.failed), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(downloads(server), std::vector<std::string>{"d=a.txt&o=2"});
+    EXPECT_EQ(text(app + "a.txt"), "old a");
+    EXPECT_TRUE(filesEndingTmp(app).empty());
+    EXPECT_EQ(TUpdateLimits().totalMs, 30 * 60 * 1000);
+}
+
+// While a file downloads, .update.partial names its temporary file: an
+// updater killed then leaves it for the next one, which removes it.
+TEST_F(UpdaterTest, ATemporaryFileLeftBehindIsRemovedByTheNextUpdater)
+{
+    put("sub/a.txt", "old");
+    TUpdateTestServer server;
+    ASSERT_TRUE(server.Start({.files = {{"sub/a.txt", "new content"}}, .drip = {"sub/a.txt"}}, srv));
+    TUpdateLimits limits = shortLimits();
+    limits.slowSeconds = 5;
+    auto u = client(server.base(), TProxy::Create("", "", 0, "", ""), limits);
+    std::string named;
+    bool tmpSeen = false;
+    u->setInetProgressCallback([&](double, double now, double, double) {
+        if (now > 0 && named.empty()) {
+            named = text(app + TUpdater::kPartialName);
+            tmpSeen = FileExists(app + "sub/a.txt.tmp");
+        }
+        return 0;
+    });
+    const TUpdateResult r = u->GetUpdate();
+    EXPECT_TRUE(r.ok()) << r.failure;
+    EXPECT_EQ(named, "sub/a.txt.tmp\n");
+    EXPECT_TRUE(tmpSeen);
+    EXPECT_FALSE(FileExists(app + TUpdater::kPartialName));
+
+    // What a killed updater leaves; only a temporary file of the installation goes.
+    const struct {
+        std::string named, file;
+        bool removed;
+    } cases[] = {
+        {"sub/a.txt.tmp", "sub/a.txt.tmp", true},
+        {"sub/a.txt", "sub/a.txt", false},
+        {"../outside.tmp", "../outside.tmp", false},
+        {"sub/../sub/a.txt.tmp", "sub/a.txt.tmp", false},
+    };
+    for (const auto& c : cases) {
+        put(c.file, "partial");
+        std::ofstream(app + TUpdater::kPartialName) << c.named << "\n";
+        auto next = client(server.base());
+        EXPECT_EQ(next->removeLeftovers(), c.removed ? 1 : 0) << c.named;
+        EXPECT_EQ(FileExists(app + c.file), !c.removed) << c.named;
+        EXPECT_FALSE(FileExists(app + TUpdater::kPartialName)) << c.named;
+        DeleteFile(app + c.file);
+    }
+}
+
+// One updater at a time per installation; its files are no list entries.
+TEST_F(UpdaterTest, OneUpdaterAtATime)
+{
+    bool busy = true;
+    auto first = TUpdater::LockInstallation(app, busy);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(busy);
+    auto second = TUpdater::LockInstallation(app, busy);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(busy);
+    first.reset();
+    second = TUpdater::LockInstallation(app, busy);
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(busy);
+    for (const char* own : {TUpdater::kLockName, TUpdater::kPartialName})
+        EXPECT_NE(TUpdater::ListPathProblem(own), "") << own;
 }

@@ -11,10 +11,14 @@ connections, and log every request as one line to a log file:
 
 CONFIG is JSON, read again for every request (a test may rewrite it):
   version    reply of updater/getver.php (text)
+  versions   [text]: the replies of getver.php in turn (the last one repeats)
   files      {path: content}: the files the list names and getfile.php serves
   list       the list text as it stands (default: made from files, LF lines)
   serve      {path: content}: served instead of the listed content
   truncate   [path]: served with a Content-Length 100 bytes too long, then closed
+  endless    [path]: served as a body without length that never ends
+  drip       [path]: served 2 bytes a second (with its Content-Length)
+  drip_list  true: the list is served 2 bytes a second
   hang       true: no request is ever answered
   hang_files true: getfile.php is never answered
   log        the request log file
@@ -61,6 +65,7 @@ def serve_forever(handler_class, port_file):
 class UpdateHandler(http.server.BaseHTTPRequestHandler):
     config_path = ""
     protocol_version = "HTTP/1.1"
+    version_requests = 0
 
     def log_message(self, *args):
         pass
@@ -75,6 +80,32 @@ class UpdateHandler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
 
+    def endless(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        chunk = b"x" * 65536
+        try:
+            while True:
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+
+    def drip(self, body):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            for i in range(0, len(body), 2):
+                self.wfile.write(body[i:i + 2])
+                self.wfile.flush()
+                time.sleep(1)
+        except OSError:
+            self.close_connection = True
+
     def handle_request(self, body):
         with open(self.config_path, encoding="utf-8") as f:
             c = json.load(f)
@@ -84,21 +115,33 @@ class UpdateHandler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlparse(self.path)
         files = c.get("files", {})
         if url.path.endswith("/updater/getver.php"):
-            self.reply(200, c.get("version", "").encode("latin-1"))
+            version = c.get("version", "")
+            if "versions" in c:
+                turn = min(UpdateHandler.version_requests, len(c["versions"]) - 1)
+                UpdateHandler.version_requests += 1
+                version = c["versions"][turn]
+            self.reply(200, version.encode("latin-1"))
         elif url.path.endswith("/updater/getdb.php"):
             listing = c.get("list")
             if listing is None:
                 listing = "".join("%s|%s\n" % (p, hashlib.md5(b.encode("latin-1")).hexdigest())
                                   for p, b in files.items())
-            self.reply(200, listing.encode("latin-1"))
+            if c.get("drip_list"):
+                self.drip(listing.encode("latin-1"))
+            else:
+                self.reply(200, listing.encode("latin-1"))
         elif url.path.endswith("/updater/getfile.php"):
             if c.get("hang_files"):
                 time.sleep(3600)
             form = urllib.parse.parse_qs(body.decode("latin-1"), keep_blank_values=True, encoding="latin-1")
             path = form.get("d", [""])[0]
             content = c.get("serve", {}).get(path, files.get(path))
-            if content is None:
+            if path in c.get("endless", []):
+                self.endless()
+            elif content is None:
                 self.reply(404, b"<html><body>404 no such file</body></html>")
+            elif path in c.get("drip", []):
+                self.drip(content.encode("latin-1"))
             else:
                 extra = 100 if path in c.get("truncate", []) else 0
                 self.reply(200, content.encode("latin-1"), extra)
