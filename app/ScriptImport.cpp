@@ -34,14 +34,23 @@ bool pinsDiffer(const TDraft& a, const TDraft& b)
 void TApp::rewireUserICs(const TDraftPtr& type)
 {
     std::set<const TICDescription*> done;
+    std::vector<TICDescription*> rebuilt;
     auto visit = [&](const TDraftPtr& t) {
-        if (auto* ic = dynamic_cast<TLoadedDraft*>(t.get()); ic && ic->dsc) RewireICForType(*ic->dsc, type, done);
+        if (auto* ic = dynamic_cast<TLoadedDraft*>(t.get()); ic && ic->dsc && RewireICForType(*ic->dsc, type, done))
+            rebuilt.push_back(ic->dsc.get());
     };
     for (const auto& entry : draftRegistry) visit(entry.second);
     for (const auto& b : tabBoards) {
         if (!b) continue;
         for (const auto& d : b->deviceList) visit(d->draft);
         visit(b->modeDevice_Draft);
+    }
+    // The IC files of rebuilt ICs follow, so the next start reads the new wiring.
+    for (TICDescription* desc : rebuilt) {
+        if (desc->filePath.empty()) continue;
+        const std::string path = desc->filePath;
+        if (desc->SaveToFile(path)) DebugLog("IC '" + path + "' was written again with its new wiring");
+        else DebugLog("IC '" + path + "' keeps its old wiring: it could not be written");
     }
     // Placed devices of such an IC build their inner circuit again at their
     // next step (an IC device's onClose ends its inner circuit).

@@ -58,6 +58,9 @@ public:
     std::shared_ptr<TBoardEngine> circuitData;
     std::vector<TConPlace> conData;
     int32_t updateCycles = 0;
+    // The .ic file this description was last read from or saved to; empty
+    // for one that only a board carries.
+    std::string filePath;
 
     // A new description: empty texts and lists, white, no category or icon,
     // no board, and a fresh identifier "$ic" + milliseconds since 1970.

@@ -327,6 +327,7 @@ int TICDescription::SaveToFile(const std::string& path)
         DebugLog("Can't save IC to '" + path + "'");
         return 0;
     }
+    filePath = path;
     return 1;
 }
 
@@ -359,7 +360,9 @@ int TICDescription::readFromFile(const std::string& path)
                 return 0;
             }
             TBankStream bs(std::move(*body));
-            return readBody(bs, 0);
+            if (!readBody(bs, 0)) return 0;
+            filePath = path;
+            return 1;
         }
         DebugLog("IC '" + path + "' isn't compressed yet! I'll do this now...");
         fs.Seek(0);
@@ -371,6 +374,7 @@ int TICDescription::readFromFile(const std::string& path)
             return 0;
         }
         if (!SaveToFile(path)) DebugLog("IC '" + path + "' could not be rewritten");
+        filePath = path;
         return 1;
     } catch (const std::exception& e) {
         DebugLog(e.what());

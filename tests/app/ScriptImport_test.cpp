@@ -347,6 +347,8 @@ TEST_F(ScriptImportTest, ReloadMakesTheInnerCircuitOfICsAgainFromTheirBoards)
     auto old = installed(kFollowerBefore);
     ASSERT_TRUE(old);
     auto desc = followerIC(followerBoard(old), "$ic1765000000001");
+    ASSERT_TRUE(CreateDir("ics", false));
+    ASSERT_TRUE(desc->SaveToFile("ics/follower.ic"));   // as the IC tool saves it
     TDraftPtr ic = app_->registerUserIC(desc);
     ASSERT_TRUE(ic);
     auto icTab = tabWith(ic);
@@ -378,6 +380,12 @@ TEST_F(ScriptImportTest, ReloadMakesTheInnerCircuitOfICsAgainFromTheirBoards)
     TDevice* inner = desc->circuitData->deviceList[0].get();
     EXPECT_EQ(inner->outputs[0], desc->circuitData->wireComplexList[2].get());
     EXPECT_EQ(inner->inputs[0], desc->circuitData->wireComplexList[1].get());
+    // Its file holds the new wiring, for the next start.
+    auto fromFile = TICDescription::Create();
+    ASSERT_TRUE(fromFile->readFromFile("ics/follower.ic"));
+    EXPECT_EQ(fromFile->wireBelongs, expected->wireBelongs);
+    EXPECT_EQ(fromFile->inputWires, expected->inputWires);
+    EXPECT_EQ(fromFile->outputWires, expected->outputWires);
 
     // An IC that carries no board keeps the pins of its follower by number:
     // a stays on B although the old type has it where A ends.
