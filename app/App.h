@@ -735,11 +735,15 @@ public:
     // Frames run and drawn so far (the frame-rate check and the tests read them).
     int64_t framesRun = 0, framesDrawn = 0;
     int insideDraw = 0;
-    // The debug console (null while closed); debugShown: bytes of the log it
-    // shows (npos: fill it from the start); debugFocusFlag: a command was
-    // just entered, the field takes the focus back once.
+    // The debug console (null while closed); debugShown: the log position
+    // (as TLog::droppedBytes counts) its area shows up to (npos: fill it from
+    // the start), debugShownLine the number of the line there and
+    // debugAreaFirstLine the number of the area's first line (lines the log
+    // drops leave the area too); debugFocusFlag: a command was just entered,
+    // the field takes the focus back once.
     TGadgetPtr debugWindow, debugArea, debugField, debugCmd;
     size_t debugShown = std::string::npos;
+    size_t debugShownLine = 0, debugAreaFirstLine = 0;
     int debugFocusFlag = 0;
     int debugOpening = 0;
     // The open notice (noticeOpen counts nested ones) and its back buffer;

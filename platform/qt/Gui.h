@@ -210,6 +210,8 @@ public:
     bool StyledLine(int index, std::string& text, int& r, int& g, int& b, int& style) const;
     // Puts the caret at the start of the last line and scrolls it into view.
     void CaretToLastLine();
+    // Removes the first count lines (all of them when there are fewer).
+    void RemoveLeadingLines(int count);
 
     // Hyperlinks: the address opened on a click (the text shows as the link).
     void SetURL(const std::string& url);
