@@ -551,6 +551,10 @@ public:
     // scripts/<identifier>[k].lua and registered as installed; the success
     // texts are appended to report. Returns how many were installed.
     int importCarriedScripts(const std::vector<std::shared_ptr<TLuaDraft>>& scripts, std::string& report);
+    // The names of carried scripts for the import question: "name [identifier]"
+    // (the identifier alone when the name is empty or the same), the first
+    // ten joined by ", ", then ", ..." when there are more.
+    static std::string carriedScriptNames(const std::vector<std::shared_ptr<TLuaDraft>>& scripts);
     // The eleven categories in table order (katEmitter ... katExIC).
     std::array<TGadgetPtr, 11> katTable() const;
     // Number of icons in the category icon strip (kats.png); 0 when unreadable.

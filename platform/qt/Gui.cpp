@@ -161,6 +161,7 @@ public:
         auto icon = serious ? QMessageBox::Warning : QMessageBox::Question;
         QMessageBox box(icon, ToQString(appTitle), ToQString(text), QMessageBox::Yes | QMessageBox::No,
                         QApplication::activeWindow());
+        box.setDefaultButton(serious ? QMessageBox::No : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? 1 : 0;
     }
     int Proceed(const std::string& text, bool serious) override

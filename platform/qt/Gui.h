@@ -329,7 +329,8 @@ public:
     virtual std::string RequestDir(const std::string& title, const std::string& initialPath) = 0;
     // false when cancelled; r, g, b hold the start colour and receive the choice.
     virtual bool RequestColor(int& r, int& g, int& b) = 0;
-    // Yes/no: 1 yes, 0 no.
+    // Yes/no: 1 yes, 0 no. A serious question is a warning whose default
+    // answer (Return) is No.
     virtual int Confirm(const std::string& text, bool serious) = 0;
     // Yes/no/cancel: 1 yes, 0 no, -1 cancel.
     virtual int Proceed(const std::string& text, bool serious) = 0;
