@@ -79,6 +79,7 @@ int TApp::menHelp()
             return 0;
         }
         helpWindow->SetMinSize(500, 300);
+        BindDialogKeys(helpWindow);   // Escape hides it, as its close box does
         helpView = CreateHTMLView(0, 0, 650, 400, helpWindow);
         if (helpView) {
             helpView->SetLayout(LAYOUT_ALL);
@@ -158,6 +159,7 @@ int TApp::menAuthor()
     }
 
     aboutWindow = win;
+    BindDialogKeys(win);
     win->Show();
     if (parent) parent->Disable();
     // Own loop: the board keeps running behind the window.
@@ -173,6 +175,7 @@ int TApp::menAuthor()
         OnEvent(ev);
     }
     if (parent && !parent->Freed()) parent->Enable();
+    ReleaseDialogKeys(win);
     win->Free();
     aboutWindow = nullptr;
     return 0;
