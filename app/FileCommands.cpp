@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr const char* kOpenFilter = "quorvex v2.x:qvx2;Old quorvex files:qvx;IC files:ic;Lua scripts:lua;All files:*";
+// The first choice shows every kind the open command takes.
+constexpr const char* kOpenFilter = "All quorvex files:qvx2,qvx,ic,lua;quorvex v2.x:qvx2;Old quorvex files:qvx;"
+                                    "IC files:ic;Lua scripts:lua;All files:*";
 constexpr const char* kSaveBoardFilter = "Quorvex v2.x:qvx2;All files:*";
 constexpr const char* kSaveScriptFilter = "Lua scripts:lua;All files:*";
 
