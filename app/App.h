@@ -445,7 +445,8 @@ public:
     // read). The build number file of a build folder is never written.
     static int getBuildNumber();
     // The build number as a version: "." before its last three digits, "0."
-    // before a number of fewer than four digits (5535 "5.535", 42 "0.42").
+    // before a number of fewer than four digits (5535 "5.535", 42 "0.42");
+    // "unknown build" for a build number that could not be read (below 0).
     static std::string getVersionNumber();
     static std::string VersionText(int build);
     // Asks the update server for its newest build (through the current

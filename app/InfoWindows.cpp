@@ -10,6 +10,8 @@
 #include "platform/Pixmap.h"
 #include "platform/qt/Gui.h"
 
+#include <cctype>
+
 namespace {
 
 // The history text, shown in German whatever the language.
@@ -141,7 +143,9 @@ int TApp::menAuthor()
         } else {
             DebugLog("Cannot load the logo for the about window");
         }
-        std::string text = "quorvex v2." + ShownVersion() + "\n" + aboutText();
+        const std::string version = ShownVersion();
+        const bool known = !version.empty() && std::isdigit(static_cast<unsigned char>(version[0]));
+        std::string text = "quorvex v2" + (known ? "." + version : " (" + version + ")") + "\n" + aboutText();
         if (UpdateHooks().updateResultText) {
             const std::string result = UpdateHooks().updateResultText(*this);
             if (!result.empty()) text += "\n" + result;
