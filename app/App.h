@@ -223,6 +223,9 @@ public:
     static bool frameShown(int64_t now, int64_t lastMS, int targetFPS);
     // The smoothed frame rate after a drawn frame.
     static double smoothFPS(int64_t now, int64_t lastMS, double fps);
+    // The wireless line under the frame rate: the server's port and client
+    // count, or the server a client is connected to; "" without a network.
+    static std::string networkStatusText();
 
     // The GUI side of a frame (App.cpp): the main window's client size, the
     // back buffer shown on the canvas, the canvas's pointer and tooltip.
