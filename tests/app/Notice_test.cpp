@@ -9,12 +9,9 @@
 #include <deque>
 #include <memory>
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QTimer>
-#include <QWidget>
 
-#include "platform/qt/GuiPrivate.h"
+#include "KeyPress.h"
 
 namespace {
 
@@ -175,12 +172,7 @@ TEST_F(Notice, ReturnAndEscapeCloseIt)
                 if (*done) return;
                 if (!app->noticeWindow) return press();
                 if (c.canvasFocused) app->noticeCanvas->Activate();
-                QWidget* target = QApplication::focusWidget();
-                if (!target) target = GadgetWidget(app->noticeWindow);
-                for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
-                    QKeyEvent e(type, c.key, Qt::NoModifier);
-                    QCoreApplication::sendEvent(target, &e);
-                }
+                typeKey(app->noticeWindow, c.key);
                 *pressed = true;
             });
         };
