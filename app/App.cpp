@@ -501,7 +501,10 @@ void TApp::Destroy()
         removeConsoleHooks();
         hideDebugConsole();
         removeNoticeDialogs();
-        if (helpWindow) helpWindow->Free();
+        if (helpWindow) {
+            ReleaseDialogKeys(helpWindow);
+            helpWindow->Free();
+        }
         if (splashWindow) splashWindow->Free();
         if (Window) Window->Free();
         // Each board is shut down once: the tabs still open, then the current

@@ -223,6 +223,9 @@ public:
     static bool frameShown(int64_t now, int64_t lastMS, int targetFPS);
     // The smoothed frame rate after a drawn frame.
     static double smoothFPS(int64_t now, int64_t lastMS, double fps);
+    // The wireless line under the frame rate: the server's port and client
+    // count, or the server a client is connected to; "" without a network.
+    static std::string networkStatusText();
 
     // The GUI side of a frame (App.cpp): the main window's client size, the
     // back buffer shown on the canvas, the canvas's pointer and tooltip.
@@ -445,7 +448,8 @@ public:
     // read). The build number file of a build folder is never written.
     static int getBuildNumber();
     // The build number as a version: "." before its last three digits, "0."
-    // before a number of fewer than four digits (5535 "5.535", 42 "0.42").
+    // before a number of fewer than four digits (5535 "5.535", 42 "0.42");
+    // "unknown build" for a build number that could not be read (below 0).
     static std::string getVersionNumber();
     static std::string VersionText(int build);
     // Asks the update server for its newest build (through the current
@@ -569,6 +573,10 @@ public:
     // scripts/<identifier>[k].lua and registered as installed; the success
     // texts are appended to report. Returns how many were installed.
     int importCarriedScripts(const std::vector<std::shared_ptr<TLuaDraft>>& scripts, std::string& report);
+    // The names of carried scripts for the import question: "name [identifier]"
+    // (the identifier alone when the name is empty or the same), the first
+    // ten joined by ", ", then ", ..." when there are more.
+    static std::string carriedScriptNames(const std::vector<std::shared_ptr<TLuaDraft>>& scripts);
     // The eleven categories in table order (katEmitter ... katExIC).
     std::array<TGadgetPtr, 11> katTable() const;
     // Number of icons in the category icon strip (kats.png); 0 when unreadable.
@@ -755,11 +763,15 @@ public:
     // Frames run and drawn so far (the frame-rate check and the tests read them).
     int64_t framesRun = 0, framesDrawn = 0;
     int insideDraw = 0;
-    // The debug console (null while closed); debugShown: bytes of the log it
-    // shows (npos: fill it from the start); debugFocusFlag: a command was
-    // just entered, the field takes the focus back once.
+    // The debug console (null while closed); debugShown: the log position
+    // (as TLog::droppedBytes counts) its area shows up to (npos: fill it from
+    // the start), debugShownLine the number of the line there and
+    // debugAreaFirstLine the number of the area's first line (lines the log
+    // drops leave the area too); debugFocusFlag: a command was just entered,
+    // the field takes the focus back once.
     TGadgetPtr debugWindow, debugArea, debugField, debugCmd;
     size_t debugShown = std::string::npos;
+    size_t debugShownLine = 0, debugAreaFirstLine = 0;
     int debugFocusFlag = 0;
     int debugOpening = 0;
     // The open notice (noticeOpen counts nested ones) and its back buffer;

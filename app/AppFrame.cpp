@@ -7,12 +7,14 @@
 #include "circuit/ComPort.h"
 #include "circuit/Device.h"
 #include "circuit/WireComplex.h"
+#include "circuit/WirelessChannels.h"
 #include "gui/FastText.h"
 #include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Joystick.h"
+#include "platform/Localization.h"
 #include "platform/RasterGraphics.h"
 #include "tools/ICTool.h"
 
@@ -80,6 +82,19 @@ double TApp::smoothFPS(int64_t now, int64_t last, double fps)
     double result = (dt > 0 ? 25.0 / dt : INFINITY) + 0.975 * fps;
     if (!(result >= 0 && result <= 7000)) result = 60;
     return result;
+}
+
+std::string TApp::networkStatusText()
+{
+    const TWirelessNetwork& net = WirelessNetwork();
+    if (!net.networkExists()) return "";
+    std::string text;
+    if (net.WirelessIsServer) {
+        text = ReplacePlaceholder(LocalizeString("{{net_showserver}}"), "dat1", std::to_string(net.WirelessPort));
+        return ReplacePlaceholder(text, "dat2", std::to_string(net.WirelessClients.size()));
+    }
+    text = ReplacePlaceholder(LocalizeString("{{net_showclient}}"), "dat1", net.WirelessHost);
+    return ReplacePlaceholder(text, "dat2", std::to_string(net.WirelessPort));
 }
 
 void TApp::boardArea(int& y0, int& w, int& h) const
@@ -371,8 +386,17 @@ afterTabs:
             g.SetColor(0, 0, 0);
             g.SetAlpha(0.5f);
             g.SetImageFont(FONT);
+            // Right-aligned by what the glyphs cover and inside the shading
+            // of the board's border, so that the last glyph shows whole.
+            const int inset = tabCount() > 0 && board && board->bBorderOn && PicsScreenBorder
+                                  ? std::max(PicsScreenBorder->tilewidth, 0)
+                                  : 0;
             const std::string text = std::to_string(int(FPS)) + " FPS (" + std::to_string(int(1000.0 / FPS)) + "ms)";
-            g.DrawText(text, float(W - g.TextWidth(text)), float(Y0));
+            g.DrawText(text, float(W - inset - g.TextInkWidth(text)), float(Y0 + inset));
+            const std::string status = networkStatusText();
+            if (!status.empty())
+                g.DrawText(status, float(W - inset - g.TextInkWidth(status)),
+                           float(Y0 + H - inset - g.TextHeight(status)));
             g.ResetState();
         }
         const int64_t now = MilliSecs();

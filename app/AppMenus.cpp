@@ -1,14 +1,10 @@
 // The menu bar of the main window and the tool hot keys.
 #include "app/App.h"
+#include "app/MenuKeys.h"
 
 #include "platform/DebugLog.h"
 #include "platform/Pixmap.h"
 #include "platform/qt/Gui.h"
-
-namespace {
-constexpr int CTRL = MODIFIER_CONTROL, SHIFT = MODIFIER_SHIFT, ALT = MODIFIER_OPTION;
-constexpr int VK_F1 = appToolKeys::f1, VK_PLUS = 0xBB, VK_MINUS = 0xBD;
-} // namespace
 
 // The tool items' global hot keys (bound once, as hot keys only).
 void TApp::registerHotKeys()
@@ -60,34 +56,37 @@ int TApp::generateMenu(const TLanguageList& langs)
     if (!Window) return 0;
     TMenuItemPtr bar = Window->WindowMenu();
     menu = bar;
-    auto item = [](const char* text, int tag, const TMenuItemPtr& parent, int key = 0, int mods = 0) {
+    // Every item shows its key from the key tables. The tools' keys are
+    // program-wide hot keys as well: the hot-key filter takes them before
+    // the menu's shortcut sees them, so they act once.
+    auto item = [](const std::string& text, int tag, const TMenuItemPtr& parent) {
+        int key = 0, mods = 0;
+        menuKeyOf(tag, key, mods);
         return CreateMenu(text, tag, parent, key, mods);
     };
     auto separator = [](const TMenuItemPtr& parent) { CreateMenu("", tagNone, parent); };
 
     TMenuItemPtr file = item("{{wm_file}}", tagNone, bar);
-    setFileTypeIcon(item("{{wmf_newFile}}", tagNew, file, 'N', CTRL), 0);
-    setFileTypeIcon(item("{{wmf_newLua}}", tagNewScript, file, 'L', CTRL), 1);
-    item("{{wmf_openFile}}", tagOpen, file, 'O', CTRL);
+    setFileTypeIcon(item("{{wmf_newFile}}", tagNew, file), 0);
+    setFileTypeIcon(item("{{wmf_newLua}}", tagNewScript, file), 1);
+    item("{{wmf_openFile}}", tagOpen, file);
     menuLastOpened = item("{{wmf_lastopened}}", tagNone, file);
     menuLastOpenedLua = item("{{le_luafiles}}", tagNone, file);
     separator(file);
-    item("{{wmf_save}}", tagSave, file, 'S', CTRL);
-    item("{{wmf_saveAs}}", tagSaveAs, file, 'S', CTRL | SHIFT);
+    item("{{wmf_save}}", tagSave, file);
+    item("{{wmf_saveAs}}", tagSaveAs, file);
     separator(file);
-    item("{{wmf_exportview}}", tagExportView, file, 'E', CTRL);
-    item("{{wmf_exportvtcb}}", tagExportViewToClipboard, file, 'E', CTRL | SHIFT);
+    item("{{wmf_exportview}}", tagExportView, file);
+    item("{{wmf_exportvtcb}}", tagExportViewToClipboard, file);
     separator(file);
-    menuCloseTab = item("{{wmf_exit}}", tagCloseTab, file, VK_F1 + 3, CTRL);
+    menuCloseTab = item("{{wmf_exit}}", tagCloseTab, file);
     separator(file);
-    item("{{wmf_close}}", tagExit, file, VK_F1 + 3, ALT);
+    item("{{wmf_close}}", tagExit, file);
 
     TMenuItemPtr action = item("{{wm_action}}", tagNone, bar);
-    menuUndo = item("{{wma_undo}}", tagUndo, action, 'Z', CTRL);
-    menuRedo = item("{{wma_redo}}", tagRedo, action, 'Y', CTRL);
+    menuUndo = item("{{wma_undo}}", tagUndo, action);
+    menuRedo = item("{{wma_redo}}", tagRedo, action);
 
-    // The tool items show no accelerator of their own: Escape and F1-F8 are
-    // the global hot keys of the same tags.
     TMenuItemPtr tools = item("{{wm_tools}}", tagNone, bar);
     for (const auto& t : appToolList) {
         if (toolStartsGroup(t.tool)) separator(tools);
@@ -101,17 +100,17 @@ int TApp::generateMenu(const TLanguageList& langs)
     updateImportMenuTexts();
 
     TMenuItemPtr sim = item("{{wm_simulation}}", tagNone, bar);
-    item("{{wms_simspeed}}", tagSimulationSpeed, sim, 'G', CTRL);
-    menuPause = item("{{wms_pause}}", tagPause, sim, 'P', CTRL);
-    menuStep = item("{{wms_step}}", tagStep, sim, 'P', CTRL | SHIFT);
+    item("{{wms_simspeed}}", tagSimulationSpeed, sim);
+    menuPause = item("{{wms_pause}}", tagPause, sim);
+    menuStep = item("{{wms_step}}", tagStep, sim);
 
     TMenuItemPtr behaviour = item("{{wm_behaviour}}", tagNone, bar);
     menuRectWire = item("{{wmb_rectwire}}", tagRectWire, behaviour);
     menuIntelliWire = item("{{wmb_intelliwire}}", tagIntelliWire, behaviour);
 
     TMenuItemPtr view = item("{{wm_view}}", tagNone, bar);
-    menuShowNet = item("{{wmv_showNet}}", tagShowNet, view, 'Q', CTRL);
-    menuShowNetDots = item("{{wmv_showDots}}", tagShowNetDots, view, 'W', CTRL);
+    menuShowNet = item("{{wmv_showNet}}", tagShowNet, view);
+    menuShowNetDots = item("{{wmv_showDots}}", tagShowNetDots, view);
     // No accelerator: Ctrl+E is the export's.
     menuShowScreenBorder = item("{{wmv_showBorder}}", tagShowScreenBorder, view);
     TMenuItemPtr colors = item("{{wmv_color}}", tagNone, view);
@@ -127,11 +126,11 @@ int TApp::generateMenu(const TLanguageList& langs)
         menuSkin[size_t(n)]->context = TTextObject::Create(std::to_string(n));
     }
     separator(view);
-    item("{{wmv_focDevices}}", tagJumpToDevices, view, 'M', CTRL);
+    item("{{wmv_focDevices}}", tagJumpToDevices, view);
     separator(view);
-    item("{{wmv_zoomIn}}", tagZoomIn, view, VK_PLUS, 0);
-    item("{{wmv_zoomOut}}", tagZoomOut, view, VK_MINUS, 0);
-    item("{{wmv_zoomDefault}}", tagZoomDefault, view, '0', CTRL);
+    item("{{wmv_zoomIn}}", tagZoomIn, view);
+    item("{{wmv_zoomOut}}", tagZoomOut, view);
+    item("{{wmv_zoomDefault}}", tagZoomDefault, view);
     separator(view);
     TMenuItemPtr langMenu = item("{{wmv_language}}", tagNone, view);
     langMenus.clear();
@@ -142,7 +141,7 @@ int TApp::generateMenu(const TLanguageList& langs)
         langMenus.push_back(entry);
     }
     separator(view);
-    menuShowToolbar = item("{{wmv_toolbar}}", tagShowToolbar, view, 'T', CTRL);
+    menuShowToolbar = item("{{wmv_toolbar}}", tagShowToolbar, view);
     menuTabberAtTop = item("{{wmv_tabberattop}}", tagTabberAtTop, view);
     menuToolhint = item("{{wmv_showth}}", tagShowToolHint, view);
     menuToolhintBlinking = item("{{wmv_showthb}}", tagShowToolHintBlinking, view);
@@ -157,16 +156,16 @@ int TApp::generateMenu(const TLanguageList& langs)
     item("{{net_comsetup}}", tagComSetup, net);
 
     TMenuItemPtr info = item("{{wm_info}}", tagNone, bar);
-    item("{{wmi_help}}", tagHelp, info, VK_F1 + 9, 0);
-    item("{{wmi_console}}", tagConsole, info, 'C', CTRL | ALT);
+    item("{{wmi_help}}", tagHelp, info);
+    item("{{wmi_console}}", tagConsole, info);
     separator(info);
-    item("{{wmi_rights}}", tagRights, info, VK_F1 + 10, 0);
+    item("{{wmi_rights}}", tagRights, info);
     separator(info);
-    item("{{wmi_searchNewV}}", tagUpdate, info, 'U', CTRL);
+    item("{{wmi_searchNewV}}", tagUpdate, info);
     item("{{wmi_proxy}}", tagEditProxy, info);
     separator(info);
     item("{{wmi_homepage}}", tagHomepage, info);
-    item("{{wmi_author}}", tagAuthor, info, VK_F1 + 11, 0);
+    item("{{wmi_author}}", tagAuthor, info);
 
     // Initial states.
     menuShowNet->Check();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -176,22 +177,38 @@ int TApp::updateDebugConsoleContent()
 {
     if (!debugWindow || debugWindow->Freed() || !debugArea) return 0;
     TLog* log = CurrentLog();
-    const std::string& data = log ? log->debugData : std::string();
+    static const std::string none;
+    const std::string& data = log ? log->debugData : none;
+    const size_t base = log ? log->droppedBytes : 0, baseLine = log ? log->droppedLines : 0;
     // Only the lines not shown yet are added, each in the colour of its kind;
     // a log that was emptied (or a new area) is shown from the start.
-    if (debugShown == std::string::npos || debugShown > data.size()) {
+    if (debugShown == std::string::npos || debugShown > base + data.size()) {
         debugArea->SetText("");
-        debugShown = 0;
+        debugShown = base;
+        debugShownLine = debugAreaFirstLine = baseLine;
     }
-    while (debugShown < data.size()) {
-        size_t end = data.find('\n', debugShown);
+    // The lines the log has dropped leave the area as well.
+    const size_t goneFromArea = std::min(baseLine, debugShownLine);
+    if (goneFromArea > debugAreaFirstLine) {
+        debugArea->RemoveLeadingLines(int(std::min<size_t>(goneFromArea - debugAreaFirstLine, size_t(INT32_MAX))));
+        debugAreaFirstLine = goneFromArea;
+    }
+    if (debugShown < base) {   // dropped before they were shown
+        debugShown = base;
+        debugShownLine = debugAreaFirstLine = baseLine;
+    }
+    size_t at = debugShown - base;
+    while (at < data.size()) {
+        size_t end = data.find('\n', at);
         if (end == std::string::npos) end = data.size();
-        std::string line = data.substr(debugShown, end - debugShown);
+        std::string line = data.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const TConsoleLineStyle st = consoleLineStyle(line);
         debugArea->AddStyledText(line, st.r, st.g, st.b, st.style, end < data.size());
-        debugShown = end < data.size() ? end + 1 : end;
+        if (end < data.size()) ++debugShownLine;
+        at = end < data.size() ? end + 1 : end;
     }
+    debugShown = base + at;
     debugArea->CaretToLastLine();
     return 0;
 }

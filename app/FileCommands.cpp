@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr const char* kOpenFilter = "quorvex v2.x:qvx2;Old quorvex files:qvx;IC files:ic;Lua scripts:lua;All files:*";
+// The first choice shows every kind the open command takes.
+constexpr const char* kOpenFilter = "All quorvex files:qvx2,qvx,ic,lua;quorvex v2.x:qvx2;Old quorvex files:qvx;"
+                                    "IC files:ic;Lua scripts:lua;All files:*";
 constexpr const char* kSaveBoardFilter = "Quorvex v2.x:qvx2;All files:*";
 constexpr const char* kSaveScriptFilter = "Lua scripts:lua;All files:*";
 
@@ -386,10 +388,14 @@ int TApp::addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList
     bool doICs = icCount > 0 && importICs;
     if (!doICs && !(luaCount > 0 && importScripts)) return 0;
     if (ask) {
-        std::string q = LocalizeString("{{imp_found}}");
+        // Installed scripts run with full rights from the next start on: the
+        // question names them, says so, and answers No by default.
+        const bool withScripts = luaCount > 0 && importScripts;
+        std::string q = LocalizeString(withScripts ? "{{imp_foundlua}}" : "{{imp_found}}");
         q = ReplacePlaceholder(q, "dc", std::to_string(icCount));
         q = ReplacePlaceholder(q, "lc", std::to_string(luaCount));
-        if (Confirm(q) != 1) return 0;
+        if (withScripts) q = ReplacePlaceholder(q, "dat", carriedScriptNames(scripts));
+        if (Confirm(q, withScripts) != 1) return 0;
     }
     setLoadingWindow(1);
     std::string report;

@@ -10,6 +10,8 @@
 #include "platform/Pixmap.h"
 #include "platform/qt/Gui.h"
 
+#include <cctype>
+
 namespace {
 
 // The history text, shown in German whatever the language.
@@ -79,6 +81,7 @@ int TApp::menHelp()
             return 0;
         }
         helpWindow->SetMinSize(500, 300);
+        BindDialogKeys(helpWindow);   // Escape hides it, as its close box does
         helpView = CreateHTMLView(0, 0, 650, 400, helpWindow);
         if (helpView) {
             helpView->SetLayout(LAYOUT_ALL);
@@ -140,7 +143,9 @@ int TApp::menAuthor()
         } else {
             DebugLog("Cannot load the logo for the about window");
         }
-        std::string text = "quorvex v2." + ShownVersion() + "\n" + aboutText();
+        const std::string version = ShownVersion();
+        const bool known = !version.empty() && std::isdigit(static_cast<unsigned char>(version[0]));
+        std::string text = "quorvex v2" + (known ? "." + version : " (" + version + ")") + "\n" + aboutText();
         if (UpdateHooks().updateResultText) {
             const std::string result = UpdateHooks().updateResultText(*this);
             if (!result.empty()) text += "\n" + result;
@@ -158,6 +163,7 @@ int TApp::menAuthor()
     }
 
     aboutWindow = win;
+    BindDialogKeys(win);
     win->Show();
     if (parent) parent->Disable();
     // Own loop: the board keeps running behind the window.
@@ -173,6 +179,7 @@ int TApp::menAuthor()
         OnEvent(ev);
     }
     if (parent && !parent->Freed()) parent->Enable();
+    ReleaseDialogKeys(win);
     win->Free();
     aboutWindow = nullptr;
     return 0;

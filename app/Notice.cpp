@@ -82,7 +82,11 @@ int TApp::Notify(const std::string& text, int kind)
     noticeWindow = win;
     noticeCanvas = can;
     ++noticeOpen;
+    // A notice over a modal dialog finds the main window disabled already:
+    // it leaves it so when it closes.
+    const bool parentWasEnabled = parent && parent->Enabled();
     if (parent) parent->Disable();
+    BindDialogKeys(win, ok);
     win->Show();
     win->Activate();
     _redrawNotifyCanvas(can, text, kind);
@@ -102,10 +106,11 @@ int TApp::Notify(const std::string& text, int kind)
         // Everything else is dropped: boards do not run behind a notice.
     }
 
+    ReleaseDialogKeys(win);
     --noticeOpen;
     noticeWindow = nullptr;
     noticeCanvas = nullptr;
-    if (parent && !parent->Freed()) {
+    if (parent && !parent->Freed() && parentWasEnabled) {
         parent->Enable();
         parent->Activate();
     }

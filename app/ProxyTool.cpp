@@ -1,5 +1,8 @@
 #include "app/ProxyTool.h"
 
+#include "app/NetworkDialogs.h"
+#include "platform/DebugLog.h"
+
 #include <algorithm>
 #include <string>
 
@@ -89,6 +92,14 @@ void TProxyTool::OnEvent(const TEventPtr& event)
     }
     if (event->id != EVENT_GADGETACTION || !source) return;
     if (source == cmdOk) {
+        // A proxy needs a port a connection can have; without a host the
+        // proxy is off and the port is kept as typed.
+        const int port = NetworkPortOf(tftPort->Text());
+        if (!tftAdress->Text().empty() && port < 1) {
+            DebugLog("No valid proxy port: '" + tftPort->Text() + "'");
+            ::Notify("{{prx_badport}}", true);
+            return;
+        }
         auto p = TProxy::Create(tftAdress->Text(), std::to_string(LeadingInteger(tftPort->Text())),
                                 rowType(cbType->SelectedItem()), tftName->Text(), tftPW->Text());
         if (!cbExt->ButtonState() || (p->Name.empty() && p->pw.empty())) {

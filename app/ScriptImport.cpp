@@ -152,6 +152,22 @@ int TApp::draftInUse(const TDraftPtr& type)
     return 0;
 }
 
+std::string TApp::carriedScriptNames(const std::vector<std::shared_ptr<TLuaDraft>>& scripts)
+{
+    // A board may carry hundreds: the question names the first few.
+    constexpr size_t shown = 10;
+    std::string names;
+    size_t n = 0;
+    for (const auto& script : scripts) {
+        if (!script) continue;
+        if (n == shown) return names + ", ...";
+        if (n++) names += ", ";
+        const std::string id = script->getID();
+        names += script->_name.empty() || script->_name == id ? id : script->_name + " [" + id + "]";
+    }
+    return names;
+}
+
 int TApp::importCarriedScripts(const std::vector<std::shared_ptr<TLuaDraft>>& scripts, std::string& report)
 {
     int count = 0;

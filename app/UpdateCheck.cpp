@@ -33,6 +33,7 @@ int TApp::getBuildNumber()
 
 std::string TApp::VersionText(int build)
 {
+    if (build < 0) return "unknown build";   // the build number could not be read
     const std::string digits = std::to_string(build);
     if (digits.size() < 4) return "0." + digits;
     return digits.substr(0, digits.size() - 3) + "." + digits.substr(digits.size() - 3);

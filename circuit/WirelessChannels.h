@@ -9,7 +9,9 @@
 // "soff", then the channel as a 32-bit little-endian int. There is no
 // handshake: a new client first sends its 64 channels, the server answers
 // with its 64. A server listens on every interface without any check of
-// its peers, so any host that reaches the port can read and set channels.
+// its peers, so any host that reaches the port can read and set channels;
+// it keeps at most maxClients clients and maxClientsPerAddress from one
+// address, so that no single host can take every place.
 //
 // The device type TWireless (a transmitter or a receiver on one channel)
 // and the network's type functions; the transmitter and receiver are drawn
@@ -56,6 +58,8 @@ public:
     static std::shared_ptr<TWirelessClient> Create(TTcpSocketPtr socket);
 
     TTcpSocketPtr Socket;
+    // The peer's address (dotted IPv4 text) as it was when accepted.
+    std::string Address;
     int State[maxChannels] = {};
     // Bytes of a message that has not arrived whole yet.
     std::string partial;
@@ -75,8 +79,13 @@ using TWirelessClientPtr = std::shared_ptr<TWirelessClient>;
 // one over the program-wide arrays (WirelessNetwork()); tests make others.
 class TWirelessNetwork {
 public:
-    // Clients a server keeps at once; more are refused when they connect.
+    // Clients a server keeps at once, in all and from one address; more
+    // are refused (closed, with a log line) when they connect.
     static constexpr size_t maxClients = 32;
+    static constexpr size_t maxClientsPerAddress = 4;
+    // Connections the system holds for the server until it accepts them
+    // (one per frame): a burst of connects waits instead of timing out.
+    static constexpr int listenBacklog = 16;
     // How long ConnectServer may take in all, resolving included.
     static constexpr int connectTimeoutMS = 3000;
     static constexpr int messageSize = 8;
@@ -96,8 +105,9 @@ public:
     // 1, or 0 with no network.
     int ConnectServer(const std::string& host, int port);
     void closeNetwork();
-    // Once per frame: the server accepts at most one connection, greets it
-    // with its 64 channels and reads every client (dropping closed ones); a
+    // Once per frame: the server accepts at most one connection (refused
+    // beyond the caps above), greets it with its 64 channels and reads every
+    // client (dropping closed ones); a
     // client reads the server's messages, and on a lost connection closes
     // the network and sets WirelessConnectionLost.
     void updateNetwork();

@@ -68,7 +68,7 @@ int TWirelessNetwork::CreateServer(int port, int sendFlag, int takeFlag)
         DebugLog("Cannot create a server on port " + std::to_string(port) + ": no valid port");
         return 0;
     }
-    TTcpSocketPtr s = TTcpSocket::Listen(port, 0);
+    TTcpSocketPtr s = TTcpSocket::Listen(port, listenBacklog);
     if (!s) return 0;
     WirelessSocket = std::move(s);
     WirelessIsServer = 1;
@@ -151,11 +151,19 @@ void TWirelessNetwork::updateNetwork()
     if (!WirelessSocket) return;
     if (WirelessIsServer) {
         if (TTcpSocketPtr s = WirelessSocket->Accept()) {
+            const std::string address = s->PeerAddress();
+            const auto fromThere = size_t(std::count_if(WirelessClients.begin(), WirelessClients.end(),
+                                                        [&](const TWirelessClientPtr& c) { return c && c->Address == address; }));
             if (WirelessClients.size() >= maxClients) {
                 DebugLog("A wireless client was refused: " + std::to_string(maxClients) + " are connected");
                 s->Close();
+            } else if (fromThere >= maxClientsPerAddress) {
+                DebugLog("A wireless client from " + address + " was refused: " + std::to_string(maxClientsPerAddress) +
+                         " are connected from there");
+                s->Close();
             } else {
                 auto client = TWirelessClient::Create(std::move(s));
+                client->Address = address;
                 for (int i = 0; i < maxChannels; ++i)
                     prepMsg(arrays_.written[i] == 1 && WirelessSendFlag ? "ston" : "soff", i);
                 SendMsg(client.get());

@@ -3,7 +3,9 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -35,27 +37,77 @@ TLog::~TLog()
 
 bool TLog::mirrorToFile()
 {
+    const size_t end = droppedBytes + debugData.size();
     // Another file, or the log was emptied by its owner: start the file anew.
-    if (mirror_ && (mirrorPath_ != debugFile || mirrored_ > debugData.size())) {
-        std::fclose(mirror_);
+    if ((mirror_ || fileFull_) && (mirrorPath_ != debugFile || mirrored_ > end)) {
+        if (mirror_) std::fclose(mirror_);
         mirror_ = nullptr;
+        fileFull_ = false;
     }
+    if (fileFull_) return true;
     if (!mirror_) {
         mirror_ = std::fopen(debugFile.c_str(), "wb");
         if (!mirror_) return false;
         mirrorPath_ = debugFile;
-        mirrored_ = 0;
+        mirrored_ = droppedBytes;
+        fileBytes_ = 0;
     }
-    const size_t n = debugData.size() - mirrored_;
-    if (n > 0 && std::fwrite(debugData.data() + mirrored_, 1, n, mirror_) != n) {
+    // Lines dropped from memory before they were written are lost to the file too.
+    const size_t from = std::max(mirrored_, droppedBytes) - droppedBytes;
+    std::string_view rest(debugData.data() + from, debugData.size() - from);
+    // Lines go in while room for the closing line stays; then the whole
+    // lines that fit and the closing line, and nothing after it.
+    const size_t closingRoom = debugFile.size() + 100;
+    std::string closing;
+    if (fileBytes_ + rest.size() + closingRoom > fileLimit) {
+        closing = CurrentTime() + ": " + debugFile + " reached its limit of " + std::to_string(fileLimit >> 20) +
+                  " MiB; later lines are not written to it\r\n";
+        const size_t room = fileLimit > fileBytes_ + closing.size() ? fileLimit - fileBytes_ - closing.size() : 0;
+        const size_t nl = room ? rest.rfind('\n', room - 1) : std::string_view::npos;
+        rest = rest.substr(0, nl == std::string_view::npos ? 0 : nl + 1);
+        if (fileBytes_ + rest.size() + closing.size() > fileLimit) closing.clear();
+    }
+    const auto put = [this](std::string_view part) {
+        return part.empty() || std::fwrite(part.data(), 1, part.size(), mirror_) == part.size();
+    };
+    const bool full = !closing.empty() || rest.size() < debugData.size() - from;
+    if (!put(rest) || !put(closing)) {
         std::fclose(mirror_);   // start anew with the next line
         mirror_ = nullptr;
         return false;
     }
-    mirrored_ = debugData.size();
+    fileBytes_ += rest.size() + closing.size();
+    mirrored_ = end;
+    if (full) {
+        std::fclose(mirror_);
+        mirror_ = nullptr;
+        fileFull_ = true;
+        return true;
+    }
     // Out of the process at once: the log must survive a crash.
     std::fflush(mirror_);
     return true;
+}
+
+void TLog::keepNewest()
+{
+    if (debugData.size() <= memoryLimit) return;
+    // Down to 15/16 of the limit at once: moving the rest to the front then
+    // costs time in proportion to what is logged, not to the lines.
+    const size_t keep = memoryLimit - memoryLimit / 16;
+    const size_t cut = debugData.size() - keep;   // bytes that must go at least
+    size_t drop = debugData.find('\n', cut - 1);
+    if (drop == std::string::npos || drop + 1 >= debugData.size()) {
+        // The newest line alone is too long: its start goes too (not inside
+        // a UTF-8 sequence).
+        drop = cut;
+        while (drop < debugData.size() && (static_cast<unsigned char>(debugData[drop]) & 0xC0) == 0x80) ++drop;
+    } else {
+        ++drop;
+    }
+    droppedLines += size_t(std::count(debugData.begin(), debugData.begin() + std::ptrdiff_t(drop), '\n'));
+    droppedBytes += drop;
+    debugData.erase(0, drop);
 }
 
 int TLog::debugPrint(const std::string& text, int noFlush, int withTime)
@@ -70,6 +122,7 @@ int TLog::debugPrint(const std::string& text, int noFlush, int withTime)
     std::string line = withTime ? CurrentTime() + ": " + text : text;
     debugData += line;
     debugData += "\r\n";
+    keepNewest();
     if (debugOn && !mirrorToFile()) std::fputs("Can't create debug file!\n", stdout);
     if (onContentChanged) onContentChanged();
     if (!line.empty() && line.back() == '!' && onShowConsole) onShowConsole();

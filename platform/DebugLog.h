@@ -6,6 +6,11 @@
 // the first line reaches it (the whole log so far is written then), and every
 // later line is appended, so a long run costs time in proportion to its lines.
 //
+// Both are bounded, so that a run that logs without end (a script printing in
+// a loop) cannot fill the memory or the disk: debugData keeps the newest
+// memoryLimit bytes (whole lines are dropped from its front), and the file
+// stops growing at fileLimit bytes with a last line that says so.
+//
 // Several copies of the program may run from one folder. debug.txt belongs to
 // the copy that holds the log lock (debug.lock); only that copy copies the
 // previous run's debug.txt to _debug.txt and writes debug.txt. A copy started
@@ -23,8 +28,18 @@
 
 class TLog {
 public:
-    // The whole log of this run; each line ends with CR LF.
+    // Bytes the log keeps in memory and writes to its file at most.
+    static constexpr size_t defaultMemoryLimit = size_t(8) << 20;
+    static constexpr size_t defaultFileLimit = size_t(64) << 20;
+
+    // The newest lines of this run (at most memoryLimit bytes); each line
+    // ends with CR LF.
     std::string debugData;
+    size_t memoryLimit = defaultMemoryLimit;
+    size_t fileLimit = defaultFileLimit;
+    // Bytes and lines dropped from the front of debugData so far: byte i of
+    // debugData is byte droppedBytes + i of the run's log.
+    size_t droppedBytes = 0, droppedLines = 0;
     // Mirror the log to debugFile after every line.
     int debugOn = 0;
     std::string debugFile = "debug.txt";
@@ -54,11 +69,16 @@ public:
 private:
     // Brings debugFile up to debugData: the first time (or after debugFile
     // changed) it is created anew with the whole log, afterwards only the
-    // part not written yet is appended. False when it cannot be written.
+    // part not written yet is appended, as long as the file stays within
+    // fileLimit. False when it cannot be written.
     bool mirrorToFile();
+    // Drops whole lines from the front once debugData is over memoryLimit.
+    void keepNewest();
     std::FILE* mirror_ = nullptr;
     std::string mirrorPath_;
-    size_t mirrored_ = 0;   // bytes of debugData already in the file
+    size_t mirrored_ = 0;      // log position (as droppedBytes counts) written up to
+    size_t fileBytes_ = 0;     // bytes in the file
+    bool fileFull_ = false;    // the closing line is written; nothing more goes in
 };
 
 // The log DebugLog writes to; null until the application installs one.

@@ -144,6 +144,8 @@ void TGraphics::ResetState()
 
 int TGraphics::TextWidth(const std::string& utf8) const { return EffectiveFont()->TextWidth(utf8); }
 
+int TGraphics::TextInkWidth(const std::string& utf8) const { return EffectiveFont()->TextInkWidth(utf8); }
+
 int TGraphics::TextHeight(const std::string& utf8) const { return EffectiveFont()->TextHeight(utf8); }
 
 void TGraphics::TileImage(const TImage* image, float x, float y, int frame)

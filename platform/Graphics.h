@@ -110,6 +110,8 @@ public:
     // (x, y), at the current scale (rotation ignored). At most 100,000 copies.
     void TileImage(const TImage* image, float x, float y, int frame = 0);
     int TextWidth(const std::string& utf8) const;
+    // The width the drawn text covers (TImageFont::TextInkWidth).
+    int TextInkWidth(const std::string& utf8) const;
     int TextHeight(const std::string& utf8 = std::string()) const;
 
 protected:

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -182,6 +183,21 @@ TImagePtr TImageFont::GlyphImage(int index) const
     if (g && g->pixmap) img = LoadImage(*g->pixmap, IMG_FILTERED);
     impl_->images.emplace(index, img);
     return img;
+}
+
+int TImageFont::TextInkWidth(const std::string& utf8) const
+{
+    int64_t pen = 0, right = 0;
+    for (uint32_t cp : Utf8ToCodepoints(utf8)) {
+        const int index = CharToGlyph(cp);
+        if (index < 0) continue;
+        const TGlyph* g = LoadGlyph(index);
+        if (!g) continue;
+        if (g->pixmap) right = std::max(right, pen + g->xOffset + int64_t(g->pixmap->width));
+        pen += int64_t(g->advance);
+    }
+    right = std::max(right, pen);
+    return right > INT_MAX ? INT_MAX : int(right);
 }
 
 int TImageFont::TextWidth(const std::string& utf8) const

@@ -73,6 +73,9 @@ public:
     // Sum of the advances, each truncated to whole pixels, of the characters
     // that have a glyph. No kerning.
     int TextWidth(const std::string& utf8) const;
+    // How far right of the pen's start drawing the text covers: at least
+    // TextWidth, more when a glyph's picture reaches past its advance.
+    int TextInkWidth(const std::string& utf8) const;
     // The line height, whatever the text.
     int TextHeight(const std::string& = std::string()) const { return Height(); }
 

@@ -257,3 +257,12 @@ int TTcpSocket::LocalPort() const
     if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
     return ntohs(a.sin_port);
 }
+
+std::string TTcpSocket::PeerAddress() const
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::getpeername(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return "";
+    char text[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text) ? text : "";
+}

@@ -56,6 +56,8 @@ public:
 
     // The local port (for a socket listening on a port chosen by the system).
     int LocalPort() const;
+    // Connections: the peer's IPv4 address as dotted text; "" when unknown.
+    std::string PeerAddress() const;
     int Fd() const { return fd_; }
     size_t Pending() const { return out_.size(); }
 

@@ -68,6 +68,17 @@ void TGadget::CaretToLastLine()
     t->ensureCursorVisible();
 }
 
+void TGadget::RemoveLeadingLines(int count)
+{
+    QTextEdit* t = textEditOf(*this);
+    if (!t || count <= 0) return;
+    TProgrammatic guard(*this);
+    QTextCursor c(t->document());
+    c.movePosition(QTextCursor::Start);
+    if (!c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count)) c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+}
+
 void TGadget::SetReadOnly(bool on)
 {
     if (QTextEdit* t = textEditOf(*this)) t->setReadOnly(on);

@@ -161,6 +161,7 @@ public:
         auto icon = serious ? QMessageBox::Warning : QMessageBox::Question;
         QMessageBox box(icon, ToQString(appTitle), ToQString(text), QMessageBox::Yes | QMessageBox::No,
                         QApplication::activeWindow());
+        box.setDefaultButton(serious ? QMessageBox::No : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? 1 : 0;
     }
     int Proceed(const std::string& text, bool serious) override
@@ -232,11 +233,44 @@ void InitGui()
     });
 }
 
+namespace {
+constexpr int dialogKeyReturn = 13, dialogKeyEscape = 27;
+}
+
+void BindDialogKeys(const TGadgetPtr& window, const TGadgetPtr& ok)
+{
+    if (!window) return;
+    SetWindowHotKeyEvent(dialogKeyEscape, 0, window, TEvent::Create(EVENT_WINDOWCLOSE, window));
+    if (ok) SetWindowHotKeyEvent(dialogKeyReturn, 0, window, TEvent::Create(EVENT_GADGETACTION, ok));
+}
+
+void ReleaseDialogKeys(const TGadgetPtr& window)
+{
+    if (!window) return;
+    RemoveWindowHotKey(dialogKeyEscape, 0, window);
+    RemoveWindowHotKey(dialogKeyReturn, 0, window);
+}
+
 bool GuiActive() { return guiReady; }
 void SetAppTitle(const std::string& title)
 {
+    // Only the message boxes take it: a display name of the application
+    // would be appended to every window title, and the program's titles
+    // carry the name already.
     appTitle = title;
-    if (QCoreApplication::instance()) QGuiApplication::setApplicationDisplayName(ToQString(title));
+}
+
+std::string WindowSystemTitle(const TGadgetPtr& window)
+{
+    QWidget* w = GadgetWidget(window);
+    if (!w) return "";
+    QString title = w->windowTitle();
+    // Without a display name of its own the application reports its name as
+    // the display name, and the toolkit appends nothing.
+    const QString display = QGuiApplication::applicationDisplayName();
+    if (display != QCoreApplication::applicationName() && !title.endsWith(display))
+        title += (title.isEmpty() ? QString() : QStringLiteral(" \u2014 ")) + display;
+    return FromQString(title);
 }
 std::string AppTitle() { return appTitle; }
 

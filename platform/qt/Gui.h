@@ -210,6 +210,8 @@ public:
     bool StyledLine(int index, std::string& text, int& r, int& g, int& b, int& style) const;
     // Puts the caret at the start of the last line and scrolls it into view.
     void CaretToLastLine();
+    // Removes the first count lines (all of them when there are fewer).
+    void RemoveLeadingLines(int count);
 
     // Hyperlinks: the address opened on a click (the text shows as the link).
     void SetURL(const std::string& url);
@@ -266,6 +268,18 @@ TGadgetPtr CreateSplitter(int x, int y, int w, int h, const TGadgetPtr& parent, 
 TGadgetPtr CreateHTMLView(int x, int y, int w, int h, const TGadgetPtr& parent, int style = 0);
 TGadgetPtr CreateCanvas(int x, int y, int w, int h, const TGadgetPtr& parent, int style = 0);
 
+// Keys of a small modal window, as in a system message box: Escape anywhere
+// in window emits its close event and, with ok, Return emits ok's action
+// (even while a canvas in it has the focus). They are window hot keys (before
+// any program-wide one); ReleaseDialogKeys removes them again.
+void BindDialogKeys(const TGadgetPtr& window, const TGadgetPtr& ok = nullptr);
+void ReleaseDialogKeys(const TGadgetPtr& window);
+
+// The title the window system shows for a window: the title the program
+// set, plus whatever the toolkit appends to it (an application display name,
+// when one was set, which the program does not do).
+std::string WindowSystemTitle(const TGadgetPtr& window);
+
 // Every window that is not freed, in creation order.
 std::vector<TGadgetPtr> OpenWindows();
 // The gadget with the keyboard focus, or null.
@@ -294,6 +308,8 @@ public:
     void Disable();
     bool Enabled() const;
     void SetHotKey(int key, int mods);
+    // The key the item shows, as "Ctrl+Alt+C" or "F12"; "" when none.
+    std::string HotKeyText() const;
     void SetIcon(const TIconStripPtr& strip, int index);
     bool HasIcon() const;
     TMenuItemPtr Parent() const;
@@ -327,7 +343,8 @@ public:
     virtual std::string RequestDir(const std::string& title, const std::string& initialPath) = 0;
     // false when cancelled; r, g, b hold the start colour and receive the choice.
     virtual bool RequestColor(int& r, int& g, int& b) = 0;
-    // Yes/no: 1 yes, 0 no.
+    // Yes/no: 1 yes, 0 no. A serious question is a warning whose default
+    // answer (Return) is No.
     virtual int Confirm(const std::string& text, bool serious) = 0;
     // Yes/no/cancel: 1 yes, 0 no, -1 cancel.
     virtual int Proceed(const std::string& text, bool serious) = 0;

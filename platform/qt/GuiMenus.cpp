@@ -216,6 +216,11 @@ void TMenuItem::SetHotKey(int key, int mods)
     impl->action->setShortcutContext(Qt::WindowShortcut);
 }
 
+std::string TMenuItem::HotKeyText() const
+{
+    return impl->action ? FromQString(impl->action->shortcut().toString(QKeySequence::PortableText)) : std::string();
+}
+
 void TMenuItem::SetIcon(const TIconStripPtr& strip, int index)
 {
     if (!impl->action) return;

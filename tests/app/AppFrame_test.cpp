@@ -4,10 +4,17 @@
 #include "AppRig.h"
 #include "app/App.h"
 #include "circuit/Caption.h"
+#include "circuit/WirelessChannels.h"
+#include "gui/ImageRect.h"
+#include "gui/Pics.h"
 #include "platform/DebugLog.h"
 #include "platform/Joystick.h"
 #include "platform/RasterGraphics.h"
+#include "platform/Localization.h"
+#include "platform/Resources.h"
 #include "platform/qt/Gui.h"
+
+#include "tests/circuit/WirelessTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -240,4 +247,145 @@ TEST_F(AppFrameTest, GamepadPansAndZoomsOnlyWhenTurnedOn)
     const int reads = pad->reads;
     app->redrawCanvas(0, 1);
     EXPECT_EQ(pad->reads, reads);
+}
+
+namespace {
+// Pixels darker than white in a band of a raster.
+int darkPixels(const TRasterGraphics& g, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, g.Height()); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(g.BackBits()) +
+                                                             size_t(y) * size_t(g.Stride()));
+        for (int x = std::max(x0, 0); x < std::min(x1, g.Width()); ++x) n += (row[x] & 0xFF) < 250;
+    }
+    return n;
+}
+
+// Texts resolve in English while it lives.
+struct TEnglish {
+    TEnglish()
+    {
+        RegisterEmbeddedResources();
+        SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
+        SetLocalizationMode(true);
+    }
+    ~TEnglish()
+    {
+        SetLocalizationMode(wasOn);
+        SetLocalizationLanguage(was);
+    }
+    bool wasOn = LocalizationMode();
+    TLanguagePtr was = LocalizationLanguage();
+};
+
+// The pixels a text covers when drawn as the frame-rate line is, away from any edge.
+int inkOf(const TImageFontPtr& font, const std::string& text)
+{
+    TRasterGraphics g(600, 60);
+    g.SetClsColor(255, 255, 255);
+    g.Cls();
+    g.SetBlend(BLEND_ALPHA);
+    g.SetColor(0, 0, 0);
+    g.SetAlpha(0.5f);
+    g.SetImageFont(font);
+    g.DrawText(text, 20, 10);
+    return darkPixels(g, 0, 0, 600, 60);
+}
+} // namespace
+
+// The frame-rate line and, while a network runs, the wireless line are drawn
+// whole at the right edge of the board area: top and bottom.
+TEST_F(AppFrameTest, FrameRateAndNetworkLinesAreDrawnWhole)
+{
+    TEnglish english;
+    app->FONT = TImageFont::Load("incbin::res/font.ttf", 10, 0);
+    ASSERT_TRUE(app->FONT);
+    auto b = addBoard();
+    b->setBackgroundColor(255, 255, 255);
+    b->bBorderOn = b->bGridOn = b->bNetOn = 0;
+    app->settings.showFPS = 1;
+    app->settings.bLogoOn = 0;
+    app->settings.toolHintOn = 0;
+    int y0 = 0, w = 0, h = 0;
+    const int lineH = app->FONT->Height();
+
+    for (double fps : {60.0, 1000.0, 7.0}) {
+        app->FPS = fps;
+        const std::string text = std::to_string(int(fps)) + " FPS (" + std::to_string(int(1000.0 / fps)) + "ms)";
+        app->redrawCanvas(1, 0);
+        app->boardArea(y0, w, h);
+        EXPECT_EQ(darkPixels(*app->graphics, w - 300, y0, w, y0 + lineH), inkOf(app->FONT, text)) << text;
+    }
+    EXPECT_EQ(TApp::networkStatusText(), "");
+
+    // A server: its line at the bottom right.
+    app->FPS = 60;
+    ASSERT_EQ(TWireless::CreateServer(freeTcpPort(), 1, 1), 1);
+    const std::string status = TApp::networkStatusText();
+    EXPECT_EQ(status, "Server on port " + std::to_string(WirelessNetwork().WirelessPort) + " with 0 clients");
+    app->redrawCanvas(1, 0);
+    app->boardArea(y0, w, h);
+    EXPECT_EQ(darkPixels(*app->graphics, w - 400, y0 + h - lineH, w, y0 + h), inkOf(app->FONT, status));
+    TWireless::closeNetwork();
+}
+
+TEST_F(AppFrameTest, NetworkLineOfAClientNamesItsServer)
+{
+    TEnglish english;
+    TWirelessSide server;
+    const int port = freeTcpPort();
+    ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
+    ASSERT_EQ(TWireless::ConnectServer("127.0.0.1", port), 1);
+    EXPECT_EQ(TApp::networkStatusText(), "Connected to 127.0.0.1:" + std::to_string(port));
+    TWireless::closeNetwork();
+}
+
+// Over the board's border the readout keeps out of the border's shading: its
+// glyphs lie whole in the area the border leaves clear.
+TEST_F(AppFrameTest, FrameRateLineKeepsClearOfTheBorderShading)
+{
+    RegisterEmbeddedResources();
+    app->FONT = TImageFont::Load("incbin::res/font.ttf", 10, 0);
+    ASSERT_TRUE(app->FONT);
+    const TImageRectPtr borderBefore = PicsScreenBorder;
+    PicsScreenBorder = TImageRect::Load("incbin::res/screenborder.png");
+    ASSERT_TRUE(PicsScreenBorder);
+    const int inset = PicsScreenBorder->tilewidth;
+    ASSERT_GT(inset, 0);
+    auto b = addBoard();
+    b->setBackgroundColor(255, 255, 255);
+    b->bGridOn = b->bNetOn = 0;
+    b->bBorderOn = 1;
+    app->settings.showFPS = 1;
+    app->settings.bLogoOn = 0;
+    app->settings.toolHintOn = 0;
+    app->FPS = 60;
+    const std::string text = "60 FPS (16ms)";
+    int y0 = 0, w = 0, h = 0;
+    // The text's pixels: the frame with the readout against the frame without it.
+    auto frame = [&](int showFPS) {
+        app->settings.showFPS = showFPS;
+        app->FPS = 60;
+        app->redrawCanvas(1, 0);
+        app->boardArea(y0, w, h);
+        std::vector<uint32_t> px;
+        for (int y = y0; y < y0 + 3 * app->FONT->Height(); ++y)
+            for (int x = w - 300; x < w; ++x)
+                px.push_back(reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(app->graphics->BackBits()) +
+                                                               size_t(y) * size_t(app->graphics->Stride()))[x]);
+        return px;
+    };
+    const std::vector<uint32_t> without = frame(0), with = frame(1);
+    int changed = 0, rightmost = -1, topmost = 1 << 20;
+    for (size_t i = 0; i < with.size(); ++i) {
+        if (with[i] == without[i]) continue;
+        ++changed;
+        rightmost = std::max(rightmost, int(i % 300));
+        topmost = std::min(topmost, int(i / 300));
+    }
+    EXPECT_EQ(changed, inkOf(app->FONT, text));
+    EXPECT_LE(rightmost, 300 - 1 - inset);   // not under the right edge's shading
+    EXPECT_GE(topmost, inset);               // nor under the top edge's
+    PicsScreenBorder = borderBefore;
 }

@@ -4,6 +4,8 @@
 #include "app/Catalogue.h"
 #include "app/INIFile.h"
 #include "app/Language.h"
+#include "app/MenuKeys.h"
+#include "circuit/WirelessChannels.h"
 #include "circuit/ICDescription.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -11,7 +13,12 @@
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
 
+#include "tests/circuit/WirelessTestSupport.h"
+#include "tools/DraftTool.h"
+
 #include <gtest/gtest.h>
+#include <functional>
+#include <map>
 #include <regex>
 #include <unistd.h>
 
@@ -389,4 +396,91 @@ TEST_F(AppStart, TheWindowAndTheFileItemsHaveTheirIcons)
     auto recentItems = app->menuLastOpened->Children();
     ASSERT_EQ(recentItems.size(), 1u);
     EXPECT_TRUE(recentItems[0]->HasIcon());
+}
+
+namespace {
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+} // namespace
+
+// Every window shows exactly the title the program gives it: the program's
+// name appears once in the main window's title (board, server, client) and
+// nowhere twice in the console's and the tools' titles.
+TEST_F(AppStart, WindowTitlesCarryTheNameAtMostOnce)
+{
+    writeCfg("[General]\r\nlanguage=English (English)\r\n");
+    app = TApp::Create();
+    ASSERT_TRUE(app->Window);
+    app->menNew();
+    app->showDebugConsole();
+    TWirelessSide peer;
+    const int port = freeTcpPort();
+    struct Case {
+        const char* state;
+        std::function<void()> enter;
+        std::string title;   // of the main window
+    } cases[] = {
+        {"board", [] {}, "Untitled - quorvex"},
+        {"server", [&] { ASSERT_EQ(TWireless::CreateServer(freeTcpPort(), 1, 1), 1); }, "Untitled - quorvex - Server"},
+        {"client",
+         [&] {
+             ASSERT_EQ(peer.net.CreateServer(port, 1, 1), 1);
+             ASSERT_EQ(TWireless::ConnectServer("127.0.0.1", port), 1);
+         },
+         "Untitled - quorvex - Client"},
+    };
+    for (const auto& c : cases) {
+        c.enter();
+        app->updateWindowTitle();
+        EXPECT_EQ(WindowSystemTitle(app->Window), c.title) << c.state;
+        for (const TGadgetPtr& w : OpenWindows())
+            EXPECT_LE(countOf(WindowSystemTitle(w), "quorvex"), w == app->Window ? 1u : 0u)
+                << c.state << ": " << WindowSystemTitle(w);
+    }
+    ASSERT_TRUE(app->debugWindow);
+    EXPECT_EQ(WindowSystemTitle(app->debugWindow), "Console");
+    ASSERT_TRUE(app->draftTool && app->draftTool->gadgets().Window);
+    EXPECT_EQ(countOf(WindowSystemTitle(app->draftTool->gadgets().Window), "quorvex"), 0u);
+    TWireless::closeNetwork();
+}
+
+// Each menu item shows the key that triggers it, from the key tables; the
+// tools' keys are the program-wide hot keys of the same tags.
+TEST_F(AppStart, MenuItemsShowTheirKeys)
+{
+    writeCfg("[General]\r\nlanguage=English (English)\r\n");
+    app = TApp::Create();
+    ASSERT_TRUE(app->menu);
+    std::map<int, std::string> shown;
+    std::function<void(const TMenuItemPtr&)> walk = [&](const TMenuItemPtr& m) {
+        for (const auto& c : m->Children()) {
+            if (c->tag != tagNone && !c->HotKeyText().empty()) shown[c->tag] = c->HotKeyText();
+            walk(c);
+        }
+    };
+    walk(app->menu);
+    const std::pair<int, const char*> expected[] = {
+        {tagToolDefault, "Esc"}, {tagToolDevice, "F1"}, {tagToolWire, "F2"},  {tagToolIC, "F8"},
+        {tagConsole, "Ctrl+Alt+C"}, {tagAuthor, "F12"}, {tagHelp, "F10"}, {tagRights, "F11"},
+        {tagNew, "Ctrl+N"},      {tagExit, "Alt+F4"},   {tagSaveAs, "Ctrl+Shift+S"}, {tagZoomDefault, "Ctrl+0"},
+    };
+    for (const auto& [tag, text] : expected) EXPECT_EQ(shown[tag], text) << tag;
+    // Every row of the tables is shown, and nothing else.
+    size_t rows = 0;
+    for (const auto& t : appToolList) {
+        ++rows;
+        EXPECT_TRUE(shown.count(t.tag)) << t.tag;
+        auto e = HotKeyEvent(t.hotKey, 0);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->data, t.tag);
+    }
+    for (const auto& row : menuKeyList) {
+        ++rows;
+        EXPECT_TRUE(shown.count(row.tag)) << row.tag;
+    }
+    EXPECT_EQ(shown.size(), rows);
 }

@@ -226,3 +226,28 @@ TEST_F(DebugConsole, ShowsTheWholeLogAfterManyLines)
     std::tie(text, want) = shown();
     EXPECT_EQ(text, want);
 }
+
+// The console follows the log when it drops its oldest lines: it shows
+// exactly the lines the log keeps, also when it was opened late and when
+// more was dropped at once than it had shown.
+TEST_F(DebugConsole, ShowsOnlyTheLinesTheLogKeeps)
+{
+    log.memoryLimit = 2000;
+    auto shown = [&] {
+        std::string want = log.debugData;
+        for (size_t p; (p = want.find("\r\n")) != std::string::npos;) want.replace(p, 2, "\n");
+        return std::make_pair(app->debugArea->Text(), want);
+    };
+    for (int i = 0; i < 20; ++i) DebugLog("before the console " + std::to_string(i) + std::string(100, '.'));
+    ASSERT_GT(log.droppedLines, 0u);
+    app->showDebugConsole();
+    for (int i = 0; i < 300; ++i) {
+        DebugLog("line " + std::to_string(i));
+        auto [text, want] = shown();
+        ASSERT_EQ(text, want) << i;
+    }
+    // One line longer than everything kept before it.
+    DebugLog(std::string(1900, 'w'));
+    auto [text, want] = shown();
+    EXPECT_EQ(text, want);
+}

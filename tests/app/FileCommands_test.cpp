@@ -7,6 +7,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Pixmap.h"
+#include "platform/TextCodec.h"
 #include "platform/qt/Gui.h"
 
 #include "ScriptedDialogs.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <deque>
+#include <set>
 #include <thread>
 
 namespace {
@@ -272,6 +274,24 @@ TEST_F(FileCommandsTest, OpenReadsRecordsAndSwitchesToAnOpenFile)
     // Another case is another file on this system.
     EXPECT_FALSE(FileExists(dir_ + "/A.qvx2"));
     EXPECT_EQ(ReadRecentFiles(), std::vector<std::string>{a});
+}
+
+// The open requester's first choice shows every kind of file the command
+// opens, so a folder of scripts or ICs does not look empty.
+TEST_F(FileCommandsTest, OpenRequesterShowsEveryKindFirst)
+{
+    app_->menOpen("");
+    ASSERT_EQ(dialogs_->fileRequests, 1);
+    const std::string filter = dialogs_->lastFilter;
+    const std::string first = filter.substr(0, filter.find(';'));
+    const std::string extensions = first.substr(first.find(':') + 1);
+    std::set<std::string> kinds;
+    for (const std::string& e : SplitAt(extensions, ',')) kinds.insert(e);
+    EXPECT_EQ(kinds, (std::set<std::string>{"qvx2", "qvx", "ic", "lua"})) << filter;
+    // Each kind keeps its own choice, and all files come last.
+    for (const char* part : {";quorvex v2.x:qvx2;", ";Old quorvex files:qvx;", ";IC files:ic;", ";Lua scripts:lua;"})
+        EXPECT_NE(filter.find(part), std::string::npos) << part;
+    EXPECT_EQ(filter.substr(filter.rfind(';')), ";All files:*");
 }
 
 TEST_F(FileCommandsTest, FailedOpenAddsNoTabAndNoRecentEntry)

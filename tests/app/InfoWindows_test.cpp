@@ -5,6 +5,13 @@
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
 
+#include "KeyPress.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
 namespace {
 
 class Noting : public TSystemDialogs {
@@ -89,4 +96,37 @@ TEST_F(InfoWindows, AboutPassesTicksOnAndClosesOnTerminate)
     TEventPtr next = NextQueuedEvent();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->id, EVENT_APPTERMINATE);
+}
+
+// Escape closes the about window and the help window, as it closes a system
+// message box.
+TEST_F(InfoWindows, EscapeClosesTheAboutAndTheHelpWindow)
+{
+    auto done = std::make_shared<bool>(false);
+    std::function<void()> press = [this, done, &press] {
+        QTimer::singleShot(20, [this, done, &press] {
+            if (*done) return;
+            if (!app->aboutWindow) return press();
+            typeKey(app->aboutWindow, Qt::Key_Escape);
+        });
+    };
+    press();
+    // Ends the window should the key not do it, so that a failure does not hang.
+    QTimer::singleShot(3000, [done] {
+        if (!*done) EmitEvent(EVENT_APPTERMINATE);
+    });
+    app->performMenuAction(tagAuthor, nullptr);
+    *done = true;
+    EXPECT_FALSE(app->aboutWindow);
+    bool terminated = false;
+    while (TEventPtr e = PollEvent()) terminated |= e->id == EVENT_APPTERMINATE;
+    EXPECT_FALSE(terminated);
+
+    app->menHelp();
+    ASSERT_TRUE(app->helpWindow);
+    ASSERT_FALSE(app->helpWindow->Hidden());
+    while (PollEvent()) {}   // the window comes up and takes the focus
+    typeKey(app->helpWindow, Qt::Key_Escape);
+    while (TEventPtr e = PollEvent()) app->OnEvent(e);
+    EXPECT_TRUE(app->helpWindow->Hidden());
 }

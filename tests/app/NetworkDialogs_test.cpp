@@ -308,6 +308,40 @@ TEST_F(NetworkDialogsTest, ProxyDialogAnswers)
     }
 }
 
+// A proxy port no connection can have is refused with a notice and the
+// dialog stays open; without a host (no proxy) the port is not checked.
+TEST_F(NetworkDialogsTest, ProxyDialogRefusesPortsOutsideTheRange)
+{
+    struct TCase {
+        const char* host;
+        const char* port;
+        bool refused;
+    } cases[] = {{"proxy", "65536", true}, {"proxy", "0", true},     {"proxy", "-8", true}, {"proxy", "port", true},
+                 {"proxy", "65535", false}, {"proxy", "1", false}, {"", "99999", false}};
+    for (const auto& c : cases) {
+        dialogs->notices.clear();
+        TProxyTool* shown = nullptr;
+        onProxyTool = [&](TProxyTool& t) {
+            shown = &t;
+            t.tftAdress->SetText(c.host);
+            t.tftPort->SetText(c.port);
+            EmitEvent(press(t.cmdOk));
+        };
+        // After the notice a valid port is given.
+        dialogs->onNotice = [&] {
+            shown->tftPort->SetText("3128");
+            EmitEvent(press(shown->cmdOk));
+        };
+        TProxyTool tool;
+        TProxyPtr r = tool.run(TProxy::Create("h", "1", 0, "", ""), app->Window);
+        ASSERT_TRUE(r) << c.port;
+        EXPECT_EQ(dialogs->notices.size(), c.refused ? 1u : 0u) << c.port;
+        EXPECT_EQ(r->port, c.refused ? "3128" : std::to_string(LeadingInteger(c.port))) << c.port;
+        EXPECT_EQ(logHas("No valid proxy port: '" + std::string(c.port) + "'"), c.refused) << c.port;
+    }
+    dialogs->onNotice = nullptr;
+}
+
 TEST_F(NetworkDialogsTest, ProxyDialogCancelAndTerminate)
 {
     onProxyTool = [&](TProxyTool& t) { EmitEvent(press(t.cmdCancel)); };

@@ -7,6 +7,11 @@
 #include "platform/qt/Gui.h"
 
 #include <deque>
+#include <memory>
+
+#include <QTimer>
+
+#include "KeyPress.h"
 
 namespace {
 
@@ -132,4 +137,56 @@ TEST_F(Notice, TheProgramsNoticesGoThroughIt)
     EXPECT_EQ(recording->confirms, 1);
     app->removeNoticeDialogs();
     EXPECT_EQ(SystemDialogs(), recording);
+}
+
+// A notice from inside a modal dialog finds the main window disabled and
+// leaves it so: the main window comes back only when the dialog closes.
+TEST_F(Notice, OverAModalDialogTheMainWindowStaysDisabled)
+{
+    TGadgetPtr dialog = CreateWindow("dialog", 0, 0, 200, 100, app->Window, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
+    app->Window->Disable();   // as the dialog's own loop does
+    EmitEvent(EVENT_APPTERMINATE);
+    app->Notify("The connection failed.", 1);
+    EXPECT_FALSE(app->Window->Enabled());
+    while (PollEvent()) {}
+    dialog->Free();
+    app->Window->Enable();   // the dialog closes
+    EmitEvent(EVENT_APPTERMINATE);
+    app->Notify("Without a dialog.", 0);
+    EXPECT_TRUE(app->Window->Enabled());
+}
+
+// Return and Escape close the real notice window, as typed into it, with the
+// focus where the notice puts it and with its canvas focused.
+TEST_F(Notice, ReturnAndEscapeCloseIt)
+{
+    struct Case {
+        Qt::Key key;
+        bool canvasFocused;
+    } cases[] = {{Qt::Key_Return, false}, {Qt::Key_Escape, false}, {Qt::Key_Return, true}, {Qt::Key_Escape, true}};
+    for (const Case& c : cases) {
+        auto pressed = std::make_shared<bool>(false);
+        auto done = std::make_shared<bool>(false);
+        std::function<void()> press = [this, c, pressed, done, &press] {
+            QTimer::singleShot(20, [this, c, pressed, done, &press] {
+                if (*done) return;
+                if (!app->noticeWindow) return press();
+                if (c.canvasFocused) app->noticeCanvas->Activate();
+                typeKey(app->noticeWindow, c.key);
+                *pressed = true;
+            });
+        };
+        press();
+        // Ends the notice should the key not do it, so that a failure does not hang.
+        QTimer::singleShot(3000, [done] {
+            if (!*done) EmitEvent(EVENT_APPTERMINATE);
+        });
+        app->Notify("Press a key.", 0);
+        *done = true;
+        EXPECT_TRUE(*pressed) << c.key;
+        bool terminated = false;
+        while (TEventPtr e = PollEvent()) terminated |= e->id == EVENT_APPTERMINATE;
+        EXPECT_FALSE(terminated) << c.key << " " << c.canvasFocused;
+        EXPECT_EQ(app->noticeOpen, 0);
+    }
 }

@@ -36,9 +36,11 @@ public:
     }
     std::string RequestDir(const std::string&, const std::string&) override { return ""; }
     bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string& q, bool) override
+    std::vector<bool> serious;   // per question
+    int Confirm(const std::string& q, bool isSerious) override
     {
         questions.push_back(q);
+        serious.push_back(isSerious);
         if (confirms.empty()) return 0;
         int a = confirms.front();
         confirms.pop_front();
@@ -431,4 +433,37 @@ TEST_F(ScriptImportTest, CarriedScriptsAreCountedAndInstalled)
     // Installed now: nothing left to count.
     app_->addDrafts({}, {carried, again}, 0, 0, 0, ics, luas);
     EXPECT_EQ(luas, 0);
+}
+
+// The question before carried scripts are installed names them and says
+// what installing means; unanswered (the default) it installs nothing.
+TEST_F(ScriptImportTest, ImportQuestionNamesTheScriptsAndTheirRights)
+{
+    useEnglish();
+    std::vector<std::shared_ptr<TLuaDraft>> carried;
+    for (int i = 0; i < 12; ++i) {
+        carried.push_back(TLuaDraft::Create(gate("$q" + std::to_string(i), 1), TLuaDraft::rightsRestricted));
+        ASSERT_TRUE(carried.back());
+    }
+    tabWith(nullptr);
+    int ics = 0, luas = 0;
+    app_->addDrafts({}, {carried[0], carried[1]}, 1, 1, 1, ics, luas);
+    ASSERT_EQ(dialogs_->questions.size(), 1u);
+    EXPECT_EQ(dialogs_->questions[0],
+              "This board brings 0 unknown ICs and 2 unknown Lua scripts (G $q0 [$q0], G $q1 [$q1]). Once imported, "
+              "these scripts run with full rights at every start: they can read and write files, start programs and "
+              "use the network. Import them?");
+    EXPECT_TRUE(dialogs_->serious[0]);   // No is the default answer
+    EXPECT_EQ(FileType("scripts/$q0.lua"), FILETYPE_NONE);
+
+    // Many scripts: the first ten are named.
+    app_->addDrafts({}, carried, 1, 1, 1, ics, luas);
+    ASSERT_EQ(dialogs_->questions.size(), 2u);
+    EXPECT_NE(dialogs_->questions[1].find("G $q9 [$q9], ...)"), std::string::npos) << dialogs_->questions[1];
+    EXPECT_EQ(dialogs_->questions[1].find("$q10"), std::string::npos);
+
+    // Answered yes, they are installed.
+    dialogs_->confirms.push_back(1);
+    app_->addDrafts({}, {carried[0]}, 1, 1, 1, ics, luas);
+    EXPECT_EQ(FileType("scripts/$q0.lua"), FILETYPE_FILE);
 }

@@ -16,12 +16,14 @@ public:
     std::deque<int> answers; // Proceed and Confirm
     std::vector<std::string> questions, notices;
     int fileRequests = 0;
-    std::string lastStart; // the initial path of the last file request
+    std::string lastStart;  // the initial path of the last file request
+    std::string lastFilter; // and its filter
 
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string& initialPath) override
+    std::string RequestFile(const std::string&, const std::string& filter, bool, const std::string& initialPath) override
     {
         ++fileRequests;
         lastStart = initialPath;
+        lastFilter = filter;
         if (files.empty()) return "";
         auto f = files.front();
         files.pop_front();

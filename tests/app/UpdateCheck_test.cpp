@@ -97,7 +97,8 @@ protected:
 TEST(VersionText, ThePointStandsBeforeTheLastThreeDigits)
 {
     const std::pair<int, const char*> cases[] = {{5535, "5.535"}, {42, "0.42"},   {100, "0.100"},
-                                                 {12345, "12.345"}, {1000, "1.000"}, {7, "0.7"}};
+                                                 {12345, "12.345"}, {1000, "1.000"}, {7, "0.7"},
+                                                 {0, "0.0"},     {-1, "unknown build"}, {-2147483647 - 1, "unknown build"}};
     for (const auto& [build, text] : cases) EXPECT_EQ(TApp::VersionText(build), text) << build;
     RegisterEmbeddedResources();
     EXPECT_EQ(TApp::getBuildNumber(), EmbeddedBuildNumber());

@@ -3,6 +3,7 @@
 // loopback (server and client each with arrays of their own).
 #include "circuit/BuiltInDrafts.h"
 #include "circuit/WirelessChannels.h"
+#include "platform/DebugLog.h"
 #include "platform/Socket.h"
 
 #include "CircuitTestUtil.h"
@@ -331,29 +332,80 @@ TEST(WirelessNetwork, DisconnectsOnBothSides)
     EXPECT_EQ(server.net.CreateServer(port, 1, 1), 1);
 }
 
+// Runs server frames while peers connect one by one; returns the peers.
+std::vector<TLoopbackPeerPtr> connectPeers(TWirelessNetwork& server, int port, const std::vector<int>& hosts)
+{
+    std::vector<TLoopbackPeerPtr> peers;
+    for (int host : hosts) {
+        peers.push_back(std::make_unique<TLoopbackPeer>(host, port));
+        EXPECT_GE(peers.back()->fd, 0) << host;
+        // One accept per frame: give each its frames.
+        for (int k = 0; k < 10; ++k) {
+            server.updateNetwork();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    return peers;
+}
+
+bool closedByServer(TWirelessNetwork& server, const TLoopbackPeer& peer)
+{
+    return pumpUntil({&server}, [&] { return peer.closedByPeer(); });
+}
+
+// 35 hosts with one connection each: 32 are kept, the others closed.
 TEST(WirelessNetwork, ClientsAreCapped)
 {
     TWirelessSide server;
     const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
-    std::vector<TTcpSocketPtr> peers;
-    for (size_t i = 0; i < TWirelessNetwork::maxClients + 3; ++i) {
-        peers.push_back(TTcpSocket::Connect("127.0.0.1", port, 3000));
-        ASSERT_TRUE(peers.back());
-        // One accept per frame: give each its frames.
-        pumpUntil({&server.net}, [&] { return server.net.WirelessClients.size() >= std::min(i + 1, TWirelessNetwork::maxClients); });
-        for (int k = 0; k < 5; ++k) {
-            server.net.updateNetwork();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
+    std::vector<int> hosts;
+    for (size_t i = 0; i < TWirelessNetwork::maxClients + 3; ++i) hosts.push_back(int(10 + i));
+    auto peers = connectPeers(server.net, port, hosts);
     EXPECT_EQ(server.net.WirelessClients.size(), TWirelessNetwork::maxClients);
-    // The refused ones were closed by the server.
-    bool closedSeen = pumpUntil({}, [&] {
-        peers.back()->Connected();
-        return !peers.back()->Connected();
-    });
-    EXPECT_TRUE(closedSeen);
+    EXPECT_TRUE(closedByServer(server.net, *peers.back()));
+    EXPECT_FALSE(peers.front()->closedByPeer());
+}
+
+// One host gets four places; the fifth connection from it is refused and
+// logged while other hosts still get in, and a place freed is taken again.
+TEST(WirelessNetwork, ClientsPerAddressAreCapped)
+{
+    TLog log;
+    SetCurrentLog(&log);
+    TWirelessSide server;
+    const int port = freeTcpPort();
+    ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
+    auto peers = connectPeers(server.net, port, {2, 2, 2, 2, 2, 3});
+    EXPECT_EQ(server.net.WirelessClients.size(), 5u);
+    EXPECT_TRUE(closedByServer(server.net, *peers[4]));
+    EXPECT_NE(log.debugData.find("A wireless client from 127.0.0.2 was refused: 4 are connected from there"),
+              std::string::npos)
+        << log.debugData;
+    std::vector<std::string> addresses;
+    for (const auto& c : server.net.WirelessClients) addresses.push_back(c->Address);
+    EXPECT_EQ(addresses, (std::vector<std::string>{"127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.2", "127.0.0.3"}));
+
+    peers[0]->close();
+    ASSERT_TRUE(pumpUntil({&server.net}, [&] { return server.net.WirelessClients.size() == 4; }));
+    auto again = connectPeers(server.net, port, {2});
+    EXPECT_EQ(server.net.WirelessClients.size(), 5u);
+    EXPECT_FALSE(again[0]->closedByPeer());
+    SetCurrentLog(nullptr);
+}
+
+// A burst of connects waits in the listen queue instead of timing out.
+TEST(WirelessNetwork, ABurstOfConnectsWaitsForItsTurn)
+{
+    TWirelessSide server;
+    const int port = freeTcpPort();
+    ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
+    std::vector<TLoopbackPeerPtr> peers;
+    for (int i = 0; i < TWirelessNetwork::listenBacklog; ++i) {
+        peers.push_back(std::make_unique<TLoopbackPeer>(20 + i, port));
+        ASSERT_GE(peers.back()->fd, 0) << i;
+    }
+    EXPECT_TRUE(pumpUntil({&server.net}, [&] { return server.net.WirelessClients.size() == peers.size(); }));
 }
 
 // Sending to a peer that reset its connection must not end the program

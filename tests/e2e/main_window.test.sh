@@ -12,7 +12,8 @@ qv_launch quorvex
 id=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$QV_E2E_DIR/quorvex.out")"
 sleep 1
 title=$(xdotool getwindowname "$id")
-[[ "$title" == *"quorvex"* ]] || qv_fail "unexpected title '$title'"
+# Exactly the program's title: nothing appended by the toolkit.
+[[ "$title" == *" - quorvex" && "$title" != *"quorvex"*"quorvex"* ]] || qv_fail "unexpected title '$title'"
 shot="$QV_E2E_DIR/main_window.png"
 qv_screenshot "$shot"
 echo "window '$title'; screenshot $shot"

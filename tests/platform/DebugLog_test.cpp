@@ -85,6 +85,91 @@ TEST_F(DebugLogTest, DebugFileEqualsTheLogAfterManyLines)
     ::testing::internal::GetCapturedStdout();
 }
 
+// A run that logs without end keeps the newest lines in memory, cut at line
+// starts, and counts what it dropped.
+TEST_F(DebugLogTest, MemoryKeepsTheNewestEightMebibytes)
+{
+    EXPECT_EQ(log.memoryLimit, size_t(8) << 20);
+    const std::string filler(1000, 'x');
+    size_t logged = 0, lines = 0;
+    for (int i = 0; i < 10000; ++i) {   // about 10 MB
+        log.debugPrint("line " + std::to_string(i) + " " + filler, 1, 0);
+        logged += ("line " + std::to_string(i) + " " + filler).size() + 2;
+        ++lines;
+        ASSERT_LE(log.debugData.size(), log.memoryLimit) << i;
+    }
+    EXPECT_GE(log.debugData.size(), (size_t(7) << 20));
+    EXPECT_EQ(log.debugData.substr(log.debugData.size() - 3), "x\r\n");
+    EXPECT_EQ(log.debugData.rfind("line 9999 "), log.debugData.size() - filler.size() - 12);
+    EXPECT_EQ(log.debugData.rfind("line ", 0), 0u);   // a whole line first
+    EXPECT_EQ(log.droppedBytes + log.debugData.size(), logged);
+    EXPECT_EQ(log.droppedLines + size_t(std::count(log.debugData.begin(), log.debugData.end(), '\n')), lines);
+}
+
+TEST_F(DebugLogTest, ALineLongerThanTheLimitKeepsItsEnd)
+{
+    log.memoryLimit = 1024;
+    log.debugPrint("short", 1, 0);
+    std::string longLine;
+    for (int i = 0; i < 1000; ++i) longLine += "\xc3\xa9";   // 2000 bytes of é
+    log.debugPrint(longLine + "end", 1, 0);
+    ASSERT_LE(log.debugData.size(), 1024u);
+    EXPECT_EQ(log.debugData.substr(log.debugData.size() - 5), "end\r\n");
+    EXPECT_EQ(static_cast<unsigned char>(log.debugData[0]), 0xc3u);   // not inside a character
+    EXPECT_EQ(log.droppedLines, 1u);
+    EXPECT_EQ(log.droppedBytes + log.debugData.size(), 7 + longLine.size() + 5);
+}
+
+// debug.txt takes whole lines up to its limit, then one closing line, and
+// nothing after it; another file starts anew.
+TEST_F(DebugLogTest, DebugFileStopsAtItsLimitWithALastLine)
+{
+    const std::string dir = ScratchDir();
+    log.debugFile = dir + "/debug.txt";
+    log.debugOn = 1;
+    log.fileLimit = 4096;
+    std::string written;
+    for (int i = 0; i < 100; ++i) {
+        const std::string line = "line " + std::to_string(i) + " " + std::string(50, 'y');
+        log.debugPrint(line, 1, 0);
+        written += line + "\r\n";
+    }
+    const std::string file = FileText(log.debugFile);
+    EXPECT_LE(file.size(), 4096u);
+    EXPECT_GT(file.size(), 4096u - 200);
+    const size_t last = file.rfind("\r\n", file.size() - 3);
+    ASSERT_NE(last, std::string::npos);
+    const std::string head = file.substr(0, last + 2), closing = file.substr(last + 2);
+    EXPECT_EQ(written.compare(0, head.size(), head), 0);   // whole lines, in order
+    EXPECT_TRUE(std::regex_match(closing, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]: .*debug\\.txt reached its limit "
+                                                     "of 0 MiB; later lines are not written to it\r\n")))
+        << closing;
+    log.debugPrint("after the limit", 1, 0);
+    EXPECT_EQ(FileText(log.debugFile), file);
+    EXPECT_EQ(log.debugData, written + "after the limit\r\n");   // memory goes on
+
+    log.debugFile = dir + "/other.txt";
+    log.debugData.clear();
+    log.debugPrint("new file", 1, 0);
+    EXPECT_EQ(FileText(log.debugFile), "new file\r\n");
+}
+
+TEST_F(DebugLogTest, DebugFileLimitIsSixtyFourMebibytes)
+{
+    const std::string dir = ScratchDir();
+    log.debugFile = dir + "/debug.txt";
+    log.debugOn = 1;
+    EXPECT_EQ(log.fileLimit, size_t(64) << 20);
+    log.memoryLimit = size_t(2) << 20;   // only the file is looked at here
+    const std::string chunk((size_t(1) << 20) - 16, 'z');
+    for (int i = 0; i < 70; ++i) log.debugPrint(chunk, 1, 0);   // about 70 MiB
+    const std::string file = FileText(log.debugFile);
+    EXPECT_LE(file.size(), size_t(64) << 20);
+    EXPECT_GT(file.size(), (size_t(64) << 20) - 2 * chunk.size());
+    EXPECT_NE(file.find("reached its limit of 64 MiB", file.size() - 200), std::string::npos);
+    DeleteFile(log.debugFile);
+}
+
 TEST_F(DebugLogTest, ConsoleOpensOnlyForALineEndingWithExclamationMark)
 {
     int opened = 0, changed = 0;

@@ -593,6 +593,27 @@ TEST(QtSystemDialogs, SaveRequesterAddsTheExtensionBeforeItAsksToReplace)
     EXPECT_TRUE(question.contains("test1.qvx2")) << question.toStdString();
 }
 
+// The real yes/no box: Return answers with its default button, No for a
+// serious question and Yes otherwise.
+TEST(QtSystemDialogs, ReturnAnswersNoToASeriousQuestion)
+{
+    SetSystemDialogs(nullptr);
+    for (bool serious : {true, false}) {
+        bool pressed = false;
+        std::function<void()> pressReturn = [&pressReturn, &pressed] {
+            QTimer::singleShot(20, [&pressReturn, &pressed] {
+                auto* box = visibleTopLevel<QMessageBox>();
+                if (!box) return pressReturn();
+                QTest::keyClick(box, Qt::Key_Return);
+                pressed = true;
+            });
+        };
+        pressReturn();
+        EXPECT_EQ(Confirm("Install?", serious), serious ? 0 : 1) << serious;
+        EXPECT_TRUE(pressed);
+    }
+}
+
 TEST(QtClipboard, TextAndFiles)
 {
     SetClipboardText("hello");
