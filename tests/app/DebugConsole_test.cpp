@@ -5,6 +5,7 @@
 #include "app/ConsoleCommands.h"
 #include "app/UpdateHooks.h"
 #include "platform/BuildNumber.h"
+#include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 
 #include <algorithm>
@@ -18,6 +19,10 @@ protected:
     {
         AppRig::SetUp();
         app->installConsoleHooks();
+        // As in the program: the embedded build number, and the update check
+        // supplies the shown version.
+        RegisterEmbeddedResources();
+        app->installUpdateHooks();
         while (PollEvent()) {}
     }
     void TearDown() override
@@ -63,7 +68,7 @@ TEST_F(DebugConsole, CommandsFromTheTable)
           "  checkupdate - shows current downloadable builds", "  build - shows information about the current build",
           "  author - shows the name of the author of quorvex", "  close - hides this console window", "Succesfull"},
          true},
-        {"build", {">build", "  this is build: " + build, "  shown version: " + build, "Succesfull"}, true},
+        {"build", {">build", "  this is build: " + build, "  shown version: " + TApp::VersionText(EmbeddedBuildNumber()), "Succesfull"}, true},
         {"close", {">close", "Succesfull"}, false},
         {" \t ", {}, true},
     };
