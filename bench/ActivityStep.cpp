@@ -356,9 +356,11 @@ void BM_ClockCycles(benchmark::State& state)
     state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["devices"] = double(c->tb.board->deviceList.size());
     if (!bare.empty()) {
-        // The same number of steps from the same start, timed the same way.
-        const long steps = (cycles + 2) * c->period;
+        // From the same start, the same two periods untimed, then as many
+        // steps as the board's timed ones.
         now = c->period / 2 + 1;
+        for (long i = 0; i < 2L * c->period; ++i) activity ? void(bare.activityStep()) : bare.fullStep();
+        const long steps = cycles * c->period;
         double evaluations = 0;
         const std::clock_t bareStart = std::clock();
         for (long i = 0; i < steps; ++i) {
@@ -370,10 +372,8 @@ void BM_ClockCycles(benchmark::State& state)
         const double bareSeconds =
             double(std::clock() - bareStart) / CLOCKS_PER_SEC;
         if (!activity) evaluations = double(steps) * double(c->tb.board->deviceList.size());
-        // The board's timed part left out its first two periods.
-        const double timed = double(cycles) / double(cycles + 2);
-        state.counters["x_bare"] = boardSeconds / (bareSeconds * timed);
-        state.counters["ns_per_eval"] = boardSeconds * 1e9 / (evaluations * timed);
+        state.counters["x_bare"] = boardSeconds / bareSeconds;
+        state.counters["ns_per_eval"] = boardSeconds * 1e9 / evaluations;
         state.counters["bare_ns_per_eval"] = bareSeconds * 1e9 / evaluations;
     }
     SetMilliSecsSource(nullptr);

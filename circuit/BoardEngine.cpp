@@ -356,7 +356,7 @@ void TBoardEngine::updateDevices()
     TStepPlan& plan = _currentStepPlan();
     plan.step.requestFullEvaluation();
     plan.step.step(diodeList, wireComplexList);
-    plan.step.flushTexts();
+    plan.step.flush();
 }
 
 void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep)
@@ -366,11 +366,11 @@ void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep
     for (int i = 0; i < count; ++i) {
         plan.step.step(diodeList, wireComplexList);
         if (afterStep) {
-            plan.step.flushTexts();
+            plan.step.flush();
             afterStep(i);
         }
     }
-    plan.step.flushTexts();
+    plan.step.flush();
 }
 
 void TBoardEngine::muteDevices()

@@ -51,7 +51,9 @@
 // nets change, and goes back through a full step that finds the work again.
 // circuitStepMode (circuit/CircuitStep.h) pins either way for tests and
 // benchmarks. The nets' values live in the plan while it steps and are
-// written back to the nets after every step (circuit/CircuitStep.h).
+// written back to the nets (and the delay lines' histories to their texts) at
+// the end of runSteps and updateDevices and before every afterStep call
+// (circuit/CircuitStep.h).
 #pragma once
 
 #include "circuit/Caption.h"

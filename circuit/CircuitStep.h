@@ -18,18 +18,18 @@
 //
 // Net values: while a circuit steps, its nets' two sides live in one dense
 // array owned by the plan (indexed by net number), not in the net objects.
-// After every step the nets whose read side changed are written back to
-// their objects, so that whoever reads a net between steps (drawing, files,
-// tools, tests) sees exactly the step's values; the objects' write sides stay
-// 0 between steps, as after every flip. Values set on the objects from
-// outside are taken in by a step that loads every net again: the first step
-// after finish, after requestFullEvaluation and after circuitStateEpoch moved
-// (circuit/Device.h).
+// flush writes the nets whose read side changed since the last flush back to
+// their objects (and the delay lines' texts, below); the owner calls it
+// before anything outside the step reads the nets or devices (drawing,
+// files, tools, tests), which then see exactly the step's values; the
+// objects' write sides are 0 between steps, as after every flip. Values set
+// on the objects from outside are taken in by a step that loads every net
+// again: the first step after finish, after requestFullEvaluation and after
+// circuitStateEpoch moved (circuit/Device.h).
 //
 // Delay lines of two or more steps keep their history in a ring buffer owned
-// by the plan (one step costs the same for every length); the history text in
-// the device's stateInfo is written from it by flushTexts, which the owner
-// calls before anything outside the step reads the devices.
+// by the plan (one step costs the same for every length); flush writes the
+// history text into the device's stateInfo.
 //
 // The step is a template over the circuit's net type (TWireComplex on a board,
 // TVWire in an IC) and its device type (TDevice, TVDevice), whose Update() runs
@@ -375,6 +375,8 @@ public:
         current.reset(nDev);
         currentDiodes.reset(nDiode);
         dirtyList.reset(nNet);
+        toWrite.reset(nNet);
+        written.assign(nNet, 0);
         staleDelays.reset(delays.size());
         bits.assign(nDev / 64 + 1, 0);
         val.assign(nNet + 2, NetValue{});
@@ -406,6 +408,7 @@ public:
     }
 
     // Sets the read side of the k-th net given to setInputNets (its object too).
+    // Call after a flush.
     void setInput(size_t k, int value)
     {
         if (k >= inputObjects.size() || !inputObjects[k]) return;
@@ -485,10 +488,18 @@ public:
         plainNext = mayFallBack() && (pending.size() + alwaysEntries.size()) * busyShare >= entries.size();
     }
 
-    // Writes the history of every delay line that moved since the last call
-    // into its device's stateInfo (newest first, as the type keeps it).
-    void flushTexts()
+    // Writes the values of the nets that changed since the last call to
+    // their objects, and the history of every delay line that moved into its
+    // device's stateInfo (newest first, as the type keeps it).
+    void flush()
     {
+        for (uint32_t n : toWrite) {
+            written[n] = 0;
+            Net& w = *netPtr[n];
+            w.GetState = val[n].get;
+            w.State = 0;
+        }
+        toWrite.clear();
         for (uint32_t i : staleDelays) {
             DelayLine& d = delays[i];
             d.stale = 0;
@@ -606,7 +617,8 @@ private:
         return changed;
     }
 
-    // Loads the objects when asked to or when they were changed from outside.
+    // Loads the objects when asked to or when they were changed from outside
+    // (what the step has not written back yet goes first).
     void takeInOutsideChanges()
     {
         if (seenStateEpoch != circuitStateEpoch) {
@@ -615,6 +627,7 @@ private:
         }
         if (!loadNext) return;
         loadNext = false;
+        flush();
         resync = true;
         writeAll = true;
         for (size_t n = 0; n < netPtr.size(); ++n) val[n] = NetValue{netPtr[n]->GetState, netPtr[n]->State};
@@ -640,11 +653,12 @@ private:
         d.zeros = uint32_t(std::count(r, r + d.len, '0'));
     }
 
-    void writeBack(uint32_t n) const
+    // Net n is written to its object at the next flush.
+    [[gnu::always_inline]] void writeBack(uint32_t n)
     {
-        Net& w = *netPtr[n];
-        w.GetState = val[n].get;
-        w.State = 0;
+        if (written[n]) return;
+        written[n] = 1;
+        toWrite.push(n);
     }
 
     [[gnu::always_inline]] void diodeFlow(const DiodeNets& d)
@@ -998,8 +1012,8 @@ private:
     bool plainNext = false;      // the next step is the full step (the circuit is busy)
     uint64_t seenStateEpoch = 0;
     std::vector<NetInfo> netInfo;
-    std::vector<uint8_t> diodeMarked, groupMarked, dirty, isInput;
-    TIndexList pending, pendingDiodes, pendingGroups, current, currentDiodes, dirtyList, staleDelays;
+    std::vector<uint8_t> diodeMarked, groupMarked, dirty, isInput, written;
+    TIndexList pending, pendingDiodes, pendingGroups, current, currentDiodes, dirtyList, toWrite, staleDelays;
     std::vector<uint64_t> bits;
     std::vector<int> scratch;
     std::string stateCopy;

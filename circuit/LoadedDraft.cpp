@@ -173,7 +173,7 @@ int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerD
         }
     }
     step_.step(vDiodes, vWires);
-    step_.flushTexts();
+    step_.flush();
     if (!step_.settled()) ++busyCycles_;
     const size_t m = std::min(out.size(), outputs.size());
     for (size_t k = 0; k < m; ++k) out[k] = outputs[k] ? outputs[k]->GetState : 0;
