@@ -58,6 +58,27 @@
 enum TStepMode : int { stepAuto = 0, stepFull = 1, stepActivity = 2 };
 inline int circuitStepMode = stepAuto;
 
+// Value buffers for one call of a type's Update, one value per pin of the
+// type: on the stack for up to 128 pins a side, else in scratch.
+struct TPinBuffers {
+    static constexpr size_t stackPins = 128;
+    size_t nIn, nOut;
+    int inStack[stackPins];
+    int outStack[stackPins];
+    int* in = inStack;
+    int* out = outStack;
+    TPinBuffers(const TDraft& type, std::vector<int>& scratch)
+        : nIn(type.input_xpos.size()), nOut(type.output_xpos.size())
+    {
+        if (nIn <= stackPins && nOut <= stackPins) return;
+        if (scratch.size() < nIn + nOut) scratch.resize(nIn + nOut);
+        in = scratch.data();
+        out = scratch.data() + nIn;
+    }
+    TPinBuffers(const TPinBuffers&) = delete;
+    TPinBuffers& operator=(const TPinBuffers&) = delete;
+};
+
 // One device through its type's Update: every input pin reads its net by the
 // input rule (pins beyond inNets read 0, flags beyond inInverted count as not
 // inverted), Update runs with one value per input and output pin of the type,
@@ -68,18 +89,10 @@ template <class Net>
 int stepThroughType(TDraft& type, TDevice* device, std::span<Net* const> inNets, std::span<const int> inInverted,
                     std::span<Net* const> outNets, std::span<const int> outInverted, std::vector<int>& scratch)
 {
-    constexpr size_t stackPins = 128;
-    const size_t nIn = type.input_xpos.size();
-    const size_t nOut = type.output_xpos.size();
-    int inStack[stackPins];
-    int outStack[stackPins];
-    int* inBuf = inStack;
-    int* outBuf = outStack;
-    if (nIn > stackPins || nOut > stackPins) {
-        if (scratch.size() < nIn + nOut) scratch.resize(nIn + nOut);
-        inBuf = scratch.data();
-        outBuf = scratch.data() + nIn;
-    }
+    TPinBuffers buf(type, scratch);
+    const size_t nIn = buf.nIn, nOut = buf.nOut;
+    int* inBuf = buf.in;
+    int* outBuf = buf.out;
 
     const size_t nConn = std::min(nIn, inNets.size());
     const size_t nInv = std::min(nConn, inInverted.size());
@@ -673,18 +686,10 @@ private:
         const Entry& x = entries[e];
         TDraft* type = types[e];
         if (!type) return;
-        constexpr size_t stackPins = 128;
-        const size_t nIn = type->input_xpos.size();
-        const size_t nOut = type->output_xpos.size();
-        int inStack[stackPins];
-        int outStack[stackPins];
-        int* inBuf = inStack;
-        int* outBuf = outStack;
-        if (nIn > stackPins || nOut > stackPins) {
-            if (scratch.size() < nIn + nOut) scratch.resize(nIn + nOut);
-            inBuf = scratch.data();
-            outBuf = scratch.data() + nIn;
-        }
+        TPinBuffers buf(*type, scratch);
+        const size_t nIn = buf.nIn, nOut = buf.nOut;
+        int* inBuf = buf.in;
+        int* outBuf = buf.out;
         const uint32_t* p = pins.data() + x.first;
         const uint8_t* want = wants.data() + x.first;
         const size_t nConn = std::min<size_t>(nIn, x.nIn);
