@@ -1,7 +1,8 @@
-// The long comparison of the full step with the activity-driven step: many
+// The long comparison of the prepared step with the step's definition: many
 // random boards, larger and stepped longer than in the circuit tests, each in
-// both ways (every net, data word and state text equal after every step),
-// with edits, clicks, values set from outside and undo between runs.
+// the activity-driven, auto and full modes (every net, data word and state
+// text equal after every step), with edits, clicks, values set from outside,
+// file reads and undo between runs.
 //
 //   bench_ActivityCompare [boards] [devices] [runs]     (defaults 200 400 40)
 //
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
     long steps = 0;
     int failed = 0;
     for (int seed = 1; seed <= boards; ++seed) {
-        for (int mode : {stepActivity, stepAuto}) {
+        for (int mode : {stepActivity, stepAuto, stepFull}) {
             const auto saved = draftRegistry;
             std::string error;
             {
@@ -46,12 +47,13 @@ int main(int argc, char** argv)
             draftRegistry = saved;
             if (!error.empty()) {
                 ++failed;
-                std::fprintf(stderr, "board %d (%s): %s\n", seed, mode == stepAuto ? "auto" : "activity", error.c_str());
+                std::fprintf(stderr, "board %d (%s): %s\n", seed,
+                             mode == stepAuto ? "auto" : mode == stepFull ? "full" : "activity", error.c_str());
             }
         }
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "%d boards x 2 modes, %ld steps compared in %.1f s: %d differ\n", boards, steps, s, failed);
+    std::fprintf(stderr, "%d boards x 3 modes, %ld steps compared in %.1f s: %d differ\n", boards, steps, s, failed);
     DeleteDir(folder, true);
     return failed ? 1 : 0;
 }

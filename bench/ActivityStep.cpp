@@ -1,8 +1,9 @@
 // Clock cycles per second of deep and wide circuits, each driven by a clock
 // just slow enough for the circuit to settle, with the full step beside the
-// activity-driven step in the same run; and the frames per second of a
-// 10,000-device board with a running counter at the highest speed setting
-// (32 steps per frame), update and draw.
+// activity-driven step (the mode the program uses: auto) in the same run;
+// the frames per second of boards with a running counter at the highest
+// speed setting (32 steps per frame), update and draw; and the steps per
+// second of slow clocks made of a delay line and an inverter.
 //
 // The clock is a clock device on an injected millisecond clock that moves one
 // millisecond per step, so its period in milliseconds is its period in steps.
@@ -11,6 +12,11 @@
 // Every circuit's result is checked after the run (the chain's end follows
 // the clock, the counters count). Read "cycles_per_s" and "frames_per_second";
 // the second argument is 0 for the full step, 1 for the activity-driven step.
+// Circuits of inverters are also run by a bare loop over one byte per net
+// (the same work per gate, nothing else) for as many steps, and the ratio of
+// the board's time to the bare loop's is printed beside: "x_bare" (the bare
+// activity loop for the activity-driven step, the bare full loop for the full
+// step; processor time), with "ns_per_eval" the board's time per evaluated device.
 #include "../tests/circuit/CircuitTestUtil.h"
 
 #include "circuit/BoardEngine.h"
@@ -29,9 +35,13 @@
 #include "BenchPictures.h"
 
 #include <algorithm>
+#include <ctime>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -207,13 +217,116 @@ std::unique_ptr<TClocked> Make(int circuit)
     case 4: return InverterChains(1000, 10);
     case 5: return RippleCounter(16);
     case 6: return Accumulator();
-    default: return BusyRing(10000);
+    case 7: return BusyRing(10000);
+    case 8: return InverterChains(1, 100000);
+    case 9: return InverterChains(100, 10);
+    case 10: return InverterChains(10000, 10);
+    default: return InverterChains(100000, 10);
     }
 }
 
 const char* const kNames[] = {"100 inverters",  "1000 inverters", "10000 inverters", "100 chains x 100",
                               "1000 chains x 10", "16-bit ripple counter", "4-bit accumulator",
-                              "10000-inverter ring, all busy"};
+                              "10000-inverter ring, all busy", "100000 inverters", "100 chains x 10",
+                              "10000 chains x 10", "100000 chains x 10"};
+
+// A board of one clock and inverters as plain arrays, one byte per net, with
+// the two ways of stepping it stripped to the work itself: the bare full
+// loop (every gate, then every net flips) and the bare activity loop (the
+// gates whose input changed, then the nets they wrote flip, and the readers
+// of the nets that changed wait for the next step). Empty when the board
+// holds anything else.
+struct TBareCircuit {
+    int period = 0;
+    uint32_t clockNet = 0;
+    std::vector<uint32_t> in, out;                   // per gate
+    std::vector<uint32_t> readerStart, readers;      // per net, the gates reading it
+    std::vector<uint8_t> get, set, queued, written;
+    std::vector<uint32_t> pending, current, dirty;
+
+    static TBareCircuit of(TBoardEngine& b)
+    {
+        TBareCircuit c;
+        std::unordered_map<const TWireComplex*, uint32_t> index;
+        for (const auto& w : b.wireComplexList) index.emplace(w.get(), uint32_t(index.size()));
+        const size_t nets = index.size();
+        std::vector<std::vector<uint32_t>> read(nets);
+        for (const auto& d : b.deviceList) {
+            if (auto* t = dynamic_cast<TTicker*>(d->draft.get()); t && !d->outputs.empty() && d->outputs[0]) {
+                c.period = t->Time;
+                c.clockNet = index.at(d->outputs[0]);
+                continue;
+            }
+            if (d->draft != TDraftPtr(Inverter()) || !d->inputs[0] || !d->outputs[0]) return {};
+            read[index.at(d->inputs[0])].push_back(uint32_t(c.in.size()));
+            c.in.push_back(index.at(d->inputs[0]));
+            c.out.push_back(index.at(d->outputs[0]));
+        }
+        if (c.period == 0) return {};
+        c.readerStart.push_back(0);
+        for (const auto& r : read) {
+            c.readers.insert(c.readers.end(), r.begin(), r.end());
+            c.readerStart.push_back(uint32_t(c.readers.size()));
+        }
+        c.get.assign(nets, 0);
+        c.set.assign(nets, 0);
+        c.written.assign(nets, 0);
+        c.queued.assign(c.in.size(), 0);
+        for (const auto& w : b.wireComplexList) c.get[index.at(w.get())] = uint8_t(w->GetState);
+        // Every gate waits for the first step.
+        for (uint32_t g = 0; g < c.in.size(); ++g) {
+            c.queued[g] = 1;
+            c.pending.push_back(g);
+        }
+        return c;
+    }
+    bool empty() const { return period == 0; }
+
+    void fullStep()
+    {
+        set[clockNet] = uint8_t(TTicker::squareWave(period));
+        for (size_t g = 0; g < in.size(); ++g) set[out[g]] = get[in[g]] ^ 1;
+        for (size_t n = 0; n < get.size(); ++n) {
+            get[n] = set[n];
+            set[n] = 0;
+        }
+    }
+
+    // Returns how many gates it evaluated.
+    size_t activityStep()
+    {
+        current.swap(pending);
+        pending.clear();
+        auto write = [&](uint32_t n, uint8_t v) {
+            set[n] = v;
+            if (!written[n]) {
+                written[n] = 1;
+                dirty.push_back(n);
+            }
+        };
+        write(clockNet, uint8_t(TTicker::squareWave(period)));
+        for (uint32_t g : current) {
+            queued[g] = 0;
+            write(out[g], get[in[g]] ^ 1);
+        }
+        for (uint32_t n : dirty) {
+            written[n] = 0;
+            const uint8_t v = set[n];
+            set[n] = 0;
+            if (v == get[n]) continue;
+            get[n] = v;
+            for (uint32_t i = readerStart[n]; i < readerStart[n + 1]; ++i) {
+                const uint32_t g = readers[i];
+                if (!queued[g]) {
+                    queued[g] = 1;
+                    pending.push_back(g);
+                }
+            }
+        }
+        dirty.clear();
+        return current.size() + 1;
+    }
+};
 
 void BM_ClockCycles(benchmark::State& state)
 {
@@ -228,18 +341,42 @@ void BM_ClockCycles(benchmark::State& state)
     const int perCall = std::max(1, 20000 / c->period);
     // Two periods first: from its first state (every net 0) a long chain is
     // busy everywhere until the clock's values have run through it.
+    TBareCircuit bare = TBareCircuit::of(*c->tb.board);
     c->tb.board->runSteps(2 * c->period);
     long cycles = 0;
+    const std::clock_t start = std::clock();
     for (auto _ : state) {
         c->tb.board->runSteps(c->period * perCall);
         cycles += perCall;
     }
+    const double boardSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     circuitStepMode = stepAuto;
-    SetMilliSecsSource(nullptr);
     if (std::string e = c->check(cycles + 2); !e.empty()) state.SkipWithError(e.c_str());
-    state.SetLabel(std::string(kNames[circuit]) + (activity ? ", activity" : ", full"));
+    state.SetLabel(std::string(kNames[circuit]) + (activity ? ", auto" : ", full"));
     state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["devices"] = double(c->tb.board->deviceList.size());
+    if (!bare.empty()) {
+        // From the same start, the same two periods untimed, then as many
+        // steps as the board's timed ones.
+        now = c->period / 2 + 1;
+        for (long i = 0; i < 2L * c->period; ++i) activity ? void(bare.activityStep()) : bare.fullStep();
+        const long steps = cycles * c->period;
+        double evaluations = 0;
+        const std::clock_t bareStart = std::clock();
+        for (long i = 0; i < steps; ++i) {
+            if (activity)
+                evaluations += double(bare.activityStep());
+            else
+                bare.fullStep();
+        }
+        const double bareSeconds =
+            double(std::clock() - bareStart) / CLOCKS_PER_SEC;
+        if (!activity) evaluations = double(steps) * double(c->tb.board->deviceList.size());
+        state.counters["x_bare"] = boardSeconds / bareSeconds;
+        state.counters["ns_per_eval"] = boardSeconds * 1e9 / evaluations;
+        state.counters["bare_ns_per_eval"] = bareSeconds * 1e9 / evaluations;
+    }
+    SetMilliSecsSource(nullptr);
     c->tb.board->Destroy();
 }
 
@@ -306,7 +443,7 @@ void BM_FrameRate(benchmark::State& state)
 {
     LoadBenchPictures();
     const bool activity = state.range(0) != 0;
-    auto board = FrameBoard(10000);
+    auto board = FrameBoard(int(state.range(1)));
     board->setSimulationSpeed(32);   // the highest speed setting
     TRasterGraphics g(kW, kH);
     SetGraphics(&g);
@@ -327,14 +464,58 @@ void BM_FrameRate(benchmark::State& state)
     circuitStepMode = stepAuto;
     SetMilliSecsSource(nullptr);
     SetGraphics(nullptr);
-    state.SetLabel(activity ? "activity" : "full");
+    state.SetLabel(std::to_string(board->deviceList.size()) + " devices, " + (activity ? "auto" : "full"));
     state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["counter"] = board->deviceList[1]->data;
     board->Destroy();
 }
 
+// ---- delay lines ---------------------------------------------------------------------
+
+// A slow clock: a delay line of `length` steps whose output an inverter feeds
+// back into its input, so that the ring turns over every length + 1 steps.
+// Its steps per second should not depend on the length.
+void BM_DelayLineClock(benchmark::State& state)
+{
+    const int length = int(state.range(0));
+    circuitStepMode = state.range(1) ? stepAuto : stepFull;
+    TTestBoard tb;
+    TWireComplex* a = tb.net();
+    TWireComplex* q = tb.net();
+    TDevice* line = tb.place(TLogic::Create(length, TLogic::kindDelay, 0));
+    TTestBoard::in(line, 0, a);
+    TTestBoard::out(line, 0, q);
+    TDevice* inv = tb.place(Inverter());
+    TTestBoard::in(inv, 0, q);
+    TTestBoard::out(inv, 0, a);
+    constexpr int perCall = 10000;
+    tb.board->runSteps(2 * length + 4);
+    long steps = 0;
+    for (auto _ : state) {
+        tb.board->runSteps(perCall);
+        steps += perCall;
+    }
+    // The ring still turns: its output changes within one turn.
+    const int before = q->GetState;
+    for (int i = 0; i <= length + 1 && q->GetState == before; ++i) {
+        tb.board->runSteps(1);
+    }
+    if (q->GetState == before) state.SkipWithError("the delay line's ring stopped");
+    circuitStepMode = stepAuto;
+    state.SetLabel("delay line of " + std::to_string(length) + (state.range(1) ? ", auto" : ", full"));
+    state.counters["ns_per_step"] =
+        benchmark::Counter(double(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    tb.board->Destroy();
+}
+
 } // namespace
 
-BENCHMARK(BM_ClockCycles)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FrameRate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClockCycles)
+    ->ArgsProduct({{0, 1, 2, 8, 3, 4, 9, 10, 11, 5, 6, 7}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRate)
+    ->ArgsProduct({{0, 1}, {10000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DelayLineClock)->ArgsProduct({{1, 2, 64, 1024}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

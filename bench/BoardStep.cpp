@@ -1,13 +1,18 @@
 // Steps per second of generated boards of two-input gates (a random DAG with
-// some feedback), beside a bare loop over plain arrays that does the same
-// reads and writes per gate. Also counts heap allocations made by steps.
+// some feedback), in the full step and in the mode the program uses (auto),
+// beside a bare loop over plain arrays that does the same reads and writes
+// per gate: "x_bare" is the board's time over the bare loop's for as many
+// steps, measured in the same run. Also counts heap allocations made by steps.
 #include "circuit/BoardEngine.h"
+#include "circuit/CircuitStep.h"
 #include "circuit/FastRandom.h"
 #include "circuit/Gates.h"
 
 #include <benchmark/benchmark.h>
 
 #include "CountAllocations.h"
+
+#include <ctime>
 
 namespace {
 
@@ -63,49 +68,70 @@ TBoardEnginePtr buildBoard(const Circuit& c)
     return board;
 }
 
+// The same reads and writes over plain arrays: two net reads with inversion,
+// the gate function, one net write with inversion, then every net's flip.
+struct TBareLoop {
+    const Circuit& c;
+    std::vector<int> get, set;
+    explicit TBareLoop(const Circuit& circuit) : c(circuit), get(circuit.in0.size(), 0), set(circuit.in0.size(), 0) {}
+    void step()
+    {
+        const size_t gates = c.in0.size();
+        for (size_t i = 0; i < gates; ++i) {
+            const int a = get[size_t(c.in0[i])];
+            const int b = get[size_t(c.in1[i])];
+            const int va = c.inv0[i] ? a == 0 : a == 1;
+            const int vb = c.inv1[i] ? b == 0 : b == 1;
+            int r;
+            switch (c.kind[i]) {
+            case TLogic::kindAnd: r = va & vb; break;
+            case TLogic::kindOr: r = va | vb; break;
+            default: r = va ^ vb; break;
+            }
+            set[i] = c.invOut[i] ? r == 0 : r == 1;
+        }
+        for (size_t i = 0; i < gates; ++i) {
+            get[i] = set[i];
+            set[i] = 0;
+        }
+        benchmark::ClobberMemory();
+    }
+};
+
 void BM_BoardStep(benchmark::State& state)
 {
     const int gates = int(state.range(0));
-    auto board = buildBoard(generate(gates, 1));
-    board->updateDevices();   // warm up
+    const bool autoMode = state.range(1) != 0;
+    const Circuit c = generate(gates, 1);
+    auto board = buildBoard(c);
+    circuitStepMode = autoMode ? stepAuto : stepFull;
+    board->runSteps(1);   // warm up
     const TAllocationMeter allocations;
-    for (auto _ : state) board->updateDevices();
+    const std::clock_t start = std::clock();
+    for (auto _ : state) board->runSteps(1);
+    const double boardSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     allocations.report(state);
+    circuitStepMode = stepAuto;
+    state.SetLabel(autoMode ? "auto" : "full");
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["ns_per_gate"] = benchmark::Counter(double(state.iterations()) * gates,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     int high = 0;
     for (const auto& w : board->wireComplexList) high += w->GetState;
     benchmark::DoNotOptimize(high);
+    TBareLoop bare(c);
+    const std::clock_t bareStart = std::clock();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) bare.step();
+    const double bareSeconds = double(std::clock() - bareStart) / CLOCKS_PER_SEC;
+    state.counters["x_bare"] = boardSeconds / bareSeconds;
 }
 
-// The same reads and writes over plain arrays: two net reads with inversion,
-// the gate function, one net write with inversion, then every net's flip.
 void BM_BareLoop(benchmark::State& state)
 {
     const int gates = int(state.range(0));
     const Circuit c = generate(gates, 1);
-    std::vector<int> get(size_t(gates), 0), set(size_t(gates), 0);
-    for (auto _ : state) {
-        for (int i = 0; i < gates; ++i) {
-            const int a = get[size_t(c.in0[size_t(i)])];
-            const int b = get[size_t(c.in1[size_t(i)])];
-            const int va = c.inv0[size_t(i)] ? a == 0 : a == 1;
-            const int vb = c.inv1[size_t(i)] ? b == 0 : b == 1;
-            int r;
-            switch (c.kind[size_t(i)]) {
-            case TLogic::kindAnd: r = va & vb; break;
-            case TLogic::kindOr: r = va | vb; break;
-            default: r = va ^ vb; break;
-            }
-            set[size_t(i)] = c.invOut[size_t(i)] ? r == 0 : r == 1;
-        }
-        for (int i = 0; i < gates; ++i) {
-            get[size_t(i)] = set[size_t(i)];
-            set[size_t(i)] = 0;
-        }
-        benchmark::ClobberMemory();
-    }
+    TBareLoop bare(c);
+    for (auto _ : state) bare.step();
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["ns_per_gate"] = benchmark::Counter(double(state.iterations()) * gates,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -113,6 +139,6 @@ void BM_BareLoop(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BoardStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardStep)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,8 +1,10 @@
 // Steps per second of a board of user ICs: each IC holds a generated circuit
 // of gates (a random DAG with some feedback), a few inverters and diodes, and
-// runs one inner cycle per board step. Also counts heap allocations made by
-// steps.
+// runs one inner cycle per board step; in the full step and in the mode the
+// program uses (auto), inside the ICs as on the board. Also counts heap
+// allocations made by steps.
 #include "circuit/BoardEngine.h"
+#include "circuit/CircuitStep.h"
 #include "circuit/FastRandom.h"
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
@@ -82,10 +84,14 @@ void BM_ICStep(benchmark::State& state)
         board->wireComplexList.push_back(q);
         board->deviceList.push_back(d);
     }
-    board->updateDevices();   // builds every inner circuit
+    const bool autoMode = state.range(2) != 0;
+    circuitStepMode = autoMode ? stepAuto : stepFull;
+    board->runSteps(1);   // builds every inner circuit
     const TAllocationMeter allocations;
-    for (auto _ : state) board->updateDevices();
+    for (auto _ : state) board->runSteps(1);
     allocations.report(state);
+    circuitStepMode = stepAuto;
+    state.SetLabel(autoMode ? "auto" : "full");
     state.counters["ns_per_gate"] = benchmark::Counter(double(state.iterations()) * gates * copies,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     int high = 0;
@@ -96,5 +102,8 @@ void BM_ICStep(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ICStep)->Args({1000, 1})->Args({1000, 50})->Args({10000, 20})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ICStep)
+    ->ArgsProduct({{1000}, {1, 50}, {0, 1}})
+    ->ArgsProduct({{10000}, {20}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,9 @@
 // Steps of a board of 1,000 devices of a scripted two-input gate: the cost of
-// calling a script's update per device and step (one Lua call each).
+// calling a script's update per device and step (one Lua call each), in the
+// full step and in the mode the program uses (auto; scripted types are
+// evaluated in every step, so both should cost the same).
 #include "circuit/BoardEngine.h"
+#include "circuit/CircuitStep.h"
 #include "circuit/Device.h"
 #include "circuit/LuaDraft.h"
 
@@ -50,16 +53,20 @@ void BM_ScriptedGateStep(benchmark::State& state)
         return;
     }
     auto board = buildBoard(type, devices);
-    board->updateDevices();   // warm up
+    const bool autoMode = state.range(1) != 0;
+    circuitStepMode = autoMode ? stepAuto : stepFull;
+    board->runSteps(1);   // warm up
     const TAllocationMeter allocations;
-    for (auto _ : state) board->updateDevices();
+    for (auto _ : state) board->runSteps(1);
     allocations.report(state);
+    circuitStepMode = stepAuto;
+    state.SetLabel(autoMode ? "auto" : "full");
     state.counters["ns_per_device"] = benchmark::Counter(double(state.iterations()) * devices,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
 
-BENCHMARK(BM_ScriptedGateStep)->Arg(1000);
+BENCHMARK(BM_ScriptedGateStep)->Args({1000, 0})->Args({1000, 1});
 
 BENCHMARK_MAIN();

@@ -58,6 +58,8 @@ void TBoardEngine::generate(TEditCaptionFunc editCaption, void* editCaptionObj, 
 
 void TBoardEngine::setChanged(int flag)
 {
+    // Called by every edit: the next step takes in everything again.
+    noteCircuitStateChange();
     if (flag == bChanged) return;
     bChanged = flag;
     if (changedFunc) changedFunc(changedObj);
@@ -256,7 +258,7 @@ void TBoardEngine::Update(int mx_, int my_, int mh_, int md_, int ctrl_, int ent
             // A period below 1 (only from a damaged file) counts as 1.
             const int period = simulationSpeed < 1 ? 1 : simulationSpeed;
             simulationSpeedPart = (simulationSpeedPart + 1) % period;
-            if (simulationSpeedPart == 0) updateDevices();
+            if (simulationSpeedPart == 0) runSteps(1);
         } else {
             runSteps(simulationSpeed);
         }
@@ -285,6 +287,7 @@ void TBoardEngine::TileToMousePos(int tx_, int ty_, int& px, int& py)
 
 struct TBoardEngine::TStepPlan {
     uint64_t epoch = 0;
+    uint64_t checkedStateEpoch = 0;
     bool built = false;
     // The lists as planned: devices, diodes with their two nets, nets.
     std::vector<TDevice*> devices;
@@ -302,11 +305,17 @@ struct TBoardEngine::TStepPlan {
         }
     }
 
+    // Whether the lists differ from the plan. Every change of wiring counts
+    // up circuitWiringEpoch, and every edit circuitStateEpoch; the lists are
+    // compared element by element only after an edit, so that a frame
+    // without one does not walk the whole board.
     bool stale(const TBoardEngine& b)
     {
         if (!built || epoch != circuitWiringEpoch || devices.size() != b.deviceList.size() ||
             nets.size() != b.wireComplexList.size() || diodes.size() != 3 * b.diodeList.size())
             return true;
+        if (checkedStateEpoch == circuitStateEpoch) return false;
+        checkedStateEpoch = circuitStateEpoch;
         for (size_t i = 0; i < devices.size(); ++i)
             if (devices[i] != b.deviceList[i].get()) return true;
         for (size_t i = 0; i < nets.size(); ++i)
@@ -336,6 +345,7 @@ struct TBoardEngine::TStepPlan {
         nets.clear();
         for (const auto& w : b.wireComplexList) nets.push_back(w.get());
         epoch = circuitWiringEpoch;
+        checkedStateEpoch = circuitStateEpoch;
         built = true;
     }
 };
@@ -347,23 +357,29 @@ TBoardEngine::TStepPlan& TBoardEngine::_currentStepPlan()
     return *_stepPlan;
 }
 
-void TBoardEngine::updateDevices() { runSteps(1); }
+void TBoardEngine::updateDevices()
+{
+    // Called from outside the frame (the single-step command, tools, tests)
+    // after changes that may not have been counted: everything is taken in.
+    noteCircuitStateChange();
+    TStepPlan& plan = _currentStepPlan();
+    plan.step.requestFullEvaluation();
+    plan.step.step(diodeList, wireComplexList);
+    plan.step.flush();
+}
 
 void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep)
 {
     if (count < 1) return;
     TStepPlan& plan = _currentStepPlan();
-    if (count == 1) {
-        // One step alone: the full step is the cheapest that sees every change.
-        plan.step.run(diodeList, wireComplexList);
-        if (afterStep) afterStep(0);
-        return;
-    }
-    plan.step.requestFullEvaluation();
     for (int i = 0; i < count; ++i) {
         plan.step.step(diodeList, wireComplexList);
-        if (afterStep) afterStep(i);
+        if (afterStep) {
+            plan.step.flush();
+            afterStep(i);
+        }
     }
+    plan.step.flush();
 }
 
 void TBoardEngine::muteDevices()

@@ -41,14 +41,19 @@
 //  - Evaluated devices run in list order, so devices that share something
 //    beyond nets (the random generator, the clock source) see it in the same
 //    order as in the full step.
-// runSteps makes its first step a full one that also finds what the next step
-// must evaluate: changes made between calls (clicks on switches, data and net
-// values set by tools or tests, edits) are taken in there, and a change of the
-// board's devices, diodes, nets or wiring rebuilds the step plan. While a
-// quarter or more of a large circuit is busy the full step is cheaper; the
-// circuit then runs full steps until few nets change, and goes back through a
-// full step that finds the work again. circuitStepMode (circuit/CircuitStep.h)
-// pins either way for tests and benchmarks.
+// Every step of runSteps is activity-driven, the first of a call too: what
+// changes a board between steps says so (circuitStateEpoch, circuit/Device.h:
+// clicks, edits, undo, file reads and values set by hand count it up; a
+// change of the board's devices, diodes, nets or wiring rebuilds the step
+// plan), and the step after such a change takes in every net and device again
+// and evaluates everything. While a quarter or more of a large circuit is
+// busy the full step is cheaper; the circuit then runs full steps until few
+// nets change, and goes back through a full step that finds the work again.
+// circuitStepMode (circuit/CircuitStep.h) pins either way for tests and
+// benchmarks. The nets' values live in the plan while it steps and are
+// written back to the nets (and the delay lines' histories to their texts) at
+// the end of runSteps and updateDevices and before every afterStep call
+// (circuit/CircuitStep.h).
 #pragma once
 
 #include "circuit/Caption.h"
@@ -351,16 +356,19 @@ public:
     virtual void _repairWireAfterSplit(TWireComplex* net);
 
     // One simulation step: devices, then diodes, then every net's double
-    // buffer flips. Allocates nothing once the board's wiring stands (after a
-    // change the step plan is rebuilt once, reusing its memory).
+    // buffer flips. For calls from outside the frame (the single-step
+    // command, tools, tests): it takes in every change made since the last
+    // step, counted or not, and evaluates everything. Allocates nothing once
+    // the board's wiring stands (after a change the step plan is rebuilt
+    // once, reusing its memory).
     virtual void updateDevices();
     // `count` simulation steps (none for count < 1), giving exactly what as
-    // many calls of updateDevices give: the first evaluates everything, so
-    // that changes made since the last step (clicks, edits, values set from
-    // outside) are taken in; the others are activity-driven (see the top of
-    // this file). afterStep, when given, is called after every step with the
-    // step's number (0 .. count-1); tests compare boards there. It must not
-    // change the board.
+    // many calls of updateDevices give, as long as every change made since
+    // the last step was counted (circuitStateEpoch, see the top of this
+    // file); all of them activity-driven. The frame's steps, at every speed.
+    // afterStep, when given, is called after every step with the step's
+    // number (0 .. count-1); tests compare boards there. It must not change
+    // the board.
     void runSteps(int count, const std::function<void(int)>& afterStep = {});
     // Calls every device type's mute once per Update.
     virtual void muteDevices();

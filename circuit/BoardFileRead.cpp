@@ -618,6 +618,7 @@ int TBoardEngine::getCreationInformation(int& day, int& month, int& year, int& h
 
 int TBoardEngine::ReadFromStream(TStream& stream)
 {
+    noteCircuitStateChange();
     try {
         return ReadBoardBody(*this, stream, false, 0);
     } catch (const std::exception& e) {

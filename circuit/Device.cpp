@@ -72,18 +72,27 @@ int TDevice::mouseOver()
 int TDevice::onClick()
 {
     if (draft) draft->onClickFunc(this);
+    // A click is rare: taken as a change whatever it did.
+    noteCircuitStateChange();
     return 1;
 }
 
+// noClick and whileClick run for every device in every frame; they count as
+// a change only when they changed the state word (what the built-in kinds'
+// pointer calls change).
 int TDevice::noClick()
 {
+    const int before = data;
     if (draft) draft->noClickFunc(this);
+    if (data != before) noteCircuitStateChange();
     return 1;
 }
 
 int TDevice::whileClick()
 {
+    const int before = data;
     if (draft) draft->whileClickFunc(this);
+    if (data != before) noteCircuitStateChange();
     return 1;
 }
 

@@ -38,6 +38,16 @@ public:
     virtual ~TDeviceObject() = default;
 };
 
+// Changes made between simulation steps to net values or device states from
+// outside the step (clicks, menus, edits, undo, file reads, tools, values set
+// by hand), counted in this run. A prepared step that sees the count move
+// takes in every net and device again in its next step (circuit/CircuitStep.h);
+// otherwise a step goes on from what the previous step left. Whatever
+// changes a net's value or a device's data or stateInfo outside a step calls
+// noteCircuitStateChange (wiring changes are counted by circuitWiringEpoch).
+inline uint64_t circuitStateEpoch = 0;
+inline void noteCircuitStateChange() { ++circuitStateEpoch; }
+
 // A device's type: a shared type object. Assigning another type counts as a
 // change of wiring (circuitWiringEpoch), like a change of the pin arrays.
 class TDraftRef {
@@ -113,6 +123,8 @@ public:
     // (circuit/SignalRules.h). Allocates nothing for types with up to 128
     // inputs and outputs. Returns 1 (0 without a type).
     int Update();
+    // The pointer's calls into the type; a call that changed the device's
+    // data or stateInfo counts as a change from outside (circuitStateEpoch).
     int mouseOver();
     int onClick();
     int noClick();

@@ -83,9 +83,13 @@ public:
     //     two, "0" (1 - q).
     //   kernelClock: no inputs, every output TTicker::squareWave of
     //     stepKernelParam.
+    //   kernelDelay: one input, one output, the output the input of
+    //     stepKernelParam (>= 1) steps before; the history in the device's
+    //     stateInfo, newest first, one character "0" or "1" per step (a text
+    //     of another length reads as blanks, which give 0).
     static constexpr int kernelNone = SignalRules::gateNone, kernelAnd = SignalRules::gateAnd,
                          kernelOr = SignalRules::gateOr, kernelXor = SignalRules::gateXor, kernelConst = 4,
-                         kernelFlipFlop = 5, kernelClock = 6;
+                         kernelFlipFlop = 5, kernelClock = 6, kernelDelay = 7;
     int stepKernel = kernelNone;
     int stepKernelParam = 0;
 

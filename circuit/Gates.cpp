@@ -76,7 +76,8 @@ void TLogic::generate(int inCons_, int kind_, int invOutput_)
     } else if (kind == kindDelay) {
         // A delay of one step passes its input on, as a gate of one input
         // does; a longer one keeps its history in stateInfo.
-        stepKernel = inCons <= 1 ? kernelAnd : kernelNone;
+        stepKernel = inCons <= 1 ? kernelAnd : kernelDelay;
+        stepKernelParam = inCons <= 1 ? 0 : inCons - 1;
         stepSkip = inCons <= 1 ? skipCombinational : skipSettled;
     } else if (stepKernel == kernelNone) {
         stepSkip = skipNever;   // an unknown kind (a damaged file) does nothing, every step

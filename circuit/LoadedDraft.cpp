@@ -162,8 +162,7 @@ int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerD
         plannedInputs_ = true;
         plannedInputCount_ = n;
     }
-    for (size_t k = 0; k < n; ++k)
-        if (inputs[k]) inputs[k]->GetState = SignalRules::netValue(in[k]);
+    for (size_t k = 0; k < n; ++k) step_.setInput(k, SignalRules::netValue(in[k]));
     // Inner sound devices are panned where the IC stands.
     if (outerDevice && !(outerDevice->currentPan == panX_ && outerDevice->currentPanY == panY_)) {
         panX_ = outerDevice->currentPan;
@@ -174,6 +173,7 @@ int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerD
         }
     }
     step_.step(vDiodes, vWires);
+    step_.flush();
     if (!step_.settled()) ++busyCycles_;
     const size_t m = std::min(out.size(), outputs.size());
     for (size_t k = 0; k < m; ++k) out[k] = outputs[k] ? outputs[k]->GetState : 0;

@@ -1,5 +1,6 @@
-// The activity-driven step must give what the full step gives, for every net
-// after every step, and it must leave out only what cannot change.
+// The prepared step, activity-driven or full, must give what the step's
+// definition gives, for every net after every step, and the activity-driven
+// step must leave out only what cannot change.
 #include "StepComparison.h"
 
 #include "FileTestSupport.h"
@@ -62,7 +63,7 @@ TEST_F(ActivityStep, RandomBoardsGiveTheFullStepsValuesAfterEveryStep)
 {
     long steps = 0;
     for (int seed = 1; seed <= 10; ++seed) {
-        for (int mode : {stepActivity, stepAuto}) {
+        for (int mode : {stepActivity, stepAuto, stepFull}) {
             TStepComparison c(seed, seed % 3 == 0 ? 160 : 50);
             EXPECT_EQ(c.run(12, 60, mode), "") << "seed " << seed << " mode " << mode;
             steps += c.stepsCompared;
@@ -109,11 +110,26 @@ TEST_F(ActivityStep, OnlyDevicesWithAChangedInputAreEvaluated)
     EXPECT_EQ(plain->calls, 20);
 
     quiet->calls = plain->calls = 0;
-    source->data = 1;          // taken in by the next run's first step
+    source->data = 1;          // the source is evaluated in every step
     tb.board->runSteps(10);
-    EXPECT_EQ(quiet->calls, 5 + 5);   // the first step, then one per link down the chain
+    EXPECT_EQ(quiet->calls, 5);   // one per link down the chain, from the run's first step on
     EXPECT_EQ(plain->calls, 10);
     EXPECT_EQ(prev->GetState, 1);
+
+    // A change announced from outside: the next step evaluates everything.
+    quiet->calls = 0;
+    noteCircuitStateChange();
+    tb.board->runSteps(10);
+    EXPECT_EQ(quiet->calls, 5);
+    EXPECT_EQ(prev->GetState, 1);
+
+    // A value set by hand and announced is taken in; the chain follows it.
+    quiet->calls = 0;
+    src->GetState = 0;
+    noteCircuitStateChange();
+    tb.board->runSteps(1);
+    EXPECT_EQ(quiet->calls, 5);
+    EXPECT_EQ(tb.board->wireComplexList[1]->GetState, 0);   // the first link read the value set
 }
 
 // An IC whose inner circuit rests is not stepped again until an input changes.
@@ -152,13 +168,16 @@ TEST_F(ActivityStep, AnICAtRestIsLeftOutUntilAnInputChanges)
     EXPECT_LE(quiet->calls, 3);
 }
 
-// The one-step delay line, the constant and the flip-flops computed in place
-// give what their types' Update gives.
+// The delay lines, the constant and the flip-flops computed in place give
+// what their types' Update gives, state texts included (a delay line's text
+// of another length starts over).
 TEST_F(ActivityStep, KernelsMatchTheTypesUpdate)
 {
     TFastRandom rnd;
     rnd.setSeed(5);
     std::vector<TDraftPtr> types{TLogic::Create(1, TLogic::kindDelay, 1), TLogic::Create(1, TLogic::kindDelay, 0),
+                                 TLogic::Create(2, TLogic::kindDelay, 0), TLogic::Create(3, TLogic::kindDelay, 1),
+                                 TLogic::Create(5, TLogic::kindDelay, 0), TLogic::Create(9, TLogic::kindDelay, 1),
                                  TLogic::Create(0, TLogic::kindConst, 0)};
     for (int k = TRam::kindRS; k <= TRam::kindEdgeD; ++k)
         for (int style : {0, 1}) types.push_back(TRam::Create(k, style));
@@ -176,14 +195,17 @@ TEST_F(ActivityStep, KernelsMatchTheTypesUpdate)
                 TTestBoard::out(d, int(i), tb->net());
                 d->invertedOutputs[i] = int(i) == 0;
             }
+            d->stateInfo = "1x01";   // a history of four steps (a delay line of 5), else foreign
         }
         for (int step = 0; step < 200; ++step) {
             const int bits = rnd.GetIntIn(0, 7);
             kernel.board->deviceList[0]->data = reference.board->deviceList[0]->data = bits;
-            kernel.step();
+            kernel.board->runSteps(1);
             for (const auto& d : reference.board->deviceList) d->Update();
             for (const auto& w : reference.board->wireComplexList) SignalRules::flipNet(*w);
             ASSERT_EQ(kernel.board->deviceList[1]->data, reference.board->deviceList[1]->data) << t->getID();
+            ASSERT_EQ(kernel.board->deviceList[1]->stateInfo, reference.board->deviceList[1]->stateInfo)
+                << t->getID() << " step " << step;
             for (size_t i = 0; i < kernel.board->wireComplexList.size(); ++i)
                 ASSERT_EQ(kernel.board->wireComplexList[i]->GetState, reference.board->wireComplexList[i]->GetState)
                     << t->getID() << " step " << step;

@@ -1,12 +1,14 @@
-// Random boards stepped twice over: one board with the full step, an identical
-// one with the activity-driven step, compared after every step (every net's
-// both sides, every device's data and state text, every IC's inner nets and
-// devices). Between runs both boards get the same edits, clicks, values set
-// from outside and undos. Used by the short comparison in the circuit tests
-// and by the long one in bench/.
+// Random boards stepped twice over: one board by the step's definition (every
+// device through its type's Update on the net objects, every diode, every
+// net flips), an identical one by the board's prepared step in a given mode,
+// compared after every step (every net's both sides, every device's data and
+// state text, every IC's inner nets and devices). Between runs both boards
+// get the same edits, clicks, values set from outside and undos; the
+// prepared board is told of them only the way the program tells it. Used by
+// the short comparison in the circuit tests and by the long one in bench/.
 //
 // The boards hold gates of every kind and width with inverted pins, one-step
-// and longer delay lines, constants, every flip-flop kind, counters, shift
+// and longer delay lines (up to 1,024 steps), constants, every flip-flop kind, counters, shift
 // registers, decoders, multiplexers, adders, lamps, displays, switches, key
 // switches, clocks (square, random, random per period) on an injected
 // millisecond clock, user ICs with inner clocks or without, and diodes; nets
@@ -92,7 +94,7 @@ public:
 
     // `runs` runs of random length, each followed by the same random change
     // of both boards. Returns "" or what differed first. `mode` is the
-    // activity board's step mode (stepAuto or stepActivity).
+    // prepared board's step mode (stepAuto, stepActivity or stepFull).
     std::string run(int runs, int maxSteps, int mode)
     {
         for (int r = 0; r < runs; ++r) {
@@ -131,10 +133,11 @@ private:
         std::vector<TBoardSnapshot> expected;
         expected.reserve(size_t(steps));
         circuitStepMode = stepFull;
-        full_.board->runSteps(steps, [&](int) {
+        for (int i = 0; i < steps; ++i) {
+            stepByDefinition(*full_.board);
             expected.push_back(TBoardSnapshot::of(*full_.board));
             now_ += 3;
-        });
+        }
         const uint32_t a2 = shared.a_seed, b2 = shared.b_seed;
 
         shared.a_seed = a;
@@ -153,6 +156,15 @@ private:
         return error;
     }
 
+    // One step as defined: every device through its type on the net objects,
+    // every diode, every net flips.
+    static void stepByDefinition(TBoardEngine& b)
+    {
+        for (const auto& d : b.deviceList) d->Update();
+        for (const auto& d : b.diodeList) d->Update();
+        for (const auto& w : b.wireComplexList) SignalRules::flipNet(*w);
+    }
+
     void makeTypes(int seed)
     {
         for (int k : {TLogic::kindAnd, TLogic::kindOr, TLogic::kindXor})
@@ -163,6 +175,10 @@ private:
         types_.push_back(TLogic::Create(1, TLogic::kindDelay, 1));
         types_.push_back(TLogic::Create(1, TLogic::kindDelay, 0));
         types_.push_back(TLogic::Create(4, TLogic::kindDelay, 0));
+        types_.push_back(TLogic::Create(2, TLogic::kindDelay, 1));
+        types_.push_back(TLogic::Create(17, TLogic::kindDelay, 0));
+        types_.push_back(TLogic::Create(512, TLogic::kindDelay, 0));
+        types_.push_back(TLogic::Create(1024, TLogic::kindDelay, 1));
         types_.push_back(TLogic::Create(0, TLogic::kindConst, 0));
         for (int k = TRam::kindRS; k <= TRam::kindEdgeD; ++k)
             for (int style : {0, 1}) types_.push_back(TRam::Create(k, style));
@@ -286,10 +302,12 @@ private:
         tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, pickNet(tb, r, 0), pickNet(tb, r, 0)));
     }
 
-    // One random change, the same on both boards.
+    // One random change, the same on both boards. Changes made by hand that
+    // the program's own paths would count (clicks, edits, undo) are not
+    // announced; values set by hand are, as every code that sets them must.
     void change()
     {
-        const int what = rnd_.GetIntIn(0, 9);
+        const int what = rnd_.GetIntIn(0, 12);
         const uint32_t seed = uint32_t(rnd_.GetInt());
         for (auto* tb : {&full_, &active_}) {
             TFastRandom r;
@@ -306,6 +324,7 @@ private:
                 break;
             case 1:   // a value set from outside
                 if (!nets.empty()) nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))]->GetState ^= 1;
+                noteCircuitStateChange();
                 break;
             case 2:   // an input moves to another net
                 if (d && !d->inputs.empty()) {
@@ -331,6 +350,24 @@ private:
             case 8:   // devices' states set from outside
                 for (int i = 0; i < 5 && !list.empty(); ++i)
                     list[size_t(r.GetIntIn(0, int(list.size()) - 1))]->data = r.GetIntIn(-1, 4);
+                noteCircuitStateChange();
+                break;
+            case 9:   // push buttons held, then let go (the pointer's calls of every frame)
+                for (const auto& x : list)
+                    if (x->draft == pulse_) x->whileClick();
+                for (const auto& x : list)
+                    if (x->draft == pulse_ && r.GetIntIn(0, 1)) x->noClick();
+                break;
+            case 10:   // state texts set from outside (a delay line's history, a register's digits)
+                for (const auto& x : list)
+                    if (!x->stateInfo.empty() && r.GetIntIn(0, 2) == 0)
+                        for (char& c : x->stateInfo) c = r.GetIntIn(0, 1) ? '1' : '0';
+                noteCircuitStateChange();
+                break;
+            case 11:   // the board saved and read back (as a snapshot file is)
+                if (const std::string path = tb->board->saveChange("compare"); !path.empty()) {
+                    tb->board->loadChange(path);
+                }
                 break;
             default:   // a device removed and put back by undo
                 if (d && tb->board->removeDevice(list[0])) tb->board->undoChange();
