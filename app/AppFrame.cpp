@@ -6,6 +6,7 @@
 
 #include "circuit/ComPort.h"
 #include "circuit/Device.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/WireComplex.h"
 #include "gui/FastText.h"
 #include "gui/Highlight.h"
@@ -105,6 +106,7 @@ void TApp::drawCurrentBoard(int w, int h)
 int TApp::redrawCanvas(int draw, int flip)
 {
     ++framesRun;
+    StartScriptFrame();
     // 1. Messages of other instances, the wireless network, the text cache.
     lookForOtherInstance(0);
     updateNetwork();

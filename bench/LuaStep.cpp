@@ -1,5 +1,7 @@
 // Steps of a board of 1,000 devices of a scripted two-input gate: the cost of
-// calling a script's update per device and step (one Lua call each).
+// calling a script's update per device and step (one Lua call each), for a
+// script of the user's own and for one carried by a board (restricted, its
+// calls counted against the frame's budget; one frame per step here).
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
 #include "circuit/LuaDraft.h"
@@ -41,25 +43,33 @@ TBoardEnginePtr buildBoard(const TDraftPtr& type, int devices)
     return board;
 }
 
-void BM_ScriptedGateStep(benchmark::State& state)
+void stepGates(benchmark::State& state, int rights)
 {
     const int devices = int(state.range(0));
-    auto type = TLuaDraft::Create(kGate);
+    auto type = TLuaDraft::Create(kGate, rights);
     if (!type) {
         state.SkipWithError("the script did not load");
         return;
     }
     auto board = buildBoard(type, devices);
+    StartScriptFrame();
     board->updateDevices();   // warm up
     const TAllocationMeter allocations;
-    for (auto _ : state) board->updateDevices();
+    for (auto _ : state) {
+        StartScriptFrame();
+        board->updateDevices();
+    }
     allocations.report(state);
     state.counters["ns_per_device"] = benchmark::Counter(double(state.iterations()) * devices,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_ScriptedGateStep(benchmark::State& state) { stepGates(state, TLuaDraft::rightsFull); }
+void BM_CarriedScriptedGateStep(benchmark::State& state) { stepGates(state, TLuaDraft::rightsRestricted); }
+
 } // namespace
 
 BENCHMARK(BM_ScriptedGateStep)->Arg(1000);
+BENCHMARK(BM_CarriedScriptedGateStep)->Arg(1000);
 
 BENCHMARK_MAIN();

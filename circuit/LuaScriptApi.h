@@ -15,10 +15,25 @@ lua_State* NewScriptState(int rights);
 // Closes a state made by NewScriptState (null: nothing).
 void CloseScriptState(lua_State* L);
 
-// lua_pcall under the time limit (TLuaDraft::kMaxCallMs) and, for a
-// restricted state, the memory cap. Returns lua_pcall's result; a call stopped
-// for running too long fails with TLuaDraft::kTooLong in its message.
+// ScriptPCall's result for a call into a carried script that was not made
+// because the frame's budget is spent; the function and its arguments are
+// replaced by the message kFrameSpent, as lua_pcall leaves an error.
+constexpr int kScriptNotCalled = -1;
+constexpr const char* kFrameSpent = "the scripts of this frame used up their time";
+
+// lua_pcall under the time limit (LuaCallLimitMs; for a carried script also
+// what is left of the frame's budget) and, for a restricted state, the memory
+// caps. Returns lua_pcall's result or kScriptNotCalled; a call stopped for
+// running too long fails with TLuaDraft::kTooLong in its message.
 int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc);
+
+// Loads script text as a chunk named chunkName. Text that begins with byte
+// 27 (a precompiled chunk) is refused: LUA_ERRSYNTAX with a message on the
+// stack, as for a syntax error.
+int LoadScriptText(lua_State* L, const char* text, size_t len, const char* chunkName);
+
+// Pushes the global name by raw access (no metamethod runs; nil when absent).
+void PushRawGlobal(lua_State* L, const char* name);
 
 // The value at the top of the stack as UTF-8 text; "" when it is neither a
 // string nor a number.
@@ -27,5 +42,6 @@ std::string ScriptErrorText(lua_State* L);
 // Pushes a UTF-8 text as its Latin-1 bytes.
 void PushScriptText(lua_State* L, const std::string& utf8);
 
-// Bytes a state's allocator holds (tests).
+// Bytes a state's allocator holds, and all restricted states together (tests).
 size_t ScriptMemoryInUse(lua_State* L);
+size_t RestrictedScriptMemoryInUse();

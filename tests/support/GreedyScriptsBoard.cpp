@@ -1,0 +1,51 @@
+// greedy_scripts_board FILE: writes a board that carries two scripts a
+// stranger might send: one whose update never ends and one that takes all
+// the memory it can get, each with one device on the board.
+#include "circuit/BoardEngine.h"
+#include "circuit/LuaDraft.h"
+#include "platform/DebugLog.h"
+
+#include <cstdio>
+
+namespace {
+
+// A scripted type as a board file carries it: its source, its identifier and
+// the pins its init adds.
+std::shared_ptr<TLuaDraft> carried(const std::string& id, const std::string& update)
+{
+    auto t = std::make_shared<TLuaDraft>();
+    t->id = id;
+    t->source = "function init() setID('" + id + "') setMenuName('" + id.substr(1) +
+                "') setSize(2, 2) addOutputRight('q', 0, 0) end\n"
+                "function update() " + update + " end\n"
+                "function onClick() end function whileClick() end function noClick() end\n";
+    t->width = 2;
+    t->Height = 2;
+    t->_AddConOutput(0, "q", TDraft::SIDE_RIGHT);
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: greedy_scripts_board FILE\n");
+        return 2;
+    }
+    TLog log;
+    SetCurrentLog(&log);
+    InstallScriptedTypeHooks();
+    TBoardEnginePtr board = TBoardEngine::Create();
+    board->addDevice(carried("$looper", "while true do end"), 2, 2, 0, "");
+    board->addDevice(carried("$hoarder", "held = held or {} local mb = string.rep('m', 2^20)\n"
+                                         "for i = 1, 1e6 do held[#held + 1] = mb .. i end"),
+                     2, 8, 0, "");
+    const int ok = board->writeToFile(argv[1], 1);
+    board->Destroy();
+    if (ok != 1) {
+        std::fprintf(stderr, "cannot write %s\n%s", argv[1], log.debugData.c_str());
+        return 1;
+    }
+    return 0;
+}
