@@ -1,7 +1,8 @@
-// Script states with their rights, the time limit, the memory cap and the
-// functions every script finds registered (in this order): setMenuName,
-// setMenuCaption, setMenuKind, setMenuIcon, setID, setSize, setColor,
-// setTurnable, setName, addInput, addInputLeft/Right/Top/Bottom, addOutput,
+// Script states with their rights, the time limit and the frame budget, the
+// memory caps, the loaders that refuse precompiled chunks and the functions
+// every script finds registered (in this order): setMenuName, setMenuCaption,
+// setMenuKind, setMenuIcon, setID, setSize, setColor, setTurnable, setName,
+// addInput, addInputLeft/Right/Top/Bottom, addOutput,
 // addOutputLeft/Right/Top/Bottom, setMouseSensitive, getData, setData,
 // getChannel, setChannel, connectTCP, sendTCP, closeTCP, console.
 #include "circuit/LuaScriptApi.h"

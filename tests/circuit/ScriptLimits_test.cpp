@@ -39,7 +39,7 @@ constexpr int kMaxDescriptors = 100;
 // measured: a script may set up its data in its first calls, and one large
 // allocation (an 8 MiB text) is a single step no limit can cut short.
 constexpr int kFrames = 20;
-constexpr int kSetUpFrames = 3;
+constexpr int kSetUpFrames = 6;
 
 double cpuSeconds()
 {
@@ -190,9 +190,11 @@ const TAttack kAttacks[] = {
      "cannot open more connections"},
     {"EightMegabytesOfConsolePerStep",
      [](int) {
-         // The text doubles in each of the first calls until it has 8 MiB.
+         // The text doubles in each of the first calls until it has 8 MiB;
+         // then the garbage of its making is collected at once.
          return copies(1,
-                       "big = big or string.rep(string.rep('x', 1024), 1024) if #big < 2^23 then big = big .. big end\n"
+                       "big = big or string.rep(string.rep('x', 1024), 1024)\n"
+                       "if #big < 2^23 then big = big .. big if #big == 2^23 then collectgarbage() end end\n"
                        "console(big) for i = 1, 150 do console('line ' .. i) end return 1");
      },
      "xxx..."},

@@ -16,28 +16,10 @@ main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(
 read -r wx wy < <(qv_window_pos "$main")
 sleep 2.5   # the new board's greeting picture fades out
 
-# Pixels of the lit lamp's colour inside the main window.
-lit_pixels() { qv_colour_pixels "shot$1" "#FF6464"; }
-# Fails unless the lamp is lit in some of 16 screenshots and dark in others.
-qv_expect_blinking() {
-  local min=999999 max=0 n i
-  for i in $(seq 1 16); do
-    n=$(lit_pixels "$1$i")
-    (( n < min )) && min=$n
-    (( n > max )) && max=$n
-    sleep 0.12
-  done
-  (( max > 100 )) || qv_fail "$2: the lamp was never lit (at most $max lit pixels)"
-  (( min < 20 )) || qv_fail "$2: the lamp was never dark (at least $min lit pixels)"
-}
 qv_expect_blinking before "before the greedy board"
 
 # The greedy board in a second tab, through the open dialog.
-xdotool windowfocus "$main" key ctrl+o
-qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
-sleep 1.5
-xdotool type --delay 20 "$greedy"
-xdotool key Return
+qv_open_through_dialog "$greedy"
 qv_wait_window "greedy.qvx2" 20 >/dev/null || qv_fail "the greedy board did not open: $(tail -n 20 "$out")"
 qv_wait_log "not enough memory"
 

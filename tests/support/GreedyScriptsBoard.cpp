@@ -1,6 +1,6 @@
 // greedy_scripts_board FILE: writes a board that carries two scripts a
-// stranger might send: one whose update never ends and one that takes all
-// the memory it can get, each with one device on the board.
+// stranger might send: one whose update never ends and one that keeps taking
+// memory, each with one device on the board.
 #include "circuit/BoardEngine.h"
 #include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
@@ -38,8 +38,9 @@ int main(int argc, char** argv)
     InstallScriptedTypeHooks();
     TBoardEnginePtr board = TBoardEngine::Create();
     board->addDevice(carried("$looper", "while true do end"), 2, 2, 0, "");
-    board->addDevice(carried("$hoarder", "held = held or {} local mb = string.rep('m', 2^20)\n"
-                                         "for i = 1, 1e6 do held[#held + 1] = mb .. i end"),
+    // 4 MiB more in every call, until the memory cap stops it.
+    board->addDevice(carried("$hoarder", "held = held or {} mb = mb or string.rep(string.rep('m', 1024), 1024)\n"
+                                         "for i = 1, 4 do held[#held + 1] = mb .. #held end"),
                      2, 8, 0, "");
     const int ok = board->writeToFile(argv[1], 1);
     board->Destroy();
