@@ -137,7 +137,10 @@ int TLuaDraft::pcall(int nargs, int nresults)
         return r;
     }
     skipLogged_ = false;
-    const bool stopped = r != 0 && ScriptErrorText(L_).find(kTooLong) != std::string::npos;
+    // A call that began when little of the frame's time was left is not held
+    // against the type.
+    const bool stopped =
+        r != 0 && !ScriptLastCallShortened() && ScriptErrorText(L_).find(kTooLong) != std::string::npos;
     stopHistory_ = ((stopHistory_ << 1) | (stopped ? 1u : 0u)) & ((1u << kStopWindow) - 1);
     if (stopped && !suspended_ && std::popcount(stopHistory_) >= kStopsToSuspend) {
         suspended_ = true;

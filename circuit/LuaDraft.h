@@ -29,7 +29,8 @@
 //    LuaCallLimitMs; an update stopped so drives its outputs to 0 for that
 //    step. A type of which kStopsToSuspend of the last kStopWindow calls were
 //    stopped is suspended: its script is not called again (outputs 0) until
-//    the type is replaced.
+//    the type is replaced. A call that began with less than half of its
+//    frame's budget left is not counted so.
 //  - Restricted states (carried scripts and test runs) hold at most
 //    kRestrictedMemory each and kRestrictedMemoryTotal together.
 //  - Calls into carried scripts take at most kFrameBudgetMs together per

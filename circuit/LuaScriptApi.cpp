@@ -91,6 +91,8 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point callDeadline;
 // Time the calls into carried scripts took since the frame began.
 Clock::duration frameSpent{};
+// The last call began with less than half of the frame's budget left.
+bool lastCallShortened = false;
 // Instructions between two looks at the clock.
 constexpr int kHookCount = 10000;
 
@@ -602,13 +604,16 @@ int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
     if (callDepth == 0) {
         start = Clock::now();
         Clock::duration limit = std::chrono::milliseconds(LuaCallLimitMs);
+        lastCallShortened = false;
         if (budgeted) {
-            const Clock::duration left = std::chrono::milliseconds(LuaFrameBudgetMs) - frameSpent;
+            const Clock::duration budget = std::chrono::milliseconds(LuaFrameBudgetMs);
+            const Clock::duration left = budget - frameSpent;
             if (left <= Clock::duration::zero()) {
                 lua_pop(L, nargs + 1);
                 lua_pushstring(L, kFrameSpent);
                 return kScriptNotCalled;
             }
+            lastCallShortened = left < budget / 2;
             limit = std::min(limit, left);
         }
         callDeadline = start + limit;
@@ -623,6 +628,8 @@ int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
     }
     return r;
 }
+
+bool ScriptLastCallShortened() { return lastCallShortened; }
 
 int LoadScriptText(lua_State* L, const char* text, size_t len, const char* chunkName)
 {

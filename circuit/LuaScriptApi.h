@@ -27,6 +27,11 @@ constexpr const char* kFrameSpent = "the scripts of this frame used up their tim
 // running too long fails with TLuaDraft::kTooLong in its message.
 int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc);
 
+// Whether the last call made by ScriptPCall began with less than half of the
+// frame's budget left, so that it may have been stopped before it had its
+// share of time (a stop then says little about the script).
+bool ScriptLastCallShortened();
+
 // Loads script text as a chunk named chunkName. Text that begins with byte
 // 27 (a precompiled chunk) is refused: LUA_ERRSYNTAX with a message on the
 // stack, as for a syntax error.

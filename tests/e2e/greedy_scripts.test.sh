@@ -30,6 +30,16 @@ qv_wait_log "Add new board"
 took=$(( ($(date +%s%N) - started) / 1000000 ))
 (( took < 2000 )) || qv_fail "the program answered Ctrl+N after $took ms"
 
+# The error lines (ending in "!") opened the log console: its "close" command
+# hides it again, so that it does not cover the board.
+if console=$(qv_wait_window "Console" 5); then
+  read -r cx cy < <(qv_window_pos "$console")
+  xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
+  sleep 0.3
+  xdotool type --delay 20 "close"
+  xdotool key Return
+  sleep 0.5
+fi
 # Back on the first tab (the tab strip's first tab), the lamp blinks on.
 qv_at 100 30
 sleep 1

@@ -38,9 +38,9 @@ int main(int argc, char** argv)
     InstallScriptedTypeHooks();
     TBoardEnginePtr board = TBoardEngine::Create();
     board->addDevice(carried("$looper", "while true do end"), 2, 2, 0, "");
-    // 4 MiB more in every call, until the memory cap stops it.
+    // 2 MiB more in every call, until the memory cap stops it.
     board->addDevice(carried("$hoarder", "held = held or {} mb = mb or string.rep(string.rep('m', 1024), 1024)\n"
-                                         "for i = 1, 4 do held[#held + 1] = mb .. #held end"),
+                                         "for i = 1, 2 do held[#held + 1] = mb .. #held end"),
                      2, 8, 0, "");
     const int ok = board->writeToFile(argv[1], 1);
     board->Destroy();
