@@ -23,7 +23,7 @@
 // program:
 //  - No script text that begins with byte 27 (a precompiled chunk, which Lua
 //    5.1 does not check) is loaded, whatever the rights: not as a type, not
-//    in a test run, not through loadstring or load.
+//    in a test run, not through loadstring, load, loadfile or dofile.
 //  - Every call into a script (chunk, init, update, click callbacks, close)
 //    is stopped with the Lua error "script ran too long" once it has run for
 //    LuaCallLimitMs; an update stopped so drives its outputs to 0 for that
