@@ -1,11 +1,9 @@
 // greedy_scripts_board FILE: writes a board that carries two scripts a
 // stranger might send: one whose update never ends and one that keeps taking
 // memory, each with one device on the board.
-#include "circuit/BoardEngine.h"
-#include "circuit/LuaDraft.h"
-#include "platform/DebugLog.h"
+#include "BoardWriter.h"
 
-#include <cstdio>
+#include "circuit/LuaDraft.h"
 
 namespace {
 
@@ -29,24 +27,13 @@ std::shared_ptr<TLuaDraft> carried(const std::string& id, const std::string& upd
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: greedy_scripts_board FILE\n");
-        return 2;
-    }
-    TLog log;
-    SetCurrentLog(&log);
+    // The board file gets each type's source through the scripted-type hooks.
     InstallScriptedTypeHooks();
-    TBoardEnginePtr board = TBoardEngine::Create();
-    board->addDevice(carried("$looper", "while true do end"), 2, 2, 0, "");
-    // 2 MiB more in every call, until the memory cap stops it.
-    board->addDevice(carried("$hoarder", "held = held or {} mb = mb or string.rep(string.rep('m', 1024), 1024)\n"
-                                         "for i = 1, 2 do held[#held + 1] = mb .. #held end"),
-                     2, 8, 0, "");
-    const int ok = board->writeToFile(argv[1], 1);
-    board->Destroy();
-    if (ok != 1) {
-        std::fprintf(stderr, "cannot write %s\n%s", argv[1], log.debugData.c_str());
-        return 1;
-    }
-    return 0;
+    return WriteTestBoard(argc, argv, "greedy_scripts_board", [](TBoardEngine& board) {
+        board.addDevice(carried("$looper", "while true do end"), 2, 2, 0, "");
+        // 2 MiB more in every call, until the memory cap stops it.
+        board.addDevice(carried("$hoarder", "held = held or {} mb = mb or string.rep(string.rep('m', 1024), 1024)\n"
+                                            "for i = 1, 2 do held[#held + 1] = mb .. #held end"),
+                        2, 8, 0, "");
+    });
 }
