@@ -6,6 +6,7 @@
 
 #include "circuit/ComPort.h"
 #include "circuit/Device.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/WireComplex.h"
 #include "circuit/WirelessChannels.h"
 #include "gui/FastText.h"
@@ -120,6 +121,7 @@ void TApp::drawCurrentBoard(int w, int h)
 int TApp::redrawCanvas(int draw, int flip)
 {
     ++framesRun;
+    StartScriptFrame();
     // 1. Messages of other instances, the wireless network, the text cache.
     lookForOtherInstance(0);
     updateNetwork();

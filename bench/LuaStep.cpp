@@ -1,5 +1,7 @@
 // Steps of a board of 1,000 devices of a scripted two-input gate: the cost of
-// calling a script's update per device and step (one Lua call each), in the
+// calling a script's update per device and step (one Lua call each), for a
+// script of the user's own and for one carried by a board (restricted, its
+// calls counted against the frame's budget; one frame per step here), in the
 // full step and in the mode the program uses (auto; scripted types are
 // evaluated in every step, so both should cost the same).
 #include "circuit/BoardEngine.h"
@@ -44,10 +46,10 @@ TBoardEnginePtr buildBoard(const TDraftPtr& type, int devices)
     return board;
 }
 
-void BM_ScriptedGateStep(benchmark::State& state)
+void stepGates(benchmark::State& state, int rights)
 {
     const int devices = int(state.range(0));
-    auto type = TLuaDraft::Create(kGate);
+    auto type = TLuaDraft::Create(kGate, rights);
     if (!type) {
         state.SkipWithError("the script did not load");
         return;
@@ -55,9 +57,13 @@ void BM_ScriptedGateStep(benchmark::State& state)
     auto board = buildBoard(type, devices);
     const bool autoMode = state.range(1) != 0;
     circuitStepMode = autoMode ? stepAuto : stepFull;
+    StartScriptFrame();
     board->runSteps(1);   // warm up
     const TAllocationMeter allocations;
-    for (auto _ : state) board->runSteps(1);
+    for (auto _ : state) {
+        StartScriptFrame();
+        board->runSteps(1);
+    }
     allocations.report(state);
     circuitStepMode = stepAuto;
     state.SetLabel(autoMode ? "auto" : "full");
@@ -65,8 +71,12 @@ void BM_ScriptedGateStep(benchmark::State& state)
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void BM_ScriptedGateStep(benchmark::State& state) { stepGates(state, TLuaDraft::rightsFull); }
+void BM_CarriedScriptedGateStep(benchmark::State& state) { stepGates(state, TLuaDraft::rightsRestricted); }
+
 } // namespace
 
 BENCHMARK(BM_ScriptedGateStep)->Args({1000, 0})->Args({1000, 1});
+BENCHMARK(BM_CarriedScriptedGateStep)->Args({1000, 0})->Args({1000, 1});
 
 BENCHMARK_MAIN();

@@ -39,6 +39,10 @@ constexpr size_t kMaxCaptionText = size_t(1) << 20;
 // IC devices (each IC: inner devices times inner cycles). A board that needs
 // more could not run even a few steps a second; it is refused when read.
 constexpr int64_t kMaxBoardInnerWork = 10000000;
+// Scripts one board may carry, counted over the boards carried inside its ICs
+// as well; a board with more is refused when read (each script has a Lua
+// state, and their calls share one time budget per frame).
+constexpr int kMaxCarriedScripts = 256;
 // Simulation steps per update a read board may ask for (the speed window
 // offers at most 32).
 constexpr int32_t kMaxStepsPerUpdate = 1024;
@@ -92,5 +96,8 @@ struct TScriptedTypeHooks {
     std::function<std::pair<std::shared_ptr<TLuaDraft>, std::shared_ptr<TDraft>>(const std::string& source)> create;
     // The source text of a scripted type; nullopt for any other type.
     std::function<std::optional<std::string>(TDraft& type)> sourceOf;
+    // Called when the reading of a body begins that is not part of another
+    // read (a board, an undo snapshot, an IC's carried board on its own).
+    std::function<void()> beginRead;
 };
 TScriptedTypeHooks& ScriptedTypeHooks();

@@ -130,8 +130,29 @@ private:
     void handOverTypes();
 };
 
+namespace {
+// Body reads in progress (a carried board is read inside its IC's read) and
+// the scripts they met so far.
+int readsInProgress = 0;
+int scriptsInRead = 0;
+
+class TReadScope {
+public:
+    TReadScope()
+    {
+        if (readsInProgress++ > 0) return;
+        scriptsInRead = 0;
+        if (auto& begin = ScriptedTypeHooks().beginRead) begin();
+    }
+    ~TReadScope() { --readsInProgress; }
+    TReadScope(const TReadScope&) = delete;
+    TReadScope& operator=(const TReadScope&) = delete;
+};
+} // namespace
+
 int TBodyReader::run()
 {
+    const TReadScope scope;
     uint8_t endByte = 0;
     if (!readICs(endByte)) return 0;
     if (s_.Eof()) {
@@ -213,6 +234,9 @@ void TBodyReader::readScripts()
         if (len < 0 || size_t(len) > kMaxBodyText)
             throw TReadError("Error reading board: script length " + std::to_string(len));
         std::string source = s_.ReadString(size_t(len));
+        if (++scriptsInRead > kMaxCarriedScripts)
+            throw TReadError("Error reading board: it carries more than " + std::to_string(kMaxCarriedScripts) +
+                             " scripts");
         if (!build()) continue;
         sources.push_back(source);
         auto& hooks = ScriptedTypeHooks();

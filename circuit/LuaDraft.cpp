@@ -5,8 +5,10 @@
 #include "circuit/BoardFile.h"
 #include "circuit/Device.h"
 #include "circuit/LuaScriptApi.h"
-#include "circuit/ScriptSockets.h"
+#include "circuit/SignalRules.h"
+#include "circuit/WireComplex.h"
 
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
 
@@ -14,6 +16,8 @@
 #include <lua5.1/lua.h>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 
 TLuaDraft* LuaCurrentDraft = nullptr;
 TDevice* LuaCurrentDevice = nullptr;
@@ -53,9 +57,10 @@ int plainMessage(lua_State* L)
 // Pushes debug.traceback, or plainMessage where there is no debug library.
 void pushTraceback(lua_State* L)
 {
-    lua_getglobal(L, "debug");
+    PushRawGlobal(L, "debug");
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "traceback");
+        lua_pushliteral(L, "traceback");
+        lua_rawget(L, -2);
         lua_remove(L, -2);
         if (lua_isfunction(L, -1)) return;
     }
@@ -64,12 +69,15 @@ void pushTraceback(lua_State* L)
 }
 
 // Loads a source as a chunk named by its own text, so that errors read
-// [string "<first line>..."]:LINE: message.
+// [string "<first line>..."]:LINE: message. A precompiled chunk is refused.
 int loadSource(lua_State* L, const std::string& source)
 {
     const std::string bytes = Utf8ToLatin1(source);
-    return luaL_loadbuffer(L, bytes.data(), bytes.size(), bytes.c_str());
+    return LoadScriptText(L, bytes.data(), bytes.size(), bytes.c_str());
 }
+
+// Open connections of all scripts together.
+int openScriptSockets = 0;
 
 // Most distinct error texts one type logs.
 constexpr size_t kMaxLoggedErrors = 64;
@@ -122,11 +130,22 @@ int TLuaDraft::_getDefaultValues()
 int TLuaDraft::pcall(int nargs, int nresults)
 {
     const int r = ScriptPCall(L_, nargs, nresults, 0);
-    if (r == 0) {
-        timeouts_ = 0;
-    } else if (ScriptErrorText(L_).find(kTooLong) != std::string::npos && ++timeouts_ == kMaxTimeouts) {
+    if (r == kScriptNotCalled) {
+        if (!skipLogged_)
+            DebugLog("Lua device '" + filePath + "'(" + _name + ") was skipped: " + kFrameSpent);
+        skipLogged_ = true;
+        return r;
+    }
+    skipLogged_ = false;
+    // A call that began when little of the frame's time was left is not held
+    // against the type.
+    const bool stopped =
+        r != 0 && !ScriptLastCallShortened() && ScriptErrorText(L_).find(kTooLong) != std::string::npos;
+    stopHistory_ = ((stopHistory_ << 1) | (stopped ? 1u : 0u)) & ((1u << kStopWindow) - 1);
+    if (stopped && !suspended_ && std::popcount(stopHistory_) >= kStopsToSuspend) {
+        suspended_ = true;
         DebugLog("Lua device '" + filePath + "'(" + _name + ") is stopped: it ran too long " +
-                 std::to_string(kMaxTimeouts) + " times in a row");
+                 std::to_string(kStopsToSuspend) + " times in its last " + std::to_string(kStopWindow) + " calls");
     }
     return r;
 }
@@ -136,8 +155,9 @@ void TLuaDraft::callHook(const char* name, TDevice* device, bool report)
     if (dead_ || !L_ || suspended()) return;
     TCurrentScope scope(this, device);
     const int base = lua_gettop(L_);
-    lua_getglobal(L_, name);
-    if (pcall(0, 0) != 0 && report) onError(ScriptErrorText(L_));
+    PushRawGlobal(L_, name);
+    const int r = pcall(0, 0);
+    if (r != 0 && r != kScriptNotCalled && report) onError(ScriptErrorText(L_));
     lua_settop(L_, base);
 }
 
@@ -159,11 +179,11 @@ int TLuaDraft::TestCode(const std::string& text, std::string& error)
     }
     if (ok) {
         lua_settop(L, 0);
-        lua_getglobal(L, "init");
+        PushRawGlobal(L, "init");
         ok = ScriptPCall(L, 0, 0, 0) == 0;
     }
     if (ok) {
-        lua_getglobal(L, "update");
+        PushRawGlobal(L, "update");
         const int n = countInputs();
         ok = lua_checkstack(L, n + countOutputs() + 1) != 0;
         if (!ok) lua_pushliteral(L, "too many pins");
@@ -172,7 +192,7 @@ int TLuaDraft::TestCode(const std::string& text, std::string& error)
     }
     if (ok) {
         lua_settop(L, 0);
-        lua_getglobal(L, "close");
+        PushRawGlobal(L, "close");
         ok = ScriptPCall(L, 0, 0, 0) == 0;
     }
     if (!ok) error = ScriptErrorText(L);
@@ -186,14 +206,82 @@ int TLuaDraft::Destroy()
     if (dead_) return 0;
     callHook("close", nullptr, false);
     closeSockets();
+    flushConsoleCount();
     dead_ = true;
     return 0;
 }
 
+bool TLuaDraft::socketRoom()
+{
+    if (int(sockets.size()) >= kMaxTypeSockets) {
+        // Connections the peer has closed free their places.
+        for (auto it = sockets.begin(); it != sockets.end();) {
+            if (it->second->Connected()) {
+                ++it;
+            } else {
+                it = sockets.erase(it);
+                --openScriptSockets;
+            }
+        }
+    }
+    if (int(sockets.size()) < kMaxTypeSockets && openScriptSockets < kMaxScriptSockets) {
+        socketLimitLogged_ = false;
+        return true;
+    }
+    if (!socketLimitLogged_)
+        DebugLog("Lua device '" + filePath + "'(" + _name + ") cannot open more connections (at most " +
+                 std::to_string(kMaxTypeSockets) + " per type and " + std::to_string(kMaxScriptSockets) +
+                 " for all scripts)");
+    socketLimitLogged_ = true;
+    return false;
+}
+
+int TLuaDraft::keepSocket(TTcpSocketPtr socket)
+{
+    // Handles count up and skip 0 and any still in use.
+    int handle = nextSocketHandle_;
+    while (handle <= 0 || sockets.count(handle)) handle = handle <= 0 ? 1 : handle + 1;
+    nextSocketHandle_ = handle == std::numeric_limits<int>::max() ? 1 : handle + 1;
+    sockets[handle] = std::move(socket);
+    ++openScriptSockets;
+    return handle;
+}
+
+void TLuaDraft::closeSocket(int handle)
+{
+    if (sockets.erase(handle)) --openScriptSockets;
+}
+
 void TLuaDraft::closeSockets()
 {
-    for (const auto& [handle, fd] : sockets) ScriptCloseTCP(fd);
+    openScriptSockets -= int(sockets.size());
     sockets.clear();
+}
+
+void TLuaDraft::consoleLine(std::string_view bytes)
+{
+    const int64_t second = MilliSecs() / 1000;
+    if (second != consoleSecond_) {
+        flushConsoleCount();
+        consoleSecond_ = second;
+        consoleLines_ = 0;
+    }
+    if (consoleLines_ >= kConsoleLinesPerSecond) {
+        ++consoleDropped_;
+        return;
+    }
+    ++consoleLines_;
+    std::string text(bytes.substr(0, kConsoleLineBytes));
+    if (bytes.size() > kConsoleLineBytes) text += "...";
+    DebugLog("lua draft '" + _name + "': " + Latin1ToUtf8(text));
+}
+
+void TLuaDraft::flushConsoleCount()
+{
+    if (consoleDropped_ > 0)
+        DebugLog("lua draft '" + _name + "': " + std::to_string(consoleDropped_) +
+                 " more console lines in one second were not logged");
+    consoleDropped_ = 0;
 }
 
 void TLuaDraft::onError(const std::string& text)
@@ -216,9 +304,16 @@ int TLuaDraft::Update(std::span<const int> in, std::span<int> out, TDevice* devi
     TCurrentScope scope(this, device);
     const int base = lua_gettop(L_);
     if (!lua_checkstack(L_, int(in.size()) + nOut + 2)) return nOut;
-    lua_getglobal(L_, "update");
+    PushRawGlobal(L_, "update");
     for (int v : in) lua_pushboolean(L_, v == 1);
-    if (pcall(int(in.size()), nOut) != 0) {
+    const int r = pcall(int(in.size()), nOut);
+    if (r == kScriptNotCalled) {
+        // Not called: the outputs keep what they drove in the last step.
+        if (device)
+            for (size_t i = 0; i < out.size() && i < device->outputs.size(); ++i)
+                out[i] = SignalRules::readPin(static_cast<const TWireComplex*>(device->outputs[i]),
+                                              i < device->invertedOutputs.size() ? device->invertedOutputs[i] : 0);
+    } else if (r != 0) {
         onError(ScriptErrorText(L_));
     } else {
         for (int i = 0; i < nOut; ++i) out[size_t(i)] = lua_toboolean(L_, base + 1 + i) ? 1 : 0;
@@ -290,6 +385,8 @@ void InstallScriptedTypeHooks()
         t->extra = 1;
         return {t, t};
     };
+    // Loading a board's scripts has a frame budget of its own.
+    hooks.beginRead = StartScriptFrame;
     hooks.sourceOf = [](TDraft& type) -> std::optional<std::string> {
         if (auto* s = dynamic_cast<TLuaDraft*>(&type)) return s->source;
         return std::nullopt;

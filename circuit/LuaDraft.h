@@ -14,18 +14,34 @@
 // the standard libraries. A script that arrived inside a board file runs
 // restricted: the base library without file loading and without binary
 // chunks, string, table, math, coroutine and os.clock/time/date/difftime,
-// nothing else; its memory is capped (kRestrictedMemory) and its TCP
-// connections reach loopback addresses only. The test run of the script
-// editor (TestCode) runs restricted as well; there the functions left out
-// are present but do nothing and return nil, so that a script using them
-// can still be tried.
+// nothing else; its TCP connections reach loopback addresses only. The test
+// run of the script editor (TestCode) runs restricted as well; there the
+// functions left out are present but do nothing and return nil, so that a
+// script using them can still be tried.
 //
-// Every call into a script (chunk, init, update, click callbacks, close) is
-// stopped with the Lua error "script ran too long" once it has run for
-// kMaxCallMs; an update stopped so drives its outputs to 0 for that step. A
-// type whose calls are stopped kMaxTimeouts times in a row is suspended: its
-// script is not called again (outputs 0) until the type is replaced, so that
-// a script that always loops cannot slow the program down to a crawl.
+// Limits, so that content from strangers cannot freeze or exhaust the
+// program:
+//  - No script text that begins with byte 27 (a precompiled chunk, which Lua
+//    5.1 does not check) is loaded, whatever the rights: not as a type, not
+//    in a test run, not through loadstring, load, loadfile or dofile.
+//  - Every call into a script (chunk, init, update, click callbacks, close)
+//    is stopped with the Lua error "script ran too long" once it has run for
+//    LuaCallLimitMs; an update stopped so drives its outputs to 0 for that
+//    step. A type of which kStopsToSuspend of the last kStopWindow calls were
+//    stopped is suspended: its script is not called again (outputs 0) until
+//    the type is replaced. A call that began with less than half of its
+//    frame's budget left is not counted so.
+//  - Restricted states (carried scripts and test runs) hold at most
+//    kRestrictedMemory each and kRestrictedMemoryTotal together.
+//  - Calls into carried scripts take at most kFrameBudgetMs together per
+//    frame (StartScriptFrame); once that is spent, the devices not yet called
+//    are skipped and keep their outputs (one log line per type).
+//  - console() logs at most kConsoleLineBytes per line and kConsoleLinesPerSecond
+//    lines per type and second; the rest is counted in one line per second.
+//  - connectTCP holds at most kMaxTypeSockets connections per type and
+//    kMaxScriptSockets over all types.
+// The callbacks are looked up by raw access to the globals table, so a
+// metatable on the globals runs no code outside a limited call.
 //
 // Texts cross to Lua as 8-bit characters: the UTF-8 strings of the program go
 // in as Latin-1 bytes ("?" above U+00FF) and Lua strings come back one
@@ -41,12 +57,15 @@
 
 #include "circuit/Draft.h"
 
+#include "platform/Socket.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct lua_State;
@@ -61,6 +80,18 @@ extern TDevice* LuaCurrentDevice;
 // or the network do nothing then. TestCode sets it and clears it when done.
 extern int LuaTestMode;
 
+// Longest a single call into a script may run, in ms: TLuaDraft::kMaxCallMs;
+// fuzz runs lower it. The time the calls into carried scripts may take
+// together per frame: TLuaDraft::kFrameBudgetMs; tests of other limits raise it.
+extern int64_t LuaCallLimitMs;
+extern int64_t LuaFrameBudgetMs;
+
+// A new frame of the program begins: the calls into carried scripts have
+// TLuaDraft::kFrameBudgetMs again. The application calls this at the start of
+// each frame; reading a board calls it too, so that loading its scripts has a
+// budget of its own.
+void StartScriptFrame();
+
 // A Lua number as a 32-bit integer: NaN gives 0, values beyond the int32 range
 // are clamped, the rest truncated towards zero.
 int32_t ScriptInt(double value);
@@ -70,12 +101,23 @@ public:
     static constexpr int rightsFull = 0;
     static constexpr int rightsRestricted = 1;
     static constexpr int rightsTest = 2;   // restricted, with the left-out functions as no-ops
-    // Longest a single call into a script may run.
+    // Longest a single call into a script may run (LuaCallLimitMs starts so).
     static constexpr int64_t kMaxCallMs = 250;
-    // Memory a restricted script's state may hold.
+    // Memory a restricted script's state may hold, and all of them together.
     static constexpr size_t kRestrictedMemory = size_t(64) << 20;
-    // Calls in a row stopped for running too long that suspend the type.
-    static constexpr int kMaxTimeouts = 3;
+    static constexpr size_t kRestrictedMemoryTotal = size_t(256) << 20;
+    // Time the calls into carried scripts may take together in one frame.
+    static constexpr int64_t kFrameBudgetMs = 100;
+    // A type is suspended once kStopsToSuspend of its last kStopWindow calls
+    // were stopped for running too long.
+    static constexpr int kStopsToSuspend = 3;
+    static constexpr int kStopWindow = 20;
+    // console(): longest text of one line, lines per type and second.
+    static constexpr size_t kConsoleLineBytes = 4096;
+    static constexpr int kConsoleLinesPerSecond = 100;
+    // Open connections of one type and of all scripts together.
+    static constexpr int kMaxTypeSockets = 8;
+    static constexpr int kMaxScriptSockets = 64;
     // Most input (output) pins a script may add.
     static constexpr int kMaxPins = 1024;
     // The error text of a call stopped for running too long.
@@ -107,7 +149,7 @@ public:
 
     int rights() const { return rights_; }
     bool dead() const { return dead_; }
-    bool suspended() const { return timeouts_ >= kMaxTimeouts; }
+    bool suspended() const { return suspended_; }
     lua_State* luaState() const { return L_; }
 
     // The defaults (no size, turnable, white, icon 16), then init(); an error
@@ -142,18 +184,42 @@ public:
     // Ordinal comparison of the two chooser names; 0 for any other type.
     int Compare(TDraft& other);
 
-    // Socket handles of this type (connectTCP): handle -> descriptor.
-    std::map<int, int> sockets;
+    // connectTCP's bookkeeping: whether another connection may open (closed
+    // ones are dropped first; a refusal is logged once), keeping a new one
+    // under a fresh non-zero handle, closing one (an unknown handle: nothing).
+    bool socketRoom();
+    int keepSocket(TTcpSocketPtr socket);
+    void closeSocket(int handle);
+
+    // console(): logs "lua draft '<_name>': " + text under the line limits.
+    // bytes are Latin-1, as the script handed them over.
+    void consoleLine(std::string_view bytes);
+
+    // Connections of this type (connectTCP) by handle.
+    std::map<int, TTcpSocketPtr> sockets;
 
 private:
     lua_State* L_ = nullptr;
     int rights_ = rightsFull;
     bool dead_ = false;
     std::set<std::string> loggedErrors_;
-    int timeouts_ = 0;
+    // One bit per call of the last kStopWindow, 1 for a stopped one.
+    uint32_t stopHistory_ = 0;
+    bool suspended_ = false;
+    // A skipped call (frame budget spent) was logged since the last call ran.
+    bool skipLogged_ = false;
+    bool socketLimitLogged_ = false;
+    int nextSocketHandle_ = 1;
+    // console() lines of the current second and those dropped in it.
+    int64_t consoleSecond_ = -1;
+    int consoleLines_ = 0;
+    int consoleDropped_ = 0;
 
-    // lua_pcall under the time limit; counts the calls stopped in a row.
+    // ScriptPCall; records whether the call was stopped and suspends the type
+    // when too many of the last calls were. A call skipped for the frame
+    // budget is logged once and returns kScriptNotCalled.
     int pcall(int nargs, int nresults);
+    void flushConsoleCount();
 
     // Calls the global function `name` with no arguments in protected mode
     // for device; an error goes to onError when report is set.

@@ -1,7 +1,8 @@
-// Script states with their rights, the time limit, the memory cap and the
-// functions every script finds registered (in this order): setMenuName,
-// setMenuCaption, setMenuKind, setMenuIcon, setID, setSize, setColor,
-// setTurnable, setName, addInput, addInputLeft/Right/Top/Bottom, addOutput,
+// Script states with their rights, the time limit and the frame budget, the
+// memory caps, the loaders that refuse precompiled chunks and the functions
+// every script finds registered (in this order): setMenuName, setMenuCaption,
+// setMenuKind, setMenuIcon, setID, setSize, setColor, setTurnable, setName,
+// addInput, addInputLeft/Right/Top/Bottom, addOutput,
 // addOutputLeft/Right/Top/Bottom, setMouseSensitive, getData, setData,
 // getChannel, setChannel, connectTCP, sendTCP, closeTCP, console.
 #include "circuit/LuaScriptApi.h"
@@ -9,7 +10,6 @@
 #include "circuit/Device.h"
 #include "circuit/LuaDraft.h"
 #include "circuit/LuaPatterns.h"
-#include "circuit/ScriptSockets.h"
 #include "circuit/WirelessChannels.h"
 
 #include "platform/DebugLog.h"
@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -32,26 +33,50 @@ namespace {
 
 struct TScriptMemory {
     size_t used = 0;
-    size_t cap = 0;   // 0: no cap
+    size_t cap = 0;   // 0: no cap (full rights)
+    int rights = TLuaDraft::rightsFull;
+    lua_State* L = nullptr;   // the state's main thread
 };
 
-// Calls into scripts in progress; the memory cap only refuses while one runs,
+// Bytes held by every capped (restricted) state together.
+size_t restrictedInUse = 0;
+
+// Allocations from this size on also look at the clock (see the time limit).
+constexpr size_t kLargeAllocation = size_t(64) << 10;
+
+// Calls into scripts in progress; the memory caps only refuse while one runs,
 // where the error is caught (outside, a refusal would end the program).
 int callDepth = 0;
+
+TScriptMemory& memoryOf(lua_State* L)
+{
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return *static_cast<TScriptMemory*>(ud);
+}
+
+// See the time limit below.
+void checkDeadlineOnLargeAllocation(lua_State* L);
 
 void* scriptAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
 {
     auto* mem = static_cast<TScriptMemory*>(ud);
+    const size_t before = std::min(mem->used, osize);
     if (nsize == 0) {
         std::free(ptr);
-        mem->used -= std::min(mem->used, osize);
+        mem->used -= before;
+        if (mem->cap) restrictedInUse -= std::min(restrictedInUse, before);
         return nullptr;
     }
-    if (mem->cap && callDepth > 0 && nsize > osize && mem->used - std::min(mem->used, osize) + nsize > mem->cap)
-        return nullptr;
+    if (mem->cap && callDepth > 0 && nsize > before) {
+        const size_t grow = nsize - before;
+        if (mem->used + grow > mem->cap || restrictedInUse + grow > TLuaDraft::kRestrictedMemoryTotal) return nullptr;
+    }
+    if (nsize >= kLargeAllocation && mem->L) checkDeadlineOnLargeAllocation(mem->L);
     void* p = std::realloc(ptr, nsize);
     if (!p) return nullptr;
-    mem->used = mem->used - std::min(mem->used, osize) + nsize;
+    mem->used = mem->used - before + nsize;
+    if (mem->cap) restrictedInUse = restrictedInUse - std::min(restrictedInUse, before) + nsize;
     return p;
 }
 
@@ -65,6 +90,10 @@ int atPanic(lua_State* L)
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point callDeadline;
+// Time the calls into carried scripts took since the frame began.
+Clock::duration frameSpent{};
+// The last call began with less than half of the frame's budget left.
+bool lastCallShortened = false;
 // Instructions between two looks at the clock.
 constexpr int kHookCount = 10000;
 
@@ -83,14 +112,38 @@ void limitHook(lua_State* L, lua_Debug* ar)
     luaL_error(L, "%s", TLuaDraft::kTooLong);
 }
 
-// ---- texts and numbers ----------------------------------------------------------------
+// The hook looks at the clock every kHookCount instructions, but a single
+// instruction can be costly when it makes a large string or table. So a large
+// allocation looks too, and once the call's time is up the hook fires at the
+// next instruction.
+void checkDeadlineOnLargeAllocation(lua_State* L)
+{
+    if (callDepth > 0 && Clock::now() >= callDeadline) lua_sethook(L, limitHook, LUA_MASKCOUNT, 1);
+}
 
-std::string checkText(lua_State* L, int arg)
+// Milliseconds left of the running call, at least 1 and at most atMost
+// (atMost outside a limited call).
+int callMsLeft(int atMost)
+{
+    if (callDepth == 0) return atMost;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(callDeadline - Clock::now()).count();
+    return int(std::clamp<int64_t>(left, 1, atMost));
+}
+
+// ---- arguments ----------------------------------------------------------------------
+// A Lua error is a longjmp, which skips the destructors of C++ objects alive
+// at that point. So every registered function checks all its arguments and
+// that a type is loading first, and builds strings and objects only after
+// that, when nothing can raise any more.
+
+std::string_view checkBytes(lua_State* L, int arg)
 {
     size_t len = 0;
     const char* s = luaL_checklstring(L, arg, &len);
-    return Latin1ToUtf8(std::string(s, len));
+    return {s, len};
 }
+
+std::string utf8(std::string_view bytes) { return Latin1ToUtf8(std::string(bytes)); }
 
 int checkInt(lua_State* L, int arg) { return ScriptInt(luaL_checknumber(L, arg)); }
 
@@ -105,8 +158,9 @@ TLuaDraft& current(lua_State* L)
 // setMenuName, setMenuCaption, setMenuKind, setID: a text field of the type.
 template <auto Field> int fSetText(lua_State* L)
 {
-    const std::string text = checkText(L, 1);
-    current(L).*Field = text;
+    const std::string_view text = checkBytes(L, 1);
+    TLuaDraft& d = current(L);
+    d.*Field = utf8(text);
     return 0;
 }
 // setMenuIcon, setTurnable, setMouseSensitive: a number field of the type.
@@ -142,9 +196,10 @@ int fSetColor(lua_State* L)
 }
 int fSetName(lua_State* L)
 {
-    const std::string name = checkText(L, 1);
-    current(L).Name = name;
-    if (LuaCurrentDevice) LuaCurrentDevice->_n = name;
+    const std::string_view name = checkBytes(L, 1);
+    TLuaDraft& d = current(L);
+    d.Name = utf8(name);
+    if (LuaCurrentDevice) LuaCurrentDevice->_n = d.Name;
     return 0;
 }
 
@@ -173,10 +228,10 @@ TPinLists roomForPin(lua_State* L, TLuaDraft& d, bool output)
 // addInput, addOutput: caption, x, y, inv (a stored position).
 template <bool Output> int fAddPin(lua_State* L)
 {
-    const std::string cap = checkText(L, 1);
+    const std::string_view cap = checkBytes(L, 1);
     const int x = pinCoord(L, 2), y = pinCoord(L, 3), inv = checkInt(L, 4);
     TPinLists p = roomForPin(L, current(L), Output);
-    p.cap.push_back(cap);
+    p.cap.push_back(utf8(cap));
     p.x.push_back(x);
     p.y.push_back(y);
     p.inv.push_back(inv);
@@ -185,14 +240,14 @@ template <bool Output> int fAddPin(lua_State* L)
 // addInputLeft ... addOutputBottom: caption, place on the side, inv.
 template <bool Output, int Side> int fAddPinOnSide(lua_State* L)
 {
-    const std::string cap = checkText(L, 1);
+    const std::string_view cap = checkBytes(L, 1);
     const int index = pinCoord(L, 2), inv = checkInt(L, 3);
     TLuaDraft& d = current(L);
     TPinLists p = roomForPin(L, d, Output);
     if (Output)
-        d._AddConOutput(index, cap, Side);
+        d._AddConOutput(index, utf8(cap), Side);
     else
-        d._AddConInput(index, cap, Side);
+        d._AddConInput(index, utf8(cap), Side);
     p.inv.push_back(inv);
     return 0;
 }
@@ -224,66 +279,54 @@ int fSetChannel(lua_State* L)
     return 0;
 }
 
-int nextSocketHandle = 1;
+// A connection attempt (name lookup and connect) gives up after this; a
+// carried script's attempt also ends with its call's time.
+constexpr int kConnectTimeoutMs = 3000;
+// A send waits at most this long for room.
+constexpr int kSendTimeoutMs = 250;
 
 int fConnectTCP(lua_State* L)
 {
-    size_t len = 0;
-    const char* host = luaL_checklstring(L, 1, &len);
+    const std::string_view host = checkBytes(L, 1);
     const int port = checkInt(L, 2);
     TLuaDraft& d = current(L);
-    if (LuaTestMode) {
-        lua_pushinteger(L, 0);
-        return 1;
+    int handle = 0;
+    if (!LuaTestMode && d.socketRoom()) {
+        const bool restricted = d.rights() == TLuaDraft::rightsRestricted;
+        const int timeoutMs = restricted ? callMsLeft(kConnectTimeoutMs) : kConnectTimeoutMs;
+        const auto reach = restricted ? TTcpSocket::reachLoopback : TTcpSocket::reachAny;
+        if (TTcpSocketPtr s = TTcpSocket::ConnectTo(std::string(host), port, timeoutMs, reach))
+            handle = d.keepSocket(std::move(s));
     }
-    const int fd = ScriptConnectTCP(std::string(host, len), port, d.rights() == TLuaDraft::rightsRestricted);
-    if (fd < 0) {
-        lua_pushinteger(L, 0);
-        return 1;
-    }
-    // Handles count up and skip 0 and any still in use.
-    int handle = nextSocketHandle;
-    while (handle <= 0 || d.sockets.count(handle)) handle = handle <= 0 ? 1 : handle + 1;
-    nextSocketHandle = handle == std::numeric_limits<int>::max() ? 1 : handle + 1;
-    d.sockets[handle] = fd;
     lua_pushinteger(L, handle);
     return 1;
 }
 int fSendTCP(lua_State* L)
 {
     const int handle = checkInt(L, 1);
-    size_t len = 0;
-    const char* text = luaL_checklstring(L, 2, &len);
+    const std::string_view text = checkBytes(L, 2);
     TLuaDraft& d = current(L);
     auto it = d.sockets.find(handle);
-    if (LuaTestMode || it == d.sockets.end()) {
-        lua_pushinteger(L, 0);
-        return 1;
+    int sent = 0;
+    if (!LuaTestMode && it != d.sockets.end()) {
+        sent = it->second->SendWithin(text.data(), text.size(), kSendTimeoutMs);
+        if (sent < 0) d.closeSocket(handle);
     }
-    const int r = ScriptSendTCP(it->second, std::string(text, len));
-    if (r < 0) {
-        ScriptCloseTCP(it->second);
-        d.sockets.erase(it);
-    }
-    lua_pushinteger(L, r == 1 ? 1 : 0);
+    lua_pushinteger(L, sent == 1 ? 1 : 0);
     return 1;
 }
 int fCloseTCP(lua_State* L)
 {
     const int handle = checkInt(L, 1);
     TLuaDraft& d = current(L);
-    if (LuaTestMode) return 0;
-    auto it = d.sockets.find(handle);
-    if (it == d.sockets.end()) return 0;
-    ScriptCloseTCP(it->second);
-    d.sockets.erase(it);
+    if (!LuaTestMode) d.closeSocket(handle);
     return 0;
 }
 int fConsole(lua_State* L)
 {
-    const std::string text = checkText(L, 1);
+    const std::string_view text = checkBytes(L, 1);
     TLuaDraft& d = current(L);
-    if (!LuaTestMode && !text.empty()) DebugLog("lua draft '" + d._name + "': " + text);
+    if (!LuaTestMode && !text.empty()) d.consoleLine(text);
     return 0;
 }
 
@@ -320,22 +363,82 @@ const luaL_Reg kScriptFunctions[] = {
 
 // ---- libraries --------------------------------------------------------------------------
 
-// loadstring for restricted scripts: text only. A precompiled chunk is not
+// loadstring for every script: text only. A precompiled chunk is not
 // checked by Lua 5.1 and could break the interpreter's memory.
-int safeLoadString(lua_State* L)
+int textLoadString(lua_State* L)
 {
     size_t len = 0;
     const char* s = luaL_checklstring(L, 1, &len);
     const char* name = luaL_optstring(L, 2, s);
-    if (len > 0 && s[0] == LUA_SIGNATURE[0]) {
-        lua_pushnil(L);
-        lua_pushliteral(L, "precompiled chunks are not allowed");
-        return 2;
-    }
-    if (luaL_loadbuffer(L, s, len, name) == 0) return 1;
+    if (LoadScriptText(L, s, len, name) == 0) return 1;
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
+}
+
+// load(reader [, name]) for scripts with full rights: the pieces the reader
+// returns are joined first, then loaded as text.
+int textLoad(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    lua_settop(L, 2);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (;;) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+        if (lua_objlen(L, -1) == 0) {
+            lua_pop(L, 1);
+            break;
+        }
+        luaL_addvalue(&b);
+    }
+    luaL_pushresult(&b);
+    size_t len = 0;
+    const char* text = lua_tolstring(L, -1, &len);
+    if (LoadScriptText(L, text, len, name) == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// loadfile and dofile for scripts with full rights: as Lua's own (a first
+// line starting with "#" is skipped), but the file must hold text.
+int textLoadFileAt(lua_State* L, int arg)
+{
+    const char* path = luaL_checkstring(L, arg);
+    lua_pushfstring(L, "@%s", path);
+    TBank bank;
+    if (!LoadBank(path, bank)) {
+        lua_pushfstring(L, "cannot open %s", path);
+        return LUA_ERRFILE;
+    }
+    std::string_view text(reinterpret_cast<const char*>(bank.data()), bank.size());
+    if (!text.empty() && text[0] == '#') {
+        const size_t eol = text.find('\n');
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol);
+    }
+    return LoadScriptText(L, text.data(), text.size(), lua_tostring(L, -1));
+}
+int textLoadFile(lua_State* L)
+{
+    if (textLoadFileAt(L, 1) == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+int textDoFile(lua_State* L)
+{
+    lua_settop(L, 1);
+    if (textLoadFileAt(L, 1) != 0) lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - 2;
 }
 
 void openLibrary(lua_State* L, lua_CFunction open, const char* name)
@@ -421,6 +524,12 @@ int openLibraries(lua_State* L)
     lua_settop(L, 0);
     if (rights == TLuaDraft::rightsFull) {
         luaL_openlibs(L);
+        lua_pushcfunction(L, textLoadFile);
+        lua_setglobal(L, "loadfile");
+        lua_pushcfunction(L, textDoFile);
+        lua_setglobal(L, "dofile");
+        lua_pushcfunction(L, textLoad);
+        lua_setglobal(L, "load");
     } else {
         openLibrary(L, luaopen_base, "");
         openLibrary(L, luaopen_table, LUA_TABLIBNAME);
@@ -437,13 +546,13 @@ int openLibraries(lua_State* L)
         lua_setglobal(L, LUA_OSLIBNAME);
         lua_pop(L, 1);
         for (const char* gone : {"dofile", "loadfile", "load", "require", "module", "newproxy"}) clearGlobal(L, gone);
-        lua_pushcfunction(L, safeLoadString);
-        lua_setglobal(L, "loadstring");
         OpenBoundedStringFunctions(L);
         // Without newproxy no userdata with a finalizer can be made, so no
         // script code runs while the collector works outside a call.
         if (rights == TLuaDraft::rightsTest) addTestStubs(L);
     }
+    lua_pushcfunction(L, textLoadString);
+    lua_setglobal(L, "loadstring");
     for (const luaL_Reg& f : kScriptFunctions) {
         lua_pushcfunction(L, f.func);
         lua_setglobal(L, f.name);
@@ -464,12 +573,14 @@ int32_t ScriptInt(double value)
 lua_State* NewScriptState(int rights)
 {
     auto* mem = new TScriptMemory;
+    mem->rights = rights;
     if (rights != TLuaDraft::rightsFull) mem->cap = TLuaDraft::kRestrictedMemory;
     lua_State* L = lua_newstate(scriptAlloc, mem);
     if (!L) {
         delete mem;
         return nullptr;
     }
+    mem->L = L;
     lua_atpanic(L, atPanic);
     if (lua_cpcall(L, openLibraries, &rights) != 0) {
         DebugLog("Cannot prepare a Lua state: " + ScriptErrorText(L));
@@ -481,16 +592,60 @@ lua_State* NewScriptState(int rights)
     return L;
 }
 
+int64_t LuaCallLimitMs = TLuaDraft::kMaxCallMs;
+int64_t LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+
+void StartScriptFrame() { frameSpent = Clock::duration::zero(); }
+
 int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
 {
     const Clock::time_point outerDeadline = callDeadline;
-    if (callDepth == 0) callDeadline = Clock::now() + std::chrono::milliseconds(TLuaDraft::kMaxCallMs);
+    // The frame's budget holds for the calls into carried scripts.
+    const bool budgeted = callDepth == 0 && memoryOf(L).rights == TLuaDraft::rightsRestricted;
+    Clock::time_point start;
+    if (callDepth == 0) {
+        start = Clock::now();
+        Clock::duration limit = std::chrono::milliseconds(LuaCallLimitMs);
+        lastCallShortened = false;
+        if (budgeted) {
+            const Clock::duration budget = std::chrono::milliseconds(LuaFrameBudgetMs);
+            const Clock::duration left = budget - frameSpent;
+            if (left <= Clock::duration::zero()) {
+                lua_pop(L, nargs + 1);
+                lua_pushstring(L, kFrameSpent);
+                return kScriptNotCalled;
+            }
+            lastCallShortened = left < budget / 2;
+            limit = std::min(limit, left);
+        }
+        callDeadline = start + limit;
+    }
     lua_sethook(L, limitHook, LUA_MASKCOUNT, kHookCount);
     ++callDepth;
     const int r = lua_pcall(L, nargs, nresults, errfunc);
     --callDepth;
-    if (callDepth == 0) callDeadline = outerDeadline;
+    if (callDepth == 0) {
+        if (budgeted) frameSpent += Clock::now() - start;
+        callDeadline = outerDeadline;
+    }
     return r;
+}
+
+bool ScriptLastCallShortened() { return lastCallShortened; }
+
+int LoadScriptText(lua_State* L, const char* text, size_t len, const char* chunkName)
+{
+    if (len > 0 && text[0] == LUA_SIGNATURE[0]) {
+        lua_pushliteral(L, "precompiled chunks are not allowed");
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbuffer(L, text, len, chunkName);
+}
+
+void PushRawGlobal(lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
 }
 
 std::string ScriptErrorText(lua_State* L)
@@ -512,18 +667,15 @@ void PushScriptText(lua_State* L, const std::string& utf8)
 void CloseScriptState(lua_State* L)
 {
     if (!L) return;
-    void* ud = nullptr;
-    lua_getallocf(L, &ud);
+    TScriptMemory* mem = &memoryOf(L);
     lua_close(L);
-    delete static_cast<TScriptMemory*>(ud);
+    if (mem->cap) restrictedInUse -= std::min(restrictedInUse, mem->used);
+    delete mem;
 }
 
-size_t ScriptMemoryInUse(lua_State* L)
-{
-    void* ud = nullptr;
-    lua_getallocf(L, &ud);
-    return ud ? static_cast<TScriptMemory*>(ud)->used : 0;
-}
+size_t ScriptMemoryInUse(lua_State* L) { return memoryOf(L).used; }
+
+size_t RestrictedScriptMemoryInUse() { return restrictedInUse; }
 
 void ScriptCheckDeadline(lua_State* L)
 {
@@ -533,7 +685,9 @@ void ScriptCheckDeadline(lua_State* L)
 
 size_t ScriptMemoryCap(lua_State* L)
 {
-    void* ud = nullptr;
-    lua_getallocf(L, &ud);
-    return ud ? static_cast<TScriptMemory*>(ud)->cap : 0;
+    const TScriptMemory& mem = memoryOf(L);
+    if (!mem.cap) return 0;
+    // What the state may grow to under its own cap and the one of all restricted states.
+    const size_t othersRoom = TLuaDraft::kRestrictedMemoryTotal - std::min(TLuaDraft::kRestrictedMemoryTotal, restrictedInUse);
+    return std::min(mem.cap, mem.used + othersRoom);
 }

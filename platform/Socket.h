@@ -1,6 +1,7 @@
-// TCP over IPv4 for the wireless channels: a listening socket, connections,
-// all of them non-blocking so that the program's one thread never waits on
-// the network longer than a connect's time limit.
+// TCP for the wireless channels (IPv4) and the connections of scripts: a
+// listening socket, connections, all of them non-blocking so that the
+// program's one thread never waits on the network longer than a connect's or
+// a send's time limit.
 //
 // A TTcpSocket owns its descriptor and closes it when it goes. Sending never
 // raises SIGPIPE (MSG_NOSIGNAL); what the kernel does not take at once waits
@@ -31,6 +32,14 @@ public:
     // on any failure, including the time limit.
     static TTcpSocketPtr Connect(const std::string& host, int port, int timeoutMS);
 
+    // Where ConnectTo may go: an IPv4 address (Connect), any address, or only
+    // this machine's loopback addresses (127.0.0.0/8, ::1), with no name but
+    // "localhost" looked up.
+    enum TReach { reachIPv4, reachAny, reachLoopback };
+    // Connect with a choice of reach. The two script reaches log no failure
+    // (a script may try often) except an address outside the loopback.
+    static TTcpSocketPtr ConnectTo(const std::string& host, int port, int timeoutMS, TReach reach);
+
     ~TTcpSocket();
     TTcpSocket(const TTcpSocket&) = delete;
     TTcpSocket& operator=(const TTcpSocket&) = delete;
@@ -43,6 +52,11 @@ public:
     // Errors close the connection (Connected() turns false); nothing is
     // reported to the caller.
     void Send(const void* data, size_t size);
+    // Sends all bytes at once, waiting at most timeoutMS for room, without
+    // the outgoing buffer. 1 when all were sent; 0 when they could not be sent
+    // in time (the connection stays); -1 when the connection is closed or
+    // broke (it is closed then).
+    int SendWithin(const void* data, size_t size, int timeoutMS);
     // Sends what waits in the outgoing buffer.
     void Flush();
     // Reads without waiting at most maxBytes of what has arrived and appends

@@ -11,9 +11,12 @@
 #include "circuit/Device.h"
 #include "circuit/LuaScriptApi.h"
 #include "circuit/WirelessChannels.h"
+#include "circuit/WireComplex.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
 #include <arpa/inet.h>
@@ -44,14 +47,14 @@ function noClick() end
 struct TListener {
     int fd = -1;
     int port = 0;
-    TListener()
+    explicit TListener(int backlog = 4)
     {
         fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd, 4);
+        listen(fd, backlog);
         socklen_t len = sizeof a;
         getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
@@ -94,14 +97,19 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < maxChannels; ++i) WirelessChannelsWritten[i] = 0;
+        StartScriptFrame();
     }
+    // A type loaded in a frame of its own.
     std::shared_ptr<TLuaDraft> make(const std::string& src, int rights = TLuaDraft::rightsFull)
     {
+        StartScriptFrame();
         return TLuaDraft::Create(src, rights);
     }
-    // Runs one step of a single device with the given inputs; returns the outputs.
+    // Runs one step of a single device with the given inputs, in a frame of
+    // its own; returns the outputs.
     static std::vector<int> run(TLuaDraft& t, std::vector<int> in, TDevice* device = nullptr)
     {
+        StartScriptFrame();
         std::vector<int> out(size_t(t.countOutputs()), 7);
         t.Update(in, out, device);
         return out;
@@ -174,28 +182,31 @@ TEST_F(LuaDraftTest, EveryFunctionChecksItsArguments)
         {"setMenuName()", "bad argument #1 to 'setMenuName' (string expected, got no value)"},
         {"setMenuCaption({})", "bad argument #1 to 'setMenuCaption' (string expected, got table)"},
         {"setMenuKind()", "bad argument #1 to 'setMenuKind'"},
-        {"setMenuIcon('x')", "bad argument #1 to 'setMenuIcon' (number expected, got string)"},
+        {"setMenuIcon('an icon that is no number')", "bad argument #1 to 'setMenuIcon' (number expected, got string)"},
         {"setID()", "bad argument #1 to 'setID'"},
         {"setSize(1)", "bad argument #2 to 'setSize' (number expected, got no value)"},
         {"setColor(1, 2)", "bad argument #3 to 'setColor'"},
         {"setTurnable()", "bad argument #1 to 'setTurnable'"},
         {"setName()", "bad argument #1 to 'setName'"},
-        {"addInput('a', 1, 2)", "bad argument #4 to 'addInput'"},
-        {"addInputLeft('a', 1)", "bad argument #3 to 'addInputLeft'"},
+        // A text argument before the wrong one is longer than a string keeps
+        // inline, so that a string left alive by the error would be seen.
+        {"addInput('a caption of some length', 1, 2)", "bad argument #4 to 'addInput'"},
+        {"addInputLeft('a caption of some length', 1)", "bad argument #3 to 'addInputLeft'"},
         {"addInputRight(nil, 1, 0)", "bad argument #1 to 'addInputRight'"},
-        {"addInputTop('a', 'b', 0)", "bad argument #2 to 'addInputTop'"},
-        {"addInputBottom('a')", "bad argument #2 to 'addInputBottom'"},
-        {"addOutput('a', 1)", "bad argument #3 to 'addOutput'"},
+        {"addInputTop('a caption of some length', 'b', 0)", "bad argument #2 to 'addInputTop'"},
+        {"addInputBottom('a caption of some length')", "bad argument #2 to 'addInputBottom'"},
+        {"addOutput('a caption of some length', 1)", "bad argument #3 to 'addOutput'"},
         {"addOutputLeft()", "bad argument #1 to 'addOutputLeft'"},
-        {"addOutputRight('a', 0)", "bad argument #3 to 'addOutputRight'"},
-        {"addOutputTop('a', {}, 0)", "bad argument #2 to 'addOutputTop'"},
-        {"addOutputBottom('a', 0)", "bad argument #3 to 'addOutputBottom'"},
+        {"addOutputRight('a caption of some length', 0)", "bad argument #3 to 'addOutputRight'"},
+        {"addOutputTop('a caption of some length', {}, 0)", "bad argument #2 to 'addOutputTop'"},
+        {"addOutputBottom('a caption of some length', 0)", "bad argument #3 to 'addOutputBottom'"},
         {"setMouseSensitive()", "bad argument #1 to 'setMouseSensitive'"},
         {"setData()", "bad argument #1 to 'setData'"},
         {"getChannel()", "bad argument #1 to 'getChannel'"},
-        {"setChannel('x')", "bad argument #1 to 'setChannel'"},
-        {"connectTCP('localhost')", "bad argument #2 to 'connectTCP'"},
+        {"setChannel('a channel that is no number')", "bad argument #1 to 'setChannel'"},
+        {"connectTCP('a.host.name.of.some.length')", "bad argument #2 to 'connectTCP'"},
         {"sendTCP(1)", "bad argument #2 to 'sendTCP'"},
+        {"sendTCP('no handle at all, but text', 'a text of some length')", "bad argument #1 to 'sendTCP'"},
         {"closeTCP()", "bad argument #1 to 'closeTCP'"},
         {"console()", "bad argument #1 to 'console'"},
     };
@@ -548,20 +559,33 @@ TEST_F(LuaDraftTest, ARunawayCallIsStoppedAndTheTypeGoesOn)
         EXPECT_EQ(run(*t, {}), std::vector<int>{0}) << c.update;
         EXPECT_EQ(run(*t, {}), std::vector<int>{0}) << c.update;
         EXPECT_EQ(log.count(TLuaDraft::kTooLong), 1u) << c.update << log.text();
-        // The third stop in a row suspends the type: its script is not called again.
+        // The third stop suspends the type: its script is not called again.
         EXPECT_FALSE(t->suspended());
         run(*t, {});
         EXPECT_TRUE(t->suspended());
-        EXPECT_TRUE(log.contains("Lua device ''(loop) is stopped: it ran too long 3 times in a row"));
+        EXPECT_TRUE(log.contains("Lua device ''(loop) is stopped: it ran too long 3 times in its last 20 calls"));
         EXPECT_EQ(run(*t, {}), std::vector<int>{0});
         EXPECT_EQ(globalText(t->luaState(), "calls"), "4") << c.update;
     }
-    // A call that returns in time ends the run of stops.
-    auto u = make("n = 0\nfunction init() setID('$some') end\n"
-                  "function update() n = n + 1 if n % 2 == 0 then while true do end end end");
-    ASSERT_TRUE(u);
-    for (int i = 0; i < 6; ++i) run(*u, {});
-    EXPECT_FALSE(u->suspended());
+    // Calls that return in time between the stops do not save a type that is
+    // stopped again and again: 3 stops within its last 20 calls suspend it.
+    struct Pattern {
+        int every;        // every n-th call loops
+        int callsToStop;  // calls until the type is suspended (0: never within 60)
+    } patterns[] = {{2, 6}, {3, 9}, {7, 21}, {9, 27}, {10, 0}};
+    LuaCallLimitMs = 20;
+    for (const auto& p : patterns) {
+        auto u = make("n = 0\nfunction init() setID('$some') end\nfunction update() n = n + 1 if n % " +
+                      std::to_string(p.every) + " == 0 then while true do end end end");
+        ASSERT_TRUE(u);
+        int calls = 0;
+        while (calls < 60 && !u->suspended()) {
+            run(*u, {});
+            ++calls;
+        }
+        EXPECT_EQ(u->suspended() ? calls : 0, p.callsToStop) << "every " << p.every;
+    }
+    LuaCallLimitMs = TLuaDraft::kMaxCallMs;
     // Loading and the test run are limited too.
     EXPECT_FALSE(make("while true do end"));
     EXPECT_TRUE(log.contains(std::string("luaError2: ")));
@@ -730,4 +754,208 @@ TEST_F(LuaDraftTest, AHostileBoardLoadsAndDoesNothingHarmful)
     EXPECT_FALSE(FileExists(marker));
     EXPECT_TRUE(log.contains("attempt to call field 'execute' (a nil value)]!"));
     EXPECT_TRUE(log.contains(TLuaDraft::kTooLong));
+}
+
+// ---- limits for every script and for carried ones together ------------------------------------
+
+TEST_F(LuaDraftTest, NoLoadAcceptsAPrecompiledChunk)
+{
+    lua_State* dumper = luaL_newstate();
+    ASSERT_EQ(luaL_loadstring(dumper, "function init() setID('$dump') end"), 0);
+    std::string dump;
+    lua_dump(
+        dumper,
+        [](lua_State*, const void* p, size_t n, void* ud) {
+            static_cast<std::string*>(ud)->append(static_cast<const char*>(p), n);
+            return 0;
+        },
+        &dump);
+    lua_close(dumper);
+    ASSERT_EQ(dump[0], '\x1b');
+    const std::string asText = Latin1ToUtf8(dump);
+    for (int rights : {TLuaDraft::rightsFull, TLuaDraft::rightsRestricted}) {
+        log.clear();
+        EXPECT_FALSE(make(asText, rights));
+        EXPECT_TRUE(log.contains("luaError: precompiled chunks are not allowed")) << log.text();
+    }
+    TLuaDraft tried;
+    std::string error;
+    EXPECT_EQ(tried.TestCode(asText, error), 0);
+    EXPECT_EQ(error, "precompiled chunks are not allowed");
+
+    // Inside a script: loadstring for every script, load, loadfile and dofile
+    // for full rights; text still loads through each of them.
+    const std::string file = std::string(QV_TEST_TMP) + "/lua_dumped_chunk";
+    const std::string script = "function init() setID('$loads') end\n"
+                               "local dump = string.dump(function() return 1 end)\n"
+                               "a = loadstring(dump) == nil and loadstring('return 2')() == 2\n"
+                               "if load then\n"
+                               "  local once = dump\n"
+                               "  b = load(function() local s = once once = nil return s end) == nil\n"
+                               "  local f = io.open('" + file + "', 'wb') f:write(dump) f:close()\n"
+                               "  c = loadfile('" + file + "') == nil and not pcall(dofile, '" + file + "')\n"
+                               "  f = io.open('" + file + "', 'wb') f:write('#!/bin/lua\\nreturn 3') f:close()\n"
+                               "  c = c and dofile('" + file + "') == 3\n"
+                               "else b, c = true, true end";
+    for (int rights : {TLuaDraft::rightsFull, TLuaDraft::rightsRestricted}) {
+        auto t = make(script, rights);
+        ASSERT_TRUE(t) << log.text();
+        lua_State* L = t->luaState();
+        for (const char* name : {"a", "b", "c"}) {
+            lua_getglobal(L, name);
+            EXPECT_TRUE(lua_toboolean(L, -1)) << name << " with rights " << rights;
+            lua_pop(L, 1);
+        }
+    }
+}
+
+TEST_F(LuaDraftTest, CarriedScriptsShareOneBudgetPerFrameAndSkippedOnesKeepTheirOutputs)
+{
+    // The first device loops from its second call on; the second toggles.
+    auto hog = make("n = 0\nfunction init() setID('$hog') setMenuName('hog') addOutput('', 1, 0, 0) end\n"
+                    "function update() n = n + 1 if n > 1 then while true do end end return 1 end",
+                    TLuaDraft::rightsRestricted);
+    auto toggle = make("n = 0\nfunction init() setID('$toggle') setMenuName('toggle') addOutput('', 1, 0, 0) end\n"
+                       "function update() n = n + 1 return n % 2 == 1 end",
+                       TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(hog && toggle);
+    TTestBoard tb;
+    TDevice* h = tb.place(hog, 0, 0);
+    TDevice* t = tb.place(toggle, 4, 0);
+    TWireComplex* hq = tb.net();
+    TWireComplex* tq = tb.net();
+    TTestBoard::out(h, 0, hq);
+    TTestBoard::out(t, 0, tq);
+    StartScriptFrame();
+    tb.step();
+    EXPECT_EQ(tq->GetState, 1);
+    for (int frame = 0; frame < 2; ++frame) {
+        StartScriptFrame();
+        tb.step();
+        // Not called: the toggle's output stays 1 instead of turning 0.
+        EXPECT_EQ(tq->GetState, 1) << frame;
+        EXPECT_EQ(globalText(toggle->luaState(), "n"), "1") << frame;
+    }
+    EXPECT_EQ(log.count("Lua device ''(toggle) was skipped: the scripts of this frame used up their time"), 1u)
+        << log.text();
+    // A script with full rights is not part of the budget.
+    auto own = make("n = 0\nfunction init() setID('$own') addOutput('', 1, 0, 0) end\n"
+                    "function update() n = n + 1 return 1 end");
+    ASSERT_TRUE(own);
+    StartScriptFrame();
+    tb.step();
+    EXPECT_EQ(run(*own, {}), std::vector<int>{1});
+    // Once the hog is suspended, the toggle runs again in every frame.
+    while (!hog->suspended()) {
+        StartScriptFrame();
+        tb.step();
+    }
+    StartScriptFrame();
+    tb.step();
+    EXPECT_EQ(globalText(toggle->luaState(), "n"), "2");
+}
+
+TEST_F(LuaDraftTest, RestrictedStatesShareOneMemoryCap)
+{
+    // Memory alone is tested: time is no limit here.
+    LuaCallLimitMs = LuaFrameBudgetMs = 60000;
+    std::vector<std::shared_ptr<TLuaDraft>> types;
+    int full = 0;
+    for (int i = 0; i < 6; ++i) {
+        types.push_back(make("function init() setID('$mem" + std::to_string(i) +
+                                 "') addOutput('', 1, 0, 0) end\n"
+                                 "function update() local mb = string.rep('x', 2^20) held = {}\n"
+                                 "for i = 1, 50 do held[i] = mb .. i end return 1 end",
+                             TLuaDraft::rightsRestricted));
+        ASSERT_TRUE(types.back());
+        if (run(*types.back(), {}) == std::vector<int>{1}) ++full;
+        EXPECT_LE(RestrictedScriptMemoryInUse(), TLuaDraft::kRestrictedMemoryTotal);
+    }
+    // Each would fit alone; together they do not.
+    EXPECT_GE(full, 4);
+    EXPECT_LT(full, 6);
+    EXPECT_TRUE(log.contains("not enough memory"));
+    // Memory of closed states is free for the others.
+    types[0].reset();
+    types[1].reset();
+    EXPECT_EQ(run(*types.back(), {}), std::vector<int>{1});
+    LuaCallLimitMs = TLuaDraft::kMaxCallMs;
+    LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+}
+
+TEST_F(LuaDraftTest, ConsoleLinesAreCutAndCountedPerSecond)
+{
+    int64_t now = 5000;
+    SetMilliSecsSource([&] { return now; });
+    auto t = make("function init() setID('$talk') setMenuName('talk') end\n"
+                  "function say(n, len) for i = 1, n do console(string.rep('y', len)) end end",
+                  TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(t);
+    lua_State* L = t->luaState();
+    auto say = [&](int n, int len) {
+        lua_getglobal(L, "say");
+        lua_pushinteger(L, n);
+        lua_pushinteger(L, len);
+        LuaCurrentDraft = t.get();
+        lua_call(L, 2, 0);
+        LuaCurrentDraft = nullptr;
+    };
+    say(1, 5000);
+    EXPECT_TRUE(log.contains("lua draft 'talk': " + std::string(TLuaDraft::kConsoleLineBytes, 'y') + "..."));
+    EXPECT_FALSE(log.contains(std::string(TLuaDraft::kConsoleLineBytes + 1, 'y')));
+    log.clear();
+    say(150, 3);
+    EXPECT_EQ(log.count("lua draft 'talk': yyy"), size_t(TLuaDraft::kConsoleLinesPerSecond - 1));
+    now += 1000;
+    say(1, 3);
+    EXPECT_TRUE(log.contains("lua draft 'talk': 51 more console lines in one second were not logged"));
+    EXPECT_EQ(log.count("lua draft 'talk': yyy"), size_t(TLuaDraft::kConsoleLinesPerSecond));
+    SetMilliSecsSource({});
+}
+
+TEST_F(LuaDraftTest, ConnectionsAreLimitedPerTypeAndForAllScripts)
+{
+    TListener listener(128);
+    const std::string port = std::to_string(listener.port);
+    auto connector = [&](int i) {
+        return make("function init() setID('$net" + std::to_string(i) + "') setMenuName('net" + std::to_string(i) +
+                        "') end\nfunction go(n) local got = 0 for i = 1, n do if connectTCP('127.0.0.1', " + port +
+                        ") ~= 0 then got = got + 1 end end return got end",
+                    TLuaDraft::rightsRestricted);
+    };
+    auto go = [&](TLuaDraft& t, int n) {
+        lua_State* L = t.luaState();
+        lua_getglobal(L, "go");
+        lua_pushinteger(L, n);
+        LuaCurrentDraft = &t;
+        lua_call(L, 1, 1);
+        LuaCurrentDraft = nullptr;
+        const int got = int(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return got;
+    };
+    auto first = connector(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(go(*first, 12), TLuaDraft::kMaxTypeSockets);
+    EXPECT_EQ(log.count("Lua device ''(net0) cannot open more connections (at most 8 per type and 64 for all scripts)"),
+              1u);
+    // A connection closed by the script or by its peer frees its place.
+    first->closeSocket(first->sockets.begin()->first);
+    EXPECT_EQ(go(*first, 2), 1);
+    std::vector<int> peers;
+    for (int fd; (fd = listener.accept(100)) >= 0;) peers.push_back(fd);
+    for (int fd : peers) close(fd);
+    EXPECT_EQ(go(*first, 8), TLuaDraft::kMaxTypeSockets);
+    // Over all types at most 64.
+    std::vector<std::shared_ptr<TLuaDraft>> more;
+    int total = int(first->sockets.size());
+    for (int i = 1; i < 9; ++i) {
+        more.push_back(connector(i));
+        total += go(*more.back(), TLuaDraft::kMaxTypeSockets);
+    }
+    EXPECT_EQ(total, TLuaDraft::kMaxScriptSockets);
+    // Types that go free their connections.
+    more.clear();
+    auto late = connector(9);
+    EXPECT_EQ(go(*late, 1), 1);
 }

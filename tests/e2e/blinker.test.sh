@@ -11,18 +11,8 @@ main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(
 read -r wx wy < <(qv_window_pos "$main")
 sleep 2.5   # the new board's greeting picture fades out
 
-# Pixels of the lit lamp's colour inside the main window.
-lit_pixels() { qv_colour_pixels "shot$1" "#FF6464"; }
-min=999999 max=0
-for i in $(seq 1 16); do
-  n=$(lit_pixels "$i")
-  (( n < min )) && min=$n
-  (( n > max )) && max=$n
-  sleep 0.12
-done
-(( max > 100 )) || qv_fail "the lamp was never lit (at most $max lit pixels)"
-(( min < 20 )) || qv_fail "the lamp was never dark (at least $min lit pixels)"
+qv_expect_blinking shot "the blinking board"
 kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
 xdotool windowfocus "$main" key alt+F4 2>/dev/null || kill "$QV_PROGRAM_PID"
 qv_wait_exit 20 || qv_fail "quorvex did not end"
-echo "blinker: ok (lit pixels $min..$max)"
+echo "blinker: ok (lit pixels $QV_LIT_MIN..$QV_LIT_MAX)"

@@ -166,6 +166,31 @@ qv_wait_lamp() {
   qv_fail "the lamp at $2,$3 should be $([[ $1 == 1 ]] && echo lit || echo dark) after $4 (brightness $dark -> $now)"
 }
 
+# Opens file $1 through File > Open (Ctrl+O) of the main window $main.
+qv_open_through_dialog() {
+  xdotool windowfocus "$main" key ctrl+o
+  qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
+  sleep 1.5   # until its name field has the focus, even on a busy machine
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+}
+
+# Fails naming $2 unless the red lamp (#FF6464) is lit in some of 16
+# screenshots and dark in others (kept as $QV_E2E_DIR/$1<n>.png); sets
+# QV_LIT_MIN and QV_LIT_MAX to the fewest and most lit pixels seen.
+qv_expect_blinking() {
+  local n i
+  QV_LIT_MIN=999999 QV_LIT_MAX=0
+  for i in $(seq 1 16); do
+    n=$(qv_colour_pixels "$1$i" "#FF6464")
+    (( n < QV_LIT_MIN )) && QV_LIT_MIN=$n
+    (( n > QV_LIT_MAX )) && QV_LIT_MAX=$n
+    sleep 0.12
+  done
+  (( QV_LIT_MAX > 100 )) || qv_fail "$2: the lamp was never lit (at most $QV_LIT_MAX lit pixels)"
+  (( QV_LIT_MIN < 20 )) || qv_fail "$2: the lamp was never dark (at least $QV_LIT_MIN lit pixels)"
+}
+
 # Prints the id of the program's notice window (400 x 160) once it shows;
 # returns 1 when none shows within 5 seconds.
 qv_wait_notice() {

@@ -63,13 +63,11 @@ grep -qF "Error in lua device" "$out" && qv_fail "the script reported errors: $(
 
 # The hostile board: opened through the open dialog.
 cp "$(dirname "$QV_E2E_LIB")/data/hostile.qvx2" "$QV_E2E_DIR/hostile.qvx2"
-xdotool windowfocus "$main" key ctrl+o
-qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
-sleep 1.5
-xdotool type --delay 20 "$QV_E2E_DIR/hostile.qvx2"
-xdotool key Return
+qv_open_through_dialog "$QV_E2E_DIR/hostile.qvx2"
 qv_wait_window "hostile.qvx2" 20 >/dev/null || qv_fail "the hostile board did not open: $(tail -n 20 "$out")"
-qv_wait_log "attempt to index global 'io' (a nil value)]!"
+# Its click callback loops and takes the frame's script time, so its update
+# is skipped until the type is stopped.
+qv_wait_log "was skipped: the scripts of this frame used up their time"
 qv_wait_log "is stopped: it ran too long"
 # Still responsive: a new board opens at once.
 started=$(date +%s%N)

@@ -4,6 +4,7 @@
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
 #include "circuit/Lamps.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/Switches.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
@@ -58,6 +59,8 @@ void FuzzSetUp()
         add(TCounter::Create(n));
     }
     gBuiltIn = draftRegistry;
+    InstallScriptedTypeHooks();
+    LuaCallLimitMs = kScriptCallMs;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <string>
 
-// Installs an in-memory log (emptied by FuzzResetAfterInput) and registers
-// the built-in kinds. Every target's LLVMFuzzerInitialize (defined with it)
-// calls it once.
+// Longest one call into a script may run in a fuzz run.
+constexpr int kScriptCallMs = 50;
+
+// Installs an in-memory log (emptied by FuzzResetAfterInput), registers the
+// built-in kinds and the scripted-type hooks (carried scripts are built and
+// run, each call limited to kScriptCallMs). Every target's
+// LLVMFuzzerInitialize (defined with it) calls it once.
 void FuzzSetUp();
 // Writes the bytes to this process's scratch file (in $TMPDIR or /tmp) and
 // returns its path; suffix is appended to the name (".qvx2", ".ic").

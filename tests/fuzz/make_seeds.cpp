@@ -15,6 +15,7 @@
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/Lamps.h"
 #include "circuit/Packing.h"
 #include "circuit/Switches.h"
@@ -32,6 +33,13 @@ using namespace std::string_view_literals;
 namespace {
 
 std::string root;
+
+// A scripted two-input gate, the shape of the scripts boards carry.
+constexpr const char* kScriptedGate =
+    "function init() setID('$seedgate') setMenuName('gate') setSize(2, 3)\n"
+    "  addInputLeft('a', 0, 0) addInputLeft('b', 1, 0) addOutputRight('q', 0, 0) end\n"
+    "n = 0 function update(a, b) n = n + 1 setData(n) return a ~= b end\n"
+    "function close() end function onClick() end function whileClick() end function noClick() end\n";
 
 // Where a seed goes; the target's folder is made.
 std::string path(const std::string& target, const std::string& name)
@@ -138,6 +146,38 @@ void boards()
     auto withIC = sampleBoard(true);
     withIC->writeToFile(path("board", "ic.qvx2"), 1);
     withIC->writeToFile(path("board", "ic-plain.qvx"), 0);
+    // A board carrying a scripted gate, driven by the lever.
+    TTestBoard scripted;
+    auto gate = std::make_shared<TLuaDraft>();
+    gate->source = kScriptedGate;
+    gate->id = "$seedgate";
+    gate->_AddConInput(0, "a", TDraft::SIDE_LEFT);
+    gate->_AddConInput(1, "b", TDraft::SIDE_LEFT);
+    gate->_AddConOutput(0, "q", TDraft::SIDE_RIGHT);
+    TDevice* lever = place(scripted, TSwich::Create(1, 0, -1), 0, 0);
+    TDevice* g = scripted.place(gate, 4, 0);
+    TWireComplex* a = net(scripted, 1, 0, 3, 0);
+    TTestBoard::out(lever, 0, a);
+    TTestBoard::in(g, 0, a);
+    scripted.board->writeToFile(path("board", "script.qvx2"), 1);
+    scripted.board->deviceList.clear();
+}
+
+// Scripts as boards carry them: a gate, one using the string and table
+// functions, a coroutine, one that fails, one that loops.
+void scripts()
+{
+    put("script", "gate.lua", kScriptedGate);
+    put("script", "strings.lua",
+        "function init() setID('$s') addInputLeft('a', 0, 0) addOutputRight('q', 0, 0) end\n"
+        "t = {} function update(a) local s = string.format('%d-%s', #t, tostring(a))\n"
+        "table.insert(t, s:upper()) if #t > 4 then table.remove(t, 1) end\n"
+        "return s:find('%-(%a+)') ~= nil, string.gsub(s, '%d', 'x') end");
+    put("script", "coroutine.lua",
+        "co = coroutine.wrap(function() while true do coroutine.yield(1) end end)\n"
+        "function init() setID('$c') addOutput('q', 1, 0, 0) end function update() return co() end");
+    put("script", "error.lua", "function init() error('no') end function update() return nil + 1 end");
+    put("script", "loop.lua", "function init() setID('$l') end function update() while true do end end");
 }
 
 void ics()
@@ -218,6 +258,7 @@ int main(int argc, char** argv)
     root = argv[1];
     FuzzSetUp();
     boards();
+    scripts();
     ics();
     inis();
     languages();

@@ -1,15 +1,14 @@
 // wireless_board FILE: writes the board of the wireless end-to-end test: a
 // switch held by the K key drives a transmitter on channel 5, and a receiver
 // on channel 3 drives a red lamp. Each pair is joined by one wire.
+#include "BoardWriter.h"
+
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
 #include "circuit/Lamps.h"
 #include "circuit/Switches.h"
 #include "circuit/WireComplex.h"
 #include "circuit/WirelessChannels.h"
-#include "platform/DebugLog.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -28,20 +27,8 @@ void joined(TBoardEngine& board, const TDraftPtr& from, int fx, int fy, const TD
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: wireless_board FILE\n");
-        return 2;
-    }
-    TLog log;
-    SetCurrentLog(&log);
-    TBoardEnginePtr board = TBoardEngine::Create();
-    joined(*board, TSwich::Create(0, 0, 'K'), 2, 2, TWireless::Create(1, 5), 8, 2);
-    joined(*board, TWireless::Create(0, 3), 2, 8, TLed::Create(255, 100, 100), 8, 8);
-    const int ok = board->writeToFile(argv[1], 1);
-    board->Destroy();
-    if (ok != 1) {
-        std::fprintf(stderr, "cannot write %s\n%s", argv[1], log.debugData.c_str());
-        return 1;
-    }
-    return 0;
+    return WriteTestBoard(argc, argv, "wireless_board", [](TBoardEngine& board) {
+        joined(board, TSwich::Create(0, 0, 'K'), 2, 2, TWireless::Create(1, 5), 8, 2);
+        joined(board, TWireless::Create(0, 3), 2, 8, TLed::Create(255, 100, 100), 8, 8);
+    });
 }

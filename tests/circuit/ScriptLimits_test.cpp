@@ -1,0 +1,276 @@
+// Boards from strangers: whatever the scripts a board carries try, reading the
+// board and the frames after it stay within bounds of time, memory and
+// descriptors. One case per kind of attack, each a small board made here and
+// read through the board reader with the scripted-type hooks installed.
+#include "circuit/LuaDraft.h"
+
+#include "CircuitTestUtil.h"
+#include "FileTestSupport.h"
+
+#include "circuit/BoardEngine.h"
+#include "circuit/BoardFile.h"
+#include "circuit/Device.h"
+#include "circuit/LuaScriptApi.h"
+
+#include <gtest/gtest.h>
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Drains the sanitizer's quarantine, so that resident memory shows what is
+// held (absent without the sanitizer).
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
+namespace {
+
+constexpr double kMaxOpenCpuSeconds = 2.0;
+constexpr double kMaxFrameCpuSeconds = 0.150;
+constexpr size_t kMaxGrowth = size_t(512) << 20;
+constexpr int kMaxDescriptors = 100;
+// Frames run after the board was read, and the first of them that are not
+// measured: a script may set up its data in its first calls, and one large
+// allocation (an 8 MiB text) is a single step no limit can cut short.
+constexpr int kFrames = 20;
+constexpr int kSetUpFrames = 6;
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+size_t residentBytes()
+{
+    if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+int openDescriptors()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n - 3;   // ".", ".." and the listing's own descriptor
+}
+
+// A listening socket on 127.0.0.1 that never accepts.
+struct TLocalListener {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    TLocalListener()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd, 512);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~TLocalListener() { close(fd); }
+};
+
+// The Lua 5.1 bytecode of a chunk.
+std::string precompiled(const char* text)
+{
+    lua_State* L = luaL_newstate();
+    std::string out;
+    if (luaL_loadstring(L, text) == 0)
+        lua_dump(
+            L,
+            [](lua_State*, const void* p, size_t n, void* ud) {
+                static_cast<std::string*>(ud)->append(static_cast<const char*>(p), n);
+                return 0;
+            },
+            &out);
+    lua_close(L);
+    return out;
+}
+
+// A script of type id whose update runs body; init gives it one output.
+std::string scriptWithUpdate(const std::string& id, const std::string& body, const std::string& top = "")
+{
+    return top + "\nfunction init() setID('" + id + "') setMenuName('" + id.substr(1) +
+           "') addOutput('q', 1, 0, 0) end\nfunction update() " + body + " end\n";
+}
+
+// n copies of one script that differ only in their type identifier.
+std::vector<std::string> copies(int n, const std::string& body, const std::string& top = "")
+{
+    std::vector<std::string> list;
+    for (int i = 0; i < n; ++i) list.push_back(scriptWithUpdate("$copy" + std::to_string(i), body, top));
+    return list;
+}
+
+struct TAttack {
+    const char* name;
+    // The scripts the board carries (Latin-1 bytes); the port of a local listener.
+    std::function<std::vector<std::string>(int port)> scripts;
+    // A text the log shows once the frames ran ("" for none).
+    const char* logged;
+};
+
+const TAttack kAttacks[] = {
+    {"ValidBytecode",
+     [](int) { return std::vector<std::string>{precompiled("function init() setID('$dump') end")}; },
+     "precompiled chunks are not allowed"},
+    {"CorruptedBytecode",
+     [](int) {
+         std::string dump = precompiled("function init() setID('$dump') end function update() return 1 end");
+         for (size_t i = 12; i < dump.size(); i += 7) dump[i] = char(dump[i] ^ 0x5a);
+         return std::vector<std::string>{dump};
+     },
+     "precompiled chunks are not allowed"},
+    {"ErroringIndexOnGlobals",
+     [](int) {
+         return std::vector<std::string>{"function init() setID('$meta') addOutput('q', 1, 0, 0) end\n"
+                                         "setmetatable(_G, {__index = function(t, k) error('no ' .. k) end})"};
+     },
+     "attempt to call a nil value"},
+    {"LoopingIndexOnGlobals",
+     [](int) {
+         return std::vector<std::string>{"function init() setID('$meta') addOutput('q', 1, 0, 0) end\n"
+                                         "setmetatable(_G, {__index = function() while true do end end})"};
+     },
+     "attempt to call a nil value"},
+    {"DeepPatternRecursion",
+     [](int) {
+         return std::vector<std::string>{
+             scriptWithUpdate("$deep", "return string.find(string.rep('a', 100000), string.rep('a?', 100000))",
+                              "string.find(string.rep('a', 100000), string.rep('a?', 100000))")};
+     },
+     ""},
+    {"BacktrackingPattern",
+     [](int) {
+         return std::vector<std::string>{
+             scriptWithUpdate("$backtrack", "return string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')")};
+     },
+     ""},
+    {"HugeEmptyRep",
+     [](int) {
+         return std::vector<std::string>{scriptWithUpdate("$rep", "return string.rep('', 2^31 - 1)",
+                                                          "local s = string.rep('', 2^31 - 1)")};
+     },
+     ""},
+    {"HundredEndlessLoops", [](int) { return copies(100, "while true do end"); }, kFrameSpent},
+    // How far the copies get depends on the machine's speed (their calls
+    // share the frame's time); the shared cap itself is tested with the type.
+    {"FortyCopiesHoldingFiftyMB",
+     [](int) {
+         // 10 MB more in every call, up to 50 MB.
+         return copies(40,
+                       "held = held or {} mb = mb or string.rep('x', 2^20)\n"
+                       "for i = 1, 10 do if #held < 50 then held[#held + 1] = mb .. #held end end return 1");
+     },
+     ""},
+    {"AlternatingTimeouts",
+     [](int) { return copies(8, "n = (n or 0) + 1 if n % 3 ~= 0 then while true do end end return 1"); },
+     "is stopped: it ran too long"},
+    {"TwoHundredConnectsPerStep",
+     [](int port) {
+         return copies(2, "for i = 1, 200 do connectTCP('127.0.0.1', " + std::to_string(port) + ") end return 1");
+     },
+     "cannot open more connections"},
+    {"EightMegabytesOfConsolePerStep",
+     [](int) {
+         // The text doubles in each of the first calls until it has 8 MiB;
+         // then the garbage of its making is collected at once.
+         return copies(1,
+                       "big = big or string.rep(string.rep('x', 1024), 1024)\n"
+                       "if #big < 2^23 then big = big .. big if #big == 2^23 then collectgarbage() end end\n"
+                       "console(big) for i = 1, 150 do console('line ' .. i) end return 1");
+     },
+     "xxx..."},
+    {"MoreScriptsThanABoardMayCarry", [](int) { return copies(kMaxCarriedScripts + 1, "return 1"); },
+     "carries more than 256 scripts"},
+};
+
+class ScriptAttack : public ::testing::TestWithParam<TAttack> {
+protected:
+    TRegistryGuard guard;
+    TCapturedLog log;
+};
+
+// A board body carrying the scripts, each with one device of its type.
+TBank boardCarrying(const std::vector<std::string>& scripts)
+{
+    TTestBoard tb;
+    std::vector<std::shared_ptr<TLuaDraft>> writers;
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        auto w = std::make_shared<TLuaDraft>();
+        w->source = Latin1ToUtf8(scripts[i]);
+        // The identifier each script sets for itself (see copies), or a stand-in.
+        w->id = "$copy" + std::to_string(i);
+        for (const char* id : {"$dump", "$meta", "$deep", "$backtrack", "$rep"})
+            if (scripts[i].find(id) != std::string::npos) w->id = id;
+        writers.push_back(w);
+        tb.place(w, int(i) * 4, 0);
+    }
+    TBankStream body;
+    tb.board->WriteToStream(body);
+    tb.board->deviceList.clear();
+    return body.Bank();
+}
+
+// One frame of the program for a board: the frame starts, the board steps
+// once and every device gets its frame's click callback.
+void frame(TBoardEngine& board)
+{
+    StartScriptFrame();
+    board.updateDevices();
+    for (const TDevicePtr& d : board.deviceList) d->noClick();
+}
+
+} // namespace
+
+TEST_P(ScriptAttack, TheBoardOpensOrIsRefusedAndTheProgramStaysResponsive)
+{
+    const TAttack& attack = GetParam();
+    InstallScriptedTypeHooks();
+    TLocalListener listener;
+    const TBank body = boardCarrying(attack.scripts(listener.port));
+    const size_t memoryBefore = residentBytes();
+
+    const double t0 = cpuSeconds();
+    auto board = TBoardEngine::Create();
+    TBankStream stream(body);
+    const int opened = board->ReadFromStream(stream);
+    EXPECT_LT(cpuSeconds() - t0, kMaxOpenCpuSeconds);
+
+    double slowest = 0;
+    if (opened)
+        for (int i = 0; i < kFrames; ++i) {
+            const double f0 = cpuSeconds();
+            frame(*board);
+            if (i >= kSetUpFrames) slowest = std::max(slowest, cpuSeconds() - f0);
+        }
+    EXPECT_LE(slowest, kMaxFrameCpuSeconds);
+    const size_t memoryAfter = residentBytes();
+    EXPECT_LT(memoryAfter - std::min(memoryAfter, memoryBefore), kMaxGrowth);
+    EXPECT_LE(openDescriptors(), kMaxDescriptors);
+    EXPECT_LT(log.text().size(), size_t(1) << 20);
+    if (*attack.logged) {
+        EXPECT_TRUE(log.contains(attack.logged)) << log.text().substr(0, 4000);
+    }
+    board->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ScriptAttack, ::testing::ValuesIn(kAttacks),
+                         [](const ::testing::TestParamInfo<TAttack>& info) { return std::string(info.param.name); });

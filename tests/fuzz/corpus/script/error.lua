@@ -1,0 +1,1 @@
+function init() error('no') end function update() return nil + 1 end

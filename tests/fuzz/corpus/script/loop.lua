@@ -1,0 +1,1 @@
+function init() setID('$l') end function update() while true do end end
