@@ -108,20 +108,9 @@ public:
     }
 
     int barHeight() const { return bar ? bar->sizeHint().height() : 0; }
-    // The bar height the client was last laid out under; -1 before the first layout.
-    int laidBarHeight = -1;
-    // Set for windows placed by their client size: the client keeps its
-    // height when the bar grows or shrinks (menus are filled after placing).
-    bool keepClientHeight = false;
     void doLayout()
     {
         int bh = barHeight();
-        if (keepClientHeight && laidBarHeight >= 0 && bh != laidBarHeight && !isMaximized() && !isFullScreen()) {
-            const int grow = bh - laidBarHeight;
-            laidBarHeight = bh;
-            resize(width(), height() + grow);
-        }
-        laidBarHeight = bh;
         if (bar) bar->setGeometry(0, 0, width(), bh);
         client->setGeometry(0, bh, width(), std::max(0, height() - bh));
     }
@@ -143,17 +132,6 @@ protected:
     {
         QWidget::resizeEvent(e);
         doLayout();
-    }
-    // A menu bar filled or changed since the last layout asks for one.
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::LayoutRequest) doLayout();
-        return QWidget::event(e);
-    }
-    void showEvent(QShowEvent* e) override
-    {
-        doLayout();
-        QWidget::showEvent(e);
     }
     void moveEvent(QMoveEvent* e) override
     {
@@ -636,7 +614,6 @@ TGadgetPtr CreateWindow(const std::string& title, int x, int y, int w, int h, co
     attach(g, win, win->client);
     widgetMap[win->client] = g;
     if (style & WINDOW_ACCEPTFILES) win->setAcceptDrops(true);
-    win->keepClientHeight = (style & WINDOW_CLIENTCOORDS) != 0;
     if (style & WINDOW_MENU) win->menuBar();
     g->impl->text = title;
     applyCaption(*g);

@@ -687,26 +687,3 @@ TEST_F(TWindowFixture, TrackBarTicksStayApart)
         slider->Free();
     }
 }
-
-// A window placed by its client size keeps that client size when its menu bar
-// fills only later (the program builds its menus after placing the window, and
-// writes the client size back to its settings at exit).
-TEST(WindowClientSize, KeptWhenTheMenuBarFillsAfterPlacing)
-{
-    Drain();
-    TGadgetPtr window = CreateWindow("menus later", 20, 20, 400, 300, nullptr,
-                                     WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_MENU | WINDOW_CLIENTCOORDS |
-                                         WINDOW_HIDDEN);
-    window->SetShape(30, 30, 420, 320);
-    TMenuItemPtr file = CreateMenu("File", 0, window->WindowMenu());
-    CreateMenu("Open", 1, file);
-    CreateMenu("Help", 0, window->WindowMenu());
-    window->UpdateWindowMenu();
-    window->Show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(GadgetWidget(window)));
-    Drain(10);
-    EXPECT_EQ(window->ClientWidth(), 420);
-    EXPECT_EQ(window->ClientHeight(), 320);
-    window->Free();
-    Drain();
-}
