@@ -6,6 +6,7 @@
 #include "../support/UpdateTestServer.h"
 #include "app/App.h"
 #include "app/Recovery.h"
+#include "app/UpdateHooks.h"
 #include "circuit/HistoryFolder.h"
 #include "platform/BuildNumber.h"
 #include "platform/Clock.h"
@@ -75,6 +76,7 @@ protected:
         TApp::handOverToUpdater = savedHandOver;
         TApp::endForUpdater = savedEnd;
         SetSystemDialogs(nullptr);
+        UpdateHooks() = TUpdateHooks();
         if (savedBase) setenv("QUORVEX_UPDATE_BASE", savedBase->c_str(), 1);
         else unsetenv("QUORVEX_UPDATE_BASE");
         AppRig::TearDown();
@@ -234,6 +236,7 @@ TEST_F(UpdateCheck, AFailedUpdateIsReportedWhenTheUpdaterStartsTheProgramAgain)
 TEST_F(UpdateCheck, TheConsoleCheckWaitsTenSecondsAtMost)
 {
     server.Reconfigure({.hang = true});
+    app->installUpdateHooks();   // as the program does at start
     const int64_t started = MilliSecs();
     app->performDebugComand("checkupdate");
     const int64_t took = MilliSecs() - started;

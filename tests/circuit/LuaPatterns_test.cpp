@@ -57,25 +57,34 @@ function replFunction(a, b)
 end
 )";
 
-// A state of the given rights with the helpers loaded.
+// A state of the given rights with the helpers loaded. While any is alive,
+// the frame budget of carried scripts is out of the way: these tests are about
+// what stops one call (its own time limit), not about sharing a frame.
 struct TState {
     lua_State* L;
     explicit TState(int rights) : L(NewScriptState(rights))
     {
+        if (live++ == 0) LuaFrameBudgetMs = 3600 * 1000;
         if (L && luaL_dostring(L, kHelpers) != 0) {
             CloseScriptState(L);
             L = nullptr;
         }
     }
-    ~TState() { CloseScriptState(L); }
+    ~TState()
+    {
+        CloseScriptState(L);
+        if (--live == 0) LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+    }
+    static inline int live = 0;
     TState(const TState&) = delete;
     TState& operator=(const TState&) = delete;
 
-    // Runs code under the time limit: its first result as text, or "error: "
-    // and the message.
+    // Runs code under the time limit, as the one call of a frame: its first
+    // result as text, or "error: " and the message.
     std::string run(const std::string& code)
     {
         if (luaL_loadbuffer(L, code.data(), code.size(), "t") != 0) return "syntax: " + pop();
+        StartScriptFrame();
         if (ScriptPCall(L, 0, 1, 0) != 0) return "error: " + pop();
         return pop();
     }

@@ -52,11 +52,15 @@ plain=$(pixels_of new 'rgb(0,0,120)' "200x${lh}+4+$((top + 1 * lh))")
 qv_at 300 $((top + lh + lh / 2))
 xdotool type --delay 40 "x = = 1"
 qv_wait_log "Script test failed (line 2): unexpected symbol near '='"
-sleep 0.5
-qv_screenshot "$QV_E2E_DIR/error.png"
-# The status line shows the error with its red sign at its left end.
-read -r r g b < <(convert "$QV_E2E_DIR/error.png" -crop 16x16+$((wx + 36))+$((wy + buttons - 8)) +repage \
-  -format "%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]\n" info:)
+# The status line shows the error with its red sign at its left end (drawn in
+# one of the next frames; a busy machine may take a few seconds).
+for i in $(seq 1 20); do
+  sleep 0.5
+  qv_screenshot "$QV_E2E_DIR/error.png"
+  read -r r g b < <(convert "$QV_E2E_DIR/error.png" -crop 16x16+$((wx + 36))+$((wy + buttons - 8)) +repage \
+    -format "%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]\n" info:)
+  (( r > g + 60 )) && break
+done
 (( r > g + 60 )) || qv_fail "the status line shows no error sign ($r $g $b)"
 # The editor polls the keys once a frame: each key is held for a few frames.
 for i in 1 2 3 4 5 6 7; do hold BackSpace; done
