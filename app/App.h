@@ -160,7 +160,7 @@ public:
     int run();
     int generateWindow();
     // Writes the file types, desktop entry and icons for the current user
-    // when missing or different (gui/DesktopIntegration.h); 1 on success.
+    // when missing or different (platform/DesktopIntegration.h); 1 on success.
     int registerFileTypes();
     int generateLoadingWindow();
     int prepareGraphics();

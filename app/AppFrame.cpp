@@ -16,7 +16,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Joystick.h"
 #include "platform/Localization.h"
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 #include "tools/ICTool.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "gui/FastText.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <cmath>
 

@@ -10,8 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Graphics.h"
-#include "platform/RasterGraphics.h"
 #include "platform/TextCodec.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <cmath>
 

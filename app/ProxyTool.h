@@ -1,10 +1,10 @@
-// The proxy dialog: edits the proxy record (app/Proxy.h) that the update
+// The proxy dialog: edits the proxy record (platform/Proxy.h) that the update
 // check and the updater use. It runs its own event loop and hands nothing
 // on, so the boards stand still while it is open. The password is shown
 // masked in its field and never written to the log.
 #pragma once
-#include "app/Proxy.h"
 #include "platform/Events.h"
+#include "platform/Proxy.h"
 #include "platform/qt/Gui.h"
 
 #include <functional>

@@ -3,8 +3,8 @@
 // written when the language is set and at exit. The application object owns
 // one TSettings; its fields carry the names the rest of the program uses.
 #pragma once
-#include "app/INIFile.h"
-#include "app/Proxy.h"
+#include "platform/INIFile.h"
+#include "platform/Proxy.h"
 
 #include <cstdint>
 #include <string>

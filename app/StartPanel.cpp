@@ -8,7 +8,7 @@
 #include "gui/Pics.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <algorithm>
 

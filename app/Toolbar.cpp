@@ -8,7 +8,7 @@
 #include "gui/HypText.h"
 #include "gui/Pics.h"
 #include "platform/DebugLog.h"
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <algorithm>
 #include <iterator>

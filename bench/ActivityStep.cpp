@@ -27,8 +27,8 @@
 #include "circuit/Switches.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
-#include "platform/RasterGraphics.h"
 #include "platform/Resources.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 #include "gui/FastText.h"
 #include "gui/Pics.h"
 #include "platform/GraphicsRecorder.h"
-#include "platform/RasterGraphics.h"
 #include "platform/Resources.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Drawing-layer throughput: one frame = 10,000 tinted image draws into a
 // 1920x1080 back buffer. Read "frames_per_second" for the frame rate the
 // layer alone allows.
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,8 +13,8 @@
 #include "gui/Skin.h"
 #include "gui/TextArea.h"
 #include "gui/FastText.h"
-#include "platform/RasterGraphics.h"
 #include "platform/Resources.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,8 +15,8 @@
 #include "gui/Slider.h"
 #include "gui/Window.h"
 #include "platform/GraphicsRecorder.h"
-#include "platform/RasterGraphics.h"
 #include "platform/Resources.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The 2D drawing layer: a drawing target (TGraphics) with its drawing state
 // (colour, alpha, scale, rotation, blend, origin, viewport, image font, clear
 // colour) and the drawing calls the program makes. The raster back end
-// (RasterGraphics.h) draws into a back buffer; the recorder
+// (qt/RasterGraphics.h) draws into a back buffer; the recorder
 // (GraphicsRecorder.h) keeps a list of what was drawn in which state.
 //
 // Coordinates: a drawing position (x, y) lands at origin + (x, y). Images are

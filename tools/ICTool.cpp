@@ -8,8 +8,8 @@
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
-#include "platform/RasterGraphics.h"
 #include "platform/qt/Gui.h"
+#include "platform/qt/RasterGraphics.h"
 #include "tools/ICGeneration.h"
 #include "tools/ToolHost.h"
 

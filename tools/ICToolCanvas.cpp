@@ -7,8 +7,8 @@
 #include "gui/Pics.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
-#include "platform/RasterGraphics.h"
 #include "platform/qt/Gui.h"
+#include "platform/qt/RasterGraphics.h"
 #include "tools/ICGeneration.h"
 
 #include <cmath>

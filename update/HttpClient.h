@@ -5,7 +5,7 @@
 // program. HTTP status codes are not looked at: any body counts as the
 // answer; only a failed transfer is a failure.
 #pragma once
-#include "app/Proxy.h"
+#include "platform/Proxy.h"
 
 #include <cstddef>
 #include <cstdint>

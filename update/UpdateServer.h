@@ -2,7 +2,7 @@
 // address, the operating-system code and the version question of the update
 // check. The scripts on the server live under <base>updater/.
 #pragma once
-#include "app/Proxy.h"
+#include "platform/Proxy.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "update/UpdateWindow.h"
 
-#include "app/INIFile.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/INIFile.h"
 #include "platform/Pixmap.h"
 #include "platform/qt/Gui.h"
 #include "update/StartProgram.h"

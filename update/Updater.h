@@ -18,8 +18,8 @@
 // temporary file, so that one left behind by an updater that was killed is
 // removed by the next one (removeLeftovers).
 #pragma once
-#include "app/Proxy.h"
 #include "platform/FileLock.h"
+#include "platform/Proxy.h"
 #include "update/HttpClient.h"
 
 #include <cstdint>

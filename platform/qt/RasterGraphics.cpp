@@ -1,4 +1,4 @@
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include "platform/qt/RasterBlit.h"
 

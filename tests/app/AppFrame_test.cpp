@@ -9,10 +9,10 @@
 #include "gui/Pics.h"
 #include "platform/DebugLog.h"
 #include "platform/Joystick.h"
-#include "platform/RasterGraphics.h"
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include "tests/circuit/WirelessTestSupport.h"
 

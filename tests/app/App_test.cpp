@@ -7,9 +7,9 @@
 #include "circuit/Device.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
-#include "platform/RasterGraphics.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

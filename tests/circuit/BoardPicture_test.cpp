@@ -6,7 +6,7 @@
 #include "DrawTestSupport.h"
 
 #include "platform/Pixmap.h"
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"

@@ -2,7 +2,7 @@
 // the same groups, keys and values.
 #include "FuzzSupport.h"
 
-#include "app/INIFile.h"
+#include "platform/INIFile.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "../circuit/CircuitTestUtil.h"
 #include "../circuit/FileTestSupport.h"
 
-#include "app/INIFile.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/Caption.h"
 #include "circuit/Device.h"
@@ -21,6 +20,7 @@
 #include "circuit/Switches.h"
 #include "circuit/WireComplex.h"
 #include "platform/FileSystem.h"
+#include "platform/INIFile.h"
 #include "platform/Pixmap.h"
 #include "platform/Stream.h"
 

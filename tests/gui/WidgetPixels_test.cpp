@@ -9,7 +9,7 @@
 #include "gui/Slider.h"
 #include "gui/Window.h"
 #include "platform/Pixmap.h"
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <cstdlib>
 #include <string>

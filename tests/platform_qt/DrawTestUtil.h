@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Image.h"
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "DrawTestUtil.h"
 
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Pixmap.h"
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 #include "tools/DefaultLuaScript.h"
 #include "tools/ScriptEditor.h"
 

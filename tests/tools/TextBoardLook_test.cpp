@@ -6,7 +6,7 @@
 #include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Pixmap.h"
-#include "platform/RasterGraphics.h"
+#include "platform/qt/RasterGraphics.h"
 #include "tools/TextBoardEngine.h"
 
 TEST_F(WidgetRig, TheScriptBoardShowsItsEditorWithTheSkinsLook)

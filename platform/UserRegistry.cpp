@@ -1,7 +1,7 @@
-#include "gui/UserRegistry.h"
+#include "platform/UserRegistry.h"
 
-#include "gui/DesktopIntegration.h"
 #include "platform/DebugLog.h"
+#include "platform/DesktopIntegration.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 

@@ -1,4 +1,4 @@
-#include "gui/UserRegistry.h"
+#include "platform/UserRegistry.h"
 
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"

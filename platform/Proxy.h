@@ -3,7 +3,7 @@
 // updater must be able to undo the mask without asking the user); the file
 // itself is written readable by its owner only.
 #pragma once
-#include "app/INIFile.h"
+#include "platform/INIFile.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/INIFile.h"
+#include "platform/INIFile.h"
 
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"

@@ -1,4 +1,4 @@
-#include "app/Proxy.h"
+#include "platform/Proxy.h"
 
 #include <charconv>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "gui/DesktopIntegration.h"
+#include "platform/DesktopIntegration.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
