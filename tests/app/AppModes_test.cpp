@@ -16,6 +16,7 @@
 #include "tools/CreationInfoDialog.h"
 #include "tools/RequestFactory.h"
 #include "tools/ICTool.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -108,10 +109,7 @@ class AppModesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::string(QV_TEST_TMP) + "/app_modes/" + info->name();
-        DeleteDir(dir_, true);
-        ASSERT_TRUE(CreateDir(dir_, true));
+        dir_ = ScratchDir();
         oldBase_ = TBoardEngine::historyBase;
         TBoardEngine::historyBase = dir_ + "/";
         dialogs_ = std::make_shared<ColorDialogs>();

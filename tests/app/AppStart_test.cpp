@@ -15,6 +15,7 @@
 
 #include "tests/circuit/WirelessTestSupport.h"
 #include "tools/DraftTool.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -31,9 +32,7 @@ protected:
     {
         RegisterEmbeddedResources();
         oldDir = CurrentDir();
-        dir = std::string(QV_TEST_TMP) + "/appstart_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        CreateDir(dir, true);
-        DeleteFile(dir + "/cfg.ini");
+        dir = ScratchDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         SetCurrentLog(&log);
     }
@@ -229,14 +228,6 @@ TEST_F(AppStart, TeardownAfterTheCloseCommandRunsOnce)
     app->Destroy();   // under the sanitizers: no board is torn down twice
     app = nullptr;
 }
-
-namespace {
-std::string FileText(const std::string& path)
-{
-    TBank b;
-    return LoadBank(path, b) ? std::string(b.begin(), b.end()) : "<unreadable>";
-}
-} // namespace
 
 // A copy started while another one runs from the same folder takes its own
 // undo-history folder and log file and leaves the other's alone.

@@ -10,6 +10,7 @@
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 #include "platform/qt/RasterGraphics.h"
+#include "tests/support/Scratch.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST_F(AppTest, SwitchingTabsKeepsEachTabsView)
 
 TEST_F(AppTest, SetNewBoardAppliesAndWritesBackColours)
 {
-    app->settings.readIniFile(std::string(QV_TEST_TMP) + "/app_colours.ini");
+    app->settings.readIniFile(ScratchFile("app_colours.ini"));
     app->settings.iniKeyBGColor->value = "";
     app->settings.iniKeyNetColor->value = "10,20,30";
     app->settings.iniKeyEnergyColor->value = "1,2";
@@ -310,7 +311,7 @@ TEST_F(AppTest, TurnDeviceWrapsRotation)
 
 TEST_F(AppTest, TabMenuItemsFindTheirBoardAndReturnToTheCurrentTab)
 {
-    auto a = addBoard(std::string(QV_TEST_TMP) + "/app_tab_a.qvx2");
+    auto a = addBoard(ScratchFile("app_tab_a.qvx2"));
     auto b = addBoard("b");
     auto item = CreateMenu("x", 96, nullptr);
     item->context = std::make_shared<TBoardObject>(a);

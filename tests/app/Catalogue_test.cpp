@@ -33,6 +33,7 @@
 #include <QPushButton>
 
 #include "platform/qt/GuiPrivate.h"
+#include "tests/support/Scratch.h"
 
 #include <map>
 
@@ -75,6 +76,124 @@ bool hasRow(const TGadgetPtr& list, const std::string& text)
     return std::find(r.begin(), r.end(), text) != r.end();
 }
 
+std::vector<std::string> ids(const std::string& prefix, std::initializer_list<int> values, const std::string& suffix = "")
+{
+    std::vector<std::string> out;
+    for (int v : values) out.push_back(prefix + std::to_string(v) + suffix);
+    return out;
+}
+std::vector<std::string> idRange(const std::string& prefix, int from, int to, const std::string& suffix = "")
+{
+    std::vector<std::string> out;
+    for (int v = from; v <= to; ++v) out.push_back(prefix + std::to_string(v) + suffix);
+    return out;
+}
+std::vector<std::string> colourIds(const std::string& prefix)
+{
+    return {prefix + "255|100|100", prefix + "255|255|100", prefix + "100|255|100",
+            prefix + "100|100|255", prefix + "255|255|255", prefix + "255|100|255",
+            prefix + "100|240|255", prefix + "255|180|100", prefix + "-1|-1|-1"};
+}
+std::vector<std::string> names(const std::string& name, size_t n) { return std::vector<std::string>(n, name); }
+
+// The built-in entries in the chooser's order: where each stands, what it
+// places and how the row starts.
+struct Row {
+    const char* name;
+    int category, icon, force;
+    const char* defaultData;                 // data text of the variant the row starts on; null: not checked
+    std::vector<std::string> ids;            // one per variant, or the single type's
+    std::vector<std::string> variantNames;   // empty: not checked
+    int defaultVariant;
+    std::vector<std::string> inputs, outputs;   // pin captions of the type the row starts on
+    const char* title;                          // its GetName
+};
+
+std::vector<Row> catalogueRows()
+{
+    const std::vector<std::string> colours{"{{de_colred}}",   "{{de_colyellow}}",    "{{de_colgreen}}",
+                                           "{{de_colblue}}",  "{{de_colwhite}}",     "{{de_colpink}}",
+                                           "{{de_colturquois}}", "{{de_colorange}}", "{{de_colmanual}}"};
+    std::vector<std::string> timeNames = names("{{de_timems}}", 7);
+    for (int i = 0; i < 6; ++i) timeNames.push_back("{{de_timesec}}");
+    std::vector<std::string> randomNames{"{{de_randominf}}"};
+    randomNames.insert(randomNames.end(), timeNames.begin(), timeNames.end());
+    timeNames.push_back("{{de_timemanual}}");
+    std::vector<std::string> keyIds = idRange("$keycontrolledswitchv1_", 48, 57);
+    for (const auto& id : idRange("$keycontrolledswitchv1_", 65, 90)) keyIds.push_back(id);
+    std::vector<std::string> noteIds =
+        ids("$soundemitter", {131, 147, 165, 175, 196, 220, 247, 262, 294, 330, 349, 392, 440, 494, 523, 587, 659,
+                              698, 784, 880, 988, -1});
+    const std::vector<std::string> decoderNames{"1x2", "2x4", "3x8", "4x16", "5x32", "6x64"};
+
+    const std::vector<std::string> four(4, "");
+    return {
+        {"{{de_pushbutton}}", katIdxEmitter, -2, 0, nullptr, {"$swich0"}, {}, 0, {}, four, nullptr},
+        {"{{de_leverkey}}", katIdxEmitter, -2, 0, nullptr, {"$swich1"}, {}, 0, {}, four, nullptr},
+        {"{{de_shorton}}", katIdxEmitter, -2, 0, nullptr, {"$switch0|1"}, {}, 0, {}, four, nullptr},
+        {"{{de_constantem}}", katIdxEmitter, -2, 0, nullptr, {"$logic3|0"}, {}, 0, {}, four, "S"},
+        {"{{de_timeemitter}}", katIdxEmitter, -2, 0, "1",
+         ids("$ticker", {5, 10, 25, 50, 100, 250, 500, 1000, 2000, 4000, 5000, 8000, 10000, 1}),
+         timeNames, 7, {}, four, "T"},
+        {"{{de_randomemitter}}", katIdxEmitter, -2, 0, "1",
+         ids("$ticker", {0, -5, -10, -25, -50, -100, -250, -500, -1000, -2000, -4000, -5000, -8000, -10000}),
+         randomNames, 8, {}, four, "R"},
+        {"{{de_keyboardkey}}", katIdxEmitter, -2, 0, "0", keyIds, names("{{de_keyx}}", 36), 0, {}, four, nullptr},
+        {"{{de_led}}", katIdxFeedback, -2, 0, nullptr, colourIds("$led"), colours, 0, four, {}, "LED"},
+        {"{{de_dialanalog}}", katIdxFeedback, -2, 0, nullptr, colourIds("$digital1"), colours, 0, names("", 7), {}, ""},
+        {"{{de_dialdigital}}", katIdxFeedback, -2, 0, nullptr,
+         colourIds("$digital0"), colours, 0, names("", 4), {}, ""},
+        {"{{de_noteplayer}}", katIdxSoundFeedback, -2, 0, nullptr, noteIds, {}, 12, four, {}, "a"},
+        {"{{de_andlogic}}", katIdxLogic, -2, 0, "2",
+         idRange("$logic0|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "&"},
+        {"{{de_orlogic}}", katIdxLogic, 9, 0, "2",
+         idRange("$logic1|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "\u22651"},
+        {"{{de_xorlogic}}", katIdxLogic, 11, 0, nullptr, {"$logic4|2"}, {}, 0, {"", ""}, {""}, "=1"},
+        {"{{de_inverter}}", katIdxLogic, 10, 1, nullptr, {"$logic2|1"}, {}, 0, {""}, {""}, "1"},
+        {"{{de_delayer}}", katIdxLogic, 15, 1, "1",
+         ids("$logic2|", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024}), names("{{de_delay}}", 11), 0,
+         {""}, {""}, "1"},
+        {"{{de_nandlogic}}", katIdxLogic, 13, 0, "2",
+         idRange("$logic0|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "&"},
+        {"{{de_norlogic}}", katIdxLogic, 14, 0, "2",
+         idRange("$logic1|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "\u22651"},
+        {"{{de_xnorlogic}}", katIdxLogic, 17, 1, nullptr, {"$logic4|2"}, {}, 0, {"", ""}, {""}, "=1"},
+        {"{{de_halfadder}}", katIdxAdder, -2, 0, nullptr, {"$adder0"}, {}, 0, {}, {}, nullptr},
+        {"{{de_fulladder}}", katIdxAdder, -2, 0, nullptr, {"$adder1"}, {}, 0, {}, {}, nullptr},
+        {"{{de_rsff}}", katIdxRam, -2, 0, nullptr,
+         {"$ram", "$ram1", "$ram4"}, {"{{de_rsff}}", "{{de_rsffc}}", "{{de_rsfff}}"}, 0, {"S", "R"},
+         {"1", "0"}, "------"},
+        {"{{de_srff}}", katIdxRam, -2, 0, nullptr,
+         {"$ram|1", "$ram1|1", "$ram4|1"}, {"{{de_srff}}", "{{de_srffc}}", "{{de_srfff}}"}, 0,
+         {"S", "R"}, {"1", "0"}, "------"},
+        {"{{de_dff}}", katIdxRam, -2, 0, nullptr,
+         {"$ram3", "$ram2", "$ram5"}, {"{{de_tff}}", "{{de_dffc}}", "{{de_dfff}}"}, 1, {"D", "C"},
+         {"1", "0"}, "------"},
+        {"{{de_decoder}}", katIdxDecoder, -2, 0, nullptr,
+         idRange("$converter0|", 1, 6), decoderNames, 2, {}, {}, nullptr},
+        {"{{de_decoderc}}", katIdxDecoder, -2, 0, nullptr,
+         idRange("$converter1|", 1, 6), decoderNames, 2, {}, {}, nullptr},
+        {"{{de_decoderf}}", katIdxDecoder, -2, 0, nullptr,
+         idRange("$converter2|", 1, 6), decoderNames, 2, {}, {}, nullptr},
+        {"{{de_multiplexer}}", katIdxDecoder, -2, 0, "1",
+         idRange("$multiplexer", 1, 4, "|0"), names("{{de_muxsep}}", 4), 0, {}, {}, nullptr},
+        {"{{de_demultiplexer}}", katIdxDecoder, -2, 0, "1",
+         idRange("$multiplexer", 1, 4, "|1"), names("{{de_demuxsep}}", 4), 0, {}, {}, nullptr},
+        {"{{de_shifter}}", katIdxCounter, -2, 0, "4",
+         idRange("$shiftregister", 1, 32), names("{{de_stacks}}", 32), 3, {"a", "move", "b"},
+         {"A", "B"}, ""},
+        {"{{de_counter}}", katIdxCounter, -2, 0, "4", idRange("$counter", 1, 28), names("{{de_bit}}", 28), 3,
+         {"+", "-", "S", "R", "d0", "d1", "d2", "d3"}, {"q0", "q1", "q2", "q3"}, ""},
+        {"{{de_wirelesssend}}", katIdxIO, -2, 0, "1",
+         idRange("$wireless1|", 0, 63), names("{{de_wirelesschan}}", 64), 0, four, {}, "S"},
+        {"{{de_wirelessrec}}", katIdxIO, -2, 0, "1",
+         idRange("$wireless0|", 0, 63), names("{{de_wirelesschan}}", 64), 0, {}, four, "R"},
+        {"{{de_comport}}", katIdxIO, -2, 0, nullptr, idRange("$comport", 0, 6),
+         {"DTR (%dat%)", "RTS (%dat%)", "TxD (%dat%)", "CTS (%dat%)", "DSR (%dat%)", "RI (%dat%)", "DCD (%dat%)"}, 0,
+         four, {}, "COM0"},
+    };
+}
+
 } // namespace
 
 // ---- the built-in entries ------------------------------------------------------------
@@ -98,58 +217,19 @@ TEST(CatalogueTable, EntriesCategoriesIconsAndDefaults)
         for (const auto& t : e.variantTypes) EXPECT_TRUE(t) << e.name;
     }
 
-    struct Case {
-        const char* name;
-        int category, icon, force;
-        size_t variants;   // 0: a single type
-        int defaultVariant;
-        const char* defaultId;   // identifier of the single type or the default variant
-        const char* defaultData;
-    } cases[] = {
-        {"{{de_pushbutton}}", katIdxEmitter, -2, 0, 0, 0, "$swich0", nullptr},
-        {"{{de_leverkey}}", katIdxEmitter, -2, 0, 0, 0, "$swich1", nullptr},
-        {"{{de_shorton}}", katIdxEmitter, -2, 0, 0, 0, "$switch0|1", nullptr},
-        {"{{de_constantem}}", katIdxEmitter, -2, 0, 0, 0, "$logic3|0", nullptr},
-        {"{{de_timeemitter}}", katIdxEmitter, -2, 0, 14, 7, "$ticker1000", "1"},
-        {"{{de_randomemitter}}", katIdxEmitter, -2, 0, 14, 8, "$ticker-1000", "1"},
-        {"{{de_keyboardkey}}", katIdxEmitter, -2, 0, 36, 0, "$keycontrolledswitchv1_48", "0"},
-        {"{{de_led}}", katIdxFeedback, -2, 0, 9, 0, "$led255|100|100", nullptr},
-        {"{{de_dialanalog}}", katIdxFeedback, -2, 0, 9, 0, "$digital1255|100|100", nullptr},
-        {"{{de_dialdigital}}", katIdxFeedback, -2, 0, 9, 0, "$digital0255|100|100", nullptr},
-        {"{{de_noteplayer}}", katIdxSoundFeedback, -2, 0, 22, 12, "$soundemitter440", nullptr},
-        {"{{de_andlogic}}", katIdxLogic, -2, 0, 63, 0, "$logic0|2", "2"},
-        {"{{de_orlogic}}", katIdxLogic, 9, 0, 63, 0, "$logic1|2", "2"},
-        {"{{de_xorlogic}}", katIdxLogic, 11, 0, 0, 0, "$logic4|2", nullptr},
-        {"{{de_inverter}}", katIdxLogic, 10, 1, 0, 0, "$logic2|1", nullptr},
-        {"{{de_delayer}}", katIdxLogic, 15, 1, 11, 0, "$logic2|1", "1"},
-        {"{{de_nandlogic}}", katIdxLogic, 13, 0, 63, 0, "$logic0|2", "2"},
-        {"{{de_norlogic}}", katIdxLogic, 14, 0, 63, 0, "$logic1|2", "2"},
-        {"{{de_xnorlogic}}", katIdxLogic, 17, 1, 0, 0, "$logic4|2", nullptr},
-        {"{{de_halfadder}}", katIdxAdder, -2, 0, 0, 0, "$adder0", nullptr},
-        {"{{de_fulladder}}", katIdxAdder, -2, 0, 0, 0, "$adder1", nullptr},
-        {"{{de_rsff}}", katIdxRam, -2, 0, 3, 0, "$ram", nullptr},
-        {"{{de_srff}}", katIdxRam, -2, 0, 3, 0, "$ram|1", nullptr},
-        {"{{de_dff}}", katIdxRam, -2, 0, 3, 1, "$ram2", nullptr},
-        {"{{de_decoder}}", katIdxDecoder, -2, 0, 6, 2, "$converter0|3", nullptr},
-        {"{{de_decoderc}}", katIdxDecoder, -2, 0, 6, 2, "$converter1|3", nullptr},
-        {"{{de_decoderf}}", katIdxDecoder, -2, 0, 6, 2, "$converter2|3", nullptr},
-        {"{{de_multiplexer}}", katIdxDecoder, -2, 0, 4, 0, "$multiplexer1|0", "1"},
-        {"{{de_demultiplexer}}", katIdxDecoder, -2, 0, 4, 0, "$multiplexer1|1", "1"},
-        {"{{de_shifter}}", katIdxCounter, -2, 0, 32, 3, "$shiftregister4", "4"},
-        {"{{de_counter}}", katIdxCounter, -2, 0, 28, 3, "$counter4", "4"},
-    };
     auto table = byName(entries);
-    for (const auto& c : cases) {
+    for (const Row& c : catalogueRows()) {
         ASSERT_TRUE(table.count(c.name)) << c.name;
         const auto& e = table[c.name];
         EXPECT_EQ(e.category, c.category) << c.name;
         EXPECT_EQ(e.icon, c.icon) << c.name;
         EXPECT_EQ(e.force, c.force) << c.name;
-        EXPECT_EQ(e.variantTypes.size(), c.variants) << c.name;
-        TDraftPtr def = c.variants ? e.variantTypes[size_t(c.defaultVariant)] : e.single;
+        const size_t variants = c.ids.size() == 1 ? 0 : c.ids.size();   // one identifier: a single type
+        EXPECT_EQ(e.variantTypes.size(), variants) << c.name;
+        TDraftPtr def = variants ? e.variantTypes[size_t(c.defaultVariant)] : e.single;
         ASSERT_TRUE(def) << c.name;
         EXPECT_EQ(e.defaultVariant, c.defaultVariant) << c.name;
-        EXPECT_EQ(def->getID(), c.defaultId) << c.name;
+        EXPECT_EQ(def->getID(), c.ids.at(variants ? size_t(c.defaultVariant) : 0)) << c.name;
         if (c.defaultData) EXPECT_EQ(e.dataTexts.at(size_t(c.defaultVariant)), c.defaultData) << c.name;
     }
 
@@ -231,108 +311,14 @@ TEST(CatalogueTable, EntriesCategoriesIconsAndDefaults)
     EXPECT_EQ(table["{{de_dff}}"].variantNames, (std::vector<std::string>{"{{de_tff}}", "{{de_dffc}}", "{{de_dfff}}"}));
 }
 
-namespace {
-
-std::vector<std::string> ids(const std::string& prefix, std::initializer_list<int> values, const std::string& suffix = "")
-{
-    std::vector<std::string> out;
-    for (int v : values) out.push_back(prefix + std::to_string(v) + suffix);
-    return out;
-}
-std::vector<std::string> idRange(const std::string& prefix, int from, int to, const std::string& suffix = "")
-{
-    std::vector<std::string> out;
-    for (int v = from; v <= to; ++v) out.push_back(prefix + std::to_string(v) + suffix);
-    return out;
-}
-std::vector<std::string> colourIds(const std::string& prefix)
-{
-    return {prefix + "255|100|100", prefix + "255|255|100", prefix + "100|255|100",
-            prefix + "100|100|255", prefix + "255|255|255", prefix + "255|100|255",
-            prefix + "100|240|255", prefix + "255|180|100", prefix + "-1|-1|-1"};
-}
-std::vector<std::string> names(const std::string& name, size_t n) { return std::vector<std::string>(n, name); }
-
-} // namespace
-
 // Every row of the chooser as the user meets it: identifiers of all variants,
 // the variant names, and pins and title of the variant the row starts on.
 TEST(CatalogueTable, EveryRowPlacesTheDeviceItIsNamedFor)
 {
     SetLocalizationLanguage(nullptr);
-    const std::vector<std::string> colours{"{{de_colred}}",   "{{de_colyellow}}",    "{{de_colgreen}}",
-                                           "{{de_colblue}}",  "{{de_colwhite}}",     "{{de_colpink}}",
-                                           "{{de_colturquois}}", "{{de_colorange}}", "{{de_colmanual}}"};
-    std::vector<std::string> timeNames = names("{{de_timems}}", 7);
-    for (int i = 0; i < 6; ++i) timeNames.push_back("{{de_timesec}}");
-    std::vector<std::string> randomNames{"{{de_randominf}}"};
-    randomNames.insert(randomNames.end(), timeNames.begin(), timeNames.end());
-    timeNames.push_back("{{de_timemanual}}");
-    std::vector<std::string> keyIds = idRange("$keycontrolledswitchv1_", 48, 57);
-    for (const auto& id : idRange("$keycontrolledswitchv1_", 65, 90)) keyIds.push_back(id);
-    std::vector<std::string> noteIds =
-        ids("$soundemitter", {131, 147, 165, 175, 196, 220, 247, 262, 294, 330, 349, 392, 440, 494, 523, 587, 659,
-                              698, 784, 880, 988, -1});
-    const std::vector<std::string> decoderNames{"1x2", "2x4", "3x8", "4x16", "5x32", "6x64"};
-
-    struct Row {
-        const char* name;
-        std::vector<std::string> ids;            // one per variant, or the single type's
-        std::vector<std::string> variantNames;   // empty: a single type
-        int defaultVariant;
-        std::vector<std::string> inputs, outputs;   // pin captions of the type the row starts on
-        const char* title;                          // its GetName
-    };
-    const std::vector<std::string> four(4, "");
-    const Row table[] = {
-        {"{{de_pushbutton}}", {"$swich0"}, {}, 0, {}, four, nullptr},
-        {"{{de_leverkey}}", {"$swich1"}, {}, 0, {}, four, nullptr},
-        {"{{de_shorton}}", {"$switch0|1"}, {}, 0, {}, four, nullptr},
-        {"{{de_constantem}}", {"$logic3|0"}, {}, 0, {}, four, "S"},
-        {"{{de_timeemitter}}", ids("$ticker", {5, 10, 25, 50, 100, 250, 500, 1000, 2000, 4000, 5000, 8000, 10000, 1}),
-         timeNames, 7, {}, four, "T"},
-        {"{{de_randomemitter}}",
-         ids("$ticker", {0, -5, -10, -25, -50, -100, -250, -500, -1000, -2000, -4000, -5000, -8000, -10000}),
-         randomNames, 8, {}, four, "R"},
-        {"{{de_keyboardkey}}", keyIds, names("{{de_keyx}}", 36), 0, {}, four, nullptr},
-        {"{{de_led}}", colourIds("$led"), colours, 0, four, {}, "LED"},
-        {"{{de_dialanalog}}", colourIds("$digital1"), colours, 0, names("", 7), {}, ""},
-        {"{{de_dialdigital}}", colourIds("$digital0"), colours, 0, names("", 4), {}, ""},
-        {"{{de_noteplayer}}", noteIds, {}, 12, four, {}, "a"},
-        {"{{de_andlogic}}", idRange("$logic0|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "&"},
-        {"{{de_orlogic}}", idRange("$logic1|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "\u22651"},
-        {"{{de_xorlogic}}", {"$logic4|2"}, {}, 0, {"", ""}, {""}, "=1"},
-        {"{{de_inverter}}", {"$logic2|1"}, {}, 0, {""}, {""}, "1"},
-        {"{{de_delayer}}", ids("$logic2|", {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024}), names("{{de_delay}}", 11), 0,
-         {""}, {""}, "1"},
-        {"{{de_nandlogic}}", idRange("$logic0|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "&"},
-        {"{{de_norlogic}}", idRange("$logic1|", 2, 64), names("{{de_inputs}}", 63), 0, {"", ""}, {""}, "\u22651"},
-        {"{{de_xnorlogic}}", {"$logic4|2"}, {}, 0, {"", ""}, {""}, "=1"},
-        {"{{de_halfadder}}", {"$adder0"}, {}, 0, {}, {}, nullptr},
-        {"{{de_fulladder}}", {"$adder1"}, {}, 0, {}, {}, nullptr},
-        {"{{de_rsff}}", {"$ram", "$ram1", "$ram4"}, {"{{de_rsff}}", "{{de_rsffc}}", "{{de_rsfff}}"}, 0, {"S", "R"},
-         {"1", "0"}, "------"},
-        {"{{de_srff}}", {"$ram|1", "$ram1|1", "$ram4|1"}, {"{{de_srff}}", "{{de_srffc}}", "{{de_srfff}}"}, 0,
-         {"S", "R"}, {"1", "0"}, "------"},
-        {"{{de_dff}}", {"$ram3", "$ram2", "$ram5"}, {"{{de_tff}}", "{{de_dffc}}", "{{de_dfff}}"}, 1, {"D", "C"},
-         {"1", "0"}, "------"},
-        {"{{de_decoder}}", idRange("$converter0|", 1, 6), decoderNames, 2, {}, {}, nullptr},
-        {"{{de_decoderc}}", idRange("$converter1|", 1, 6), decoderNames, 2, {}, {}, nullptr},
-        {"{{de_decoderf}}", idRange("$converter2|", 1, 6), decoderNames, 2, {}, {}, nullptr},
-        {"{{de_multiplexer}}", idRange("$multiplexer", 1, 4, "|0"), names("{{de_muxsep}}", 4), 0, {}, {}, nullptr},
-        {"{{de_demultiplexer}}", idRange("$multiplexer", 1, 4, "|1"), names("{{de_demuxsep}}", 4), 0, {}, {}, nullptr},
-        {"{{de_shifter}}", idRange("$shiftregister", 1, 32), names("{{de_stacks}}", 32), 3, {"a", "move", "b"},
-         {"A", "B"}, ""},
-        {"{{de_counter}}", idRange("$counter", 1, 28), names("{{de_bit}}", 28), 3,
-         {"+", "-", "S", "R", "d0", "d1", "d2", "d3"}, {"q0", "q1", "q2", "q3"}, ""},
-        {"{{de_wirelesssend}}", idRange("$wireless1|", 0, 63), names("{{de_wirelesschan}}", 64), 0, four, {}, "S"},
-        {"{{de_wirelessrec}}", idRange("$wireless0|", 0, 63), names("{{de_wirelesschan}}", 64), 0, {}, four, "R"},
-        {"{{de_comport}}", idRange("$comport", 0, 6),
-         {"DTR (%dat%)", "RTS (%dat%)", "TxD (%dat%)", "CTS (%dat%)", "DSR (%dat%)", "RI (%dat%)", "DCD (%dat%)"}, 0,
-         four, {}, "COM0"},
-    };
+    const std::vector<Row> table = catalogueRows();
     auto entries = BuiltInCatalogue();
-    ASSERT_EQ(entries.size(), std::size(table));
+    ASSERT_EQ(entries.size(), table.size());
     for (size_t r = 0; r < entries.size(); ++r) {
         const Row& want = table[r];
         const TCatalogueEntry& e = entries[r];
@@ -428,9 +414,7 @@ protected:
     {
         RegisterEmbeddedResources();
         oldDir = CurrentDir();
-        dir = std::string(QV_TEST_TMP) + "/catalogue/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        DeleteDir(dir, true);
-        ASSERT_TRUE(CreateDir(dir, true));
+        dir = ScratchDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         SetCurrentLog(&log);
         dialogs = std::make_shared<Dialogs>();

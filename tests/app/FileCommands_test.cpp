@@ -11,6 +11,7 @@
 #include "platform/qt/Gui.h"
 
 #include "ScriptedDialogs.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,7 @@ class FileCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::string(QV_TEST_TMP) + "/app_filecommands/" + info->name();
-        DeleteDir(dir_, true);
-        ASSERT_TRUE(CreateDir(dir_, true));
+        dir_ = ScratchDir();
         oldDir_ = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir_));
         dialogs_ = std::make_shared<TScriptedDialogs>();

@@ -8,6 +8,7 @@
 #include "platform/Pixmap.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,6 @@
 #include <deque>
 
 namespace {
-
-std::string scratch(const std::string& name)
-{
-    std::string dir = std::string(QV_TEST_TMP) + "/app_files/" + name;
-    DeleteDir(dir, true);
-    CreateDir(dir, true);
-    return dir;
-}
 
 std::string bytesOf(const std::string& path)
 {
@@ -40,7 +33,7 @@ void writeBytes(const std::string& path, const std::string& bytes)
 
 TEST(RecentFiles, ReadingEndsLinesAtLfOrZeroAndDropsCr)
 {
-    std::string dir = scratch("read");
+    std::string dir = ScratchDir();
     std::string hist = dir + "/last.hist";
     writeBytes(hist, std::string("/a/one.qvx2\r\n/b/two\r\r\n\n/c/th") + '\0' + "ree\n/d/Z\xC3\xA4hler.qvx2");
     EXPECT_EQ(ReadRecentFiles(hist),
@@ -50,7 +43,7 @@ TEST(RecentFiles, ReadingEndsLinesAtLfOrZeroAndDropsCr)
 
 TEST(RecentFiles, WritingUsesCrLfAndRoundTrips)
 {
-    std::string hist = scratch("write") + "/last.hist";
+    std::string hist = ScratchDir() + "/last.hist";
     std::vector<std::string> list{"/x/a b.qvx2", "/y/\xC3\xB6.qvx2"};
     ASSERT_TRUE(WriteRecentFiles(list, hist));
     EXPECT_EQ(bytesOf(hist), "/x/a b.qvx2\r\n/y/\xC3\xB6.qvx2\r\n");
@@ -207,7 +200,7 @@ TEST_F(ViewExportTest, FormatFollowsTheExtension)
 
 TEST_F(ViewExportTest, FileExportWritesTheChosenFormat)
 {
-    std::string dir = scratch("export");
+    std::string dir = ScratchDir();
     const std::vector<std::pair<std::string, std::string>> cases{
         {dir + "/v.png", "\x89PNG"}, {dir + "/v.jpeg", "\xFF\xD8\xFF"}, {dir + "/v.JPG", "\xFF\xD8\xFF"}};
     for (const auto& [path, magic] : cases) {
@@ -231,7 +224,7 @@ TEST_F(ViewExportTest, CancelledOrFailedExportWritesNothing)
     EXPECT_TRUE(logHas("Abort saving pixmap"));
     EXPECT_EQ(busy_.back(), 0);
 
-    dialogs_->files.push_back(std::string(QV_TEST_TMP) + "/app_files/no/such/folder/v.png");
+    dialogs_->files.push_back(ScratchFile("no/such/folder/v.png"));
     EXPECT_EQ(ExportView(image_, 0, busyRecorder()), 0);
     EXPECT_TRUE(logHas("Couldn't save the image"));
 
@@ -243,7 +236,7 @@ TEST_F(ViewExportTest, CancelledOrFailedExportWritesNothing)
 
 TEST_F(ViewExportTest, ClipboardExportPutsHelpExpPngOnTheClipboard)
 {
-    std::string dir = scratch("clip");
+    std::string dir = ScratchDir();
     std::string old = CurrentDir();
     ASSERT_TRUE(ChangeDir(dir));
     int result = ExportView(image_, 1, busyRecorder());
@@ -259,7 +252,7 @@ TEST_F(ViewExportTest, ClipboardExportPutsHelpExpPngOnTheClipboard)
 
 TEST_F(ViewExportTest, ClipboardExportGoesToTheCacheWhenTheProgramFolderIsNotWritable)
 {
-    std::string dir = scratch("clip-readonly");
+    std::string dir = ScratchDir();
     ASSERT_TRUE(AtomicWriteFile(dir + "/help", TBank{'x'}));   // no help folder can be made here
     const char* before = std::getenv("XDG_CACHE_HOME");
     const std::string saved = before ? before : "";

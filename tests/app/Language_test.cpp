@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/Stream.h"
+#include "tests/support/Scratch.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -10,8 +11,7 @@ namespace {
 
 std::string tmpDir(const std::string& name)
 {
-    std::string dir = std::string(QV_TEST_TMP) + "/lang_" + name;
-    DeleteDir(dir, true);
+    std::string dir = ScratchFile(name);
     CreateDir(dir);
     return dir;
 }
@@ -91,7 +91,7 @@ TEST(LanguageDeathTest, NoLanguageAtAllStopsTheProgram)
 TEST(Language, ChangeStoresAndTicks)
 {
     RegisterEmbeddedResources();
-    std::string path = std::string(QV_TEST_TMP) + "/lang_change_cfg.ini";
+    std::string path = ScratchFile("lang_change_cfg.ini");
     DeleteFile(path);
     TSettings s;
     s.readIniFile(path);
@@ -176,7 +176,7 @@ TEST(Language, TermsOfUse)
     RegisterEmbeddedResources();
     SetLocalizationMode(true);
     SetLocalizationLanguage(TLanguage::Load("incbin::lang/german.lng"));
-    std::string cfg = std::string(QV_TEST_TMP) + "/lang_terms_cfg.ini";
+    std::string cfg = ScratchFile("lang_terms_cfg.ini");
     std::vector<int> exits;
     exitProcess = [&](int code) { exits.push_back(code); };
     auto parent = CreateWindow("splash", 0, 0, 100, 100, nullptr, WINDOW_HIDDEN);

@@ -13,6 +13,7 @@
 #include "platform/Socket.h"
 
 #include "tests/circuit/WirelessTestSupport.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ protected:
         FlushEvents();
         dialogs = std::make_shared<NoticeDialogs>();
         SetSystemDialogs(dialogs);
-        iniPath = std::string(QV_TEST_TMP) + "/network-dialogs.ini";
+        iniPath = ScratchFile("network-dialogs.ini");
         std::remove(iniPath.c_str());
         app->settings.readIniFile(iniPath);
         app->Window = CreateWindow("", 0, 0, 640, 480, nullptr, WINDOW_TITLEBAR | WINDOW_MENU | WINDOW_HIDDEN);

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,7 @@ class Recovery : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(QV_TEST_TMP) + "/app_recovery/" + info->name();
-        DeleteDir(dir, true);
-        ASSERT_TRUE(CreateDir(dir, true));
+        dir = ScratchDir();
         oldDir = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir));
         dialogs = std::make_shared<Answers>();

@@ -13,6 +13,7 @@
 #include "platform/qt/Gui.h"
 #include "tools/ICGeneration.h"
 #include "tools/TextBoardEngine.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +65,7 @@ protected:
     void SetUp() override
     {
         RegisterEmbeddedResources();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::string(QV_TEST_TMP) + "/app_scripts/" + info->name();
-        DeleteDir(dir_, true);
-        ASSERT_TRUE(CreateDir(dir_, true));
+        dir_ = ScratchDir();
         oldDir_ = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir_));
         dialogs_ = std::make_shared<Answers>();

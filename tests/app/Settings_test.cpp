@@ -3,13 +3,13 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
 
-std::string tmpPath(const std::string& name) { return std::string(QV_TEST_TMP) + "/settings_" + name; }
 
 std::string readBytes(const std::string& path)
 {
@@ -27,7 +27,7 @@ void writeText(const std::string& path, const std::string& text)
 
 TEST(Settings, FirstStartWritesEveryDefault)
 {
-    std::string path = tmpPath("first.ini");
+    std::string path = ScratchFile("first.ini");
     DeleteFile(path);
     TSettings s;
     s.readIniFile(path);
@@ -90,7 +90,7 @@ TEST(Settings, ValuesAsRead)
         {"Proxy", "typ", "3", [](const TSettings& s) { EXPECT_EQ(s.getCurrentProxy()->typ, 0); }},
         {"Network", "default com port", "4", [](const TSettings& s) { EXPECT_EQ(s.defaultComPort, 4); }},
     };
-    std::string path = tmpPath("values.ini");
+    std::string path = ScratchFile("values.ini");
     for (const auto& c : cases) {
         writeText(path, std::string("[") + c.group + "]\n" + c.key + "=" + c.value + "\n");
         TSettings s;
@@ -112,7 +112,7 @@ TEST(Settings, WindowPlacementKeepsTheLastRestoredShape)
     TLog log;
     SetCurrentLog(&log);
     TSettings s;
-    s.readIniFile(tmpPath("window.ini"));
+    s.readIniFile(ScratchFile("window.ini"));
     s.collectWindowData(false, false, 10, 20, 800, 600);
     now += 50;
     s.collectWindowData(false, false, 11, 21, 801, 601);   // too soon: ignored
@@ -136,7 +136,7 @@ TEST(Settings, ProxyPasswordIsMaskedAndNeverLogged)
 {
     TLog log;
     SetCurrentLog(&log);
-    std::string path = tmpPath("proxy.ini");
+    std::string path = ScratchFile("proxy.ini");
     for (std::string pw : {std::string(""), std::string("s3cr\xC3\xA9t"), std::string("a=b#c"), std::string(" lead;\\")}) {
         DeleteFile(path);
         TSettings s;
@@ -167,7 +167,7 @@ TEST(Settings, ProxyPasswordIsMaskedAndNeverLogged)
 TEST(Settings, UnwritableFileIsNotAnError)
 {
     TSettings s;
-    s.readIniFile(tmpPath("missing-dir/cfg.ini"));
+    s.readIniFile(ScratchFile("missing-dir/cfg.ini"));
     EXPECT_EQ(s.firstStart, 1);
     EXPECT_EQ(s.Save(), 0);
     EXPECT_EQ(s.iniKeySimSpeed->getValue(), "1.0");

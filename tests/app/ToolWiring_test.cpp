@@ -12,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "tools/CaptionTool.h"
 #include "tools/ICTool.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ protected:
     {
         AppRig::SetUp();
         oldBase_ = TBoardEngine::historyBase;
-        TBoardEngine::historyBase = std::string(QV_TEST_TMP) + "/toolwiring-" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-";
+        TBoardEngine::historyBase = ScratchDir() + "/";
         app->icTool = TICTool::Create(nullptr, app);
         app->captionTool = TCaptionTool::Create(nullptr, nullptr);
     }

@@ -11,6 +11,7 @@
 #include "gui/Pics.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "tests/support/Scratch.h"
 
 #include <deque>
 
@@ -52,10 +53,7 @@ protected:
     {
         RegisterEmbeddedResources();
         TPics::Load("incbin::res");
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(QV_TEST_TMP) + "/app_toolbar/" + info->name();
-        DeleteDir(dir, true);
-        ASSERT_TRUE(CreateDir(dir, true));
+        dir = ScratchDir();
         oldDir = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir));
         SetSystemDialogs(dialogs);

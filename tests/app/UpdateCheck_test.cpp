@@ -14,6 +14,7 @@
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 #include "update/UpdateServer.h"
+#include "tests/support/Scratch.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -59,9 +60,7 @@ protected:
         AppRig::SetUp();
         RegisterEmbeddedResources();
         if (const char* base = std::getenv("QUORVEX_UPDATE_BASE")) savedBase = base;
-        dir = std::string(QV_TEST_TMP) + "/updatecheck_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        DeleteDir(dir, true);
-        CreateDir(dir, true);
+        dir = ScratchDir();
         ASSERT_TRUE(server.Start({.version = std::to_string(EmbeddedBuildNumber() + 1) + "\n"}, dir));
         setenv("QUORVEX_UPDATE_BASE", server.base().c_str(), 1);
         SetSystemDialogs(dialogs);
@@ -110,7 +109,7 @@ TEST(VersionText, ThePointStandsBeforeTheLastThreeDigits)
 TEST(VersionText, ABuildNumberFileInTheWorkingFolderIsNeverWritten)
 {
     const std::string old = CurrentDir();
-    const std::string dir = std::string(QV_TEST_TMP) + "/buildnumberfile";
+    const std::string dir = ScratchDir();
     CreateDir(dir + "/res", true);
     std::ofstream(dir + "/res/version.bin", std::ios::binary) << std::string("\x01\x02\x03\x04", 4);
     ASSERT_TRUE(ChangeDir(dir));

@@ -6,6 +6,7 @@
 #include "FileTestSupport.h"
 
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,7 @@ protected:
 
     void SetUp() override
     {
-        base = std::string(QV_TEST_TMP) + "/activity_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        DeleteDir(base, true);
-        CreateDir(base);
+        base = ScratchDir() + "/";
         TBoardEngine::historyBase = base;
     }
     void TearDown() override

@@ -12,6 +12,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@ bool UpdateMode()
 }
 
 std::string Kept(const std::string& name) { return std::string(QV_SOURCE_DIR) + "/tests/circuit/data/files/" + name; }
-std::string Scratch(const std::string& name) { return std::string(QV_TEST_TMP) + "/filebytes_" + name; }
 
 // The board's own date and time come from the wall clock; the kept files hold
 // a fixed one.
@@ -154,7 +154,7 @@ protected:
     // the file of that name.
     void expectKept(TBoardEngine& board, const std::string& file, int compress)
     {
-        const std::string path = UpdateMode() ? Kept(file) : Scratch(file);
+        const std::string path = UpdateMode() ? Kept(file) : ScratchFile(file);
         if (UpdateMode()) CreateDir(ExtractDir(path), true);
         ASSERT_EQ(board.writeToFile(path, compress), 1) << path;
         if (UpdateMode()) return;

@@ -8,6 +8,7 @@
 #include "FileTestSupport.h"
 
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 
 namespace {
 
-std::string tmpPath(const std::string& name) { return std::string(QV_TEST_TMP) + "/boardfile_" + name; }
 
 class BoardFileTest : public ::testing::Test {
 protected:
@@ -824,7 +824,7 @@ TEST_F(BoardFileTest, CompressedAndPlainFiles)
 {
     TBoardEnginePtr a = richBoard();
     TBank body = WriteBody(*a);
-    const std::string path = tmpPath("rich.qvx2");
+    const std::string path = ScratchFile("rich.qvx2");
     TCapturedLog log;
     ASSERT_EQ(a->writeToFile(path, 1), 1);
     EXPECT_TRUE(log.contains("ms to save '" + path + "' (compressed)"));
@@ -846,7 +846,7 @@ TEST_F(BoardFileTest, CompressedAndPlainFiles)
     EXPECT_EQ(WriteBody(*b), body);
 
     // A plain body: no size update on writing, read back from its first byte.
-    const std::string plain = tmpPath("rich.qvx");
+    const std::string plain = ScratchFile("rich.qvx");
     b->_fileSize = 5;
     log.clear();
     ASSERT_EQ(b->writeToFile(plain, 0), 1);
@@ -858,13 +858,13 @@ TEST_F(BoardFileTest, CompressedAndPlainFiles)
     EXPECT_EQ(WriteBody(*c), body);
     EXPECT_EQ(c->_fileSize, int64_t(body.size()));
 
-    EXPECT_EQ(TBoardEngine::Create()->readFromFile(tmpPath("missing.qvx2")), 0);
+    EXPECT_EQ(TBoardEngine::Create()->readFromFile(ScratchFile("missing.qvx2")), 0);
 }
 
 TEST_F(BoardFileTest, BadWrappersAreRefused)
 {
     TBoardEnginePtr a = richBoard();
-    const std::string path = tmpPath("wrapper.qvx2");
+    const std::string path = ScratchFile("wrapper.qvx2");
     ASSERT_EQ(a->writeToFile(path, 1), 1);
     TBank good;
     ASSERT_TRUE(LoadBank(path, good));
@@ -893,7 +893,7 @@ TEST_F(BoardFileTest, BadWrappersAreRefused)
     cases.push_back({"cut packed body", TBank(good.begin(), good.end() - 10), "Failed reading "});
     cases.push_back({"empty", {}, "unexpected end of data"});
     for (const Case& c : cases) {
-        const std::string p = tmpPath("bad.qvx2");
+        const std::string p = ScratchFile("bad.qvx2");
         ASSERT_TRUE(AtomicWriteFile(p, c.data));
         TCapturedLog log;
         TBoardEnginePtr b = TBoardEngine::Create();
@@ -906,16 +906,16 @@ TEST_F(BoardFileTest, FailedSaveLeavesTheOldFile)
 {
     TBoardEnginePtr a = richBoard();
     // A folder in the way: the new file cannot replace it.
-    const std::string dir = tmpPath("folder.qvx2");
+    const std::string dir = ScratchFile("folder.qvx2");
     CreateDir(dir);
     TCapturedLog log;
     EXPECT_EQ(a->writeToFile(dir, 1), 0);
     EXPECT_TRUE(DirExists(dir));
     EXPECT_TRUE(log.contains("Can't write the board file"));
-    EXPECT_EQ(a->writeToFile(tmpPath("no/such/folder/x.qvx2"), 0), 0);
+    EXPECT_EQ(a->writeToFile(ScratchFile("no/such/folder/x.qvx2"), 0), 0);
 
     if (geteuid() != 0) {
-        const std::string ro = tmpPath("readonly");
+        const std::string ro = ScratchFile("readonly");
         CreateDir(ro);
         const std::string target = ro + "/board.qvx2";
         ASSERT_EQ(a->writeToFile(target, 1), 1);

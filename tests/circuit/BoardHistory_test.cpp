@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ struct HistoryRig {
 
     HistoryRig()
     {
-        base = std::string(QV_TEST_TMP) + "/history_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        // Every rig starts from an empty history, also a second one in a test.
+        base = ScratchFile("rig") + "/";
         DeleteDir(base, true);
         CreateDir(base);
         TBoardEngine::historyBase = base;

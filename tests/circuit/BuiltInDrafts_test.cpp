@@ -5,6 +5,7 @@
 
 #include "circuit/BuiltInDrafts.h"
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST(BuiltInDrafts, ABoardNamingUnregisteredBuiltInKindsOpens)
     b.place(TLed::Create(230, 40, 40), 8, 2);
     b.place(TDigital::Create(0, 255, 40, 40), 14, 4);
     b.place(TTicker::Create(333), 22, 2);
-    const std::string path = std::string(QV_TEST_TMP) + "/builtin-drafts.qvx2";
+    const std::string path = ScratchFile("builtin-drafts.qvx2");
     ASSERT_EQ(b.board->writeToFile(path, 1), 1);
     b.board->Destroy();
 

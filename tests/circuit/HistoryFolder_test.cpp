@@ -8,6 +8,7 @@
 
 #include "circuit/HistoryFolder.h"
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ struct FolderRig {
 
     FolderRig()
     {
-        base = std::string(QV_TEST_TMP) + "/historyfolder_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        // Every rig starts from an empty history, also a second one in a test.
+        base = ScratchFile("rig") + "/";
         DeleteDir(base, true);
         CreateDir(base);
         TBoardEngine::historyBase = base;

@@ -9,12 +9,12 @@
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string tmpPath(const std::string& name) { return std::string(QV_TEST_TMP) + "/icfile_" + name; }
 
 // Plain (not atomic) write: the tests write many small files.
 void putFile(const std::string& path, const TBank& data)
@@ -113,7 +113,7 @@ TEST_F(ICFileTest, FilesAndStreamsRoundTrip)
     };
     for (const Case& c : cases) {
         TBank body = IcBody(*c.d);
-        const std::string path = tmpPath("rt.ic");
+        const std::string path = ScratchFile("rt.ic");
         TCapturedLog log;
         ASSERT_EQ(c.d->SaveToFile(path), 1) << c.name;
         TBank file = getFile(path);
@@ -268,7 +268,7 @@ TEST_F(ICFileTest, IdentifierMustBeAnICIdentifier)
 
 TEST_F(ICFileTest, OldUncompressedFileIsConvertedOnce)
 {
-    const std::string path = tmpPath("old.ic");
+    const std::string path = ScratchFile("old.ic");
     auto inv = InverterDescription();
     putFile(path, IcBody(*inv));
     TCapturedLog log;
@@ -296,10 +296,10 @@ TEST_F(ICFileTest, OldUncompressedFileIsConvertedOnce)
 
 TEST_F(ICFileTest, CutAndCorruptFilesFailAndStayAsTheyWere)
 {
-    const std::string good = tmpPath("good.ic");
+    const std::string good = ScratchFile("good.ic");
     ASSERT_EQ(richDescription(true)->SaveToFile(good), 1);
     TBank file = getFile(good);
-    const std::string path = tmpPath("cut.ic");
+    const std::string path = ScratchFile("cut.ic");
     for (size_t cut = 0; cut < file.size(); ++cut) {
         TBank part(file.begin(), file.begin() + int64_t(cut));
         putFile(path, part);
@@ -319,7 +319,7 @@ TEST_F(ICFileTest, CutAndCorruptFilesFailAndStayAsTheyWere)
         EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(path), 0) << i;
         EXPECT_EQ(getFile(path), c) << i;
     }
-    EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(tmpPath("missing.ic")), 0);
+    EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(ScratchFile("missing.ic")), 0);
 }
 
 // Every cut and flipped byte of a body read from a stream raises or reads, never crashes.
@@ -349,7 +349,7 @@ TEST_F(ICFileTest, CorruptBodiesNeverCrash)
 
 TEST_F(ICFileTest, FailedSaveLeavesTheOldFile)
 {
-    const std::string dir = tmpPath("folder.ic");
+    const std::string dir = ScratchFile("folder.ic");
     CreateDir(dir);
     TCapturedLog log;
     EXPECT_EQ(InverterDescription()->SaveToFile(dir), 0);
@@ -362,7 +362,7 @@ TEST_F(ICFileTest, TwoICsWithTheSameLongTitleGetTwoFiles)
     std::string umlauts;
     for (int i = 0; i < 120; ++i) umlauts += "\xC3\xA4";
     for (const std::string& title : {std::string(200, 'T'), std::string(400, 'T'), umlauts}) {
-        const std::string dir = tmpPath("long_titles");
+        const std::string dir = ScratchFile("long_titles");
         DeleteDir(dir, true);
         ASSERT_TRUE(CreateDir(dir, true));
         std::vector<std::string> names;
@@ -392,7 +392,7 @@ TEST_F(ICFileTest, AnICFileBeyondTheTypeLimitsIsRefused)
     auto big = InverterDescription("$ic4242");
     big->deviceID.assign(300, "$logic2|1");
     big->updateCycles = 1000; // 300,000 inner steps per step
-    const std::string path = tmpPath("toomuchwork.ic");
+    const std::string path = ScratchFile("toomuchwork.ic");
     ASSERT_EQ(big->SaveToFile(path), 1);
     TCapturedLog log;
     TICDescription d;

@@ -2,6 +2,7 @@
 
 #include "circuit/Lamps.h"
 #include "platform/Audio.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -458,7 +459,7 @@ long fileSize(const std::string& path)
 
 TEST(ToneOutput, A440DeviceSoundsAt440Hz)
 {
-    const std::string file = std::string(QV_TEST_TMP) + "/tone_device_disk.raw";
+    const std::string file = ScratchFile("tone_device_disk.raw");
     std::remove(file.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

@@ -14,6 +14,7 @@
 #include "circuit/WireComplex.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lauxlib.h>
@@ -423,7 +424,7 @@ TEST_F(LuaDraftTest, TextsCrossAsLatin1)
 
 TEST_F(LuaDraftTest, RestrictedScriptsLackFilesProcessesAndModules)
 {
-    const std::string marker = std::string(QV_TEST_TMP) + "/lua_restricted_marker";
+    const std::string marker = ScratchFile("lua_restricted_marker");
     DeleteFile(marker);
     struct Case {
         const char* call;
@@ -473,9 +474,7 @@ TEST_F(LuaDraftTest, TheTestRunIsRestrictedButFindsTheLeftOutFunctionsAsNoOps)
 {
     // Every function a restricted script lacks is there in a test run, does
     // nothing and returns nil: the script tries out clean and no file changes.
-    const std::string dir = std::string(QV_TEST_TMP) + "/lua_testrun";
-    DeleteDir(dir, true);
-    ASSERT_TRUE(CreateDir(dir, true));
+    const std::string dir = ScratchDir();
     const std::string keep = dir + "/keep.txt", made = dir + "/made.txt";
     ASSERT_TRUE(AtomicWriteFile(keep, TBank{'k'}));
     const char* calls[] = {
@@ -726,7 +725,7 @@ TEST_F(LuaDraftTest, AHostileBoardLoadsAndDoesNothingHarmful)
 {
     TRegistryGuard guard;
     InstallScriptedTypeHooks();
-    const std::string marker = std::string(QV_TEST_TMP) + "/lua_hostile_marker";
+    const std::string marker = ScratchFile("lua_hostile_marker");
     DeleteFile(marker);
     // Written by hand as a board file would carry it: a full-rights type only
     // serves to write the body.
@@ -785,7 +784,7 @@ TEST_F(LuaDraftTest, NoLoadAcceptsAPrecompiledChunk)
 
     // Inside a script: loadstring for every script, load, loadfile and dofile
     // for full rights; text still loads through each of them.
-    const std::string file = std::string(QV_TEST_TMP) + "/lua_dumped_chunk";
+    const std::string file = ScratchFile("lua_dumped_chunk");
     const std::string script = "function init() setID('$loads') end\n"
                                "local dump = string.dump(function() return 1 end)\n"
                                "a = loadstring(dump) == nil and loadstring('return 2')() == 2\n"

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,8 @@ struct ModeRig {
 
     explicit ModeRig(const char* tag = "")
     {
-        base = std::string(QV_TEST_TMP) + "/modes_" + tag +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        // Every rig starts from an empty history, also a second one in a test.
+        base = ScratchFile(std::string("modes") + tag) + "/";
         DeleteDir(base, true);
         CreateDir(base);
         TBoardEngine::historyBase = base;

@@ -10,6 +10,7 @@
 #include "FileTestSupport.h"
 
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,7 @@ TEST_F(TypeReloadTest, ConnectionsFollowThePinsOfTheNewType)
     EXPECT_EQ(b->wireComplexList[5]->GetState, 0);
 
     // Saved and read again: the same wiring.
-    const std::string path = std::string(QV_TEST_TMP) + "/typereload.qvx2";
+    const std::string path = ScratchFile("typereload.qvx2");
     ASSERT_EQ(b->writeToFile(path, 1), 1);
     auto reopened = TBoardEngine::Create();
     ASSERT_EQ(reopened->readFromFile(path), 1);

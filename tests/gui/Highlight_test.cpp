@@ -4,6 +4,7 @@
 #include "gui/Pics.h"
 #include "gui/Skin.h"
 #include "platform/DebugLog.h"
+#include "tests/support/Scratch.h"
 
 #include <fstream>
 
@@ -25,7 +26,7 @@ protected:
         HighlightLineFlags.clear();
         TextRig::TearDown();
     }
-    static std::string Path(const std::string& name) { return std::string(QV_TEST_TMP) + "/" + name; }
+    static std::string Path(const std::string& name) { return ScratchFile(name); }
     static void WriteFile(const std::string& name, const std::string& bytes)
     {
         std::ofstream(Path(name), std::ios::binary) << bytes;

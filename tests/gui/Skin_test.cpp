@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/Stream.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@ namespace {
 const std::string kRes = "incbin::res";
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string ScratchFolder(const std::string& name)
-{
-    const std::string dir = std::string(QV_TEST_TMP) + "/" + name;
-    DeleteDir(dir, true);
-    CreateDir(dir);
-    return dir;
-}
 
 TEST(SkinColor, IntegerLines)
 {
@@ -42,7 +35,7 @@ TEST(SkinColor, IntegerLines)
 
 TEST(SkinColor, LoadReadsFourLines)
 {
-    const std::string dir = ScratchFolder("skin-colour");
+    const std::string dir = ScratchDir();
     WriteText(dir + "/full.col", "$FF\n%101\n12abc\n0.5\n");
     WriteText(dir + "/short.col", "10\r\n20\r\n30\r\n"); // no alpha line: invisible
     TColorPtr full = TColor::Load(dir + "/full.col");
@@ -151,7 +144,7 @@ TEST_F(BuiltInSkin, PicsLoadMakesTheDefaultSkin)
 
 TEST_F(BuiltInSkin, FolderSkin)
 {
-    const std::string dir = ScratchFolder("skin-folder");
+    const std::string dir = ScratchDir();
     ASSERT_TRUE(CopyFile(kRes + "/button.png", dir + "/Button.PNG"));
     ASSERT_TRUE(CopyFile(kRes + "/topwindow.png", dir + "/topwindow.png"));
     ASSERT_TRUE(CopyFile(kRes + "/font.ttf", dir + "/font.TTF"));

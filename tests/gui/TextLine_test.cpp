@@ -2,6 +2,7 @@
 
 #include "gui/TextLine.h"
 #include "platform/Clock.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(TextLine, AnimationStylesStepTheirFrames)
         }
         EXPECT_EQ(shown, c.shown) << c.style;
     }
-    EXPECT_FALSE(TAnimation::Load(std::string(QV_TEST_TMP) + "/no-such-animation.txt", 1));
+    EXPECT_FALSE(TAnimation::Load(ScratchFile("no-such-animation.txt"), 1));
 }
 
 } // namespace

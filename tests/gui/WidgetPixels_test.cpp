@@ -10,6 +10,7 @@
 #include "gui/Window.h"
 #include "platform/Pixmap.h"
 #include "platform/qt/RasterGraphics.h"
+#include "tests/support/Scratch.h"
 
 #include <cstdlib>
 #include <string>
@@ -161,7 +162,7 @@ TEST_F(WidgetPixels, ChildOutsideItsParentIsNotDrawn)
     auto inner = TButton::Create("", 0, 0, 50, 20, stray);
     Render();
     for (int y = 0; y < 230; y += 7) EXPECT_TRUE(Near(At(320, y), {0, 120, 0})) << y;
-    const std::string shot = std::string(QV_TEST_TMP) + "/widget-window.png";
+    const std::string shot = ScratchFile("widget-window.png");
     if (TPixmapPtr pix = raster.GrabPixmap(0, 0, 330, 230)) SavePixmapPNG(*pix, shot);
 }
 

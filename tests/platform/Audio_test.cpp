@@ -1,4 +1,5 @@
 #include "platform/Audio.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ long fileSize(const std::string& path)
 // minFrames frames were written (or 10 s passed), and returns them.
 Rendered renderThroughDisk(const std::vector<uint8_t>& pcm, float pan, int minFrames)
 {
-    std::string file = std::string(QV_TEST_TMP) + "/audio_disk_" + std::to_string(int(pan * 10)) + ".raw";
+    std::string file = ScratchFile("audio_disk_" + std::to_string(int(pan * 10)) + ".raw");
     std::remove(file.c_str());
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 #include <clocale>
 #include <cstdlib>

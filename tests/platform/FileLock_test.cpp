@@ -1,6 +1,6 @@
 #include "platform/FileLock.h"
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 

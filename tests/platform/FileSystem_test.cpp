@@ -1,7 +1,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Pixmap.h"
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 

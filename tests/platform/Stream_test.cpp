@@ -2,7 +2,7 @@
 #include "platform/Resources.h"
 #include "platform/Stream.h"
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 

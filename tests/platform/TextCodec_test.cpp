@@ -1,7 +1,7 @@
 #include "platform/Resources.h"
 #include "platform/TextCodec.h"
 
-#include "Scratch.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 

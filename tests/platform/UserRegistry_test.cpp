@@ -4,7 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 
-#include "tests/platform/Scratch.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 

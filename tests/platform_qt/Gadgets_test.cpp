@@ -2,12 +2,12 @@
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
+#include "tests/support/Scratch.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -547,9 +547,7 @@ template <class T> T* visibleTopLevel()
 TEST(QtSystemDialogs, SaveRequesterAddsTheExtensionBeforeItAsksToReplace)
 {
     SetSystemDialogs(nullptr);
-    const std::string dir = std::string(QV_TEST_TMP) + "/qt_save_requester";
-    QDir().mkpath(QString::fromStdString(dir));
-    QFile::remove(QString::fromStdString(dir + "/test1.qvx2"));
+    const std::string dir = ScratchDir();
     // Types the name into the requester once it is up (checked again until it is).
     std::function<void(const char*)> typeAndAccept = [&typeAndAccept](const char* name) {
         QTimer::singleShot(20, [name, &typeAndAccept] {

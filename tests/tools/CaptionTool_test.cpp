@@ -5,6 +5,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@ class CaptionToolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TBoardEngine::historyBase = std::string(QV_TEST_TMP) + "/captiontool-" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-";
+        TBoardEngine::historyBase = ScratchDir() + "/";
         window = CreateWindow("main", 0, 0, 300, 200, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS | WINDOW_HIDDEN);
         board = TBoardEngine::Create();
         caption = TCaption::Create();

@@ -1,75 +1,73 @@
-// The text a new script starts with.
+// The text a new script starts with: its form and the device type it makes.
 #include "circuit/LuaDraft.h"
 #include "platform/Clock.h"
 #include "tools/DefaultLuaScript.h"
 
 #include <gtest/gtest.h>
+#include <lua5.1/lua.h>
 
+#include <array>
 #include <regex>
+#include <utility>
 
 namespace {
 
-const char* const kIdLine = "  setID(\"$XXXXXXXX\");  -- Choose any id that can be used to identify this draft";
-
-const std::vector<std::string> kTemplate = {
-    "-- Define locals here",
-    "",
-    "",
-    "function init()  -- This function is called once after start",
-    "  setMenuName(\"Unnamed\");  -- This name is shown for this draft in the draft selection",
-    "  setMenuCaption(\"No description yet\");  -- This description is used in the draft selection",
-    "  setMenuKind(\"logic\");  -- Choose a kind of the draft selection (emitter, feedback, logic, adder, ram, decoder, "
-    "counter, ic)",
-    "  setMenuIcon(16);  -- Set lua icon (look into quorvex help for other icons)",
-    "  ",
-    kIdLine,
-    "  setSize(4,3);  -- Set the size of the draft",
-    "  setColor(255,255,255);  -- Set color of the draft",
-    "  setTurnable(1);  -- Set 0 if you don't want that the user can rotate the draft",
-    "  setName(\"X\");  -- Set the name on the draft",
-    "  setMouseSensitive(0);  -- Set 1 if you want to use functions like onClick and whileClick",
-    "  ",
-    "  addInputLeft(\"\",0,0);  -- Add input [addInputLeft(cap$,idx,inverted)]",
-    "  addInputLeft(\"\",1,0);",
-    "  addOutputRight(\"\",0,0);  -- Add output [addOutputRight(cap$,idx,inverted)]",
-    "  addOutputRight(\"\",1,0);",
-    "end",
-    "",
-    "function update(in1,in2)  -- You have as many parameters as the draft has inputs",
-    "  out1=in2;",
-    "  out2=in1;",
-    "  return out1,out2;  -- Return as much results as the draft has outputs",
-    "end",
-    "",
-    "function close()  -- If you've to deinit sth. then do it here",
-    "  ",
-    "end",
-    "",
-    "function onClick()  -- Called in the first moment of a click",
-    "  ",
-    "end",
-    "",
-    "function whileClick()  -- Called while the mousekey is pressed over a device",
-    "  ",
-    "end",
-    "",
-    "function noClick()  -- Called if there's no mousekey pressed over a device",
-    "  ",
-    "end",
-    "",
-};
+const std::regex kIdLine(R"(^  setID\("\$[0-9A-F]{8}"\);  -- .*)");
 
 std::string Id(const std::vector<std::string>& lines) { return lines.at(9).substr(10, 8); }
+
+std::string Source(const std::vector<std::string>& lines)
+{
+    std::string source;
+    for (const std::string& line : lines) source += line + "\r\n";
+    return source;
+}
 
 TEST(DefaultLuaScript, FortyFourLinesWithAFreshIdentifier)
 {
     const std::vector<std::string> lines = TDefaultLuaScript::generate(12345);
     ASSERT_EQ(lines.size(), 44u);
-    const std::regex idLine(R"(^  setID\("\$[0-9A-F]{8}"\);  -- .*)");
-    EXPECT_TRUE(std::regex_match(lines[9], idLine)) << lines[9];
-    std::vector<std::string> want = kTemplate;
-    want[9].replace(10, 8, Id(lines));
-    EXPECT_EQ(lines, want);
+    // The identifier is the tenth line, the only one of its form; two seeds
+    // give scripts that differ in nothing else.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(std::regex_match(lines[i], kIdLine), i == 9) << i << ": " << lines[i];
+        EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << i;
+    }
+    std::vector<std::string> other = TDefaultLuaScript::generate(54321);
+    ASSERT_EQ(other.size(), lines.size());
+    ASSERT_NE(Id(other), Id(lines));
+    other[9].replace(10, 8, Id(lines));
+    EXPECT_EQ(other, lines);
+}
+
+// What the script gives when it is loaded: a 4 x 3 type under its fresh
+// identifier, two inputs that its update swaps onto two outputs, and every
+// callback of the scripting interface.
+TEST(DefaultLuaScript, TheTemplateIsAWorkingDeviceType)
+{
+    const std::vector<std::string> lines = TDefaultLuaScript::generate(12345);
+    const auto draft = TLuaDraft::Create(Source(lines));
+    ASSERT_NE(draft, nullptr);
+    EXPECT_EQ(draft->id, "$" + Id(lines));
+    EXPECT_EQ(draft->width, 4);
+    EXPECT_EQ(draft->Height, 3);
+    EXPECT_EQ(draft->input_cap.size(), 2u);
+    EXPECT_EQ(draft->output_cap.size(), 2u);
+    EXPECT_EQ(draft->_clickable, 0);
+    EXPECT_EQ(draft->turnable, 1);
+    EXPECT_EQ(draft->_kind, "logic");
+    for (const auto& [in, want] : std::vector<std::pair<std::array<int, 2>, std::array<int, 2>>>{
+             {{0, 0}, {0, 0}}, {{1, 0}, {0, 1}}, {{0, 1}, {1, 0}}, {{1, 1}, {1, 1}}}) {
+        std::array<int, 2> out{7, 7};
+        draft->Update(in, out, nullptr);
+        EXPECT_EQ(out, want) << in[0] << in[1];
+    }
+    lua_State* L = draft->luaState();
+    for (const char* name : {"init", "update", "close", "onClick", "whileClick", "noClick"}) {
+        lua_getglobal(L, name);
+        EXPECT_TRUE(lua_isfunction(L, -1)) << name;
+        lua_pop(L, 1);
+    }
 }
 
 TEST(DefaultLuaScript, OneSeedOneIdentifier)
@@ -88,11 +86,9 @@ TEST(DefaultLuaScript, OneSeedOneIdentifier)
 
 TEST(DefaultLuaScript, TheTemplateRunsWithoutError)
 {
-    std::string source;
-    for (const std::string& line : TDefaultLuaScript::generate(99)) source += line + "\r\n";
     TLuaDraft draft;
     std::string error;
-    EXPECT_EQ(draft.TestCode(source, error), 1) << error;
+    EXPECT_EQ(draft.TestCode(Source(TDefaultLuaScript::generate(99)), error), 1) << error;
     EXPECT_EQ(error, "");
 }
 

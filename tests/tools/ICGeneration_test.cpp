@@ -14,6 +14,7 @@
 #include "tests/circuit/CircuitTestUtil.h"
 #include "tools/ICTool.h"
 #include "tools/ToolHost.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -163,10 +164,8 @@ protected:
     void SetUp() override
     {
         tool = TICTool::Create(nullptr, &host);
-        // Tests run side by side: each has a folder of its own.
-        TICTool::icFolder = std::string(QV_TEST_TMP) + "/ictool-" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        DeleteDir(TICTool::icFolder, true);
+        // The tool makes its folder when it first writes.
+        TICTool::icFolder = ScratchFile("ic");
         dialogs = std::make_shared<TNotices>();
         SetSystemDialogs(dialogs);
     }

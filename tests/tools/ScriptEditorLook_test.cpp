@@ -9,6 +9,7 @@
 #include "platform/qt/RasterGraphics.h"
 #include "tools/DefaultLuaScript.h"
 #include "tools/ScriptEditor.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ protected:
     {
         TPixmapPtr shot = raster.GrabPixmap(0, 0, 800, 600);
         ASSERT_TRUE(shot);
-        EXPECT_TRUE(SavePixmapPNG(*shot, std::string(QV_TEST_TMP) + "/" + name));
+        EXPECT_TRUE(SavePixmapPNG(*shot, ScratchFile(name)));
     }
     // 0xAARRGGBB of a canvas pixel.
     uint32_t Pixel(int x, int y) const { return raster.BackBits()[size_t(y) * size_t(raster.Stride() / 4) + size_t(x)]; }

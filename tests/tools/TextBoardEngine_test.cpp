@@ -13,6 +13,7 @@
 #include "tools/DefaultLuaScript.h"
 #include "tools/ScriptHost.h"
 #include "gui/PolledInput.h"
+#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +65,7 @@ class TextBoardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::string(QV_TEST_TMP) + "/textboard/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        DeleteDir(dir, true);
-        ASSERT_TRUE(CreateDir(dir, true));
+        dir = ScratchDir();
         TBoardEngine::historyBase = dir + "/";
         SetMilliSecsSource([this] { return now; });
         SetCurrentLog(&log);

@@ -8,6 +8,7 @@
 #include "platform/Pixmap.h"
 #include "platform/qt/RasterGraphics.h"
 #include "tools/TextBoardEngine.h"
+#include "tests/support/Scratch.h"
 
 TEST_F(WidgetRig, TheScriptBoardShowsItsEditorWithTheSkinsLook)
 {
@@ -31,7 +32,7 @@ TEST_F(WidgetRig, TheScriptBoardShowsItsEditorWithTheSkinsLook)
     }
     TPixmapPtr shot = raster.GrabPixmap(0, 0, 800, 600);
     ASSERT_TRUE(shot);
-    SavePixmapPNG(*shot, std::string(QV_TEST_TMP) + "/script_board.png");
+    SavePixmapPNG(*shot, ScratchFile("script_board.png"));
     const int stride = raster.Stride() / 4;
     auto pixel = [&](int x, int y) { return raster.BackBits()[size_t(y) * size_t(stride) + size_t(x)]; };
     auto bright = [](uint32_t p) { return ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) > 200; };

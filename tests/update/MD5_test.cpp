@@ -3,6 +3,7 @@
 #include "update/MD5.h"
 
 #include "platform/FileSystem.h"
+#include "tests/support/Scratch.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,13 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string scratch(const std::string& name)
-{
-    const std::string dir = std::string(QV_TEST_TMP) + "/md5";
-    CreateDir(dir, true);
-    return dir + "/" + name;
-}
 
 void writeFile(const std::string& path, const std::string& bytes)
 {
@@ -46,22 +40,22 @@ TEST(MD5, AFileReadInPiecesOfAnySizeHasTheDigestOfItsBytes)
     for (size_t length : {0u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 1000u, 70001u}) {
         std::string bytes;
         for (size_t i = 0; i < length; ++i) bytes.push_back(char((i * 131 + 7) & 0xff));
-        const std::string path = scratch("pieces.bin");
+        const std::string path = ScratchFile("pieces.bin");
         writeFile(path, bytes);
         for (size_t chunk : {size_t(1), size_t(7), size_t(64), size_t(4) << 20})
             EXPECT_EQ(FileMD5(path, chunk), MD5Hex(bytes)) << length << " in pieces of " << chunk;
     }
-    const std::string empty = scratch("empty.bin");
+    const std::string empty = ScratchFile("empty.bin");
     writeFile(empty, "");
     EXPECT_EQ(FileMD5(empty), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(MD5, NoDigestOfWhatIsNoReadableRegularFile)
 {
-    EXPECT_EQ(FileMD5(scratch("missing.bin")), "");
-    EXPECT_EQ(FileMD5(std::string(QV_TEST_TMP)), "");
+    EXPECT_EQ(FileMD5(ScratchFile("missing.bin")), "");
+    EXPECT_EQ(FileMD5(ScratchDir()), "");
     // A FIFO nobody writes to would block a reader: it is not opened for reading.
-    const std::string fifo = scratch("fifo");
+    const std::string fifo = ScratchFile("fifo");
     unlink(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(FileMD5(fifo), "");

@@ -6,6 +6,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "update/StartProgram.h"
+#include "tests/support/Scratch.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,9 +21,7 @@ protected:
     void SetUp() override
     {
         SetCurrentLog(&log);
-        dir = std::string(QV_TEST_TMP) + "/version_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        DeleteDir(dir, true);
-        CreateDir(dir, true);
+        dir = ScratchDir();
     }
     void TearDown() override { SetCurrentLog(nullptr); }
     const TProxyPtr direct = TProxy::Create("", "", 0, "", "");
@@ -131,8 +130,7 @@ TEST(StartProgram, RunsTheFileDirectlyInItsFolderWithoutOurFiles)
 {
     TLog log;
     SetCurrentLog(&log);
-    const std::string dir = std::string(QV_TEST_TMP) + "/startprogram";
-    DeleteDir(dir, true);
+    const std::string dir = ScratchDir();
     CreateDir(dir + "/install", true);
     const std::string program = dir + "/install/quorvex";
     // Reports its folder, its name and whether our open file reached it.

@@ -8,6 +8,7 @@
 #include "update/MD5.h"
 
 #include "platform/Clock.h"
+#include "tests/support/Scratch.h"
 
 #include <cmath>
 #include <fstream>
@@ -23,8 +24,7 @@ protected:
     void SetUp() override
     {
         SetCurrentLog(&log);
-        root = std::string(QV_TEST_TMP) + "/updater_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        DeleteDir(root, true);
+        root = ScratchDir();
         app = root + "/app/";
         srv = root + "/srv";
         CreateDir(app, true);
