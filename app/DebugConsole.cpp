@@ -9,11 +9,11 @@
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
 #include "platform/TextCodec.h"
+#include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdint>
 
 namespace {
@@ -22,24 +22,6 @@ std::string lowerCase(std::string s)
 {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// Characters up to code 32 off both ends.
-std::string trimmed(const std::string& s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-    return s.substr(a, b - a);
-}
-
-// Leading decimal digits (with a sign) as an int; 0 when there are none.
-int leadingNumber(const std::string& s)
-{
-    const std::string t = trimmed(s);
-    int value = 0;
-    std::from_chars(t.data(), t.data() + t.size(), value);
-    return value;
 }
 
 std::vector<TConsoleCommand> builtInCommands()
@@ -52,7 +34,7 @@ std::vector<TConsoleCommand> builtInCommands()
     rows.push_back({{"menuaction"}, 1,
                     "  menuaction <id> - emits menuaction events (only use this if you know what you do!)",
                     [](TApp&, const std::vector<std::string>& args) {
-                        EmitEvent(EVENT_MENUACTION, nullptr, leadingNumber(args[0]));
+                        EmitEvent(EVENT_MENUACTION, nullptr, LeadingInteger(args[0]));
                     }});
     rows.push_back({{"checkupdate"}, 0, "  checkupdate - shows current downloadable builds",
                     [](TApp& app, const std::vector<std::string>&) {
@@ -241,7 +223,7 @@ TEventPtr TApp::updateDebugConsole(const TEventPtr& event)
 
 int TApp::performDebugComand(const std::string& typed)
 {
-    const std::string text = trimmed(typed);
+    const std::string text = Trimmed(typed);
     if (text.empty()) return 0;
     if (TLog* log = CurrentLog()) log->debugPrint(">" + text, 0, 0);
     const size_t blank = text.find(' ');

@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
+#include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
 #include "tools/ICTool.h"
 #include "tools/TextBoardEngine.h"
@@ -28,11 +29,6 @@ constexpr const char* kOpenFilter = "All quorvex files:qvx2,qvx,ic,lua;quorvex v
                                     "IC files:ic;Lua scripts:lua;All files:*";
 constexpr const char* kSaveBoardFilter = "Quorvex v2.x:qvx2;All files:*";
 constexpr const char* kSaveScriptFilter = "Lua scripts:lua;All files:*";
-
-bool endsWith(const std::string& s, const std::string& end)
-{
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
 
 // The same file for two paths: both made absolute and free of "." and ".."
 // and of links where they exist; compared case-sensitively (file names on
@@ -52,7 +48,7 @@ void errorNotice(const std::string& text) { ::Notify(text, true); }
 // written.
 int saveCurrentBoard(TApp& app, std::string path, std::string* saved)
 {
-    if (endsWith(path, ".qvx")) path += "2";
+    if (EndsWith(path, ".qvx")) path += "2";
     if (app.board->_filetype == 1) path = TTextBoardEngine::scriptFileName(path);
     app.setLoadingWindow(1);
     DebugLog("Start saving of '" + path + "'");
@@ -128,7 +124,7 @@ int TApp::menOpen(const std::string& requested)
     }
     TFileType type = path.empty() ? FILETYPE_NONE : FileType(path);
     if (type == FILETYPE_FILE) {
-        if (endsWith(path, ".ic")) {
+        if (EndsWith(path, ".ic")) {
             _openLuaOrICFile(path);
             return 0;
         }
@@ -155,7 +151,7 @@ int TApp::menOpen(const std::string& requested)
 
 int TApp::openBoardFile(const std::string& path, int remember)
 {
-    const bool script = endsWith(path, ".lua");
+    const bool script = EndsWith(path, ".lua");
     setLoadingWindow(1);
     TBoardEnginePtr opened = script ? generateNewTextBoard() : generateNewBoard();
     DebugLog(std::string(script ? "Try to open txt file '" : "Try to open file '") + path + "'");
@@ -179,7 +175,7 @@ int TApp::openBoardFile(const std::string& path, int remember)
 
 int TApp::_openLuaOrICFile(const std::string& path)
 {
-    if (!endsWith(path, ".ic")) return 0;
+    if (!EndsWith(path, ".ic")) return 0;
     if (!DirExists("ics")) CreateDir("ics", false);
     std::string target = SafePathIn("ics", StripDir(path));
     if (FileType(target) != FILETYPE_NONE) {

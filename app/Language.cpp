@@ -3,6 +3,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
+#include "platform/TextHelpers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +13,6 @@ std::function<void(const TAgreementDialog&)> onAgreementDialog;
 std::function<void(int)> exitProcess = [](int code) { std::exit(code); };
 
 namespace {
-
-bool endsWith(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // cfg.ini holds one byte per character: compare the way the ID comes back.
 std::string asStored(const std::string& id) { return Latin1ToUtf8(Utf8ToLatin1(id)); }
@@ -29,7 +25,7 @@ TLanguageList prepareLanguage(TLanguagePtr& language, const std::string& configu
     TLanguageList list;
     for (const std::string& name : ListDir(folder)) {
         std::string path = folder + "/" + name;
-        if (!endsWith(name, ".lng") || !FileExists(path) || DirExists(path)) continue;
+        if (!EndsWith(name, ".lng") || !FileExists(path) || DirExists(path)) continue;
         if (auto lang = TLanguage::Load(path)) list.push_back(lang);
     }
     bool haveDefault = false;

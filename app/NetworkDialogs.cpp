@@ -11,6 +11,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
 #include "platform/SerialPort.h"
+#include "platform/TextHelpers.h"
 
 #include <algorithm>
 

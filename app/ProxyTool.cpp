@@ -2,6 +2,7 @@
 
 #include "app/NetworkDialogs.h"
 #include "platform/DebugLog.h"
+#include "platform/TextHelpers.h"
 
 #include <algorithm>
 #include <string>

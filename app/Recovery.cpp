@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
 
 #include <algorithm>
@@ -25,8 +26,7 @@ namespace {
 
 bool endsWithTmp(const std::string& name)
 {
-    static const std::string ext = ".tmp";
-    return name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+    return EndsWith(name, ".tmp");
 }
 
 // The second "_"-separated part of a name as a number; 0 when it is none.

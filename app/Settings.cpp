@@ -4,6 +4,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/TextCase.h"
+#include "platform/TextHelpers.h"
 
 #include <cmath>
 #include <vector>

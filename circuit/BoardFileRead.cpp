@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/TextHelpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,16 +29,10 @@ namespace {
 
 // ---- captions -------------------------------------------------------------------
 
-void replaceAll(std::string& s, const std::string& from, const std::string& to)
-{
-    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
-}
-
-
 std::string decodeCaptionText(std::string t)
 {
-    replaceAll(t, "~n", "\n");
-    replaceAll(t, "\x07", "~");
+    ReplaceAll(t, "~n", "\n");
+    ReplaceAll(t, "\x07", "~");
     return t;
 }
 
@@ -594,21 +589,6 @@ std::vector<std::string> splitExact(const std::string& s, char sep)
     return parts;
 }
 
-// Leading decimal integer of a text ("07" -> 7, "x" -> 0), saturated to int.
-int leadingInt(const std::string& s)
-{
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-    long long v = 0;
-    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-        v = v * 10 + (s[i] - '0');
-        if (v > 0x7FFFFFFFLL) v = 0x7FFFFFFFLL;
-    }
-    return int(neg ? -v : v);
-}
-
 } // namespace
 
 int ParseCreationInformation(const std::string& date, const std::string& time, int& day, int& month, int& year,
@@ -624,12 +604,12 @@ int ParseCreationInformation(const std::string& date, const std::string& time, i
     for (int i = 0; i < 12; ++i)
         if (m == months[i]) mo = i + 1;
     if (mo == 0) DebugLog("Month " + d[1] + " can't be recognized");
-    day = leadingInt(d[0]);
+    day = LeadingInteger(d[0]);
     month = mo;
-    year = leadingInt(d[2]);
-    hour = leadingInt(t[0]);
-    minute = leadingInt(t[1]);
-    second = leadingInt(t[2]);
+    year = LeadingInteger(d[2]);
+    hour = LeadingInteger(t[0]);
+    minute = LeadingInteger(t[1]);
+    second = LeadingInteger(t[2]);
     return 1;
 }
 

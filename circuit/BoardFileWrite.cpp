@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/TextHelpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,17 +24,12 @@ namespace {
 
 // ---- captions -------------------------------------------------------------------
 
-void replaceAll(std::string& s, const std::string& from, const std::string& to)
-{
-    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
-}
-
 // The caption text as one line: CR dropped, "~" as character 7, LF as "~n".
 std::string encodeCaptionText(std::string t)
 {
     t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
-    replaceAll(t, "~", "\x07");
-    replaceAll(t, "\n", "~n");
+    ReplaceAll(t, "~", "\x07");
+    ReplaceAll(t, "\n", "~n");
     return t;
 }
 

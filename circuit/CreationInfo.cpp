@@ -1,27 +1,6 @@
 #include "circuit/CreationInfo.h"
 
-#include <climits>
-#include <cstdint>
-
-int LenientInt(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int64_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        v = v * 10 + (text[i] - '0');
-        if (v > int64_t(INT_MAX) + 1) v = int64_t(INT_MAX) + 1;   // saturate, keep reading digits
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    return int(v);
-}
+#include "platform/TextHelpers.h"
 
 int CreationInfoInt(std::string_view info, int index)
 {
@@ -33,7 +12,7 @@ int CreationInfoInt(std::string_view info, int index)
         start = comma + 1;
     }
     size_t end = info.find(',', start);
-    return LenientInt(info.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    return LeadingInteger(info.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
 namespace {

@@ -10,13 +10,8 @@
 #include <string>
 #include <string_view>
 
-// The integer at the start of text: leading blanks, an optional sign, then
-// digits up to the first other character ("100;" -> 100, " -5" -> -5,
-// "abc" -> 0, "" -> 0). Saturates at the int range.
-int LenientInt(std::string_view text);
-
-// LenientInt of the index-th comma-separated part of info; 0 when info has
-// fewer parts ("500" at index 1 -> 0).
+// LeadingInteger (platform/TextHelpers.h) of the index-th comma-separated
+// part of info; 0 when info has fewer parts ("500" at index 1 -> 0).
 int CreationInfoInt(std::string_view info, int index);
 
 // The property panels a type offers in the placement dialog (one per

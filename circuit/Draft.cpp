@@ -4,6 +4,7 @@
 #include "circuit/Device.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
+#include "platform/TextHelpers.h"
 
 #include <cmath>
 
@@ -47,15 +48,6 @@ namespace {
 int normRot(int rot) { return ((rot % 4) + 4) % 4; }
 int deviceRot(const TDevice* device) { return device ? normRot(device->rot) : 0; }
 
-void replaceAll(std::string& s, const std::string& what, const std::string& with)
-{
-    if (what.empty()) return;
-    size_t pos = 0;
-    while ((pos = s.find(what, pos)) != std::string::npos) {
-        s.replace(pos, what.size(), with);
-        pos += with.size();
-    }
-}
 } // namespace
 
 std::string TDraft::getRealName(int withExtra)
@@ -65,7 +57,7 @@ std::string TDraft::getRealName(int withExtra)
     size_t at = dmName.find(datSpace);
     if (at != std::string::npos) {
         name = LocalizeString(dmName.substr(0, at));
-        replaceAll(name, "%dat%", dmName.substr(at + datSpace.size()));
+        ReplaceAll(name, "%dat%", dmName.substr(at + datSpace.size()));
     } else {
         name = LocalizeString(dmName);
     }

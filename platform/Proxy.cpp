@@ -1,7 +1,8 @@
 #include "platform/Proxy.h"
 
+#include "platform/TextHelpers.h"
+
 #include <charconv>
-#include <climits>
 #include <cstdint>
 
 namespace {
@@ -66,24 +67,6 @@ std::string UnmaskProxyPassword(const std::string& stored)
         out.push_back(char(uint8_t(hi << 4 | lo) ^ maskByte(out.size())));
     }
     return out;
-}
-
-long long LeadingInteger(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long v = 0;
-    bool any = false;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        any = true;
-        if (v < LLONG_MAX / 10) v = v * 10 + (text[i] - '0');
-        ++i;
-    }
-    if (!any) return 0;
-    if (v > INT_MAX) v = negative ? -(long long)INT_MIN : INT_MAX;
-    return negative ? -v : v;
 }
 
 double LeadingNumber(const std::string& text)

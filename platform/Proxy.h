@@ -26,9 +26,6 @@ std::string MaskProxyPassword(const std::string& plain);
 // Undoes MaskProxyPassword; a value without the mask's form is taken as plain text.
 std::string UnmaskProxyPassword(const std::string& stored);
 
-// The leading decimal number of a text: blanks skipped, an optional sign,
-// then digits ("80a" -> 80, "abc" -> 0). Values beyond the int range clamp.
-long long LeadingInteger(const std::string& text);
 // The leading number of a text the way strtod reads it, but independent of
 // the locale ("1.5x" -> 1.5, "abc" -> 0).
 double LeadingNumber(const std::string& text);

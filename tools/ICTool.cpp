@@ -8,6 +8,7 @@
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
+#include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
 #include "platform/qt/RasterGraphics.h"
 #include "tools/ICGeneration.h"
@@ -41,13 +42,6 @@ constexpr TKatRow kKatRows[] = {{"kat_emitter", 1}, {"kat_fb", 2},       {"kat_f
                                 {"kat_adder", 4},   {"kat_ram", 5},      {"kat_decoder", 12}, {"kat_counter", 6},
                                 {"kat_io", 19},     {"kat_udic", 7},     {"kat_exic", 8}};
 constexpr int kIconRows = 21;
-
-std::string trimmed(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 } // namespace
 
@@ -457,7 +451,7 @@ namespace {
 // the title is blank or the board cannot be copied.
 std::shared_ptr<TICDescription> buildForUse(TICTool& tool, const TBoardEnginePtr& board)
 {
-    if (trimmed(tool.title).empty()) {
+    if (Trimmed(tool.title).empty()) {
         Notify("{{ic_needtitle}}");
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "tools/RequestFactory.h"
 
 #include "platform/Localization.h"
+#include "platform/TextHelpers.h"
 
 #include <algorithm>
 
@@ -91,8 +92,8 @@ int TRequestTimerFactory::Update(const TEventPtr&) { return 0; }
 
 std::string TRequestTimerFactory::getCreationString()
 {
-    int on = tftOn ? LenientInt(tftOn->Text()) : 0;
-    int off = tftOff ? LenientInt(tftOff->Text()) : 0;
+    int on = tftOn ? LeadingInteger(tftOn->Text()) : 0;
+    int off = tftOff ? LeadingInteger(tftOff->Text()) : 0;
     return std::to_string(on) + "," + std::to_string(off);
 }
 
@@ -136,7 +137,7 @@ int TRequestSoundFactory::Update(const TEventPtr& event)
 
 std::string TRequestSoundFactory::getCreationString()
 {
-    int freq = tftFreq ? LenientInt(tftFreq->Text()) : 0;
+    int freq = tftFreq ? LeadingInteger(tftFreq->Text()) : 0;
     int volume = sldVol ? sldVol->SliderValue() : 0;
     return std::to_string(freq) + "," + std::to_string(volume);
 }

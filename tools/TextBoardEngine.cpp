@@ -8,6 +8,7 @@
 #include "platform/Graphics.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
+#include "platform/TextHelpers.h"
 #include "tools/DefaultLuaScript.h"
 #include "tools/ScriptHost.h"
 
@@ -19,18 +20,10 @@
 
 namespace {
 
-std::string trimmed(const std::string& s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
-
 // A whole, non-negative decimal number (blanks around it allowed).
 bool lineNumber(const std::string& text, int& line)
 {
-    const std::string t = trimmed(text);
+    const std::string t = Trimmed(text);
     if (t.empty() || t.size() > 9) return false;
     for (char c : t)
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
@@ -124,9 +117,9 @@ TScriptError ParseScriptError(const std::string& text)
     }
     if (found) {
         result.line = line;
-        result.message = trimmed(text.substr(b + 1));
+        result.message = Trimmed(text.substr(b + 1));
     } else {
-        result.message = trimmed(text);
+        result.message = Trimmed(text);
     }
     return result;
 }

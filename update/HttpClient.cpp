@@ -1,6 +1,7 @@
 #include "update/HttpClient.h"
 
 #include "platform/DebugLog.h"
+#include "platform/TextHelpers.h"
 
 #include <algorithm>
 #include <curl/curl.h>

@@ -1,6 +1,7 @@
 #include "update/UpdateServer.h"
 
 #include "platform/DebugLog.h"
+#include "platform/TextHelpers.h"
 #include "update/HttpClient.h"
 
 #include <cstdlib>

@@ -11,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/Socket.h"
+#include "platform/TextHelpers.h"
 
 #include "tests/circuit/WirelessTestSupport.h"
 #include "tests/support/Scratch.h"

@@ -1,0 +1,77 @@
+#include "platform/TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(TextHelpers, TrimmedDropsBlanksAndControlCharactersAtBothEnds)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n", ""},
+        {"  a b  ", "a b"},
+        {"\x01x\x1f", "x"},
+        {std::string("\0y\0", 3), "y"},
+        {"\xC3\xA9 ", "\xC3\xA9"}, // bytes above 127 are text, not blanks
+        {"a\tb", "a\tb"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Trimmed(c.in), c.out) << c.in;
+}
+
+TEST(TextHelpers, ReplaceAllReplacesEveryOccurrenceOnce)
+{
+    const struct {
+        std::string text, from, to, out;
+    } cases[] = {
+        {"a~b~", "~", "\x07", "a\x07" "b\x07"},
+        {"aaa", "a", "aa", "aaaaaa"},       // inserted text is not searched again
+        {"~n~n", "~n", "\n", "\n\n"},
+        {"abc", "", "x", "abc"},            // empty pattern: unchanged, terminates
+        {"abcabc", "bc", "", "aa"},
+        {"", "a", "b", ""},
+    };
+    for (const auto& c : cases) {
+        std::string t = c.text;
+        ReplaceAll(t, c.from, c.to);
+        EXPECT_EQ(t, c.out) << c.text << " / " << c.from;
+    }
+}
+
+TEST(TextHelpers, LeadingIntegerReadsSignAndDigitsAndClamps)
+{
+    const struct {
+        std::string in;
+        int out;
+    } cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {"80a", 80},
+        {"07", 7},
+        {" \t-5", -5},
+        {"\r\n+12;", 12},
+        {"1 2", 1},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999999", -2147483647 - 1},
+        {"99999999999999999999999", 2147483647},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LeadingInteger(c.in), c.out) << c.in;
+}
+
+TEST(TextHelpers, EndsWithComparesTheTailExactly)
+{
+    EXPECT_TRUE(EndsWith("board.tmp", ".tmp"));
+    EXPECT_TRUE(EndsWith("x", ""));
+    EXPECT_TRUE(EndsWith(".lng", ".lng"));
+    EXPECT_FALSE(EndsWith("board.TMP", ".tmp"));
+    EXPECT_FALSE(EndsWith("tmp", ".tmp"));
+    EXPECT_FALSE(EndsWith("a.tmp.qvx", ".tmp"));
+}
+
+} // namespace
