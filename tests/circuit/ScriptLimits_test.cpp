@@ -32,7 +32,14 @@ extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 namespace {
 
 constexpr double kMaxOpenCpuSeconds = 2.0;
+// 100 ms of script calls and the frame's own work. The address sanitizer
+// makes every byte a script allocates and frees cost more outside the
+// scripts' budget (poisoning, quarantine), so that build gets room for it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kMaxFrameCpuSeconds = 0.300;
+#else
 constexpr double kMaxFrameCpuSeconds = 0.150;
+#endif
 constexpr size_t kMaxGrowth = size_t(512) << 20;
 constexpr int kMaxDescriptors = 100;
 // Frames run after the board was read, and the first of them that are not
