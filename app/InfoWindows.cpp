@@ -2,9 +2,8 @@
 // about window, the help window and the web page.
 #include "app/App.h"
 #include "app/Language.h"
-#include "app/UpdateHooks.h"
+#include "app/UpdateReport.h"
 
-#include "platform/BuildNumber.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Pixmap.h"
@@ -26,18 +25,6 @@ void silence(TApp& app)
 }
 
 } // namespace
-
-TUpdateHooks& UpdateHooks()
-{
-    static TUpdateHooks hooks;
-    return hooks;
-}
-
-std::string ShownVersion()
-{
-    if (UpdateHooks().versionText) return UpdateHooks().versionText();
-    return std::to_string(EmbeddedBuildNumber());
-}
 
 const char* TApp::homepage() { return "https://quorvex.example.org/"; }
 
@@ -143,13 +130,11 @@ int TApp::menAuthor()
         } else {
             DebugLog("Cannot load the logo for the about window");
         }
-        const std::string version = ShownVersion();
+        const TUpdateReport& updates = updateCheck;
+        const std::string version = updates.versionText();
         const bool known = !version.empty() && std::isdigit(static_cast<unsigned char>(version[0]));
         std::string text = "quorvex v2" + (known ? "." + version : " (" + version + ")") + "\n" + aboutText();
-        if (UpdateHooks().updateResultText) {
-            const std::string result = UpdateHooks().updateResultText(*this);
-            if (!result.empty()) text += "\n" + result;
-        }
+        if (const std::string result = updates.updateResultText(); !result.empty()) text += "\n" + result;
         TGadgetPtr label = CreateLabel(text, 2, 184, W - 4, H - 220, panel, LABEL_CENTER);
         if (label) {
             label->SetTextColor(255, 255, 255);

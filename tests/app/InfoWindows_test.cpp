@@ -1,7 +1,6 @@
 // The Info menu's commands on a bare application with a main window.
 #include "AppRig.h"
 
-#include "app/UpdateHooks.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
 
@@ -40,7 +39,6 @@ protected:
     void TearDown() override
     {
         while (PollEvent()) {}
-        UpdateHooks() = TUpdateHooks();
         SetSystemDialogs(nullptr);
         AppRig::TearDown();
     }
