@@ -500,10 +500,7 @@ void TApp::Destroy()
         debugConsole.removeLogHooks();
         hideDebugConsole();
         removeNoticeDialogs();
-        if (helpWindow) {
-            ReleaseDialogKeys(helpWindow);
-            helpWindow->Free();
-        }
+        infoWindows.close();
         if (splashWindow) splashWindow->Free();
         if (Window) Window->Free();
         // Each board is shut down once: the tabs still open, then the current

@@ -24,11 +24,12 @@
 //   NetworkDialogs.cpp the network and serial-port dialogs, the network's upkeep, the proxy dialog's command
 //   Notice.cpp        the notice window (Notify) and the dialogs that route notices to it
 //   DebugConsole.cpp  the debug console (TDebugConsole) and its commands (ConsoleCommands.h)
-//   InfoWindows.cpp   history, terms, about, help and web page
+//   InfoWindows.cpp   history, terms, about, help and web page (TInfoWindows)
 //   Recovery.cpp      crash recovery at start-up
 #pragma once
 #include "app/AppTool.h"
 #include "app/DebugConsole.h"
+#include "app/InfoWindows.h"
 #include "app/MenuTags.h"
 #include "app/Settings.h"
 #include "app/SpeedWindow.h"
@@ -563,15 +564,11 @@ public:
 
     // ---- information windows (InfoWindows.cpp) ----------------------------------------
 
-    int menHistory();
-    int menRights();
-    int menAuthor();
-    int menHelp();
-    int menHomepage();
-    static const char* homepage();
-    static std::vector<std::string> creditLines();
-    static std::string historyText();
-    static std::string aboutText();
+    int menHistory() { return infoWindows.showHistory(); }
+    int menRights() { return infoWindows.showRights(); }
+    int menAuthor() { return infoWindows.showAbout(); }
+    int menHelp() { return infoWindows.showHelp(); }
+    int menHomepage() { return infoWindows.openHomepage(); }
 
     // ---- crash recovery (Recovery.cpp) ---------------------------------------------
 
@@ -588,7 +585,6 @@ public:
     TGadgetPtr splashWindow, splashCanvas;
     int lastWidth = 0, lastHeight = 0;
     int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0, windowState = 0;
-    TGadgetPtr helpWindow, helpView;
     // The canvas's back buffer (drawn by the frame function, flipped to the canvas).
     std::shared_ptr<TRasterGraphics> graphics;
     std::vector<uint8_t> flipBuffer;
@@ -681,11 +677,13 @@ public:
     std::unique_ptr<THistoryFolder> ownHistory;
     int exportCurrentView = 0, exportToCB = 0;
     int curMode = toolDefault;   // the selected tool (TAppTool)
-    // The speed window (its gadgets are made on first use), the update check
-    // and the debug console, which reports what the update check tells.
+    // Parts of the application: the speed window (its gadgets made on first
+    // use), the update check, and the debug console and the Info menu's
+    // windows, which show what the update check tells them.
     TSpeedWindow speedWindow{*this};
     TUpdateCheck updateCheck{*this};
     TDebugConsole debugConsole{*this, updateCheck};
+    TInfoWindows infoWindows{*this, updateCheck};
     // A network or serial-port dialog is open (their loops are not entered twice).
     int networkDialogRunning = 0;
     int torndown = 0;
@@ -705,8 +703,6 @@ public:
     std::shared_ptr<TRasterGraphics> noticeGraphics;
     std::vector<uint8_t> noticeFlip;
     std::shared_ptr<TSystemDialogs> noticeDialogs, dialogsBefore;
-    // The about window while its loop runs.
-    TGadgetPtr aboutWindow;
 
     TApp();
     TApp(const TApp&) = delete;

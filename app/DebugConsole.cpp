@@ -47,7 +47,7 @@ std::vector<TConsoleCommand> builtInCommands()
                     }});
     rows.push_back({{"author", "authors"}, 0, "  author - shows the name of the author of quorvex",
                     [](TDebugConsole&, const std::vector<std::string>&) {
-                        for (const std::string& line : TApp::creditLines()) DebugLog(line);
+                        for (const std::string& line : TInfoWindows::creditLines()) DebugLog(line);
                     }});
     rows.push_back({{"close"}, 0, "  close - hides this console window",
                     [](TDebugConsole& console, const std::vector<std::string>&) { console.hide(); }});

@@ -98,7 +98,7 @@ TEST_F(DebugConsole, CommandsFromTheTable)
     app->performDebugComand("authors");
     const auto credits = linesSince(mark);
     ASSERT_EQ(credits.size(), 10u);
-    EXPECT_NE(credits[8].find(TApp::homepage()), std::string::npos);
+    EXPECT_NE(credits[8].find(TInfoWindows::homepage()), std::string::npos);
 }
 
 TEST_F(DebugConsole, CheckUpdateAsksTheServerForEveryPlatform)
