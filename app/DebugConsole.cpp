@@ -27,7 +27,8 @@ std::string lowerCase(std::string s)
 std::vector<TConsoleCommand> builtInCommands()
 {
     std::vector<TConsoleCommand> rows;
-    rows.push_back({{"help"}, 0, "  help - shows this comand overview", [](TDebugConsole&, const std::vector<std::string>&) {
+    rows.push_back({{"help"}, 0, "  help - shows this comand overview",
+                    [](TDebugConsole&, const std::vector<std::string>&) {
                         for (const TConsoleCommand& c : ConsoleCommands())
                             if (!c.help.empty()) DebugLog(c.help);
                     }});

@@ -142,9 +142,8 @@ TEST_F(DebugConsole, CheckUpdateGoesToTheUpdateCheck)
 TEST_F(DebugConsole, OtherFeaturesAddCommands)
 {
     std::vector<std::string> got;
-    AddConsoleCommand({{"Pair"}, 2, "  pair <a>,<b> - a command of a test", [&](TDebugConsole&, const std::vector<std::string>& a) {
-                           got = a;
-                       }});
+    AddConsoleCommand({{"Pair"}, 2, "  pair <a>,<b> - a command of a test",
+                       [&](TDebugConsole&, const std::vector<std::string>& a) { got = a; }});
     size_t mark = log.debugData.size();
     app->performDebugComand("pair one");
     EXPECT_EQ(linesSince(mark), (std::vector<std::string>{">pair one", "There are 2 parameters needed!"}));
