@@ -125,7 +125,7 @@ protected:
     }
     void TearDown() override
     {
-        if (app_->speedWindow) app_->speedWindow->Free();
+        if (app_->speedWindow.window) app_->speedWindow.window->Free();
         app_->Destroy();
         FlushEvents();
         SetSystemDialogs(nullptr);
@@ -424,43 +424,43 @@ TEST_F(AppModesTest, SpeedSliderAndLabel)
         {0.3, -1, "0{{ssw_point}}3{{ssw_multiple}}"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TApp::speedSliderPosition(c.speed), c.position) << c.speed;
-        EXPECT_EQ(TApp::speedLabelText(c.speed), c.label) << c.speed;
+        EXPECT_EQ(TSpeedWindow::sliderPosition(c.speed), c.position) << c.speed;
+        EXPECT_EQ(TSpeedWindow::labelText(c.speed), c.label) << c.speed;
     }
     // Every slider position comes back to itself.
-    for (int pos = 0; pos <= 10; ++pos) EXPECT_EQ(TApp::speedSliderPosition(std::ldexp(1.0, pos - 5)), pos);
+    for (int pos = 0; pos <= 10; ++pos) EXPECT_EQ(TSpeedWindow::sliderPosition(std::ldexp(1.0, pos - 5)), pos);
 }
 
 TEST_F(AppModesTest, SpeedWindowLoop)
 {
     auto b = addBoard();
     app_->settings.simSpeed = 3;   // not a slider place: label of its own, slider stays
-    app_->createSpeedWindow();
-    ASSERT_TRUE(app_->speedWindow);
-    app_->speedSlider->SetSliderValue(2);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow);
+    app_->speedWindow.create();
+    ASSERT_TRUE(app_->speedWindow.window);
+    app_->speedWindow.slider->SetSliderValue(2);
+    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
     app_->changeSimulationSpeed();
-    EXPECT_EQ(app_->speedSlider->SliderValue(), 2);
-    EXPECT_EQ(app_->speedLabel->Text(), "3{{ssw_multiple}}");
+    EXPECT_EQ(app_->speedWindow.slider->SliderValue(), 2);
+    EXPECT_EQ(app_->speedWindow.label->Text(), "3{{ssw_multiple}}");
     EXPECT_TRUE(logHas("Changed simulationspeed to 3"));
-    EXPECT_TRUE(app_->speedWindow->Hidden());
-    EXPECT_EQ(app_->speedRunning, 0);
+    EXPECT_TRUE(app_->speedWindow.window->Hidden());
+    EXPECT_EQ(app_->speedWindow.running, 0);
 
     // Slider to 7 (speed 4), check box off, a foreign menu action reaches the
     // dispatcher, a second speed command only raises the window, then close.
     const int logoBefore = app_->settings.bLogoOn;
-    app_->speedSlider->SetSliderValue(7);
-    EmitEvent(EVENT_GADGETACTION, app_->speedSlider, 7);
-    app_->speedCheck->SetButtonState(false);
-    EmitEvent(EVENT_GADGETACTION, app_->speedCheck, 0);
+    app_->speedWindow.slider->SetSliderValue(7);
+    EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 7);
+    app_->speedWindow.check->SetButtonState(false);
+    EmitEvent(EVENT_GADGETACTION, app_->speedWindow.check, 0);
     EmitEvent(EVENT_MENUACTION, nullptr, 519);
     EmitEvent(EVENT_MENUACTION, nullptr, 515);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow);
+    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
     app_->changeSimulationSpeed();
     EXPECT_DOUBLE_EQ(b->getSimulationSpeed(), 4.0);
     EXPECT_DOUBLE_EQ(app_->settings.simSpeed, 4.0);
     EXPECT_EQ(app_->settings.iniKeySimSpeed->getValue(), "4");
-    EXPECT_EQ(app_->speedLabel->Text(), "4{{ssw_multiple}}");
+    EXPECT_EQ(app_->speedWindow.label->Text(), "4{{ssw_multiple}}");
     EXPECT_EQ(app_->settings.infTimer, 0);
     EXPECT_EQ(b->simulationInfTimer, 0);
     EXPECT_EQ(app_->settings.iniKeyInfTimer->getValue(), "false");
@@ -473,28 +473,28 @@ TEST_F(AppModesTest, SpeedWindowStartsOverForANewCurrentBoard)
 {
     auto a = addBoard();
     auto b = addBoard();
-    app_->createSpeedWindow();
+    app_->speedWindow.create();
     // Close the current tab (b, unchanged) from inside the loop: a becomes current.
     EmitEvent(EVENT_MENUACTION, nullptr, 4);
-    app_->speedSlider->SetSliderValue(3);
-    EmitEvent(EVENT_GADGETACTION, app_->speedSlider, 3);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow);
+    app_->speedWindow.slider->SetSliderValue(3);
+    EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 3);
+    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
     app_->changeSimulationSpeed();
     EXPECT_EQ(app_->board, a);
     EXPECT_DOUBLE_EQ(a->getSimulationSpeed(), 0.25);
     EXPECT_EQ(logCount("Changed simulationspeed to"), 1);
-    EXPECT_EQ(app_->speedRunning, 0);
+    EXPECT_EQ(app_->speedWindow.running, 0);
 }
 
 TEST_F(AppModesTest, SpeedWindowEndsWhenTheLastTabCloses)
 {
     addBoard();
-    app_->createSpeedWindow();
+    app_->speedWindow.create();
     EmitEvent(EVENT_MENUACTION, nullptr, 4);
     app_->changeSimulationSpeed();   // returns without a close event
     EXPECT_TRUE(app_->tabBoards.empty());
-    EXPECT_EQ(app_->speedRunning, 0);
-    EXPECT_TRUE(app_->speedWindow->Hidden());
+    EXPECT_EQ(app_->speedWindow.running, 0);
+    EXPECT_TRUE(app_->speedWindow.window->Hidden());
 }
 
 // ---- colours -----------------------------------------------------------------------------------

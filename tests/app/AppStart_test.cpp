@@ -432,8 +432,8 @@ TEST_F(AppStart, WindowTitlesCarryTheNameAtMostOnce)
             EXPECT_LE(countOf(WindowSystemTitle(w), "quorvex"), w == app->Window ? 1u : 0u)
                 << c.state << ": " << WindowSystemTitle(w);
     }
-    ASSERT_TRUE(app->debugWindow);
-    EXPECT_EQ(WindowSystemTitle(app->debugWindow), "Console");
+    ASSERT_TRUE(app->debugConsole.debugWindow);
+    EXPECT_EQ(WindowSystemTitle(app->debugConsole.debugWindow), "Console");
     ASSERT_TRUE(app->draftTool && app->draftTool->gadgets().Window);
     EXPECT_EQ(countOf(WindowSystemTitle(app->draftTool->gadgets().Window), "quorvex"), 0u);
     TWireless::closeNetwork();

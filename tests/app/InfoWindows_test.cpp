@@ -1,7 +1,6 @@
 // The Info menu's commands on a bare application with a main window.
 #include "AppRig.h"
 
-#include "app/UpdateHooks.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
 
@@ -40,7 +39,6 @@ protected:
     void TearDown() override
     {
         while (PollEvent()) {}
-        UpdateHooks() = TUpdateHooks();
         SetSystemDialogs(nullptr);
         AppRig::TearDown();
     }
@@ -65,17 +63,17 @@ TEST_F(InfoWindows, HistoryWorksWithoutATab)
 TEST_F(InfoWindows, HelpIsOneWindowShownAgainAfterClosing)
 {
     app->performMenuAction(tagHelp, nullptr);
-    const TGadgetPtr first = app->helpWindow;
+    const TGadgetPtr first = app->infoWindows.helpWindow;
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->Hidden());
-    ASSERT_TRUE(app->helpView);
-    const std::string source = app->helpView->HtmlViewSource();
+    ASSERT_TRUE(app->infoWindows.helpView);
+    const std::string source = app->infoWindows.helpView->HtmlViewSource();
     EXPECT_EQ(source.substr(source.size() - 16), "/help/index.html") << source;
     app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, first));
     EXPECT_TRUE(first->Hidden());
     EXPECT_FALSE(first->Freed());
     app->menHelp();
-    EXPECT_EQ(app->helpWindow, first);
+    EXPECT_EQ(app->infoWindows.helpWindow, first);
     EXPECT_FALSE(first->Hidden());
 }
 
@@ -90,7 +88,7 @@ TEST_F(InfoWindows, AboutPassesTicksOnAndClosesOnTerminate)
     EmitEvent(EVENT_APPTERMINATE);
     app->performMenuAction(tagAuthor, nullptr);
     EXPECT_EQ(app->framesRun, frames + 2);
-    EXPECT_FALSE(app->aboutWindow);
+    EXPECT_FALSE(app->infoWindows.aboutWindow);
     EXPECT_TRUE(app->Window->Enabled());
     EXPECT_EQ(int(OpenWindows().size()), windows);
     TEventPtr next = NextQueuedEvent();
@@ -106,8 +104,8 @@ TEST_F(InfoWindows, EscapeClosesTheAboutAndTheHelpWindow)
     std::function<void()> press = [this, done, &press] {
         QTimer::singleShot(20, [this, done, &press] {
             if (*done) return;
-            if (!app->aboutWindow) return press();
-            typeKey(app->aboutWindow, Qt::Key_Escape);
+            if (!app->infoWindows.aboutWindow) return press();
+            typeKey(app->infoWindows.aboutWindow, Qt::Key_Escape);
         });
     };
     press();
@@ -117,16 +115,16 @@ TEST_F(InfoWindows, EscapeClosesTheAboutAndTheHelpWindow)
     });
     app->performMenuAction(tagAuthor, nullptr);
     *done = true;
-    EXPECT_FALSE(app->aboutWindow);
+    EXPECT_FALSE(app->infoWindows.aboutWindow);
     bool terminated = false;
     while (TEventPtr e = PollEvent()) terminated |= e->id == EVENT_APPTERMINATE;
     EXPECT_FALSE(terminated);
 
     app->menHelp();
-    ASSERT_TRUE(app->helpWindow);
-    ASSERT_FALSE(app->helpWindow->Hidden());
+    ASSERT_TRUE(app->infoWindows.helpWindow);
+    ASSERT_FALSE(app->infoWindows.helpWindow->Hidden());
     while (PollEvent()) {}   // the window comes up and takes the focus
-    typeKey(app->helpWindow, Qt::Key_Escape);
+    typeKey(app->infoWindows.helpWindow, Qt::Key_Escape);
     while (TEventPtr e = PollEvent()) app->OnEvent(e);
-    EXPECT_TRUE(app->helpWindow->Hidden());
+    EXPECT_TRUE(app->infoWindows.helpWindow->Hidden());
 }
