@@ -16,6 +16,7 @@
 #include "tools/CreationInfoDialog.h"
 #include "tools/RequestFactory.h"
 #include "tools/ICTool.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -25,33 +26,6 @@
 #include <functional>
 
 namespace {
-
-class ColorDialogs : public TSystemDialogs {
-public:
-    struct TAnswer {
-        bool ok;
-        int r, g, b;
-    };
-    std::deque<TAnswer> answers;
-    std::vector<std::array<int, 3>> offered;   // the start colour of each request
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int& r, int& g, int& b) override
-    {
-        offered.push_back({r, g, b});
-        if (answers.empty()) return false;
-        TAnswer a = answers.front();
-        answers.pop_front();
-        if (!a.ok) return false;
-        r = a.r;
-        g = a.g;
-        b = a.b;
-        return true;
-    }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return 0; }
-    void Notify(const std::string&, bool) override {}
-};
 
 // One placement panel with a fixed answer that records its preset.
 class TAnswerPanel : public TRequestFactory {
@@ -112,7 +86,7 @@ protected:
         dir_ = ScratchDir();
         oldBase_ = TBoardEngine::historyBase;
         TBoardEngine::historyBase = dir_ + "/";
-        dialogs_ = std::make_shared<ColorDialogs>();
+        dialogs_ = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         FlushEvents();
@@ -165,7 +139,7 @@ protected:
     }
 
     std::string dir_, oldBase_;
-    std::shared_ptr<ColorDialogs> dialogs_;
+    std::shared_ptr<TFakeDialogs> dialogs_;
     TLog log_;
     TApp* app_ = nullptr;
 };
@@ -503,31 +477,31 @@ TEST_F(AppModesTest, ColourRequestersWithABoard)
 {
     auto b = addBoard();
     b->setBackgroundColor(1, 2, 3);
-    dialogs_->answers.push_back({false, 0, 0, 0});
+    dialogs_->colors.push_back({false, 0, 0, 0});
     app_->performMenuAction(35, nullptr);   // cancelled: nothing changes
     EXPECT_EQ(b->backgroundR, 1);
     EXPECT_FALSE(logHas("Changed backgroundcolor"));
-    dialogs_->answers.push_back({true, 10, 20, 30});
+    dialogs_->colors.push_back({true, 10, 20, 30});
     app_->performMenuAction(35, nullptr);
     EXPECT_EQ(dialogs_->offered.back(), (std::array<int, 3>{1, 2, 3}));
     EXPECT_EQ(b->backgroundB, 30);
     EXPECT_EQ(app_->settings.iniKeyBGColor->getValue(), "10,20,30");
     EXPECT_TRUE(logHas("Changed backgroundcolor to 10, 20, 30"));
 
-    dialogs_->answers.push_back({true, 300, -5, 7});   // kept within 0..255
+    dialogs_->colors.push_back({true, 300, -5, 7});   // kept within 0..255
     app_->performMenuAction(36, nullptr);
     EXPECT_EQ(b->netR, 255);
     EXPECT_EQ(b->netG, 0);
     EXPECT_EQ(app_->settings.iniKeyNetColor->getValue(), "255,0,7");
     EXPECT_TRUE(logHas("Changed net-color to 255, 0, 7"));
 
-    dialogs_->answers.push_back({true, 4, 5, 6});
+    dialogs_->colors.push_back({true, 4, 5, 6});
     app_->performMenuAction(529, nullptr);
     EXPECT_EQ(b->energyG, 5);
     EXPECT_EQ(app_->settings.iniKeyEnergyColor->getValue(), "4,5,6");
     EXPECT_TRUE(logHas("Changed energy color to 4, 5, 6"));
 
-    dialogs_->answers.push_back({true, 7, 8, 9});
+    dialogs_->colors.push_back({true, 7, 8, 9});
     app_->performMenuAction(530, nullptr);
     EXPECT_EQ(app_->settings.uiColB, 9);
     EXPECT_EQ(app_->settings.iniKeyUIColor->getValue(), "7,8,9");
@@ -552,12 +526,12 @@ TEST_F(AppModesTest, ColourRequestersWithoutABoardStartFromTheSetting)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(tags[k]) + " '" + c.stored + "'");
             keys[k]->SetValue(c.stored);
-            dialogs_->answers.push_back({false, 0, 0, 0});
+            dialogs_->colors.push_back({false, 0, 0, 0});
             app_->performMenuAction(tags[k], nullptr);
             EXPECT_EQ(dialogs_->offered.back(), c.usesStored ? (std::array<int, 3>{4, 5, 6}) : defaults[k]);
             EXPECT_EQ(keys[k]->getValue(), c.stored);
         }
-        dialogs_->answers.push_back({true, 9, 9, 9});
+        dialogs_->colors.push_back({true, 9, 9, 9});
         app_->performMenuAction(tags[k], nullptr);
         EXPECT_EQ(keys[k]->getValue(), "9,9,9");
     }

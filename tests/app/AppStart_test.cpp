@@ -15,6 +15,7 @@
 
 #include "tests/circuit/WirelessTestSupport.h"
 #include "tools/DraftTool.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -64,18 +65,6 @@ std::vector<int> tags(const TMenuItemPtr& menu)
     for (const auto& i : menu->Children()) out.push_back(i->IsSeparator() ? -1 : i->tag);
     return out;
 }
-
-// Answers every question with "no" and counts them.
-class AnswerNo : public TSystemDialogs {
-public:
-    int questions = 0;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return ++questions, 0; }
-    int Proceed(const std::string&, bool) override { return ++questions, 0; }
-    void Notify(const std::string&, bool) override {}
-};
 
 } // namespace
 
@@ -261,10 +250,10 @@ TEST_F(AppStart, ASecondCopyLeavesTheFirstCopysLogAndHistoryAlone)
     }
     // The first copy has ended (without cleaning up): the next start owns
     // debug.txt again and offers the ended copy's snapshots; "no" leaves them.
-    auto dialogs = std::make_shared<AnswerNo>();
+    auto dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
     SetSystemDialogs(dialogs);
     app = TApp::Create();
-    EXPECT_EQ(dialogs->questions, 1);
+    EXPECT_EQ(dialogs->questions.size(), 1u);
     EXPECT_EQ(log.debugFile, "debug.txt");
     EXPECT_EQ(FileText("_debug.txt"), "1st");
     EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");

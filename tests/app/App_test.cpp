@@ -10,6 +10,7 @@
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 #include "platform/qt/RasterGraphics.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <cmath>
@@ -244,15 +245,7 @@ TEST_F(AppTest, SuspendClearsTheModifiers)
 TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
 {
     SetSystemDialogs(nullptr);
-    struct TCancel : TSystemDialogs {
-        std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-        std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-        bool RequestColor(int&, int&, int&) override { return false; }
-        int Confirm(const std::string&, bool) override { return 0; }
-        int Proceed(const std::string&, bool) override { return -1; }
-        void Notify(const std::string&, bool) override {}
-    };
-    SetSystemDialogs(std::make_shared<TCancel>());
+    SetSystemDialogs(std::make_shared<TFakeDialogs>());   // requesters cancelled, questions No or Cancel
     // The network, serial-port and proxy dialogs are cancelled once shown.
     const auto cancel = [](const TGadgetPtr& button) { EmitEvent(TEvent::Create(EVENT_GADGETACTION, button)); };
     onNetworkDialog = [&](const TNetworkDialog& d) { cancel(d.cmdCancel); };

@@ -33,6 +33,7 @@
 #include <QPushButton>
 
 #include "platform/qt/GuiPrivate.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <map>
@@ -395,17 +396,6 @@ TEST(CatalogueTable, NoteNameOfBFollowsALaterLanguageChange)
 
 namespace {
 
-class Dialogs : public TSystemDialogs {
-public:
-    std::vector<std::string> notices;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 1; }
-    int Proceed(const std::string&, bool) override { return 1; }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
-
 // A bare application with a main window, a chooser and the File menu's script
 // submenu, in a fresh program folder.
 class CatalogueApp : public ::testing::Test {
@@ -417,7 +407,7 @@ protected:
         dir = ScratchDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         SetCurrentLog(&log);
-        dialogs = std::make_shared<Dialogs>();
+        dialogs = std::make_shared<TFakeDialogs>(1, 1);   // every question answered Yes
         SetSystemDialogs(dialogs);
         draftRegistry.clear();
     }
@@ -454,7 +444,7 @@ protected:
 
     std::string oldDir, dir;
     TLog log;
-    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<TFakeDialogs> dialogs;
     TApp* app = nullptr;
 };
 

@@ -10,7 +10,7 @@
 #include "platform/TextCodec.h"
 #include "platform/qt/Gui.h"
 
-#include "ScriptedDialogs.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ protected:
         dir_ = ScratchDir();
         oldDir_ = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<TScriptedDialogs>();
+        dialogs_ = std::make_shared<TFakeDialogs>();
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         app_ = TApp::CreateBare();
@@ -60,7 +60,7 @@ protected:
     }
 
     std::string dir_, oldDir_;
-    std::shared_ptr<TScriptedDialogs> dialogs_;
+    std::shared_ptr<TFakeDialogs> dialogs_;
     TLog log_;
     TApp* app_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "platform/TextHelpers.h"
 
 #include "tests/circuit/WirelessTestSupport.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,6 @@
 
 namespace {
 
-class NoticeDialogs : public TSystemDialogs {
-public:
-    std::vector<std::string> notices;
-    std::function<void()> onNotice;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return 0; }
-    void Notify(const std::string& text, bool) override
-    {
-        notices.push_back(text);
-        if (onNotice) onNotice();
-    }
-};
-
 TEventPtr press(const TGadgetPtr& g) { return TEvent::Create(EVENT_GADGETACTION, g); }
 
 class NetworkDialogsTest : public AppRig {
@@ -50,7 +35,7 @@ protected:
     {
         AppRig::SetUp();
         FlushEvents();
-        dialogs = std::make_shared<NoticeDialogs>();
+        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
         SetSystemDialogs(dialogs);
         iniPath = ScratchFile("network-dialogs.ini");
         std::remove(iniPath.c_str());
@@ -76,7 +61,7 @@ protected:
     std::string iniValue(const TINIKeyPtr& key) const { return key ? key->getValue() : "(none)"; }
     bool logHas(const std::string& t) const { return log.debugData.find(t) != std::string::npos; }
 
-    std::shared_ptr<NoticeDialogs> dialogs;
+    std::shared_ptr<TFakeDialogs> dialogs;
     std::string iniPath;
 };
 

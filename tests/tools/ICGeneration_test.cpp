@@ -14,6 +14,7 @@
 #include "tests/circuit/CircuitTestUtil.h"
 #include "tools/ICTool.h"
 #include "tools/ToolHost.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +40,6 @@ public:
     }
     TBoardEnginePtr board;
     int registered = 0;
-};
-
-class TNotices : public TSystemDialogs {
-public:
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return 0; }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-    std::vector<std::string> notices;
 };
 
 std::shared_ptr<TLogic> gate(int inputs, int kind, int inverted = 0) { return TLogic::Create(inputs, kind, inverted); }
@@ -166,7 +156,7 @@ protected:
         tool = TICTool::Create(nullptr, &host);
         // The tool makes its folder when it first writes.
         TICTool::icFolder = ScratchFile("ic");
-        dialogs = std::make_shared<TNotices>();
+        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
         SetSystemDialogs(dialogs);
     }
     void TearDown() override
@@ -176,7 +166,7 @@ protected:
     }
     TFakeHost host;
     std::shared_ptr<TICTool> tool;
-    std::shared_ptr<TNotices> dialogs;
+    std::shared_ptr<TFakeDialogs> dialogs;
 };
 
 TEST_F(ICGenerationTest, ICsBehaveStepByStepLikeTheirBoards)
