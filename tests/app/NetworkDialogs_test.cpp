@@ -41,7 +41,7 @@ protected:
         std::remove(iniPath.c_str());
         app->settings.readIniFile(iniPath);
         app->Window = CreateWindow("", 0, 0, 640, 480, nullptr, WINDOW_TITLEBAR | WINDOW_MENU | WINDOW_HIDDEN);
-        auto net = CreateMenu("{{wm_network}}", 0, app->Window->WindowMenu());
+        auto net = CreateMenu("{{wm_network}}", tagNone, app->Window->WindowMenu());
         app->menuCreateServer = CreateMenu("{{net_createserver}}", tagCreateServer, net);
         app->menuConnectServer = CreateMenu("{{net_connectserver}}", tagConnectServer, net);
     }

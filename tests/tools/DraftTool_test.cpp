@@ -439,7 +439,7 @@ TEST_F(DraftToolTest, UseButtonFollowsTheCurrentObject)
     EXPECT_EQ(tool->getCurrentObject(), a);
     EXPECT_TRUE(tool->gadgets().cmdUse->Enabled());
     ASSERT_FALSE(host.calls.empty());
-    EXPECT_EQ(host.calls.back().mode, 1);
+    EXPECT_EQ(host.calls.back().mode, toolDevice);
     EXPECT_EQ(host.calls.back().draft, a);
 
     // A group row chooses its variant; a default outside the variants is the first.
