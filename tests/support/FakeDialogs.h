@@ -4,7 +4,7 @@
 //
 // Answers come from queues, taken front first; when a queue is empty the
 // matching fallback answers:
-//   RequestFile   files, then fileAnswer ("": cancelled)
+//   RequestFile   files, then "" (cancelled)
 //   RequestDir    dirs, then "" (cancelled)
 //   RequestColor  colors, then cancelled (the colour stays)
 //   Confirm       answers, then confirmAnswer (0: No)
@@ -43,7 +43,6 @@ public:
     std::deque<std::string> files, dirs;
     std::deque<TColorAnswer> colors;
     std::deque<int> answers;   // Confirm and Proceed
-    std::string fileAnswer;
     int confirmAnswer, proceedAnswer;
     std::function<void()> onNotice;   // runs after each notice is recorded
 
@@ -62,7 +61,7 @@ public:
         ++fileRequests;
         lastStart = initialPath;
         lastFilter = filter;
-        return next(files, fileAnswer);
+        return next(files, std::string());
     }
     std::string RequestDir(const std::string& title, const std::string&) override
     {
