@@ -5,6 +5,7 @@
 #include "platform/qt/Gui.h"
 
 #include "KeyPress.h"
+#include "tests/support/FakeDialogs.h"
 
 #include <QTimer>
 
@@ -13,24 +14,13 @@
 
 namespace {
 
-class Noting : public TSystemDialogs {
-public:
-    std::vector<std::string> notices;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return 0; }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
-
 class InfoWindows : public AppRig {
 protected:
     void SetUp() override
     {
         AppRig::SetUp();
         while (PollEvent()) {}
-        dialogs = std::make_shared<Noting>();
+        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
         SetSystemDialogs(dialogs);
         app->Window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
         app->canvas = CreateCanvas(0, 0, 400, 300, app->Window);
@@ -43,7 +33,7 @@ protected:
         AppRig::TearDown();
     }
     bool logHas(const std::string& t) const { return log.debugData.find(t) != std::string::npos; }
-    std::shared_ptr<Noting> dialogs;
+    std::shared_ptr<TFakeDialogs> dialogs;
 };
 
 } // namespace

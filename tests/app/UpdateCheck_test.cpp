@@ -13,6 +13,7 @@
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 #include "update/UpdateServer.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <cstdlib>
@@ -21,18 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Scripted answers; every question and notice is recorded.
-struct TScriptedDialogs : TSystemDialogs {
-    int confirmAnswer = 0, proceedAnswer = -1;
-    std::vector<std::string> shown;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string& text, bool) override { return shown.push_back("confirm " + text), confirmAnswer; }
-    int Proceed(const std::string& text, bool) override { return shown.push_back("proceed " + text), proceedAnswer; }
-    void Notify(const std::string& text, bool) override { shown.push_back("notify " + text); }
-};
 
 // The update check of every start in this test program asks a loopback port
 // where nothing listens, never the network (a test that wants a server sets
@@ -82,7 +71,7 @@ protected:
     std::string dir;
     std::optional<std::string> savedBase;
     TUpdateTestServer server;
-    std::shared_ptr<TScriptedDialogs> dialogs = std::make_shared<TScriptedDialogs>();
+    std::shared_ptr<TFakeDialogs> dialogs = std::make_shared<TFakeDialogs>();
     std::vector<std::string> handOvers;
     bool handOverWorks = true;
     int ends = 0;
