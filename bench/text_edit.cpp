@@ -60,10 +60,7 @@ struct TEditor {
         SetGraphics(&g);
         if (!PicsFont16) PicsFont16 = TPics::LoadImageFont("incbin::res/font.ttf", 16, FONT_SMOOTH);
         GuiDefaultSkin = TPics::loadGuiSkin("incbin::res");
-        if (HighlightEntries.empty()) {
-            THighlight::AddBuiltInEntries();
-            for (const char* name : TPics::syntaxLibraries) THighlight::AddLib(std::string("incbin::res/") + name);
-        }
+        THighlight::LoadOnce("incbin::res");
         SetGuiSpace(nullptr);
         area = TTextArea::Create(Script(), 0, 0, 800, 600);
         area->code = 1;

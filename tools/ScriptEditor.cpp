@@ -111,6 +111,7 @@ float RowsHeight(const TListBox& list)
 
 TScriptEditorPtr TScriptEditor::Create(int w, int h)
 {
+    THighlight::LoadOnce(TPics::resourceFolder());
     auto e = std::make_shared<TScriptEditor>();
     TGuiSpaceScope scope(nullptr); // a new list of its own
     e->guiSpace = GuiGadgetList;

@@ -64,7 +64,8 @@ public:
     int errorLine = 0; // 1-based line of the shown error
 
     // Builds the widgets for an editor area of w x h in a new gadget list;
-    // the active list is left as it was.
+    // the active list is left as it was. The first editor sets the
+    // highlighter up from the resource folder (THighlight::LoadOnce).
     static TScriptEditorPtr Create(int w, int h);
     ~TScriptEditor();
 

@@ -23,10 +23,7 @@ protected:
         WidgetRig::SetUp();
         SetGraphics(&raster);
         THighlight::Free();
-        TPics::syntaxLibraryLoader = [](const std::string& path) { THighlight::AddLib(path); };
         TPics::Load("incbin::res");
-        TPics::syntaxLibraryLoader = nullptr;
-        THighlight::AddBuiltInEntries();
         scriptEditorFont = PicsFont16;
         editor = TScriptEditor::Create(800, 600);
         editor->setArrText(TDefaultLuaScript::generate(1));
