@@ -7,7 +7,6 @@
 //                      (target: under 100 ms)
 //   BM_DrawAllSelected one frame (Update and drawing) with the whole text
 //                      selected (Ctrl+A), the view in the middle (target: under 5 ms)
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "gui/PolledInput.h"
 #include "gui/Skin.h"
@@ -15,6 +14,7 @@
 #include "gui/FastText.h"
 #include "platform/Resources.h"
 #include "platform/qt/RasterGraphics.h"
+#include "tools/Highlight.h"
 
 #include <benchmark/benchmark.h>
 

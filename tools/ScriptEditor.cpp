@@ -1,7 +1,6 @@
 #include "tools/ScriptEditor.h"
 
 #include "gui/GadgetGroup.h"
-#include "gui/Highlight.h"
 #include "gui/Label.h"
 #include "gui/Pics.h"
 #include "gui/PolledInput.h"
@@ -11,6 +10,7 @@
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
 #include "tools/AutoList.h"
+#include "tools/Highlight.h"
 
 #include <lua5.1/lua.h>
 

@@ -15,11 +15,11 @@
 #pragma once
 
 #include "gui/Button.h"
-#include "gui/Highlight.h"
 #include "gui/ListBox.h"
 #include "gui/TextArea.h"
 #include "gui/Window.h"
 #include "platform/ImageFont.h"
+#include "tools/Highlight.h"
 
 #include <functional>
 #include <memory>

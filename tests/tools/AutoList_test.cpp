@@ -1,9 +1,9 @@
 // Word completion over the program's own syntax libraries.
 #include "tests/gui/TextRig.h"
 
-#include "gui/Highlight.h"
 #include "gui/TextArea.h"
 #include "tools/AutoList.h"
+#include "tools/Highlight.h"
 
 #include <algorithm>
 #include <cctype>

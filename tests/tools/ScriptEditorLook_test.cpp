@@ -3,11 +3,11 @@
 #include "tests/gui/WidgetRig.h"
 
 #include "gui/FastText.h"
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Pixmap.h"
 #include "platform/qt/RasterGraphics.h"
 #include "tools/DefaultLuaScript.h"
+#include "tools/Highlight.h"
 #include "tools/ScriptEditor.h"
 #include "tests/support/Scratch.h"
 

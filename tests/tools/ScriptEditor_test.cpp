@@ -2,9 +2,9 @@
 // Draw a frame, with input fed through the canvas event hook.
 #include "tests/gui/TextRig.h"
 
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Localization.h"
+#include "tools/Highlight.h"
 #include "tools/ScriptEditor.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include "tools/TextBoardEngine.h"
 
 #include "circuit/LuaDraft.h"
-#include "gui/Highlight.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -13,6 +12,7 @@
 #include "platform/Resources.h"
 #include "platform/Stream.h"
 #include "tools/DefaultLuaScript.h"
+#include "tools/Highlight.h"
 #include "tools/ScriptHost.h"
 #include "gui/PolledInput.h"
 #include "tests/support/Scratch.h"

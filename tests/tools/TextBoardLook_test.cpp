@@ -3,10 +3,10 @@
 #include "tests/gui/WidgetRig.h"
 
 #include "gui/FastText.h"
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Pixmap.h"
 #include "platform/qt/RasterGraphics.h"
+#include "tools/Highlight.h"
 #include "tools/TextBoardEngine.h"
 #include "tests/support/Scratch.h"
 

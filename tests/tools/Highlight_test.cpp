@@ -1,7 +1,7 @@
-#include "TextRig.h"
+#include "tests/gui/TextRig.h"
 
-#include "gui/Highlight.h"
 #include "platform/DebugLog.h"
+#include "tools/Highlight.h"
 #include "tests/support/Scratch.h"
 
 #include <fstream>

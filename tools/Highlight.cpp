@@ -1,4 +1,4 @@
-#include "gui/Highlight.h"
+#include "tools/Highlight.h"
 
 #include "gui/TextArea.h"
 #include "platform/DebugLog.h"
