@@ -14,7 +14,6 @@
 #include "platform/Image.h"
 #include "platform/ImageFont.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
