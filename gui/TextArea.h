@@ -1,5 +1,5 @@
-// The multi-line text editor of the drawn widgets (the script editor edits
-// Lua in one). Its text is a TContent; the caret (pos1) and the selection
+// The multi-line text editor of the drawn widgets (the script editor is built
+// on one). Its text is a TContent; the caret (pos1) and the selection
 // anchor (pos2, column -1: none) are [column, row] positions; a horizontal
 // (sl0) and a vertical (sl1) slider, its children, scroll it and show only
 // when the text does not fit.

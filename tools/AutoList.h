@@ -4,7 +4,7 @@
 // by the chosen name.
 #pragma once
 
-#include "gui/Highlight.h"
+#include "tools/Highlight.h"
 
 #include <vector>
 

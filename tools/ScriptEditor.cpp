@@ -1,7 +1,6 @@
 #include "tools/ScriptEditor.h"
 
 #include "gui/GadgetGroup.h"
-#include "gui/Highlight.h"
 #include "gui/Label.h"
 #include "gui/Pics.h"
 #include "gui/PolledInput.h"
@@ -12,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
 #include "tools/AutoList.h"
+#include "tools/Highlight.h"
 
 #include <lua5.1/lua.h>
 
@@ -111,6 +111,7 @@ float RowsHeight(const TListBox& list)
 
 TScriptEditorPtr TScriptEditor::Create(int w, int h)
 {
+    THighlight::LoadOnce(TPics::resourceFolder());
     auto e = std::make_shared<TScriptEditor>();
     TGuiSpaceScope scope(nullptr); // a new list of its own
     e->guiSpace = GuiGadgetList;

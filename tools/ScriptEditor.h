@@ -15,12 +15,12 @@
 #pragma once
 
 #include "gui/Button.h"
-#include "gui/Highlight.h"
 #include "gui/ListBox.h"
 #include "gui/PolledInput.h"
 #include "gui/TextArea.h"
 #include "gui/Window.h"
 #include "platform/ImageFont.h"
+#include "tools/Highlight.h"
 
 #include <functional>
 #include <memory>
@@ -65,7 +65,8 @@ public:
     int errorLine = 0; // 1-based line of the shown error
 
     // Builds the widgets for an editor area of w x h in a new gadget list;
-    // the active list is left as it was.
+    // the active list is left as it was. The first editor sets the
+    // highlighter up from the resource folder (THighlight::LoadOnce).
     static TScriptEditorPtr Create(int w, int h);
     ~TScriptEditor();
 

@@ -3,11 +3,11 @@
 #include "tests/gui/WidgetRig.h"
 
 #include "gui/FastText.h"
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Pixmap.h"
 #include "platform/qt/RasterGraphics.h"
 #include "tools/DefaultLuaScript.h"
+#include "tools/Highlight.h"
 #include "tools/ScriptEditor.h"
 #include "tests/support/Scratch.h"
 
@@ -23,10 +23,7 @@ protected:
         WidgetRig::SetUp();
         SetGraphics(&raster);
         THighlight::Free();
-        TPics::syntaxLibraryLoader = [](const std::string& path) { THighlight::AddLib(path); };
         TPics::Load("incbin::res");
-        TPics::syntaxLibraryLoader = nullptr;
-        THighlight::AddBuiltInEntries();
         scriptEditorFont = PicsFont16;
         editor = TScriptEditor::Create(800, 600);
         editor->setArrText(TDefaultLuaScript::generate(1));

@@ -2,9 +2,9 @@
 // Draw a frame, with input fed through the canvas event hook.
 #include "tests/gui/TextRig.h"
 
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Localization.h"
+#include "tools/Highlight.h"
 #include "tools/ScriptEditor.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ protected:
         TextRig::SetUp();
         THighlight::Free();
         THighlight::AddBuiltInEntries();
-        for (const char* name : TPics::syntaxLibraries) ASSERT_EQ(THighlight::AddLib(std::string("incbin::res/") + name), 1);
+        for (const char* name : kSyntaxLibraries) ASSERT_EQ(THighlight::AddLib(std::string("incbin::res/") + name), 1);
         PicsLuaEdit = TPics::LoadAnimImage("incbin::res/luaedit.png", 20, 20, 0, 6);
         TLanguagePtr english = TLanguage::Load("incbin::lang/english.lng");
         ASSERT_TRUE(english);
