@@ -106,33 +106,6 @@ struct TConsoleLineStyle {
     int style = 0;   // FONT_BOLD, FONT_ITALIC
 };
 
-// A board carried by a menu item (the tab menu's save and close items).
-class TBoardObject : public TGuiObject {
-public:
-    explicit TBoardObject(TBoardEnginePtr b) : board(std::move(b)) {}
-    TBoardEnginePtr board;
-};
-// A device carried by a menu item (the device context menu).
-class TDeviceItem : public TGuiObject {
-public:
-    explicit TDeviceItem(std::shared_ptr<TDevice> d) : device(std::move(d)) {}
-    std::shared_ptr<TDevice> device;
-};
-// The text area of a script tab carried by a menu item (its commands in the
-// device context menu); not owning: a closed tab's area is gone.
-class TTextArea;
-class TTextAreaItem : public TGuiObject {
-public:
-    explicit TTextAreaItem(const std::shared_ptr<TTextArea>& a) : area(a) {}
-    std::weak_ptr<TTextArea> area;
-};
-// A device type carried by a menu item (the variants of the device context menu).
-class TDraftItem : public TGuiObject {
-public:
-    explicit TDraftItem(std::shared_ptr<TDraft> d) : draft(std::move(d)) {}
-    std::shared_ptr<TDraft> draft;
-};
-
 class TApp : public TToolHost, public TScriptHost {
 public:
     static constexpr const char* version = "quorvex";

@@ -3,6 +3,7 @@
 // pointer movement, turns toolbar clicks into menu actions and maps every
 // menu-action tag to its command.
 #include "app/App.h"
+#include "app/MenuItems.h"
 
 #include "circuit/Device.h"
 #include "circuit/ICDescription.h"

@@ -2,6 +2,7 @@
 // frame function with a recording board, navigation, tabs and the title.
 #include "AppRig.h"
 #include "app/App.h"
+#include "app/MenuItems.h"
 #include "app/NetworkDialogs.h"
 #include "app/ProxyTool.h"
 #include "circuit/Device.h"

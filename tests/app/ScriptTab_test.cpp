@@ -4,6 +4,7 @@
 // tab, undo and redo on a script tab, the frame's pointer, and input made
 // while another tab was current.
 #include "app/App.h"
+#include "app/MenuItems.h"
 #include "app/Catalogue.h"
 #include "circuit/Device.h"
 #include "circuit/LuaDraft.h"
