@@ -269,7 +269,7 @@ TEST_F(ScriptTabTest, UndoRedoAndThePointerWorkOnAScriptTab)
     // The pointer over the text is the I-beam whatever tool was chosen last,
     // and no tool hint shows.
     s->currentMode = TBoardEngine::modeWire;
-    EXPECT_EQ(app_->hintKey(*s), "");
+    EXPECT_EQ(THints::Key(*s), "");
     app_->hoverCan = 1;
     app_->mx = app_->amx = 200;
     app_->my = app_->amy = 200;

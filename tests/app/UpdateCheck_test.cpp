@@ -215,7 +215,7 @@ TEST_F(UpdateCheck, AFailedUpdateIsReportedWhenTheUpdaterStartsTheProgramAgain)
     EXPECT_EQ(app->updateFailure, "no answer from the update server");
     EXPECT_TRUE(server.Requests().empty());
     // What run shows first (here to the scripted dialogs, not the notice window).
-    app->removeNoticeDialogs();
+    app->notice.RemoveDialogs();
     SetSystemDialogs(dialogs);
     app->reportFailedUpdate();
     const std::string notice =
