@@ -276,8 +276,9 @@ public:
     // (the window drag of the toolbar); false without them.
     bool cursorScreenPos(int& x, int& y) const;
 
-    // ---- start panel (StartPanel.cpp; the panel is startPanel, StartPanel.h) -----------
+    // ---- start panel (StartPanel.cpp; the panel itself: startPanel) --------------------
 
+    // Builds the panel's links anew (the recent files included).
     int rebuildStarttool();
     // Draws the start panel into the area (x, y, w, h).
     int drawStarttool(int x, int y, int w, int h);
@@ -285,7 +286,7 @@ public:
     // link. A clicked link's action waits until the frame has been drawn.
     int updateStarttool(int x, int y, int w, int h, int& pointer);
 
-    // ---- hints (App.cpp; the hints are hints, Hints.h) ------------------------------
+    // ---- hints (App.cpp; drawn by hints) -------------------------------------------------
 
     // The hint lines for the current board's mode and state; one empty line
     // when there is none.
@@ -551,7 +552,7 @@ public:
     static void _changedFunc(void* obj);
     static void _setUndoRedo(void* obj, int canUndo, int canRedo);
 
-    // ---- notice window (App.cpp; the window is notice, Notice.h) ---------------------
+    // ---- notice window (App.cpp; the window itself: notice) -----------------------------
 
     // The modal notice (kind 0 information, 1 error) over the main window;
     // returns when it closes.
