@@ -30,7 +30,6 @@
 #pragma once
 #include "app/AppTool.h"
 #include "app/BusyWindow.h"
-#include "app/CanvasBuffer.h"
 #include "app/Hints.h"
 #include "app/MenuTags.h"
 #include "app/Notice.h"
@@ -42,6 +41,7 @@
 #include "circuit/KeyTable.h"
 #include "platform/Events.h"
 #include "platform/Localization.h"
+#include "platform/qt/CanvasBuffer.h"
 #include "tools/ScriptHost.h"
 #include "tools/ToolHost.h"
 

@@ -2,7 +2,7 @@
 // background picture with a pulsing kind icon and an "Ok" button, shown in a
 // loop of its own. The application owns one.
 #pragma once
-#include "app/CanvasBuffer.h"
+#include "platform/qt/CanvasBuffer.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // frees its window once the main window comes up.
 #pragma once
 
-#include "app/CanvasBuffer.h"
+#include "platform/qt/CanvasBuffer.h"
 
 #include <memory>
 #include <string>

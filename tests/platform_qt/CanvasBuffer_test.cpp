@@ -1,6 +1,6 @@
 // The back buffer of a canvas gadget: made once and resized on demand, shown
 // only on a live canvas, and never left behind as the drawing target.
-#include "app/CanvasBuffer.h"
+#include "platform/qt/CanvasBuffer.h"
 
 #include "platform/Graphics.h"
 #include "platform/qt/Gui.h"

@@ -1,4 +1,4 @@
-#include "app/CanvasBuffer.h"
+#include "platform/qt/CanvasBuffer.h"
 
 #include "platform/Graphics.h"
 #include "platform/qt/Gui.h"
