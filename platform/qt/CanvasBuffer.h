@@ -1,6 +1,6 @@
-// The back buffer of a canvas gadget: the owner draws a frame into it and
-// shows the frame on the gadget. The main canvas, the notice window and the
-// splash window each own one.
+// The back buffer of a canvas gadget: its owner draws a frame into it and
+// shows the frame on the gadget (the application's main canvas, its notice
+// and splash windows each own one).
 #pragma once
 
 #include <cstdint>
