@@ -74,7 +74,7 @@ bool handOverToRunningCopy(TApp& app)
     std::vector<std::string>& args = app.commandLine;
     for (size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == updateFailedSwitch) {
-            app.updateFailure = args[i + 1];
+            app.updateCheck.updateFailure = args[i + 1];
             args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
             break;
         }
@@ -86,15 +86,14 @@ bool handOverToRunningCopy(TApp& app)
 
 // This copy's own undo-history folder; the log file: debug.txt (after
 // copying the previous run's to _debug.txt) unless another running copy
-// owns it. From here on the console follows the log, notices are our own
-// window and the update check answers the console and the about window.
+// owns it. From here on the console follows the log, and notices are our
+// own window.
 void claimFolderAndLog(TApp& app)
 {
     app.claimHistoryFolder();
     if (TLog* log = CurrentLog()) log->claimFile(app.ownHistory ? app.ownHistory->Name() : "");
-    app.installConsoleHooks();
+    app.debugConsole.installLogHooks();
     app.notice.InstallDialogs();
-    app.installUpdateHooks();
 }
 
 // Settings, title, language and the resource folder.
@@ -207,7 +206,7 @@ int TApp::generate()
     readSettingsAndLanguage(*this);
     // The update check (nothing is shown unless the server has a newer
     // build); not right after a failed update, which is reported instead.
-    if (updateFailure.empty()) askForNewVersion(1);
+    if (updateCheck.updateFailure.empty()) askForNewVersion(1);
     showSplash(*this);
     generateWindow();
     generateLoadingWindow();
@@ -334,7 +333,7 @@ void TApp::changeLanguage(const TLanguagePtr& lang)
 
 int TApp::run()
 {
-    reportFailedUpdate();
+    updateCheck.reportFailedUpdate();
     for (const auto& path : commandLine)
         if (!path.empty()) menOpen(path);
     if (canvas) canvas->Activate();
@@ -560,13 +559,10 @@ void TApp::Destroy()
         SetIdleHook(nullptr);
         if (timer) StopTimer(timer);
         for (const auto& t : appToolList) RemoveHotKey(t.hotKey, 0);
-        removeConsoleHooks();
+        debugConsole.removeLogHooks();
         hideDebugConsole();
         notice.RemoveDialogs();
-        if (helpWindow) {
-            ReleaseDialogKeys(helpWindow);
-            helpWindow->Free();
-        }
+        infoWindows.close();
         splash.Close();
         if (Window) Window->Free();
         // Each board is shut down once: the tabs still open, then the current

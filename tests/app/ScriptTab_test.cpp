@@ -18,7 +18,7 @@
 #include "platform/qt/Gui.h"
 #include "tools/TextBoardEngine.h"
 
-#include "ScriptedDialogs.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ protected:
         dir_ = ScratchDir();
         oldDir_ = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<TScriptedDialogs>();
+        dialogs_ = std::make_shared<TFakeDialogs>();
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         SetMilliSecsSource([this] { return now_; });
@@ -73,7 +73,7 @@ protected:
 
     std::string dir_, oldDir_, clip_;
     int64_t now_ = 1000000;
-    std::shared_ptr<TScriptedDialogs> dialogs_;
+    std::shared_ptr<TFakeDialogs> dialogs_;
     TLog log_;
     TApp* app_ = nullptr;
 };
@@ -306,8 +306,8 @@ TEST_F(ScriptTabTest, InputMadeOverACircuitTabNeverReachesTheScriptTab)
     ASSERT_EQ(app_->tabCount(), 2);
     ASSERT_NE(app_->board, s);
     for (char c : std::string("typed over the board")) send(EVENT_KEYCHAR, c);
-    send(EVENT_KEYDOWN, GUI_KEY_BACKSPACE);
-    send(EVENT_KEYUP, GUI_KEY_BACKSPACE);
+    send(EVENT_KEYDOWN, KEY_BACKSPACE);
+    send(EVENT_KEYUP, KEY_BACKSPACE);
     send(EVENT_MOUSEDOWN, 1, 300, 300);
     send(EVENT_MOUSEUP, 1, 300, 300);
     frame();

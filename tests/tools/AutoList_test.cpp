@@ -152,7 +152,7 @@ TEST_F(AutoList, CompleteReplacesTheWholeWord)
         EXPECT_EQ(Lines(*area->Content()), std::vector<std::string>{c.want});
         EXPECT_EQ(area->pos1, (TTextPos{c.caret, 0}));
         EXPECT_FALSE(area->textIsSelected());
-        EXPECT_EQ(area->event, 11);
+        EXPECT_EQ(area->event, TTextArea::kEventCompleted);
         EXPECT_EQ(area->clicked, 1);
     }
 }

@@ -5,6 +5,7 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
 #include "platform/DebugLog.h"
+#include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
@@ -12,6 +13,7 @@
 #include "tools/CreationInfoDialog.h"
 #include "tools/RequestFactory.h"
 #include "tools/ToolHost.h"
+#include "tests/support/FakeToolHost.h"
 
 #include <gtest/gtest.h>
 
@@ -77,29 +79,6 @@ public:
     std::string GetName() override { return id; }
     std::string getID() override { return id; }
     std::string id;
-};
-
-class TFakeHost : public TToolHost {
-public:
-    struct TCall {
-        int mode;
-        TDraftPtr draft;
-        std::string info;
-    };
-    std::vector<TCall> calls;
-    TBoardEnginePtr board;
-    TGadgetPtr window, canvas;
-
-    int selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& info) override
-    {
-        calls.push_back({mode, draft, info});
-        return 0;
-    }
-    int OnEvent(const TEventPtr&) override { return 0; }
-    int redrawCanvas(int, int) override { return 0; }
-    TBoardEnginePtr hostBoard() override { return board; }
-    TGadgetPtr hostWindow() override { return window; }
-    TGadgetPtr hostCanvas() override { return canvas; }
 };
 
 const char* testLanguage = "[LanguageDefinition]\r\nLanguageID = Test (Test)\r\n"
@@ -191,7 +170,7 @@ protected:
 
     TLog log;
     std::map<std::string, TDraftPtr> savedRegistry;
-    TFakeHost host;
+    TFakeToolHost host;
     std::shared_ptr<TDraftTool> tool;
     TGadgetPtr cat, other;
 };
@@ -461,7 +440,7 @@ TEST_F(DraftToolTest, UseButtonFollowsTheCurrentObject)
     EXPECT_EQ(tool->getCurrentObject(), a);
     EXPECT_TRUE(tool->gadgets().cmdUse->Enabled());
     ASSERT_FALSE(host.calls.empty());
-    EXPECT_EQ(host.calls.back().mode, 1);
+    EXPECT_EQ(host.calls.back().mode, toolDevice);
     EXPECT_EQ(host.calls.back().draft, a);
 
     // A group row chooses its variant; a default outside the variants is the first.
@@ -514,7 +493,7 @@ TEST_F(DraftToolTest, EventsOfOthersPassUntouched)
         TEvent::Create(EVENT_MENUACTION, nullptr, 17),
         TEvent::Create(EVENT_GADGETACTION, stranger),
         TEvent::Create(EVENT_WINDOWCLOSE, host.window),
-        TEvent::Create(EVENT_KEYDOWN, host.canvas, 13),
+        TEvent::Create(EVENT_KEYDOWN, host.canvas, KEY_RETURN),
     };
     for (const auto& e : others) {
         EXPECT_EQ(tool->OnEvent(e), 0) << e->id;
@@ -618,16 +597,16 @@ TEST_F(DraftToolTest, LanguageChange)
 
 TEST_F(DraftToolTest, EnterTurnsThePreviewOnlyInTheChooser)
 {
-    TEventPtr inChooser = ActiveHotKeyEvent(13, 0, tool->gadgets().Window.get());
+    TEventPtr inChooser = ActiveHotKeyEvent(KEY_RETURN, 0, tool->gadgets().Window.get());
     ASSERT_TRUE(inChooser);
     EXPECT_EQ(inChooser->id, EVENT_KEYDOWN);
     EXPECT_EQ(inChooser->data, 13);
     EXPECT_EQ(inChooser->source, host.canvas);
-    EXPECT_EQ(ActiveHotKeyEvent(13, 0, host.window.get()), nullptr);
-    EXPECT_EQ(ActiveHotKeyEvent(13, 0, nullptr), nullptr);
+    EXPECT_EQ(ActiveHotKeyEvent(KEY_RETURN, 0, host.window.get()), nullptr);
+    EXPECT_EQ(ActiveHotKeyEvent(KEY_RETURN, 0, nullptr), nullptr);
     auto window = tool->gadgets().Window;
     tool->Destroy();
-    EXPECT_EQ(ActiveHotKeyEvent(13, 0, window.get()), nullptr);
+    EXPECT_EQ(ActiveHotKeyEvent(KEY_RETURN, 0, window.get()), nullptr);
 }
 
 TEST_F(DraftToolTest, PlacementDialogForAPickedVariant)
@@ -677,7 +656,7 @@ TEST_F(DraftToolTest, PlacementDialogForAPickedVariant)
 // tool) is not triggered.
 TEST_F(DraftToolTest, EscapeInTheOpenVariantListClosesOnlyTheList)
 {
-    SetHotKeyEvent(27, 0, TEvent::Create(EVENT_MENUACTION, nullptr, 16));
+    SetHotKeyEvent(KEY_ESCAPE, 0, TEvent::Create(EVENT_MENUACTION, nullptr, 16));
     tool->addDraft("group", "", -2, cat, nullptr, 0, {"one", "two"}, {TChip::Create("$e1"), TChip::Create("$e2")}, 0,
                    {}, 0);
     tool->run();
@@ -714,5 +693,5 @@ TEST_F(DraftToolTest, EscapeInTheOpenVariantListClosesOnlyTheList)
     escapes = 0;
     while (TEventPtr e = PollEvent()) escapes += e->id == EVENT_MENUACTION && e->data == 16;
     EXPECT_EQ(escapes, 1);
-    RemoveHotKey(27, 0);
+    RemoveHotKey(KEY_ESCAPE, 0);
 }

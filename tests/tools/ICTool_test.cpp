@@ -4,28 +4,20 @@
 #include "tools/ICTool.h"
 
 #include "circuit/Device.h"
+#include "platform/KeyCodes.h"
 #include "platform/qt/Gui.h"
 #include "tools/ToolHost.h"
+#include "tests/support/FakeToolHost.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class THost : public TToolHost {
-public:
-    int selectMode(int, const std::shared_ptr<TDraft>&, const std::string&) override { return 0; }
-    int OnEvent(const TEventPtr&) override { return 0; }
-    int redrawCanvas(int, int) override { return 0; }
-    TBoardEnginePtr hostBoard() override { return board; }
-    std::shared_ptr<TGadget> hostWindow() override { return nullptr; }
-    std::shared_ptr<TGadget> hostCanvas() override { return nullptr; }
-    TBoardEnginePtr board = TBoardEngine::Create();
-};
-
 class ICToolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        host.board = TBoardEngine::Create();
         window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS | WINDOW_HIDDEN);
         tool = TICTool::Create(window, &host);
         ASSERT_TRUE(tool);
@@ -40,7 +32,7 @@ protected:
     }
     void send(int id, int data, int x = 0, int y = 0) { tool->OnEvent(TEvent::Create(id, tool->canvas, data, 0, x, y)); }
     TGadgetPtr window;
-    THost host;
+    TFakeToolHost host;
     std::shared_ptr<TICTool> tool;
     TWireComplexPtr net;
 };
@@ -97,13 +89,13 @@ TEST_F(ICToolTest, CaptionsAreTypedOnTheCanvas)
 {
     TConPlace& p = tool->leftPlaces[0];
     tool->editText(&p);
-    send(EVENT_KEYCHAR, 8);   // Backspace on an empty caption
+    send(EVENT_KEYCHAR, CHAR_BACKSPACE); // Backspace on an empty caption
     EXPECT_EQ(p.cap, "");
     for (int c : {int('A'), 3, int('b'), 0xE4}) send(EVENT_KEYCHAR, c);
     EXPECT_EQ(p.cap, "Ab\xC3\xA4");
-    send(EVENT_KEYCHAR, 8);
+    send(EVENT_KEYCHAR, CHAR_BACKSPACE);
     EXPECT_EQ(p.cap, "Ab");
-    send(EVENT_KEYDOWN, 13);
+    send(EVENT_KEYDOWN, KEY_RETURN);
     EXPECT_EQ(tool->currentEditText, nullptr);
     send(EVENT_KEYCHAR, 'z');
     EXPECT_EQ(p.cap, "Ab");

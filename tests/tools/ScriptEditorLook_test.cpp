@@ -44,10 +44,17 @@ protected:
         TFastText::Clear();
         WidgetRig::TearDown();
     }
+    // One Update of the editor as its script board makes it: the frame's
+    // input polled, then the editor's frame with it and the mouse at mx, my.
+    void UpdateEditor(int down = 0)
+    {
+        PollInput();
+        editor->Update(GuiFrameInput, mx, my, 0, down, 0, 0);
+    }
     void Frame()
     {
         now += 16;
-        editor->Update(mx, my, 0, GuiRawInput.mouseDown[0], 0, 0);
+        UpdateEditor(GuiRawInput.mouseDown[0]);
         raster.SetClsColor(200, 200, 200);
         raster.Cls();
         editor->Draw(0, 0, 800, 600);

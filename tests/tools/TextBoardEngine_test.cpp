@@ -286,9 +286,9 @@ TEST_F(TextBoardTest, UndoAfterTypingForMoreThanASecondRestoresTheCaretOfItsText
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"undo", [&] { board->undoChange(); }},
         {"backspace", [&] {
-             GuiRawInput.keyDown[GUI_KEY_BACKSPACE] = GuiRawInput.keyPressed[GUI_KEY_BACKSPACE] = 1;
+             GuiRawInput.keyDown[KEY_BACKSPACE] = GuiRawInput.keyPressed[KEY_BACKSPACE] = 1;
              frameAt(now + 20);
-             GuiRawInput.keyDown[GUI_KEY_BACKSPACE] = 0;
+             GuiRawInput.keyDown[KEY_BACKSPACE] = 0;
              frameAt(now + 20);
          }},
     };
