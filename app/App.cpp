@@ -15,6 +15,7 @@
 #include "platform/DesktopIntegration.h"
 #include "platform/FileSystem.h"
 #include "platform/Image.h"
+#include "platform/ImageFont.h"
 #include "platform/Stream.h"
 #include "platform/UserRegistry.h"
 #include "platform/qt/Gui.h"
@@ -63,127 +64,160 @@ int TApp::readIniFile()
     return 0;
 }
 
-int TApp::generate()
+namespace {
+
+// The updater's report of a failed update (the switch and why) leaves the
+// command line: it is no file to open. True when the remaining files went
+// to a running copy, so that this one ends at once.
+bool handOverToRunningCopy(TApp& app)
 {
-    // 1.-2. Start time; the single instance. The updater's report of a
-    // failed update is no file to open.
-    const int64_t started = MilliSecs();
-    for (size_t i = 0; i + 1 < commandLine.size(); ++i)
-        if (commandLine[i] == updateFailedSwitch) {
-            updateCheck.updateFailure = commandLine[i + 1];
-            commandLine.erase(commandLine.begin() + long(i), commandLine.begin() + long(i) + 2);
+    std::vector<std::string>& args = app.commandLine;
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == updateFailedSwitch) {
+            app.updateCheck.updateFailure = args[i + 1];
+            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
             break;
         }
     std::vector<std::string> paths;
-    for (const auto& a : commandLine)
+    for (const auto& a : args)
         if (!a.empty()) paths.push_back(a);
-    if (HandOverToRunningCopy(*this, paths)) {
+    return HandOverToRunningCopy(app, paths);
+}
+
+// This copy's own undo-history folder; the log file: debug.txt (after
+// copying the previous run's to _debug.txt) unless another running copy
+// owns it. From here on the console follows the log, and notices are our
+// own window.
+void claimFolderAndLog(TApp& app)
+{
+    app.claimHistoryFolder();
+    if (TLog* log = CurrentLog()) log->claimFile(app.ownHistory ? app.ownHistory->Name() : "");
+    app.debugConsole.installLogHooks();
+    app.notice.InstallDialogs();
+}
+
+// Settings, title, language and the resource folder.
+void readSettingsAndLanguage(TApp& app)
+{
+    app.readIniFile();
+    const TSettings& s = app.settings;
+    if (TLog* log = CurrentLog()) log->debugOn = s.debugOn;
+    SetRequestFolder(app.lastFolder());
+    SetAppTitle(TApp::version);
+    app.languages = prepareLanguage(app.language, s.iniKeyLanguage ? s.iniKeyLanguage->value : "");
+    if (app.languages.empty() || !app.language) StopWithoutLanguage();
+    app.resourceDir = std::string(incbinPrefix) + "res";
+}
+
+// The splash window with its first status line; FONT comes with its picture.
+void showSplash(TApp& app)
+{
+    app.splash.LoadPictures(app.resourceDir);
+    app.FONT = TImageFont::Load(app.resourceDir + "/font.ttf", 10, 0);
+    if (!app.FONT) DebugLog("Cannot load additional font!");
+    SetPointer(POINTER_APPSTARTING);
+    app.splash.Open();
+    app._setWaitingText("");
+    app._setWaitingText("{{ls_createNWG}}");
+}
+
+// The frame timer; while a menu or system dialog is open the current board is silent.
+void startFrameTimer(TApp& app)
+{
+    const int target = app.settings.targetFPS;
+    const int rate = std::max(target, 10);
+    app.timer = CreateTimer(double(rate), app.Window);
+    app.FPS = rate;
+    if (target < 60) DebugLog("FPS are low (" + std::to_string(target) + ")");
+    app.installIdleHook();
+}
+
+// The caption tool, the device chooser and the IC tool; types that ask for
+// parameters when placed get their panels from here.
+void createTools(TApp& app)
+{
+    app.captionTool = TCaptionTool::Create(app.Window, app.board);
+    if (!app.captionTool) DebugLog("Cannot create caption tool!");
+    InstallRequestFactories();
+    app.draftTool = TDraftTool::Create(app.Window, &app, app.resourceDir);
+    if (!app.draftTool) DebugLog("Cannot create draft tool!");
+    app.icTool = TICTool::Create(app.Window, &app);
+    if (!app.icTool) DebugLog("Cannot create icTool!");
+}
+
+// Pictures, menus, the device catalogue and the boards of copies that
+// crashed. The drawn text widgets use the system clipboard.
+void loadCatalogue(TApp& app)
+{
+    TClipboard::SetBackend(ClipboardText, SetClipboardText);
+    app._setWaitingText("{{ls_loadPics}}");
+    app.loadPictures();
+    app._setWaitingText("{{ls_createMenu}}");
+    app.generateMenu(app.languages);
+    app._setWaitingText("{{ls_createDrafts}}");
+    app.generateDraftElements();
+    app.lookForLoosenFiles();
+    app.updateToolbarSelection();
+    SetPointer(POINTER_DEFAULT);
+}
+
+// Language and terms at the first start; the language takes effect and the
+// tool windows' translucency is applied as set (not toggled).
+void settleLanguage(TApp& app)
+{
+    const bool first = app.settings.firstStart;
+    if (first) {
+        app._setWaitingText("");
+        app.language = askForStartLanguage(app.language, app.splash.window, app.languages);
+    }
+    app.changeLanguage(app.language);
+    if (first) askForAgreement(app.splash.window, true);
+    app.menUseAlpha(0);
+}
+
+// The splash goes; the main window comes up, maximised when it was.
+void showMainWindow(TApp& app)
+{
+    app.splash.Close();
+    TSettings& s = app.settings;
+    if (s.iniKeyWinState && s.iniKeyWinState->value == "maximized") {
+        app.windowState = 1;
+        if (app.Window) app.Window->Maximize();
+        app.OnResize();
+    } else {
+        app.windowState = 0;
+    }
+    s.windowState = app.windowState;
+    if (app.Window) app.Window->Show();
+}
+
+} // namespace
+
+int TApp::generate()
+{
+    const int64_t started = MilliSecs();
+    if (handOverToRunningCopy(*this)) {
         valid = 0;
         handedOver = 1;
         return 0;
     }
-
-    // 3. This copy's own undo-history folder; the log file: debug.txt (after
-    // copying the previous run's to _debug.txt) unless another running copy
-    // owns it.
-    claimHistoryFolder();
-    if (TLog* log = CurrentLog())
-        log->claimFile(ownHistory ? ownHistory->Name() : "");
-    // From here on the console follows the log, and notices are our own window.
-    debugConsole.installLogHooks();
-    installNoticeDialogs();
-    // 4. The file types, the desktop entry and the icons for this user.
+    claimFolderAndLog(*this);
     registerFileTypes();
-    // 5.-8. Settings, title, language, resources.
-    readIniFile();
-    if (TLog* log = CurrentLog()) log->debugOn = settings.debugOn;
-    SetRequestFolder(lastFolder());
-    SetAppTitle(version);
-    languages = prepareLanguage(language, settings.iniKeyLanguage ? settings.iniKeyLanguage->value : "");
-    if (languages.empty() || !language) StopWithoutLanguage();
-    resourceDir = std::string(incbinPrefix) + "res";
-    // 9. The update check (nothing is shown unless the server has a newer
+    readSettingsAndLanguage(*this);
+    // The update check (nothing is shown unless the server has a newer
     // build); not right after a failed update, which is reported instead.
     if (updateCheck.updateFailure.empty()) askForNewVersion(1);
-
-    // 10. Splash.
-    loadSplashPictures();
-    SetPointer(POINTER_APPSTARTING);
-    const int sw = splashImage ? std::max(splashImage->width, 1) : 1;
-    const int sh = splashImage ? std::max(splashImage->height, 1) : 1;
-    splashWindow = CreateWindow("", 0, 0, sw, sh, nullptr, WINDOW_TOOL | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
-    if (!splashWindow) DebugLog("Cannot create logo window!");
-    else {
-        splashCanvas = CreateCanvas(0, 0, sw, sh, splashWindow);
-        if (!splashCanvas) DebugLog("Cannot create logo panel!");
-        splashWindow->Show();
-        splashWindow->Activate();
-    }
-    _setWaitingText("");
-    _setWaitingText("{{ls_createNWG}}");
-
-    // 11.-13. Windows, toolbar, canvas.
+    showSplash(*this);
     generateWindow();
     generateLoadingWindow();
     generateToolbar();
     prepareGraphics();
-
-    // 14. Frame timer.
-    const int rate = std::max(settings.targetFPS, 10);
-    timer = CreateTimer(double(rate), Window);
-    FPS = rate;
-    if (settings.targetFPS < 60) DebugLog("FPS are low (" + std::to_string(settings.targetFPS) + ")");
-    // 15. While a menu or system dialog is open the current board is silent.
-    installIdleHook();
-    // 16. FONT was loaded with the splash pictures.
-    // 17. The tools.
-    captionTool = TCaptionTool::Create(Window, board);
-    if (!captionTool) DebugLog("Cannot create caption tool!");
-    // Types that ask for parameters when placed get their panels from here.
-    InstallRequestFactories();
-    draftTool = TDraftTool::Create(Window, this, resourceDir);
-    if (!draftTool) DebugLog("Cannot create draft tool!");
-    icTool = TICTool::Create(Window, this);
-    if (!icTool) DebugLog("Cannot create icTool!");
-
-    // 18.-20. Pictures, menus, the device catalogue. The drawn text widgets
-    // use the system clipboard.
-    TClipboard::SetBackend(ClipboardText, SetClipboardText);
-    _setWaitingText("{{ls_loadPics}}");
-    loadPictures();
-    _setWaitingText("{{ls_createMenu}}");
-    generateMenu(languages);
-    _setWaitingText("{{ls_createDrafts}}");
-    generateDraftElements();
-    // 21. Boards of copies that crashed.
-    lookForLoosenFiles();
-    updateToolbarSelection();
-    SetPointer(POINTER_DEFAULT);
-
-    // 23.-25. Language and terms at the first start.
-    if (settings.firstStart) {
-        _setWaitingText("");
-        language = askForStartLanguage(language, splashWindow, languages);
-    }
-    changeLanguage(language);
-    if (settings.firstStart) askForAgreement(splashWindow, true);
-    // 26. The tool windows' translucency as set (not toggled).
-    menUseAlpha(0);
-
-    // 27.-29. Splash away, main window up.
-    if (splashWindow) splashWindow->Free();
-    splashWindow = nullptr;
-    splashCanvas = nullptr;
-    if (settings.iniKeyWinState && settings.iniKeyWinState->value == "maximized") {
-        windowState = 1;
-        if (Window) Window->Maximize();
-        OnResize();
-    } else {
-        windowState = 0;
-    }
-    settings.windowState = windowState;
-    if (Window) Window->Show();
-    // 30.-31. The emit hook, then the tool hot keys.
+    startFrameTimer(*this);
+    createTools(*this);
+    loadCatalogue(*this);
+    settleLanguage(*this);
+    showMainWindow(*this);
+    // The emit hook, then the tool hot keys.
     hookId = AddHook(&TApp::HookFunc, this);
     registerHotKeys();
     DebugLog("Started within " + std::to_string(MilliSecs() - started) + " ms");
@@ -253,15 +287,7 @@ int TApp::generateWindow()
 
 int TApp::generateLoadingWindow()
 {
-    if (!Window) return 0;
-    loadingWindow = CreateWindow("", 0, 0, 200, 30, Window,
-                                 WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
-    if (!loadingWindow) {
-        DebugLog("Cannot create loading window!");
-        return 0;
-    }
-    loadingGadget = CreateProgBar(0, 0, 200, 30, loadingWindow);
-    if (!loadingGadget) DebugLog("Cannot create loading gadget!");
+    if (Window) busy.Create(Window);
     return 0;
 }
 
@@ -271,7 +297,7 @@ int TApp::prepareGraphics()
     if (canvas) {
         canvas->Free();
         canvas = nullptr;
-        graphics = nullptr;
+        canvasBuffer.Drop();
         DebugLog("Have to clean up old graphics context");
     }
     canvas = CreateCanvas(0, 0, Window->ClientWidth(), Window->ClientHeight(), Window);
@@ -464,9 +490,45 @@ void TApp::clientSize(int& w, int& h) const
     }
 }
 
-void TApp::showOnGadget(const TGadgetPtr& gadget, const uint8_t* rgba, int w, int h, int stride)
+int TApp::_setWaitingText(const std::string& text)
 {
-    if (gadget && !gadget->Freed()) gadget->Flip(rgba, w, h, stride);
+    splash.SetText(text);
+    return 0;
+}
+
+int TApp::Notify(const std::string& text, int kind)
+{
+    FlushKeys();
+    return notice.Show((Window && !Window->Freed()) ? Window : nullptr, text, kind);
+}
+
+int TApp::_redrawNotifyCanvas(const TGadgetPtr& target, const std::string& text, int kind)
+{
+    return notice.Redraw(target, text, kind);
+}
+
+std::vector<std::string> TApp::getHintText()
+{
+    if (!board || tabBoards.empty()) return {""};
+    return THints::Lines(*board);
+}
+
+int TApp::drawHint(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since)
+{
+    hints.Draw(lines, x, y, w, h, since);
+    return 0;
+}
+
+int TApp::getHintSize(const std::vector<std::string>& lines, int maxWidth, int, int& width, int& height)
+{
+    THints::Size(lines, maxWidth, width, height);
+    return 0;
+}
+
+int TApp::drawHintPopup(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t start, int64_t now)
+{
+    THints::DrawPopup(lines, x, y, w, h, start, now);
+    return 0;
 }
 
 void TApp::setCanvasPointer(int shape)
@@ -499,9 +561,9 @@ void TApp::Destroy()
         for (const auto& t : appToolList) RemoveHotKey(t.hotKey, 0);
         debugConsole.removeLogHooks();
         hideDebugConsole();
-        removeNoticeDialogs();
+        notice.RemoveDialogs();
         infoWindows.close();
-        if (splashWindow) splashWindow->Free();
+        splash.Close();
         if (Window) Window->Free();
         // Each board is shut down once: the tabs still open, then the current
         // board when no tab holds it any more.
@@ -519,7 +581,7 @@ void TApp::Destroy()
         ReleaseSingleInstance();
         releaseHistoryFolder();
         SetKeyTable(nullptr);
-        releaseGraphics();
+        canvasBuffer.Release();
     }
     delete this;
 }

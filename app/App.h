@@ -4,7 +4,8 @@
 // toolbar button and hot key ends in. There is one, held in currentApp.
 //
 // Where the code lives:
-//   App.cpp           creation, start-up, main loop, tabs switching, resize, teardown
+//   App.cpp           creation, start-up, main loop, tabs switching, resize, teardown,
+//                     the entry points of the notice, splash and busy windows and the hints
 //   AppDispatch.cpp   OnEvent, HookFunc, onMenu
 //   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
 //   AppTabs.cpp       the tab arrays, the tab menu and the window title
@@ -18,27 +19,33 @@
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
 //   Toolbar.cpp       the toolbar's items, height, hit test, drawing and selection
-//   StartPanel.cpp    the start panel shown while no tab is open
-//   Hints.cpp         the tool hints at the bottom of the board area
+//   StartPanel.cpp    the start panel shown while no tab is open (TStartPanel, StartPanel.h)
+//   Hints.cpp         the tool hints at the bottom of the board area (THints, Hints.h)
 //   UpdateCheck.cpp   the update check, the update question and the hand-over to the updater (TUpdateCheck)
 //   NetworkDialogs.cpp the network and serial-port dialogs, the network's upkeep, the proxy dialog's command
-//   Notice.cpp        the notice window (Notify) and the dialogs that route notices to it
+//   Notice.cpp        the notice window Notify shows and the dialogs that route notices to it
 //   DebugConsole.cpp  the debug console (TDebugConsole) and its commands (ConsoleCommands.h)
 //   InfoWindows.cpp   history, terms, about, help and web page (TInfoWindows)
 //   Recovery.cpp      crash recovery at start-up
 #pragma once
 #include "app/AppTool.h"
+#include "app/BusyWindow.h"
 #include "app/DebugConsole.h"
+#include "app/Hints.h"
 #include "app/InfoWindows.h"
 #include "app/MenuTags.h"
+#include "app/Notice.h"
 #include "app/Settings.h"
 #include "app/SpeedWindow.h"
+#include "app/Splash.h"
+#include "app/StartPanel.h"
 #include "app/UpdateCheck.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/HistoryFolder.h"
 #include "circuit/KeyTable.h"
 #include "platform/Events.h"
 #include "platform/Localization.h"
+#include "platform/qt/CanvasBuffer.h"
 #include "tools/ScriptHost.h"
 #include "tools/ToolHost.h"
 
@@ -68,7 +75,6 @@ class TRasterGraphics;
 class TSystemDialogs;
 class TImageFont;
 class TImage;
-class THypText;
 class TToolbarGadget;
 using TImagePtr = std::shared_ptr<TImage>;
 using TGadgetPtr = std::shared_ptr<TGadget>;
@@ -104,33 +110,6 @@ struct TToolbarItem {
     std::string tooltip;
 };
 
-// A board carried by a menu item (the tab menu's save and close items).
-class TBoardObject : public TGuiObject {
-public:
-    explicit TBoardObject(TBoardEnginePtr b) : board(std::move(b)) {}
-    TBoardEnginePtr board;
-};
-// A device carried by a menu item (the device context menu).
-class TDeviceItem : public TGuiObject {
-public:
-    explicit TDeviceItem(std::shared_ptr<TDevice> d) : device(std::move(d)) {}
-    std::shared_ptr<TDevice> device;
-};
-// The text area of a script tab carried by a menu item (its commands in the
-// device context menu); not owning: a closed tab's area is gone.
-class TTextArea;
-class TTextAreaItem : public TGuiObject {
-public:
-    explicit TTextAreaItem(const std::shared_ptr<TTextArea>& a) : area(a) {}
-    std::weak_ptr<TTextArea> area;
-};
-// A device type carried by a menu item (the variants of the device context menu).
-class TDraftItem : public TGuiObject {
-public:
-    explicit TDraftItem(std::shared_ptr<TDraft> d) : draft(std::move(d)) {}
-    std::shared_ptr<TDraft> draft;
-};
-
 class TApp : public TToolHost, public TScriptHost {
 public:
     static constexpr const char* version = "quorvex";
@@ -157,15 +136,13 @@ public:
     // Writes the file types, desktop entry and icons for the current user
     // when missing or different (platform/DesktopIntegration.h); 1 on success.
     int registerFileTypes();
+    // The busy window (busy) as a child of the main window.
     int generateLoadingWindow();
     int prepareGraphics();
+    // The splash window's status line (splash).
     int _setWaitingText(const std::string& text);
-    // Loads the splash picture and font and FONT (AppFrame.cpp).
-    int loadSplashPictures();
     // Loads the picture registry and selects the device picture style (AppFrame.cpp).
     int loadPictures();
-    // Stops drawing into the back buffer (AppFrame.cpp).
-    void releaseGraphics();
     int readIniFile();
     // Start-up: claims this copy's own undo-history folder and points the
     // boards' snapshots into it; 1 on success (also when held already).
@@ -223,12 +200,8 @@ public:
     static std::string networkStatusText();
 
     // The GUI side of a frame (App.cpp): the main window's client size, the
-    // back buffer shown on the canvas, the canvas's pointer and tooltip.
+    // canvas's pointer and tooltip.
     void clientSize(int& w, int& h) const;
-    // Shows the back buffer on the canvas (AppFrame.cpp), through
-    // showOnGadget (App.cpp) with the pixels as RGBA bytes.
-    void flipCanvas();
-    static void showOnGadget(const TGadgetPtr& gadget, const uint8_t* rgba, int w, int h, int stride);
     void setCanvasPointer(int shape);
     void setCanvasTooltip(const std::string& text);
 
@@ -298,36 +271,21 @@ public:
     // (the window drag of the toolbar); false without them.
     bool cursorScreenPos(int& x, int& y) const;
 
-    // ---- start panel (StartPanel.cpp) ------------------------------------------------
+    // ---- start panel (StartPanel.cpp; the panel itself: startPanel) --------------------
 
-    // Builds the links of the start panel (recent files included).
+    // Builds the panel's links anew (the recent files included).
     int rebuildStarttool();
     // Draws the start panel into the area (x, y, w, h).
     int drawStarttool(int x, int y, int w, int h);
     // Hover and clicks of the start panel; pointer receives the hand over a
-    // link. A clicked link's action waits in starttoolPending until the frame
-    // has been drawn (runStarttoolAction).
+    // link. A clicked link's action waits until the frame has been drawn.
     int updateStarttool(int x, int y, int w, int h, int& pointer);
-    // Runs a waiting start-panel action: "newfile", "openfile", "close",
-    // "help", "homepage", "author", "right", or "lastopen|<path>" (split at
-    // the first "|", so the path may hold one).
-    int runStarttoolAction();
 
-    // ---- hints (Hints.cpp) -------------------------------------------------------------
+    // ---- hints (App.cpp; drawn by hints) -------------------------------------------------
 
     // The hint lines for the current board's mode and state; one empty line
     // when there is none.
     std::vector<std::string> getHintText();
-    // The hint key for a board's mode and state ("" for none).
-    static std::string hintKey(const TBoardEngine& b);
-    // The box colour t milliseconds after the hint text changed (white after
-    // the first second): it flashes twice towards blue.
-    static void hintBlinkColor(int64_t t, int& r, int& g, int& b);
-    // The lines re-broken at blanks so that each stays within limit pixels
-    // as width measures them, when the widest does not (a word wider than
-    // the limit keeps a line of its own).
-    static std::vector<std::string> wrapHintLines(const std::vector<std::string>& lines, int limit,
-                                                  const std::function<int(const std::string&)>& width);
     // Draws the hint box at the bottom-left corner of the area; since = the
     // time the text last changed (-1: no flashing).
     int drawHint(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since);
@@ -539,17 +497,12 @@ public:
     static void _changedFunc(void* obj);
     static void _setUndoRedo(void* obj, int canUndo, int canRedo);
 
-    // ---- notice window (Notice.cpp) ------------------------------------------------
+    // ---- notice window (App.cpp; the window itself: notice) -----------------------------
 
-    // The modal notice (kind 0 information, 1 error); returns when it closes.
+    // The modal notice (kind 0 information, 1 error) over the main window;
+    // returns when it closes.
     int Notify(const std::string& text, int kind);
     int _redrawNotifyCanvas(const TGadgetPtr& target, const std::string& text, int kind);
-    // Routes the system dialogs' message box (::Notify) to Notify; removed
-    // again at teardown. 1 when installed now.
-    int installNoticeDialogs();
-    void removeNoticeDialogs();
-    // Draws a back buffer onto a canvas gadget (AppFrame.cpp).
-    void flipGraphics(const TRasterGraphics& g, const TGadgetPtr& gadget, std::vector<uint8_t>& buffer);
 
     // ---- debug console (DebugConsole.cpp) --------------------------------------------
 
@@ -578,17 +531,13 @@ public:
     TGadgetPtr Window, canvas;
     TTimerPtr timer, busyTimer;
     TImageFontPtr FONT;
-    TGadgetPtr loadingWindow, loadingGadget;
-    TGadgetPtr splashWindow, splashCanvas;
+    // The busy window (setLoadingWindow) and the splash window of start-up.
+    TBusyWindow busy;
+    TSplashWindow splash;
     int lastWidth = 0, lastHeight = 0;
     int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0, windowState = 0;
     // The canvas's back buffer (drawn by the frame function, flipped to the canvas).
-    std::shared_ptr<TRasterGraphics> graphics;
-    std::vector<uint8_t> flipBuffer;
-    // The splash window's picture and font, and its own back buffer.
-    TImagePtr splashImage;
-    TImageFontPtr splashFont;
-    std::shared_ptr<TRasterGraphics> splashGraphics;
+    TCanvasBuffer canvasBuffer;
 
     // View of the current board.
     float xMove = 0, yMove = 0, xScale = 1.0f, yScale = 1.0f;
@@ -644,10 +593,10 @@ public:
     TGadgetPtr toolbar;
     std::vector<TToolbarItem> toolbarItems;
     TIconStripPtr toolbarIcons;
-    // The start panel's links (null: rebuilt before their next use) and the
-    // action of a clicked link that waits for the end of the frame.
-    std::shared_ptr<std::vector<std::shared_ptr<THypText>>> starttoolHypTextList;
-    std::string starttoolPending;
+    // The start panel shown while no tab is open.
+    TStartPanel startPanel{{[this] { return _getLastOpenedFiles(); },
+                            [this](int tag) { performMenuAction(tag, nullptr); },
+                            [this](const std::string& path) { menOpen(path); }}};
 
     // Folder of the embedded pictures.
     std::string resourceDir = "incbin::res";
@@ -665,9 +614,8 @@ public:
     int valid = 1;
     int firstFile = 0;
     std::string canTip, lastCanTip;
-    std::vector<std::string> lastHintLines;
-    std::string lastHint;
-    int64_t lastHintChange = 0;
+    // The tool hints and the text of the last one drawn.
+    THints hints{settings};
     std::shared_ptr<TStream> instanceStream;
     // This copy's own undo-history folder, held from start-up to Destroy
     // (null when it could not be claimed; the snapshots then go to history/).
@@ -693,13 +641,9 @@ public:
     // Frames run and drawn so far (the frame-rate check and the tests read them).
     int64_t framesRun = 0, framesDrawn = 0;
     int insideDraw = 0;
-    // The open notice (noticeOpen counts nested ones) and its back buffer;
-    // the dialogs installed by installNoticeDialogs and the ones they wrap.
-    TGadgetPtr noticeWindow, noticeCanvas;
-    int noticeOpen = 0;
-    std::shared_ptr<TRasterGraphics> noticeGraphics;
-    std::vector<uint8_t> noticeFlip;
-    std::shared_ptr<TSystemDialogs> noticeDialogs, dialogsBefore;
+    // The notice window; from start-up to teardown the system dialogs'
+    // message box goes to Notify through it.
+    TNoticeWindow notice{[this](const std::string& text, int kind) { return Notify(text, kind); }};
 
     TApp();
     TApp(const TApp&) = delete;

@@ -3,6 +3,7 @@
 // pointer movement, turns toolbar clicks into menu actions and maps every
 // menu-action tag to its command.
 #include "app/App.h"
+#include "app/MenuItems.h"
 
 #include "circuit/Device.h"
 #include "circuit/ICDescription.h"
@@ -451,9 +452,9 @@ TEventPtr TApp::HookFunc(int, const TEventPtr& event, void* context)
     const bool exposed = (app->Window && event->source == app->Window &&
                           (event->id == EVENT_WINDOWMOVE || event->id == EVENT_WINDOWSIZE)) ||
                          (app->canvas && event->source == app->canvas && event->id == EVENT_GADGETPAINT);
-    if (exposed && app->noticeOpen) {
+    if (exposed && app->notice.open) {
         // Behind a notice the boards stand still: the canvas shows its last frame again.
-        app->flipCanvas();
+        app->canvasBuffer.Flip(app->canvas);
     } else if (app->Window && event->source == app->Window &&
         (event->id == EVENT_WINDOWMOVE || event->id == EVENT_WINDOWSIZE)) {
         app->OnResize();

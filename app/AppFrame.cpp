@@ -117,317 +117,394 @@ void TApp::drawCurrentBoard(int w, int h)
     board->bBorderOn = border;
 }
 
+namespace {
+
+// What one frame works with: the client size (W x Hc) and its layout
+// (toolbar T high, tab strip S high at Ys, board area H high at Y0), the
+// tabs' geometry, the input at the start of the frame, what the pointer is
+// over on the tab strip, and the pointer shape the frame ends with.
+struct TFrame {
+    int W = 1, Hc = 1;
+    int n = 0;   // tabs at the start of the frame
+    int T = 0, S = 0, H = 0, Y0 = 0, Ys = 0;
+    int tw = 0, step = 1, closeW = 0, closeH = 0, fileW = 0, off = 0, txw = 0;
+    int inCanvas = 0, wasMoving = 0;
+    std::array<int, 3> pressed{};
+    int hoverTab = -1, underTab = -1, underClose = -1, dropSlot = 0;
+    int pointer = POINTER_DEFAULT;
+};
+
+// The back buffer becomes the drawing target; the frame's layout and input.
+TFrame beginFrame(TApp& app)
+{
+    TFrame f;
+    app.clientSize(f.W, f.Hc);
+    f.W = std::max(f.W, 1);
+    f.Hc = std::max(f.Hc, 1);
+    TGraphics& g = app.canvasBuffer.Prepare(f.W, f.Hc);
+    SetGraphics(&g);
+    g.SetBlend(BLEND_ALPHA);
+    g.SetOrigin(0, 0);
+    g.SetViewport(0, 0, f.W, f.Hc);
+    app.canTip.clear();
+
+    f.n = app.tabCount();
+    f.T = app.getToolbarHeight();
+    f.S = (app.showTabs && f.n > 0) ? TApp::tabStripHeight : 0;
+    f.H = f.Hc - f.S - f.T;
+    f.Y0 = (app.tabberAtTop && f.n > 0) ? f.T + f.S : f.T;
+    f.Ys = app.tabberAtTop ? f.T : f.T + f.H;
+    f.tw = f.n > 0 ? std::min((f.W - 10) / f.n, 260) : 0;
+    f.step = std::max(f.tw - 1, 1);   // tab pitch; never zero, however many tabs are open
+    f.closeW = registryPictureWidth(PicsTabClose);
+    f.closeH = registryPictureHeight(PicsTabClose);
+    f.fileW = registryPictureWidth(PicsFileType);
+    f.off = int(0.5 * (f.S - f.closeH));
+    f.txw = f.tw - f.closeW - f.fileW - 2 * f.off;
+    f.inCanvas = TApp::inField(float(app.mx), float(app.my), 0, float(f.Y0), float(f.W), float(f.H)) ? 1 : 0;
+    f.wasMoving = app.OnMove;
+    for (size_t i = 0; i < 3; ++i) f.pressed[i] = (app.md[i] && !app.amd[i]) ? 1 : 0;
+    return f;
+}
+
+// The current board takes the view's navigation and the pointer; false when
+// a command of the navigation closed the last tab.
+bool updateCurrentBoard(TApp& app, TFrame& f)
+{
+    TBoardEngine& b = *app.board;
+    b.modeWire_rect = app.settings.rectWireOn;
+    b.modeWire_intelli = app.settings.intelliWireOn;
+    b.viewSkin = 1;
+    app.updateNavigation(f.inCanvas, app.mx - app.amx, app.my - app.amy, app.mz - app.amz);
+    if (!app.board) return false;
+    TBoardEngine& board = *app.board;
+    int px = int(float(app.mx) - app.xMove), py = int(float(app.my) - app.yMove - float(f.Y0));
+    if (!app.hoverCan && !app.md[0]) {
+        // Away from the canvas nothing is hovered, but a wire being drawn
+        // keeps its end where the pointer left.
+        if (board.currentMode == TBoardEngine::modeWire && board.modeWire_state == 1) {
+            int ex = 0, ey = 0;
+            board.TileToMousePos(board.modeWire_ex, board.modeWire_ey, ex, ey);
+            px = int(float(ex) * app.xScale);
+            py = int(float(ey) * app.yScale);
+        } else {
+            px = py = kNowhere;
+        }
+    }
+    board._MouseX = app.mx;
+    board._MouseY = app.my;
+    const int hit = (f.pressed[0] && f.inCanvas && !app.OnMove) ? 1 : 0;
+    const int down =
+        ((app.md[0] && f.inCanvas && !app.OnMove) || (app.md[0] && board.currentMode == TBoardEngine::modeMove)) ? 1 : 0;
+    const int ctrl = (app.ctrl_Down && f.inCanvas) ? 1 : 0;
+    const int bx = px == kNowhere ? kNowhere : int(float(px) / app.xScale);
+    const int by = py == kNowhere ? kNowhere : int(float(py) / app.yScale);
+    board.Update(bx, by, hit, down, ctrl, app.enter_Down);
+    app.enter_Down = 0;
+    if (f.inCanvas) f.pointer = boardPointer(board);
+    return true;
+}
+
+// The tab and close button under the pointer, and the slot a dragged tab would drop into.
+void hitTestTabStrip(const TApp& app, TFrame& f)
+{
+    if (app.hoverCan) {
+        for (int i = 0; i < f.n; ++i) {
+            const int left = 5 + i * (f.tw - 1);
+            if (!TApp::inField(float(app.mx), float(app.my), float(left), float(f.Ys), float(f.tw - 1), float(f.S)))
+                continue;
+            f.underTab = i;
+            if (i != app.currentTab) f.hoverTab = i;
+            if (TApp::inField(float(app.mx), float(app.my), float(left + f.txw + f.fileW + f.off), float(f.Ys + f.off),
+                              float(f.closeW), float(f.closeH)))
+                f.underClose = i;
+        }
+    }
+    f.dropSlot = int(std::min(std::max(double(app.mx - 5) / double(f.step) + 0.5, 0.0), double(f.n)));
+}
+
+// The tab strip's tooltip and its context menu (of a tab, or of the strip).
+void tabStripTipAndMenu(TApp& app, const TFrame& f)
+{
+    const bool rightReleased = app.amd[1] && !app.md[1];
+    const bool menuAllowed = rightReleased && !app.OnMove && !f.wasMoving && app.onMoveTab == -1;
+    if (f.underTab < 0) {
+        if (TApp::inField(float(app.mx), float(app.my), 0, float(f.Ys), float(f.W), float(f.S)) && menuAllowed)
+            app.showPopupMenuOfTab(-1);
+        return;
+    }
+    if (f.underClose == f.underTab) {
+        std::string t = LocalizeString("{{wmf_exit}}");
+        t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
+        app.canTip = t;
+    } else {
+        app.canTip = app.tabInfoText(f.underTab);
+    }
+    if (menuAllowed) app.showPopupMenuOfTab(f.underTab);
+}
+
+// The middle button closes the tab under the pointer; the tab that was
+// current stays so (unless the close was cancelled it moves down with the
+// tabs behind the closed one).
+void closeTabByMiddleButton(TApp& app, const TFrame& f)
+{
+    int remembered = app.currentTab;
+    const int closing = f.underTab;
+    app.setNewBoard(closing, 0, 1);
+    app.amd = app.md;
+    app.md = {0, 0, 0};
+    app.redrawCanvas(1, 1);
+    if (app.menClose(1) != -1) {
+        if (closing < remembered) --remembered;
+        remembered = std::min(remembered, app.tabCount() - 1);
+    }
+    if (remembered >= 0 && remembered < app.tabCount()) app.setNewBoard(remembered, 0, 1);
+}
+
+// A dragged tab drops into its slot when the button is released.
+void dropDraggedTab(TApp& app, const TFrame& f)
+{
+    app._saveBoardInfo();
+    const int from = app.onMoveTab;
+    app._moveTab(from, f.dropSlot);
+    int slot = f.dropSlot;
+    if (slot > from) --slot;
+    slot = std::clamp(slot, 0, app.tabCount() - 1);
+    app.setNewBoard(slot, 0, 0);
+    app.onMoveTab = -1;
+}
+
+// Pressing a tab selects it and starts dragging it; a group being moved is
+// carried over to the board of the tab under the pointer; the middle
+// button closes a tab; releasing a dragged tab drops it.
+void tabStripClicks(TApp& app, TFrame& f)
+{
+    if (app.onMoveTab != -1) {
+        if (app.md[0]) f.underClose = -1;
+        else dropDraggedTab(app, f);
+        return;
+    }
+    const TBoardEnginePtr hovered = f.hoverTab >= 0 ? app.tabBoards[size_t(f.hoverTab)] : nullptr;
+    if (f.pressed[0] && f.underTab >= 0 && f.underClose != f.underTab) {
+        if (f.underTab == f.hoverTab) app.setNewBoard(f.underTab, 0, 1);
+        app.onMoveTab = f.underTab;
+    } else if (app.md[0] && f.hoverTab >= 0 && app.board->currentMode == TBoardEngine::modeMove &&
+               app.board->modeMove_onMove && hovered && hovered->_filetype == 0) {
+        const TBoardEnginePtr from = app.board;
+        app.setNewBoard(f.hoverTab, 0, 1);
+        if (app.board) app.board->takeOverMoveDrag(from);
+        f.underClose = -1;
+    } else if (f.pressed[2] && f.underTab >= 0 && !f.inCanvas && app.tabCount() > 1) {
+        closeTabByMiddleButton(app, f);
+    }
+}
+
+// A tab's close button closes it when pressed and released over it; the
+// current tab stays current (or the one before it takes its place).
+void tabCloseButton(TApp& app, TFrame& f)
+{
+    if (app.md[0]) f.hoverTab = -1;
+    if (f.pressed[0] && f.underClose >= 0) app.onCloseTab = f.underClose;
+    if (app.md[0] || app.onCloseTab < 0) return;
+    if (f.underClose == app.onCloseTab && app.onCloseTab < app.tabCount()) {
+        const int remembered = app.currentTab;
+        const int closing = app.onCloseTab;
+        app.setNewBoard(closing, 0, 1);
+        if (app.menClose(1) == -1) {
+            if (remembered < app.tabCount()) app.setNewBoard(remembered, 0, 1);
+        } else if (closing != remembered && app.tabCount() > 0) {
+            const int back = closing < remembered ? remembered - 1 : remembered;
+            app.setNewBoard(std::clamp(back, 0, app.tabCount() - 1), 0, 0);
+        }
+    }
+    app.onCloseTab = -1;
+}
+
+// The current board (the IC tool's bound nets marked), or the start panel without a tab.
+void drawBoardOrStartPanel(TApp& app, TGraphics& g, const TFrame& f, int tabs)
+{
+    if (tabs > 0 && app.board && app.icTool && app.icTool->inAction()) app.icTool->markBoundNets(*app.board);
+    if (tabs > 0 && app.board) {
+        g.SetOrigin(0, float(f.Y0));
+        app.drawCurrentBoard(f.W, f.H);
+        g.SetOrigin(0, 0);
+    } else if (tabs == 0) {
+        app.drawStarttool(0, f.Y0, f.W, f.H);
+    }
+}
+
+// The tabs with their labels, close buttons and file-type icons; a dragged
+// tab follows the pointer and the slot it would drop into is marked.
+void drawTabStrip(TApp& app, TGraphics& g, const TFrame& f)
+{
+    const TSettings& s = app.settings;
+    g.ResetState();
+    g.SetColor(s.uiColR, s.uiColG, s.uiColB);
+    TPics::DrawImageRect(PicsTabber, 0, float(f.Ys), float(f.W), float(f.S));
+    g.SetImageFont(PicsFont13);
+    for (int i = 0; i < f.n; ++i) {
+        const int left = 5 + i * (f.tw - 1);
+        g.SetColor(s.uiColR, s.uiColG, s.uiColB);
+        const TImageRectPtr& pic = i == app.currentTab ? PicsTabOn : (i == f.hoverTab ? PicsTabHover : PicsTab);
+        if (pic) pic->Draw(float(left), float(f.Ys), float(f.tw), float(f.S));
+        const std::string label = app.tabStripLabel(i, f.txw, [&g](const std::string& t) { return g.TextWidth(t); });
+        const int textW = g.TextWidth(label), textH = g.TextHeight(label);
+        const float lx = float(left + int(0.5 * f.txw - 0.5 * textW + f.fileW));
+        const float ly = float(f.Ys + int(0.5 * f.S - 0.5 * textH + 2.0));
+        TFastText::drawStaticText(label, lx, ly + 1, 2);
+        g.SetColor(50, 50, 50);
+        TFastText::drawStaticText(label, lx, ly, 2);
+        g.SetColor(255, 255, 255);
+        int frame = 0;
+        if (f.underClose == i) frame = (app.onCloseTab == i) ? 2 : 1;
+        TPics::DrawImage(PicsTabClose, float(left + f.tw - f.closeW - f.off), float(f.Ys + f.off), frame);
+        const int kind = app.tabBoards[size_t(i)] ? app.tabBoards[size_t(i)]->_filetype : 0;
+        TPics::DrawImage(PicsFileType, float(left + f.off - 3), float(f.Ys + f.off - 3), kind);
+    }
+    g.ResetState();
+    if (app.onMoveTab >= 0 && f.underTab != app.onMoveTab && PicsTab) {
+        g.SetAlpha(0.5f);
+        PicsTab->Draw(float(app.mx - f.tw / 2), float(f.Ys), float(f.tw), float(f.S));
+        g.SetAlpha(1);
+    }
+    if (app.onMoveTab >= 0 && f.dropSlot != app.onMoveTab && f.dropSlot != app.onMoveTab + 1) {
+        g.SetColor(0, 0, 0);
+        g.SetAlpha(0.3f);
+        g.DrawRect(float(std::max(f.dropSlot * (f.tw - 1) + 5 - 3, 0)), float(f.Ys), 6, float(f.S));
+        g.ResetState();
+    }
+}
+
+// Over a new board: the welcome picture fading out; then the turning logo.
+void drawBoardLogo(TApp& app, TGraphics& g, const TFrame& f)
+{
+    const double t = double(MilliSecs() - app.board->createMS);
+    g.ResetState();
+    if (0.5 - t / 4000.0 > 0) {
+        g.SetAlpha(float(1.0 - t / 2000.0));
+        TPics::DrawImage(app.settings.firstStart ? PicsControl : PicsPof, 0.5f * float(f.W),
+                         float(f.Y0) + 0.5f * float(f.H));
+    } else if (app.settings.bLogoOn && PicsFs) {
+        g.SetAlpha(float(std::min(t / 4000.0 - 0.5, 1.0)));
+        g.SetRotation(float(std::fmod(double(MilliSecs()) / 30.0, 360.0)));
+        const int lw = registryPictureWidth(PicsFs);
+        TPics::DrawImage(PicsFs, float(f.W - lw / 2), float(f.Y0 + f.H - lw / 2));
+    }
+    g.ResetState();
+}
+
+// Brightness over the whole frame (the setting holds the factor already).
+void applyBrightness(double b, TGraphics& g, const TFrame& f)
+{
+    if (!(b != 1.0 && b > 0)) return;
+    g.ResetState();
+    if (b > 1) {
+        g.SetBlend(BLEND_LIGHT);
+        const int grey = std::clamp(int(255 * b - 255), 0, 255);
+        g.SetColor(grey, grey, grey);
+    } else {
+        g.SetBlend(BLEND_SHADE);
+        const int grey = std::clamp(int(255 * b), 0, 255);
+        g.SetColor(grey, grey, grey);
+    }
+    g.DrawRect(0, 0, float(f.W), float(f.Hc));
+    g.ResetState();
+}
+
+// A waiting export gets the board area as drawn so far (no hint, no frame-rate line).
+void exportBoardArea(TApp& app, TGraphics& g, const TFrame& f)
+{
+    app.exportCurrentView = 0;
+    app.setLoadingWindow(1);
+    TPixmapPtr grab = g.GrabPixmap(0, f.Y0, f.W, f.H);
+    ExportView(grab, app.exportToCB, [&app](int on) { app.setLoadingWindow(on); });
+    app.exportToCB = 0;
+}
+
+// The frame rate at the top right of the board area and the wireless line
+// at its bottom right, right-aligned by what the glyphs cover and inside
+// the shading of the board's border, so that the last glyph shows whole.
+void drawFrameRate(TApp& app, TGraphics& g, const TFrame& f)
+{
+    g.ResetState();
+    g.SetColor(0, 0, 0);
+    g.SetAlpha(0.5f);
+    g.SetImageFont(app.FONT);
+    const int inset = app.tabCount() > 0 && app.board && app.board->bBorderOn && PicsScreenBorder
+                          ? std::max(PicsScreenBorder->tilewidth, 0)
+                          : 0;
+    const std::string text = std::to_string(int(app.FPS)) + " FPS (" + std::to_string(int(1000.0 / app.FPS)) + "ms)";
+    g.DrawText(text, float(f.W - inset - g.TextInkWidth(text)), float(f.Y0 + inset));
+    const std::string status = TApp::networkStatusText();
+    if (!status.empty())
+        g.DrawText(status, float(f.W - inset - g.TextInkWidth(status)), float(f.Y0 + f.H - inset - g.TextHeight(status)));
+    g.ResetState();
+}
+
+// Draws the frame into the back buffer and, with flip, shows it unless it
+// comes too soon after the last one; the frame rate follows.
+void drawFrame(TApp& app, TGraphics& g, const TFrame& f, int flip)
+{
+    ++app.insideDraw;
+    ++app.framesDrawn;
+    g.ResetState();
+    g.SetClsColor(40, 40, 40);
+    g.Cls();
+    const int tabs = app.tabCount();
+    drawBoardOrStartPanel(app, g, f, tabs);
+    if (tabs > 0 && f.S > 0 && tabs == f.n) drawTabStrip(app, g, f);
+    app.DrawToolbar();
+    if (tabs > 0 && app.board) drawBoardLogo(app, g, f);
+    applyBrightness(app.settings.brightness, g, f);
+    if (app.exportCurrentView) exportBoardArea(app, g, f);
+    if (app.settings.showFPS && app.FPS > 0) drawFrameRate(app, g, f);
+    const int64_t now = MilliSecs();
+    if (app.tabCount() > 0 && app.board) app.hints.Show(app.getHintText(), 0, f.Y0, f.W, f.H, now);
+    const TSettings& s = app.settings;
+    const int target = s.iniKeyTargetFPS ? std::atoi(s.iniKeyTargetFPS->value.c_str()) : s.targetFPS;
+    if (flip && TApp::frameShown(now, app.lastMS, target)) app.canvasBuffer.Flip(app.canvas);
+    const int64_t again = MilliSecs();
+    app.FPS = TApp::smoothFPS(again, app.lastMS, app.FPS);
+    app.lastMS = again;
+    --app.insideDraw;
+}
+
+} // namespace
+
 int TApp::redrawCanvas(int draw, int flip)
 {
     ++framesRun;
     StartScriptFrame();
-    // 1. Messages of other instances, the wireless network, the text cache.
+    // Messages of other instances, the wireless network, the text cache.
     lookForOtherInstance(0);
     updateNetwork();
     TFastText::collectGarbage();
 
-    // 2. Drawing target.
-    int W = 0, Hc = 0;
-    clientSize(W, Hc);
-    if (W < 1) W = 1;
-    if (Hc < 1) Hc = 1;
-    if (!graphics) graphics = std::make_shared<TRasterGraphics>(W, Hc);
-    else if (graphics->Width() != W || graphics->Height() != Hc) graphics->Resize(W, Hc);
-    SetGraphics(graphics.get());
-    TGraphics& g = *graphics;
-    g.SetBlend(BLEND_ALPHA);
-    g.SetOrigin(0, 0);
-    g.SetViewport(0, 0, W, Hc);
-    canTip.clear();
-
-    // 3. Layout.
-    const int n = tabCount();
-    const int T = getToolbarHeight();
-    const int S = (showTabs && n > 0) ? tabStripHeight : 0;
-    const int H = Hc - S - T;
-    const int Y0 = (tabberAtTop && n > 0) ? T + S : T;
-    const int Ys = tabberAtTop ? T : T + H;
-    const int tw = n > 0 ? std::min((W - 10) / n, 260) : 0;
-    const int step = std::max(tw - 1, 1);   // tab pitch; never zero, however many tabs are open
-    const int closeW = registryPictureWidth(PicsTabClose), closeH = registryPictureHeight(PicsTabClose);
-    const int fileW = registryPictureWidth(PicsFileType);
-    const int off = int(0.5 * (S - closeH));
-    const int txw = tw - closeW - fileW - 2 * off;
-    const int inCanvas = inField(float(mx), float(my), 0, float(Y0), float(W), float(H)) ? 1 : 0;
-    const int wasMoving = OnMove;
-    std::array<int, 3> pressed{};
-    for (size_t i = 0; i < 3; ++i) pressed[i] = (md[i] && !amd[i]) ? 1 : 0;
-    int hoverTab = -1, underTab = -1, underClose = -1, dropSlot = 0;
-    int pointer = POINTER_DEFAULT;
-
-    // 4. The current board and the tab strip.
-    if (n > 0 && board) {
-        board->modeWire_rect = settings.rectWireOn;
-        board->modeWire_intelli = settings.intelliWireOn;
-        board->viewSkin = 1;
-        updateNavigation(inCanvas, mx - amx, my - amy, mz - amz);
-        if (!board) goto afterTabs;   // a command of the navigation closed the last tab
-        int px = int(float(mx) - xMove), py = int(float(my) - yMove - float(Y0));
-        if (!hoverCan && !md[0]) {
-            // Away from the canvas nothing is hovered, but a wire being drawn
-            // keeps its end where the pointer left.
-            if (board->currentMode == TBoardEngine::modeWire && board->modeWire_state == 1) {
-                int ex = 0, ey = 0;
-                board->TileToMousePos(board->modeWire_ex, board->modeWire_ey, ex, ey);
-                px = int(float(ex) * xScale);
-                py = int(float(ey) * yScale);
-            } else {
-                px = py = kNowhere;
-            }
-        }
-        board->_MouseX = mx;
-        board->_MouseY = my;
-        const int hit = (pressed[0] && inCanvas && !OnMove) ? 1 : 0;
-        const int down = ((md[0] && inCanvas && !OnMove) || (md[0] && board->currentMode == TBoardEngine::modeMove)) ? 1 : 0;
-        const int ctrl = (ctrl_Down && inCanvas) ? 1 : 0;
-        const int bx = px == kNowhere ? kNowhere : int(float(px) / xScale);
-        const int by = py == kNowhere ? kNowhere : int(float(py) / yScale);
-        board->Update(bx, by, hit, down, ctrl, enter_Down);
-        enter_Down = 0;
-        if (inCanvas) pointer = boardPointer(*board);
-
-        if (hoverCan) {
-            for (int i = 0; i < n; ++i) {
-                const int left = 5 + i * (tw - 1);
-                if (inField(float(mx), float(my), float(left), float(Ys), float(tw - 1), float(S))) {
-                    underTab = i;
-                    if (i != currentTab) hoverTab = i;
-                    if (inField(float(mx), float(my), float(left + txw + fileW + off), float(Ys + off), float(closeW),
-                                float(closeH)))
-                        underClose = i;
-                }
-            }
-        }
-        dropSlot = int(std::min(std::max(double(mx - 5) / double(step) + 0.5, 0.0), double(n)));
-        const bool rightReleased = amd[1] && !md[1];
-        if (underTab < 0) {
-            if (inField(float(mx), float(my), 0, float(Ys), float(W), float(S)) && rightReleased && !OnMove &&
-                !wasMoving && onMoveTab == -1)
-                showPopupMenuOfTab(-1);
-        } else {
-            if (underClose == underTab) {
-                std::string t = LocalizeString("{{wmf_exit}}");
-                t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
-                canTip = t;
-            } else {
-                canTip = tabInfoText(underTab);
-            }
-            if (rightReleased && !OnMove && !wasMoving && onMoveTab == -1) showPopupMenuOfTab(underTab);
-        }
-        if (onMoveTab == -1) {
-            if (pressed[0] && underTab >= 0 && underClose != underTab) {
-                if (underTab == hoverTab) setNewBoard(underTab, 0, 1);
-                onMoveTab = underTab;
-            } else if (md[0] && hoverTab >= 0 && board->currentMode == TBoardEngine::modeMove &&
-                       board->modeMove_onMove && tabBoards[size_t(hoverTab)] &&
-                       tabBoards[size_t(hoverTab)]->_filetype == 0) {
-                // A group being moved is carried over to the board of the tab under the pointer.
-                const TBoardEnginePtr from = board;
-                setNewBoard(hoverTab, 0, 1);
-                if (board) board->takeOverMoveDrag(from);
-                underClose = -1;
-            } else if (pressed[2] && underTab >= 0 && !inCanvas && tabCount() > 1) {
-                int remembered = currentTab;
-                const int closing = underTab;
-                setNewBoard(closing, 0, 1);
-                amd = md;
-                md = {0, 0, 0};
-                redrawCanvas(1, 1);
-                if (menClose(1) != -1) {
-                    if (closing < remembered) --remembered;
-                    remembered = std::min(remembered, tabCount() - 1);
-                }
-                if (remembered >= 0 && remembered < tabCount()) setNewBoard(remembered, 0, 1);
-            }
-        } else {
-            if (md[0]) {
-                underClose = -1;
-            } else {
-                _saveBoardInfo();
-                const int from = onMoveTab;
-                _moveTab(from, dropSlot);
-                int slot = dropSlot;
-                if (slot > from) --slot;
-                slot = std::clamp(slot, 0, tabCount() - 1);
-                setNewBoard(slot, 0, 0);
-                onMoveTab = -1;
-            }
-        }
-        if (md[0]) hoverTab = -1;
-        if (pressed[0] && underClose >= 0) onCloseTab = underClose;
-        if (!md[0] && onCloseTab >= 0) {
-            if (underClose == onCloseTab && onCloseTab < tabCount()) {
-                const int remembered = currentTab;
-                const int closing = onCloseTab;
-                setNewBoard(closing, 0, 1);
-                if (menClose(1) == -1) {
-                    if (remembered < tabCount()) setNewBoard(remembered, 0, 1);
-                } else if (closing != remembered && tabCount() > 0) {
-                    int back = closing < remembered ? remembered - 1 : remembered;
-                    setNewBoard(std::clamp(back, 0, tabCount() - 1), 0, 0);
-                }
-            }
-            onCloseTab = -1;
-        }
+    TFrame f = beginFrame(*this);
+    if (f.n > 0 && board && updateCurrentBoard(*this, f)) {
+        hitTestTabStrip(*this, f);
+        tabStripTipAndMenu(*this, f);
+        tabStripClicks(*this, f);
+        tabCloseButton(*this, f);
     }
-afterTabs:
-    // 5.-7. The serial port, the start panel (no tab open) and the toolbar.
+    // The serial port, the start panel (no tab open) and the toolbar.
     TComm::Update();
-    if (tabCount() == 0) updateStarttool(0, Y0, W, H, pointer);
+    if (tabCount() == 0) updateStarttool(0, f.Y0, f.W, f.H, f.pointer);
     UpdateToolbar();
-
-    // 8. Tooltip.
     if (canTip != lastCanTip) {
         setCanvasTooltip(canTip);
         lastCanTip = canTip;
     }
 
-    // 9. Drawing.
-    if (draw && !insideDraw) {
-        ++insideDraw;
-        ++framesDrawn;
-        g.ResetState();
-        g.SetClsColor(40, 40, 40);
-        g.Cls();
-        const int nowTabs = tabCount();
-        // The IC tool's bound nets are marked on the board.
-        if (nowTabs > 0 && board && icTool && icTool->inAction()) icTool->markBoundNets(*board);
-        if (nowTabs > 0 && board) {
-            g.SetOrigin(0, float(Y0));
-            drawCurrentBoard(W, H);
-            g.SetOrigin(0, 0);
-        } else if (nowTabs == 0) {
-            drawStarttool(0, Y0, W, H);
-        }
-        if (nowTabs > 0 && S > 0 && nowTabs == n) {
-            g.ResetState();
-            g.SetColor(settings.uiColR, settings.uiColG, settings.uiColB);
-            TPics::DrawImageRect(PicsTabber, 0, float(Ys), float(W), float(S));
-            g.SetImageFont(PicsFont13);
-            for (int i = 0; i < n; ++i) {
-                const int left = 5 + i * (tw - 1);
-                g.SetColor(settings.uiColR, settings.uiColG, settings.uiColB);
-                const TImageRectPtr& pic = i == currentTab ? PicsTabOn : (i == hoverTab ? PicsTabHover : PicsTab);
-                if (pic) pic->Draw(float(left), float(Ys), float(tw), float(S));
-                const std::string label =
-                    tabStripLabel(i, txw, [&g](const std::string& t) { return g.TextWidth(t); });
-                const int textW = g.TextWidth(label), textH = g.TextHeight(label);
-                const float lx = float(left + int(0.5 * txw - 0.5 * textW + fileW));
-                const float ly = float(Ys + int(0.5 * S - 0.5 * textH + 2.0));
-                TFastText::drawStaticText(label, lx, ly + 1, 2);
-                g.SetColor(50, 50, 50);
-                TFastText::drawStaticText(label, lx, ly, 2);
-                g.SetColor(255, 255, 255);
-                int frame = 0;
-                if (underClose == i) frame = (onCloseTab == i) ? 2 : 1;
-                TPics::DrawImage(PicsTabClose, float(left + tw - closeW - off), float(Ys + off), frame);
-                const int kind = tabBoards[size_t(i)] ? tabBoards[size_t(i)]->_filetype : 0;
-                TPics::DrawImage(PicsFileType, float(left + off - 3), float(Ys + off - 3), kind);
-            }
-            g.ResetState();
-            if (onMoveTab >= 0 && underTab != onMoveTab && PicsTab) {
-                g.SetAlpha(0.5f);
-                PicsTab->Draw(float(mx - tw / 2), float(Ys), float(tw), float(S));
-                g.SetAlpha(1);
-            }
-            if (onMoveTab >= 0 && dropSlot != onMoveTab && dropSlot != onMoveTab + 1) {
-                g.SetColor(0, 0, 0);
-                g.SetAlpha(0.3f);
-                g.DrawRect(float(std::max(dropSlot * (tw - 1) + 5 - 3, 0)), float(Ys), 6, float(S));
-                g.ResetState();
-            }
-        }
-        DrawToolbar();
-        if (nowTabs > 0 && board) {
-            const double t = double(MilliSecs() - board->createMS);
-            g.ResetState();
-            if (0.5 - t / 4000.0 > 0) {
-                g.SetAlpha(float(1.0 - t / 2000.0));
-                TPics::DrawImage(settings.firstStart ? PicsControl : PicsPof, 0.5f * float(W),
-                                 float(Y0) + 0.5f * float(H));
-            } else if (settings.bLogoOn && PicsFs) {
-                g.SetAlpha(float(std::min(t / 4000.0 - 0.5, 1.0)));
-                g.SetRotation(float(std::fmod(double(MilliSecs()) / 30.0, 360.0)));
-                const int lw = registryPictureWidth(PicsFs);
-                TPics::DrawImage(PicsFs, float(W - lw / 2), float(Y0 + H - lw / 2));
-            }
-            g.ResetState();
-        }
-        // Brightness (the setting holds the factor already).
-        const double b = settings.brightness;
-        if (b != 1.0 && b > 0) {
-            g.ResetState();
-            if (b > 1) {
-                g.SetBlend(BLEND_LIGHT);
-                const int grey = std::clamp(int(255 * b - 255), 0, 255);
-                g.SetColor(grey, grey, grey);
-            } else {
-                g.SetBlend(BLEND_SHADE);
-                const int grey = std::clamp(int(255 * b), 0, 255);
-                g.SetColor(grey, grey, grey);
-            }
-            g.DrawRect(0, 0, float(W), float(Hc));
-            g.ResetState();
-        }
-        if (exportCurrentView) {
-            // The board area as drawn so far (no hint, no frame-rate line).
-            exportCurrentView = 0;
-            setLoadingWindow(1);
-            TPixmapPtr grab = g.GrabPixmap(0, Y0, W, H);
-            ExportView(grab, exportToCB, [this](int on) { setLoadingWindow(on); });
-            exportToCB = 0;
-        }
-        if (settings.showFPS && FPS > 0) {
-            g.ResetState();
-            g.SetColor(0, 0, 0);
-            g.SetAlpha(0.5f);
-            g.SetImageFont(FONT);
-            // Right-aligned by what the glyphs cover and inside the shading
-            // of the board's border, so that the last glyph shows whole.
-            const int inset = tabCount() > 0 && board && board->bBorderOn && PicsScreenBorder
-                                  ? std::max(PicsScreenBorder->tilewidth, 0)
-                                  : 0;
-            const std::string text = std::to_string(int(FPS)) + " FPS (" + std::to_string(int(1000.0 / FPS)) + "ms)";
-            g.DrawText(text, float(W - inset - g.TextInkWidth(text)), float(Y0 + inset));
-            const std::string status = networkStatusText();
-            if (!status.empty())
-                g.DrawText(status, float(W - inset - g.TextInkWidth(status)),
-                           float(Y0 + H - inset - g.TextHeight(status)));
-            g.ResetState();
-        }
-        const int64_t now = MilliSecs();
-        if (tabCount() > 0 && board) {
-            const std::vector<std::string> lines = getHintText();
-            std::string text;
-            for (const auto& l : lines) text += l + "\n";
-            if (text != lastHint) {
-                lastHintChange = now;
-                lastHint = text;
-            }
-            lastHintLines = lines;
-            if (text.find_first_not_of(" \t\r\n") != std::string::npos) drawHint(lines, 0, Y0, W, H, lastHintChange);
-        }
-        const int target = settings.iniKeyTargetFPS ? std::atoi(settings.iniKeyTargetFPS->value.c_str()) : settings.targetFPS;
-        if (flip && frameShown(now, lastMS, target)) flipCanvas();
-        const int64_t again = MilliSecs();
-        FPS = smoothFPS(again, lastMS, FPS);
-        lastMS = again;
-        --insideDraw;
-    }
+    if (draw && !insideDraw) drawFrame(*this, *canvasBuffer.Graphics(), f, flip);
 
-    // 10. Pointer.
-    if (OnMove) pointer = POINTER_SIZEALL;
-    if ((hoverCan || OnMove) && pointer != pointerShape) {
-        pointerShape = pointer;
-        setCanvasPointer(pointer);
+    if (OnMove) f.pointer = POINTER_SIZEALL;
+    if ((hoverCan || OnMove) && f.pointer != pointerShape) {
+        pointerShape = f.pointer;
+        setCanvasPointer(f.pointer);
     }
     // A clicked start-panel link acts now that the frame is over.
-    if (!insideDraw) runStarttoolAction();
+    if (!insideDraw) startPanel.RunPending();
     return 0;
 }
 
@@ -534,89 +611,10 @@ int TApp::FlushKeys()
     return 0;
 }
 
-namespace {
-// The back buffer holds 0xAARRGGBB words; the canvas takes R, G, B, A bytes.
-void toRGBA(const TRasterGraphics& g, std::vector<uint8_t>& out)
-{
-    const int w = g.Width(), h = g.Height();
-    out.resize(size_t(w) * size_t(h) * 4);
-    const auto* base = reinterpret_cast<const uint8_t*>(g.BackBits());
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(base + size_t(y) * size_t(g.Stride()));
-        uint8_t* o = out.data() + size_t(y) * size_t(w) * 4;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = row[x];
-            o[0] = uint8_t(p >> 16);
-            o[1] = uint8_t(p >> 8);
-            o[2] = uint8_t(p);
-            o[3] = 255;
-            o += 4;
-        }
-    }
-}
-} // namespace
-
-void TApp::flipCanvas()
-{
-    if (!graphics || !canvas) return;
-    flipGraphics(*graphics, canvas, flipBuffer);
-}
-
-void TApp::flipGraphics(const TRasterGraphics& g, const TGadgetPtr& gadget, std::vector<uint8_t>& buffer)
-{
-    toRGBA(g, buffer);
-    showOnGadget(gadget, buffer.data(), g.Width(), g.Height(), g.Width() * 4);
-}
-
-int TApp::_setWaitingText(const std::string& text)
-{
-    if (!splashCanvas) return 0;
-    int w = 1, h = 1;
-    if (splashImage) {
-        w = std::max(splashImage->width, 1);
-        h = std::max(splashImage->height, 1);
-    }
-    if (!splashGraphics) splashGraphics = std::make_shared<TRasterGraphics>(w, h);
-    TRasterGraphics& g = *splashGraphics;
-    g.ResetState();
-    g.SetBlend(BLEND_ALPHA);
-    g.SetColor(255, 255, 255);
-    g.Cls();
-    if (splashImage) g.DrawImage(splashImage, 0, 0);
-    g.SetImageFont(splashFont);
-    const std::string shown = LocalizeString(text);
-    g.DrawText(shown, 2, float(g.Height() - g.TextHeight(shown)));
-    g.ResetState();
-    std::vector<uint8_t> rgba;
-    toRGBA(g, rgba);
-    showOnGadget(splashCanvas, rgba.data(), g.Width(), g.Height(), g.Width() * 4);
-    return 0;
-}
-
-int TApp::loadSplashPictures()
-{
-    splashFont = TImageFont::Load(resourceDir + "/font.ttf", 10, FONT_SMOOTH);
-    TPixmapPtr picture = LoadPixmapPNG(resourceDir + "/startscreenVV.png");
-    splashImage = picture ? LoadImage(*picture) : nullptr;
-    if (!splashImage) {
-        DebugLog("Could not load logo image!");
-        splashImage = CreateImage(1, 1);
-    }
-    FONT = TImageFont::Load(resourceDir + "/font.ttf", 10, 0);
-    if (!FONT) DebugLog("Cannot load additional font!");
-    return splashImage ? splashImage->width : 1;
-}
-
 int TApp::loadPictures()
 {
     TPics::Load(resourceDir);
     TPics::selectSkin(std::clamp(settings.currentSkin, 0, 2));
     DebugLog("Prepared TPics");
     return 0;
-}
-
-void TApp::releaseGraphics()
-{
-    if (graphics && &CurrentGraphics() == graphics.get()) SetGraphics(nullptr);
-    if (splashGraphics && &CurrentGraphics() == splashGraphics.get()) SetGraphics(nullptr);
 }

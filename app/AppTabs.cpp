@@ -1,6 +1,7 @@
 // The tabs: six parallel arrays (board, file path and view of each tab), the
 // context menu of the tab strip, and the main window's title.
 #include "app/App.h"
+#include "app/MenuItems.h"
 
 #include "circuit/WirelessChannels.h"
 #include "platform/DebugLog.h"

@@ -1,6 +1,8 @@
 #include "app/BusyWindow.h"
 
 #include "circuit/FastRandom.h"
+#include "platform/DebugLog.h"
+#include "platform/qt/Gui.h"
 
 namespace {
 
@@ -33,4 +35,15 @@ void ShowBusyWindow(const TGadgetPtr& mainWindow, const TGadgetPtr& busyWindow, 
         SetPointer(POINTER_DEFAULT);
     }
     // The taskbar shows no progress on this platform (TaskbarProgressAvailable).
+}
+
+void TBusyWindow::Create(const TGadgetPtr& mainWindow)
+{
+    window = CreateWindow("", 0, 0, 200, 30, mainWindow, WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    if (!window) {
+        DebugLog("Cannot create loading window!");
+        return;
+    }
+    bar = CreateProgBar(0, 0, 200, 30, window);
+    if (!bar) DebugLog("Cannot create loading gadget!");
 }

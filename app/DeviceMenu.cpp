@@ -3,6 +3,7 @@
 // it, opening an IC's board or a script's file; on a script tab the text
 // area's commands instead; and replacing a device's type by a variant.
 #include "app/App.h"
+#include "app/MenuItems.h"
 
 #include "circuit/Device.h"
 #include "circuit/Draft.h"

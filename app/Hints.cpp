@@ -1,17 +1,17 @@
-// The tool hints: a short text in the bottom-left corner of the board area
-// that tells what a click would do in the current edit mode at the mouse
-// position. The box flashes twice towards blue in the first second after the
-// text changed.
-#include "app/App.h"
+#include "app/Hints.h"
+
+#include "app/Settings.h"
+#include "circuit/BoardEngine.h"
 
 #include "gui/FastText.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
+#include "platform/Localization.h"
 #include "platform/qt/RasterGraphics.h"
 
 #include <cmath>
 
-std::string TApp::hintKey(const TBoardEngine& b)
+std::string THints::Key(const TBoardEngine& b)
 {
     if (b._filetype == 1) return "";   // a script tab has no tools to hint at
     switch (b.currentMode) {
@@ -50,10 +50,9 @@ std::string TApp::hintKey(const TBoardEngine& b)
     }
 }
 
-std::vector<std::string> TApp::getHintText()
+std::vector<std::string> THints::Lines(const TBoardEngine& b)
 {
-    if (!board || tabBoards.empty()) return {""};
-    const std::string key = hintKey(*board);
+    const std::string key = Key(b);
     if (key.empty()) return {""};
     const std::string text = LocalizeString(key);
     std::vector<std::string> lines;
@@ -67,7 +66,7 @@ std::vector<std::string> TApp::getHintText()
     return lines;
 }
 
-void TApp::hintBlinkColor(int64_t t, int& r, int& g, int& b)
+void THints::BlinkColor(int64_t t, int& r, int& g, int& b)
 {
     r = g = b = 255;
     if (t < 0 || t > 1000) return;
@@ -77,8 +76,8 @@ void TApp::hintBlinkColor(int64_t t, int& r, int& g, int& b)
     g = int(255 - 100 * f);
 }
 
-std::vector<std::string> TApp::wrapHintLines(const std::vector<std::string>& lines, int limit,
-                                             const std::function<int(const std::string&)>& width)
+std::vector<std::string> THints::WrapLines(const std::vector<std::string>& lines, int limit,
+                                          const std::function<int(const std::string&)>& width)
 {
     int widest = 0;
     for (const auto& l : lines) widest = std::max(widest, width(l));
@@ -116,7 +115,7 @@ std::vector<std::string> measureHint(const std::vector<std::string>& lines, int 
 {
     TGraphics& g = CurrentGraphics();
     auto width = [&g](const std::string& t) { return g.TextWidth(t); };
-    std::vector<std::string> wrapped = TApp::wrapHintLines(lines, maxWidth - 8, width);
+    std::vector<std::string> wrapped = THints::WrapLines(lines, maxWidth - 8, width);
     w = h = 0;
     for (const auto& l : wrapped) {
         w = std::max(w, g.TextWidth(l));
@@ -126,7 +125,7 @@ std::vector<std::string> measureHint(const std::vector<std::string>& lines, int 
 }
 } // namespace
 
-int TApp::getHintSize(const std::vector<std::string>& lines, int maxWidth, int, int& width, int& height)
+void THints::Size(const std::vector<std::string>& lines, int maxWidth, int& width, int& height)
 {
     TGraphics& g = CurrentGraphics();
     TGraphicsStateSaver saver(g);
@@ -134,15 +133,14 @@ int TApp::getHintSize(const std::vector<std::string>& lines, int maxWidth, int, 
     measureHint(lines, maxWidth, width, height);
     width += 4;
     height += 4;
-    return 0;
 }
 
-int TApp::drawHint(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since)
+void THints::Draw(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since) const
 {
-    if (!settings.toolHintOn || lines.empty() || lines.front().empty()) return 0;
+    if (!settings_.toolHintOn || lines.empty() || lines.front().empty()) return;
     TGraphics& g = CurrentGraphics();
     int r = 255, gr = 255, b = 255;
-    if (since >= 0 && settings.toolHintBlinkingOn) hintBlinkColor(MilliSecs() - since, r, gr, b);
+    if (since >= 0 && settings_.toolHintBlinkingOn) BlinkColor(MilliSecs() - since, r, gr, b);
     g.ResetState();
     g.SetColor(r, gr, b);
     g.SetAlpha(0.8f);
@@ -161,14 +159,14 @@ int TApp::drawHint(const std::vector<std::string>& lines, int x, int y, int w, i
     for (int i = 0; i < int(wrapped.size()); ++i)
         TFastText::drawStaticText(wrapped[size_t(i)], float(x + 3), float(i * lineHeight + y + h - H - 1), 2);
     g.ResetState();
-    return 0;
 }
 
-int TApp::drawHintPopup(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t start, int64_t now)
+void THints::DrawPopup(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t start,
+                       int64_t now)
 {
-    if (now - start > 200 || now < start) return 0;
+    if (now - start > 200 || now < start) return;
     int bw = 0, bh = 0;
-    getHintSize(lines, w, h, bw, bh);
+    Size(lines, w, bw, bh);
     constexpr double kDegree = 3.14159265358979323846 / 180.0;
     const double f = 1.0 - std::sin(90.0 * double(now - start) / 200.0 * kDegree);
     TGraphics& g = CurrentGraphics();
@@ -177,5 +175,16 @@ int TApp::drawHintPopup(const std::vector<std::string>& lines, int x, int y, int
     g.SetAlpha(float(0.1 * (1.0 - f)));
     g.DrawRect(float(x), float(y + h - 200 * f - bh), float(bw + 200 * f), float(bh + 200 * f));
     g.ResetState();
-    return 0;
+}
+
+void THints::Show(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t now)
+{
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    if (text != last) {
+        lastChange = now;
+        last = text;
+    }
+    lastLines = lines;
+    if (text.find_first_not_of(" \t\r\n") != std::string::npos) Draw(lines, x, y, w, h, lastChange);
 }

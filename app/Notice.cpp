@@ -4,13 +4,13 @@
 // timer ticks (which redraw the notice) are handled; boards stand still.
 #include "app/Notice.h"
 
-#include "app/App.h"
 #include "gui/FastText.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Graphics.h"
 #include "platform/TextCodec.h"
+#include "platform/qt/Gui.h"
 #include "platform/qt/RasterGraphics.h"
 
 #include <cmath>
@@ -18,6 +18,33 @@
 namespace {
 constexpr int kNoticeW = 400, kNoticeH = 160;
 constexpr int kTextLeft = 94, kTextTop = 10, kTextRight = 390;
+
+// The system dialogs with their message box replaced by the notice window:
+// everything else goes to the dialogs they wrap.
+class TNoticeDialogs : public TSystemDialogs {
+public:
+    TNoticeDialogs(TNoticeWindow::TNotifyRoute notify, std::shared_ptr<TSystemDialogs> inner)
+        : notify_(std::move(notify)), inner_(std::move(inner))
+    {
+    }
+    std::string RequestFile(const std::string& title, const std::string& filter, bool save,
+                            const std::string& initialPath) override
+    {
+        return inner_->RequestFile(title, filter, save, initialPath);
+    }
+    std::string RequestDir(const std::string& title, const std::string& initialPath) override
+    {
+        return inner_->RequestDir(title, initialPath);
+    }
+    bool RequestColor(int& r, int& g, int& b) override { return inner_->RequestColor(r, g, b); }
+    int Confirm(const std::string& text, bool serious) override { return inner_->Confirm(text, serious); }
+    int Proceed(const std::string& text, bool serious) override { return inner_->Proceed(text, serious); }
+    void Notify(const std::string& text, bool serious) override { notify_(text, serious ? 1 : 0); }
+
+private:
+    TNoticeWindow::TNotifyRoute notify_;
+    std::shared_ptr<TSystemDialogs> inner_;
+};
 } // namespace
 
 std::vector<TNoticeLine> layoutNoticeText(const std::string& text, const std::function<int(const std::string&)>& widthOf,
@@ -46,29 +73,29 @@ std::vector<TNoticeLine> layoutNoticeText(const std::string& text, const std::fu
     return lines;
 }
 
-void TNoticeDialogs::Notify(const std::string& text, bool serious) { app_.Notify(text, serious ? 1 : 0); }
+TNoticeWindow::TNoticeWindow(TNotifyRoute notify) : notify_(std::move(notify)) {}
 
-int TApp::installNoticeDialogs()
+TNoticeWindow::~TNoticeWindow() { RemoveDialogs(); }
+
+int TNoticeWindow::InstallDialogs()
 {
-    if (noticeDialogs) return 0;
-    dialogsBefore = SystemDialogs();
-    noticeDialogs = std::make_shared<TNoticeDialogs>(*this, dialogsBefore);
-    SetSystemDialogs(noticeDialogs);
+    if (dialogs_) return 0;
+    dialogsBefore_ = SystemDialogs();
+    dialogs_ = std::make_shared<TNoticeDialogs>(notify_, dialogsBefore_);
+    SetSystemDialogs(dialogs_);
     return 1;
 }
 
-void TApp::removeNoticeDialogs()
+void TNoticeWindow::RemoveDialogs()
 {
-    if (!noticeDialogs) return;
-    if (SystemDialogs() == noticeDialogs) SetSystemDialogs(dialogsBefore);
-    noticeDialogs = nullptr;
-    dialogsBefore = nullptr;
+    if (!dialogs_) return;
+    if (SystemDialogs() == dialogs_) SetSystemDialogs(dialogsBefore_);
+    dialogs_ = nullptr;
+    dialogsBefore_ = nullptr;
 }
 
-int TApp::Notify(const std::string& text, int kind)
+int TNoticeWindow::Show(const TGadgetPtr& parent, const std::string& text, int kind)
 {
-    FlushKeys();
-    const TGadgetPtr parent = (Window && !Window->Freed()) ? Window : nullptr;
     TGadgetPtr win = CreateWindow("", 0, 0, kNoticeW, kNoticeH, parent,
                                   WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
     if (!win) {
@@ -79,9 +106,9 @@ int TApp::Notify(const std::string& text, int kind)
     TGadgetPtr can = CreateCanvas(0, 0, kNoticeW, kNoticeH, win);
     TGadgetPtr ok = CreateButton("Ok", 300, 125, 95, 30, win, BUTTON_OK);
     if (ok) ok->SetFont(12);
-    noticeWindow = win;
-    noticeCanvas = can;
-    ++noticeOpen;
+    window = win;
+    canvas = can;
+    ++open;
     // A notice over a modal dialog finds the main window disabled already:
     // it leaves it so when it closes.
     const bool parentWasEnabled = parent && parent->Enabled();
@@ -89,7 +116,7 @@ int TApp::Notify(const std::string& text, int kind)
     BindDialogKeys(win, ok);
     win->Show();
     win->Activate();
-    _redrawNotifyCanvas(can, text, kind);
+    Redraw(can, text, kind);
 
     for (;;) {
         TEventPtr ev = WaitEvent();
@@ -102,14 +129,14 @@ int TApp::Notify(const std::string& text, int kind)
             EmitEvent(ev);   // the dispatcher gets it once the notice is gone
             break;
         }
-        if (ev->id == EVENT_TIMERTICK) _redrawNotifyCanvas(can, text, kind);
+        if (ev->id == EVENT_TIMERTICK) Redraw(can, text, kind);
         // Everything else is dropped: boards do not run behind a notice.
     }
 
     ReleaseDialogKeys(win);
-    --noticeOpen;
-    noticeWindow = nullptr;
-    noticeCanvas = nullptr;
+    --open;
+    window = nullptr;
+    canvas = nullptr;
     if (parent && !parent->Freed() && parentWasEnabled) {
         parent->Enable();
         parent->Activate();
@@ -118,13 +145,12 @@ int TApp::Notify(const std::string& text, int kind)
     return 0;
 }
 
-int TApp::_redrawNotifyCanvas(const TGadgetPtr& target, const std::string& text, int kind)
+int TNoticeWindow::Redraw(const TGadgetPtr& target, const std::string& text, int kind)
 {
     if (!target || target->Freed()) return 0;
-    if (!noticeGraphics) noticeGraphics = std::make_shared<TRasterGraphics>(kNoticeW, kNoticeH);
+    TRasterGraphics& g = buffer_.Prepare(kNoticeW, kNoticeH);
     TGraphics* previous = &CurrentGraphics();
-    SetGraphics(noticeGraphics.get());
-    TRasterGraphics& g = *noticeGraphics;
+    SetGraphics(&g);
     {
         TGraphicsStateSaver keep(g);
         g.ResetState();
@@ -149,6 +175,6 @@ int TApp::_redrawNotifyCanvas(const TGadgetPtr& target, const std::string& text,
         TPics::DrawImage(PicsMsgKind, 0, 0, kind);
     }
     SetGraphics(previous);
-    flipGraphics(g, target, noticeFlip);
+    buffer_.Flip(target);
     return 0;
 }

@@ -1,15 +1,15 @@
 // The program's own notice window (TApp::Notify): the text laid out over a
-// background picture with a pulsing kind icon and an "Ok" button. This header
-// holds the pieces of the window that can be used and tested alone.
+// background picture with a pulsing kind icon and an "Ok" button, shown in a
+// loop of its own. The application owns one.
 #pragma once
-#include "platform/qt/Gui.h"
+#include "platform/qt/CanvasBuffer.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class TApp;
+class TSystemDialogs;
 
 // One laid-out line of a notice: its words joined by blanks, and its top.
 struct TNoticeLine {
@@ -25,26 +25,38 @@ struct TNoticeLine {
 std::vector<TNoticeLine> layoutNoticeText(const std::string& text, const std::function<int(const std::string&)>& widthOf,
                                           int lineHeight);
 
-// The system dialogs with their message box replaced by the application's
-// notice window: everything else goes to the dialogs it wraps.
-class TNoticeDialogs : public TSystemDialogs {
+class TNoticeWindow {
 public:
-    TNoticeDialogs(TApp& app, std::shared_ptr<TSystemDialogs> inner) : app_(app), inner_(std::move(inner)) {}
-    std::string RequestFile(const std::string& title, const std::string& filter, bool save,
-                            const std::string& initialPath) override
-    {
-        return inner_->RequestFile(title, filter, save, initialPath);
-    }
-    std::string RequestDir(const std::string& title, const std::string& initialPath) override
-    {
-        return inner_->RequestDir(title, initialPath);
-    }
-    bool RequestColor(int& r, int& g, int& b) override { return inner_->RequestColor(r, g, b); }
-    int Confirm(const std::string& text, bool serious) override { return inner_->Confirm(text, serious); }
-    int Proceed(const std::string& text, bool serious) override { return inner_->Proceed(text, serious); }
-    void Notify(const std::string& text, bool serious) override;
+    // How the owner shows a notice (text, kind): the system dialogs'
+    // message box goes there once InstallDialogs has run.
+    using TNotifyRoute = std::function<int(const std::string& text, int kind)>;
+    explicit TNoticeWindow(TNotifyRoute notify);
+    // Removes the installed dialogs.
+    ~TNoticeWindow();
+    TNoticeWindow(const TNoticeWindow&) = delete;
+    TNoticeWindow& operator=(const TNoticeWindow&) = delete;
+
+    // The modal notice (kind 0 information, 1 error) over parent (null:
+    // none), which it disables while open; returns 0 when it closes. While
+    // it is open only the notice, the terminate request (emitted again, it
+    // ends the notice) and timer ticks (which redraw it) are handled.
+    int Show(const TGadgetPtr& parent, const std::string& text, int kind);
+    // Draws one frame of the notice onto target (nothing for a null or freed one).
+    int Redraw(const TGadgetPtr& target, const std::string& text, int kind);
+    // Routes the system dialogs' message box to the owner's notify route;
+    // everything else still goes to the dialogs installed before. 1 when
+    // installed now.
+    int InstallDialogs();
+    // Puts the dialogs installed before back (unless others replaced ours).
+    void RemoveDialogs();
+
+    // The open notice's window and canvas (null while none is open) and
+    // the number of open notices (nested ones count).
+    TGadgetPtr window, canvas;
+    int open = 0;
 
 private:
-    TApp& app_;
-    std::shared_ptr<TSystemDialogs> inner_;
+    TNotifyRoute notify_;
+    TCanvasBuffer buffer_;
+    std::shared_ptr<TSystemDialogs> dialogs_, dialogsBefore_;
 };

@@ -129,6 +129,6 @@ int TApp::performInstanceComand(const std::string& text)
 
 int TApp::setLoadingWindow(int show)
 {
-    ShowBusyWindow(Window, loadingWindow, loadingGadget, show);
+    busy.Show(Window, show);
     return 0;
 }

@@ -1,8 +1,7 @@
-// The start panel: while no tab is open the board area shows a picture with
-// links to the first actions (new board, open, exit, the recent files, help,
-// homepage, author). A clicked link's action runs once the frame is over, so
-// that a file dialog or a notice never opens in the middle of drawing.
+#include "app/StartPanel.h"
+
 #include "app/App.h"
+#include "app/MenuTags.h"
 
 #include "gui/HypText.h"
 #include "gui/Pics.h"
@@ -23,7 +22,7 @@ std::string linkText(const char* key)
 }
 } // namespace
 
-int TApp::rebuildStarttool()
+void TStartPanel::Rebuild()
 {
     auto list = std::make_shared<std::vector<std::shared_ptr<THypText>>>();
     TGraphics& g = CurrentGraphics();
@@ -42,7 +41,7 @@ int TApp::rebuildStarttool()
     add(PicsFont13, linkText("{{wmf_newfile}}"), 30, 95, "newfile", true, "");
     add(PicsFont13, linkText("{{wmf_openfile}}"), 30, float(m + 95), "openfile", true, "");
     add(PicsFont13, linkText("{{wmf_close}}"), 30, float(2 * m + 95), "close", true, "");
-    std::vector<std::string> recent = _getLastOpenedFiles();
+    std::vector<std::string> recent = actions_.recentFiles();
     std::reverse(recent.begin(), recent.end());   // newest first
     if (!recent.empty()) add(PicsFont16, linkText("{{wmf_lastopened}}"), 20, 155, "", false, "");
     for (int i = 0; i < int(recent.size()); ++i) {
@@ -56,11 +55,10 @@ int TApp::rebuildStarttool()
         auto h = add(PicsFont13, linkText(right[i][0]), 0, float(i * m + 95), right[i][1], true, "");
         h->x = float(W - 20 - h->getWidth());
     }
-    starttoolHypTextList = list;
-    return 0;
+    links = list;
 }
 
-int TApp::drawStarttool(int x, int y, int w, int h)
+void TStartPanel::Draw(int x, int y, int w, int h, double fps)
 {
     TGraphics& g = CurrentGraphics();
     g.ResetState();
@@ -73,9 +71,9 @@ int TApp::drawStarttool(int x, int y, int w, int h)
     g.SetOrigin(float(x + w / 2 - W / 2), float(y + h / 2 - Hs / 2));
     g.SetColor(255, 255, 255);
     TPics::DrawImage(PicsStartTool, 0, 0);
-    if (!starttoolHypTextList) rebuildStarttool();
-    const float step = float(500.0 / (FPS > 0 ? FPS : 60.0));
-    for (const auto& link : *starttoolHypTextList) {
+    if (!links) Rebuild();
+    const float step = float(500.0 / (fps > 0 ? fps : 60.0));
+    for (const auto& link : *links) {
         const bool lit = link->hover && !link->action.empty();
         g.SetColor(link->r, link->g, link->b);
         g.SetAlpha(lit ? link->a - 0.4f : link->a);
@@ -87,49 +85,65 @@ int TApp::drawStarttool(int x, int y, int w, int h)
     }
     g.ResetState();
     g.SetOrigin(0, 0);
+}
+
+bool TStartPanel::Update(int x, int y, int w, int h, int mx, int my, bool over, bool pressed, int& pointer,
+                         std::string& tip)
+{
+    if (!links) Rebuild();
+    const int W = registryPictureWidth(PicsStartTool), Hs = registryPictureHeight(PicsStartTool);
+    const float ox = float(x + w / 2 - W / 2), oy = float(y + h / 2 - Hs / 2);
+    std::shared_ptr<THypText> hovered;
+    for (const auto& link : *links) {
+        link->hover = 0;
+        if (link->action.empty() || !over) continue;
+        if (TApp::inField(float(mx), float(my), ox + link->x, oy + link->y, float(link->getWidth()),
+                          float(link->getHeight())))
+            hovered = link;
+    }
+    if (!hovered) return false;
+    hovered->hover = 1;
+    pointer = POINTER_HAND;
+    if (!hovered->tip.empty()) tip = hovered->tip;
+    if (pressed) pending = hovered->action;
+    return pressed;
+}
+
+void TStartPanel::RunPending()
+{
+    if (pending.empty()) return;
+    const std::string action = pending;
+    pending.clear();
+    const size_t bar = action.find('|');
+    const std::string name = action.substr(0, bar);
+    const std::string path = bar == std::string::npos ? "" : action.substr(bar + 1);
+    static const struct {
+        const char* name;
+        int tag;
+    } commands[] = {{"newfile", tagNew}, {"openfile", tagOpen}, {"close", tagExit},     {"help", tagHelp},
+                    {"right", tagRights}, {"author", tagAuthor}, {"homepage", tagHomepage}};
+    if (name == "lastopen") return actions_.openFile(path);
+    for (const auto& c : commands)
+        if (name == c.name) return actions_.menuCommand(c.tag);
+    DebugLog("Unknown start panel action '" + action + "'");
+}
+
+// ---- the application's entry points -----------------------------------------
+
+int TApp::rebuildStarttool()
+{
+    startPanel.Rebuild();
+    return 0;
+}
+
+int TApp::drawStarttool(int x, int y, int w, int h)
+{
+    startPanel.Draw(x, y, w, h, FPS);
     return 0;
 }
 
 int TApp::updateStarttool(int x, int y, int w, int h, int& pointer)
 {
-    const bool pressed = md[0] && !amd[0];
-    if (!starttoolHypTextList) rebuildStarttool();
-    const int W = registryPictureWidth(PicsStartTool), Hs = registryPictureHeight(PicsStartTool);
-    const float ox = float(x + w / 2 - W / 2), oy = float(y + h / 2 - Hs / 2);
-    std::shared_ptr<THypText> hovered;
-    for (const auto& link : *starttoolHypTextList) {
-        link->hover = 0;
-        if (link->action.empty() || !hoverCan) continue;
-        if (inField(float(mx), float(my), ox + link->x, oy + link->y, float(link->getWidth()), float(link->getHeight())))
-            hovered = link;
-    }
-    if (!hovered) return 0;
-    hovered->hover = 1;
-    pointer = POINTER_HAND;
-    if (!hovered->tip.empty()) canTip = hovered->tip;
-    if (pressed) {
-        amd = md;
-        starttoolPending = hovered->action;
-    }
-    return 0;
-}
-
-int TApp::runStarttoolAction()
-{
-    if (starttoolPending.empty()) return 0;
-    const std::string action = starttoolPending;
-    starttoolPending.clear();
-    const size_t bar = action.find('|');
-    const std::string name = action.substr(0, bar);
-    const std::string path = bar == std::string::npos ? "" : action.substr(bar + 1);
-    if (name == "newfile") menNew();
-    else if (name == "openfile") menOpen("");
-    else if (name == "lastopen") menOpen(path);
-    else if (name == "close") cmdClose();
-    else if (name == "help") performMenuAction(tagHelp, nullptr);
-    else if (name == "right") performMenuAction(tagRights, nullptr);
-    else if (name == "author") performMenuAction(tagAuthor, nullptr);
-    else if (name == "homepage") performMenuAction(tagHomepage, nullptr);
-    else DebugLog("Unknown start panel action '" + action + "'");
+    if (startPanel.Update(x, y, w, h, mx, my, hoverCan != 0, md[0] && !amd[0], pointer, canTip)) amd = md;
     return 0;
 }

@@ -273,7 +273,7 @@ int TApp::updateToolbarSelection()
     for (int tag : {tagExportView, tagExportViewToClipboard, tagJumpToDevices, tagZoomIn, tagZoomOut, tagZoomDefault})
         enableMenu(itemWithTag(menu, tag), circuit);
     if (Window) Window->UpdateWindowMenu();
-    starttoolHypTextList = nullptr;
+    startPanel.links = nullptr;
     return 0;
 }
 

@@ -196,8 +196,8 @@ TEST_F(AppFrameTest, BrightnessLightensAboveOneAndDarkensBelow)
     b->setBackgroundColor(100, 100, 100);
     b->bBorderOn = b->bGridOn = b->bNetOn = 0;
     auto pixel = [&] {
-        const auto* row = reinterpret_cast<const uint8_t*>(app->graphics->BackBits()) +
-                          size_t(500) * size_t(app->graphics->Stride());
+        const auto* row = reinterpret_cast<const uint8_t*>(app->canvasBuffer.Graphics()->BackBits()) +
+                          size_t(500) * size_t(app->canvasBuffer.Graphics()->Stride());
         return int(reinterpret_cast<const uint32_t*>(row)[400] & 0xFF);
     };
     struct Case {
@@ -315,7 +315,7 @@ TEST_F(AppFrameTest, FrameRateAndNetworkLinesAreDrawnWhole)
         const std::string text = std::to_string(int(fps)) + " FPS (" + std::to_string(int(1000.0 / fps)) + "ms)";
         app->redrawCanvas(1, 0);
         app->boardArea(y0, w, h);
-        EXPECT_EQ(darkPixels(*app->graphics, w - 300, y0, w, y0 + lineH), inkOf(app->FONT, text)) << text;
+        EXPECT_EQ(darkPixels(*app->canvasBuffer.Graphics(), w - 300, y0, w, y0 + lineH), inkOf(app->FONT, text)) << text;
     }
     EXPECT_EQ(TApp::networkStatusText(), "");
 
@@ -326,7 +326,7 @@ TEST_F(AppFrameTest, FrameRateAndNetworkLinesAreDrawnWhole)
     EXPECT_EQ(status, "Server on port " + std::to_string(WirelessNetwork().WirelessPort) + " with 0 clients");
     app->redrawCanvas(1, 0);
     app->boardArea(y0, w, h);
-    EXPECT_EQ(darkPixels(*app->graphics, w - 400, y0 + h - lineH, w, y0 + h), inkOf(app->FONT, status));
+    EXPECT_EQ(darkPixels(*app->canvasBuffer.Graphics(), w - 400, y0 + h - lineH, w, y0 + h), inkOf(app->FONT, status));
     TWireless::closeNetwork();
 }
 
@@ -372,8 +372,8 @@ TEST_F(AppFrameTest, FrameRateLineKeepsClearOfTheBorderShading)
         std::vector<uint32_t> px;
         for (int y = y0; y < y0 + 3 * app->FONT->Height(); ++y)
             for (int x = w - 300; x < w; ++x)
-                px.push_back(reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(app->graphics->BackBits()) +
-                                                               size_t(y) * size_t(app->graphics->Stride()))[x]);
+                px.push_back(reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(app->canvasBuffer.Graphics()->BackBits()) +
+                                                               size_t(y) * size_t(app->canvasBuffer.Graphics()->Stride()))[x]);
         return px;
     };
     const std::vector<uint32_t> without = frame(0), with = frame(1);

@@ -87,7 +87,7 @@ TEST_F(AppStart, FirstStartAsksLanguageAndTermsThenShowsTheWindow)
     EXPECT_FALSE(app->Window->Hidden());
     EXPECT_EQ(LocalizeString(app->Window->Text()), LocalizeString("{{wnd_startpanel}}") + " - quorvex");
     ASSERT_TRUE(app->canvas);
-    EXPECT_EQ(app->splashWindow, nullptr);
+    EXPECT_EQ(app->splash.window, nullptr);
     EXPECT_GE(app->hookId, 0);
     EXPECT_NE(log.debugData.find("Started within"), std::string::npos);
     EXPECT_EQ(log.debugData.find("FPS are low"), std::string::npos);

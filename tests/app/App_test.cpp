@@ -2,6 +2,7 @@
 // frame function with a recording board, navigation, tabs and the title.
 #include "AppRig.h"
 #include "app/App.h"
+#include "app/MenuItems.h"
 #include "app/NetworkDialogs.h"
 #include "app/ProxyTool.h"
 #include "circuit/Device.h"
@@ -464,12 +465,12 @@ TEST_F(AppTest, DrawnFrameShowsTheBoard)
     auto b = addBoard();
     b->setBackgroundColor(10, 200, 30);
     app->redrawCanvas(1, 0);
-    ASSERT_TRUE(app->graphics);
+    ASSERT_TRUE(app->canvasBuffer.Graphics());
     auto pixel = [&](int x, int y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(app->graphics->BackBits()) + size_t(y) * size_t(app->graphics->Stride());
+        const auto* row = reinterpret_cast<const uint8_t*>(app->canvasBuffer.Graphics()->BackBits()) + size_t(y) * size_t(app->canvasBuffer.Graphics()->Stride());
         return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
     };
-    EXPECT_EQ(app->graphics->Width(), 800);
-    EXPECT_EQ(app->graphics->Height(), 600);
+    EXPECT_EQ(app->canvasBuffer.Graphics()->Width(), 800);
+    EXPECT_EQ(app->canvasBuffer.Graphics()->Height(), 600);
     EXPECT_EQ(pixel(400, 590), 0x0AC81Eu);   // the board's background
 }

@@ -388,8 +388,8 @@ TEST_F(FileCommandsTest, ExportOfTheViewWritesTheBoardAreaAsJpeg)
     EXPECT_EQ(bytes[1], 0xD8);
     EXPECT_TRUE(logHas("Save screen as '" + dir_ + "/view.jpeg'"));
     // The busy window is hidden again and the main window usable.
-    ASSERT_TRUE(app_->loadingWindow);
-    EXPECT_TRUE(app_->loadingWindow->Hidden());
+    ASSERT_TRUE(app_->busy.window);
+    EXPECT_TRUE(app_->busy.window->Hidden());
     EXPECT_TRUE(app_->Window->Enabled());
     // A .png name gives a PNG of exactly the board area.
     dialogs_->files.push_back(dir_ + "/view.png");

@@ -40,14 +40,14 @@ protected:
 
 TEST_F(InfoWindows, HistoryWorksWithoutATab)
 {
-    app->installNoticeDialogs();
+    app->notice.InstallDialogs();
     EmitEvent(EVENT_APPTERMINATE);
     app->performMenuAction(tagHistory, nullptr);
     EXPECT_EQ(app->tabCount(), 0);
     TEventPtr next = NextQueuedEvent();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->id, EVENT_APPTERMINATE);   // the notice was open and passed it on
-    app->removeNoticeDialogs();
+    app->notice.RemoveDialogs();
 }
 
 TEST_F(InfoWindows, HelpIsOneWindowShownAgainAfterClosing)

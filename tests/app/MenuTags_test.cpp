@@ -4,6 +4,7 @@
 // and does nothing), checked for every tag of the list.
 #include "AppRig.h"
 #include "app/App.h"
+#include "app/MenuItems.h"
 #include "circuit/Device.h"
 #include "platform/qt/Gui.h"
 

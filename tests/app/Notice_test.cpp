@@ -89,7 +89,7 @@ TEST_F(Notice, TerminateClosesItAndBoardsStandStillMeanwhile)
     EXPECT_EQ(next->id, EVENT_APPTERMINATE);
     EXPECT_TRUE(app->Window->Enabled());
     EXPECT_EQ(openWindows(), windowsBefore);
-    EXPECT_EQ(app->noticeOpen, 0);
+    EXPECT_EQ(app->notice.open, 0);
 }
 
 // Behind a notice an exposed or resized main window shows its last frame
@@ -97,15 +97,15 @@ TEST_F(Notice, TerminateClosesItAndBoardsStandStillMeanwhile)
 TEST_F(Notice, TheCanvasIsRedrawnBehindItWithoutAFrame)
 {
     app->redrawCanvas(1, 1);
-    app->flipCanvas();
+    app->canvasBuffer.Flip(app->canvas);
     const int64_t frames = app->framesRun;
     const int flips = app->canvas->FlipCount();
-    app->noticeOpen = 1;
+    app->notice.open = 1;
     TApp::HookFunc(0, TEvent::Create(EVENT_GADGETPAINT, app->canvas), app);
     TApp::HookFunc(0, TEvent::Create(EVENT_WINDOWSIZE, app->Window), app);
     EXPECT_EQ(app->framesRun, frames);
     EXPECT_EQ(app->canvas->FlipCount(), flips + 2);
-    app->noticeOpen = 0;
+    app->notice.open = 0;
     TApp::HookFunc(0, TEvent::Create(EVENT_GADGETPAINT, app->canvas), app);
     EXPECT_EQ(app->framesRun, frames + 1);
 }
@@ -114,7 +114,7 @@ TEST_F(Notice, TheProgramsNoticesGoThroughIt)
 {
     auto recording = std::make_shared<TFakeDialogs>(1, 1);   // every question answered Yes
     SetSystemDialogs(recording);
-    ASSERT_EQ(app->installNoticeDialogs(), 1);
+    ASSERT_EQ(app->notice.InstallDialogs(), 1);
     EmitEvent(EVENT_APPTERMINATE);
     ::Notify("Sorry, I cannot open the file!", true);
     EXPECT_TRUE(recording->notices.empty());   // not the system's message box
@@ -124,7 +124,7 @@ TEST_F(Notice, TheProgramsNoticesGoThroughIt)
     // Questions still go to the system's dialogs.
     EXPECT_EQ(Confirm("sure?"), 1);
     EXPECT_EQ(recording->questions.size(), 1u);
-    app->removeNoticeDialogs();
+    app->notice.RemoveDialogs();
     EXPECT_EQ(SystemDialogs(), recording);
 }
 
@@ -159,9 +159,9 @@ TEST_F(Notice, ReturnAndEscapeCloseIt)
         std::function<void()> press = [this, c, pressed, done, &press] {
             QTimer::singleShot(20, [this, c, pressed, done, &press] {
                 if (*done) return;
-                if (!app->noticeWindow) return press();
-                if (c.canvasFocused) app->noticeCanvas->Activate();
-                typeKey(app->noticeWindow, c.key);
+                if (!app->notice.window) return press();
+                if (c.canvasFocused) app->notice.canvas->Activate();
+                typeKey(app->notice.window, c.key);
                 *pressed = true;
             });
         };
@@ -176,6 +176,6 @@ TEST_F(Notice, ReturnAndEscapeCloseIt)
         bool terminated = false;
         while (TEventPtr e = PollEvent()) terminated |= e->id == EVENT_APPTERMINATE;
         EXPECT_FALSE(terminated) << c.key << " " << c.canvasFocused;
-        EXPECT_EQ(app->noticeOpen, 0);
+        EXPECT_EQ(app->notice.open, 0);
     }
 }

@@ -4,6 +4,7 @@
 // tab, undo and redo on a script tab, the frame's pointer, and input made
 // while another tab was current.
 #include "app/App.h"
+#include "app/MenuItems.h"
 #include "app/Catalogue.h"
 #include "circuit/Device.h"
 #include "circuit/LuaDraft.h"
@@ -268,7 +269,7 @@ TEST_F(ScriptTabTest, UndoRedoAndThePointerWorkOnAScriptTab)
     // The pointer over the text is the I-beam whatever tool was chosen last,
     // and no tool hint shows.
     s->currentMode = TBoardEngine::modeWire;
-    EXPECT_EQ(app_->hintKey(*s), "");
+    EXPECT_EQ(THints::Key(*s), "");
     app_->hoverCan = 1;
     app_->mx = app_->amx = 200;
     app_->my = app_->amy = 200;

@@ -255,8 +255,8 @@ protected:
     }
     std::shared_ptr<THypText> link(const std::string& action)
     {
-        if (!app->starttoolHypTextList) app->rebuildStarttool();
-        for (const auto& l : *app->starttoolHypTextList)
+        if (!app->startPanel.links) app->rebuildStarttool();
+        for (const auto& l : *app->startPanel.links)
             if (l->action == action) return l;
         return nullptr;
     }
@@ -273,7 +273,7 @@ TEST_F(StartPanelTest, LinksSitAsLaidOutWithTheRightColumnFlushRight)
 {
     ASSERT_EQ(app->rebuildStarttool(), 0);
     std::vector<std::string> actions;
-    for (const auto& l : *app->starttoolHypTextList) actions.push_back(l->action);
+    for (const auto& l : *app->startPanel.links) actions.push_back(l->action);
     EXPECT_EQ(actions, (std::vector<std::string>{"", "newfile", "openfile", "close", "help", "homepage", "author"}));
     auto help = link("help");
     EXPECT_EQ(int(help->x), ImageWidth(PicsStartTool) - 20 - help->getWidth());
@@ -288,7 +288,7 @@ TEST_F(StartPanelTest, RecentFilesAreListedNewestFirstWhileTheyFit)
     ASSERT_TRUE(WriteRecentFiles(recent));
     app->rebuildStarttool();
     std::vector<std::shared_ptr<THypText>> files;
-    for (const auto& l : *app->starttoolHypTextList)
+    for (const auto& l : *app->startPanel.links)
         if (l->action.rfind("lastopen|", 0) == 0) files.push_back(l);
     ASSERT_FALSE(files.empty());
     EXPECT_LT(files.size(), recent.size());
@@ -312,7 +312,7 @@ TEST_F(StartPanelTest, ALinkClickIsConsumedAndActsAfterTheFrame)
     EXPECT_EQ(app->pointerShape, 12);
     button(x, y, 1);
     EXPECT_EQ(app->tabCount(), 1);
-    EXPECT_TRUE(app->starttoolPending.empty());
+    EXPECT_TRUE(app->startPanel.pending.empty());
     EXPECT_TRUE(toolbarActions().empty());
 }
 
@@ -338,19 +338,19 @@ TEST_F(StartPanelTest, ARecentPathIsSplitAtTheFirstBarOnly)
     const std::string path = dir + "/a|b.qvx2";
     ASSERT_EQ(b->writeToFile(path, 1), 1);
     b->Destroy();
-    app->starttoolPending = "lastopen|" + path;
-    app->runStarttoolAction();
+    app->startPanel.pending = "lastopen|" + path;
+    app->startPanel.RunPending();
     ASSERT_EQ(app->tabCount(), 1);
     EXPECT_EQ(app->tabFileNames[0], path);
 }
 
 TEST_F(StartPanelTest, TheHelpLinksGoThroughTheMenuCommands)
 {
-    app->starttoolPending = "help";
-    app->runStarttoolAction();
+    app->startPanel.pending = "help";
+    app->startPanel.RunPending();
     // The help command looks for the help page (there is none in the test's folder).
     EXPECT_NE(log.debugData.find("help/index.html"), std::string::npos);
-    EXPECT_TRUE(app->starttoolPending.empty());
+    EXPECT_TRUE(app->startPanel.pending.empty());
 }
 
 // ---- hints -----------------------------------------------------------------------------
@@ -403,7 +403,7 @@ TEST(HintKey, EveryModeAndStateHasItsKey)
     for (const auto& r : rows) {
         B b;
         r.set(b);
-        EXPECT_EQ(TApp::hintKey(b), r.key) << &r - rows;
+        EXPECT_EQ(THints::Key(b), r.key) << &r - rows;
     }
 }
 
@@ -416,7 +416,7 @@ TEST(HintBlink, FlashesTwiceTowardsBlueInTheFirstSecond)
                 {750, 55, 155, 255},  {1000, 255, 255, 255}, {1001, 255, 255, 255}, {-5, 255, 255, 255}};
     for (const auto& row : rows) {
         int r = 0, g = 0, b = 0;
-        TApp::hintBlinkColor(row.t, r, g, b);
+        THints::BlinkColor(row.t, r, g, b);
         EXPECT_NEAR(r, row.r, 1) << row.t;
         EXPECT_NEAR(g, row.g, 1) << row.t;
         EXPECT_EQ(b, row.b) << row.t;
@@ -427,11 +427,11 @@ TEST(HintWrap, LongLinesBreakAtBlanksAndALongWordKeepsItsOwnLine)
 {
     auto width = [](const std::string& t) { return int(t.size()) * 10; };
     const std::vector<std::string> fits = {"short", "lines"};
-    EXPECT_EQ(TApp::wrapHintLines(fits, 60, width), fits);
-    const std::vector<std::string> wrapped = TApp::wrapHintLines({"one two three four", "x"}, 90, width);
+    EXPECT_EQ(THints::WrapLines(fits, 60, width), fits);
+    const std::vector<std::string> wrapped = THints::WrapLines({"one two three four", "x"}, 90, width);
     EXPECT_EQ(wrapped, (std::vector<std::string>{"one two", "three", "four", "x"}));
-    EXPECT_EQ(TApp::wrapHintLines(wrapped, 90, width), wrapped);   // stable
-    EXPECT_EQ(TApp::wrapHintLines({"a extraordinarily b"}, 50, width),
+    EXPECT_EQ(THints::WrapLines(wrapped, 90, width), wrapped);   // stable
+    EXPECT_EQ(THints::WrapLines({"a extraordinarily b"}, 50, width),
               (std::vector<std::string>{"a", "extraordinarily", "b"}));
 }
 
@@ -440,20 +440,20 @@ TEST_F(ToolbarTest, TheHintChangeRestartsTheFlashing)
     auto b = addBoardOf<TQuietBoard>("");
     b->currentMode = TBoardEngine::modeWire;
     b->modeWire_buildable = 1;
-    app->lastHintChange = -1;
+    app->hints.lastChange = -1;
     app->redrawCanvas(1, 0);
-    const int64_t first = app->lastHintChange;
-    EXPECT_NE(app->lastHint.find("\n"), std::string::npos);
+    const int64_t first = app->hints.lastChange;
+    EXPECT_NE(app->hints.last.find("\n"), std::string::npos);
     EXPECT_GE(first, 0);
-    const std::string startText = app->lastHint;
+    const std::string startText = app->hints.last;
     app->redrawCanvas(1, 0);
-    EXPECT_EQ(app->lastHint, startText);
-    EXPECT_EQ(app->lastHintChange, first);
+    EXPECT_EQ(app->hints.last, startText);
+    EXPECT_EQ(app->hints.lastChange, first);
     b->modeWire_state = 1;
-    app->lastHintChange = -1;
+    app->hints.lastChange = -1;
     app->redrawCanvas(1, 0);
-    EXPECT_NE(app->lastHint, startText);
-    EXPECT_GE(app->lastHintChange, first);
+    EXPECT_NE(app->hints.last, startText);
+    EXPECT_GE(app->hints.lastChange, first);
 }
 
 } // namespace

@@ -202,7 +202,7 @@ TEST_F(UpdateCheck, AFailedUpdateIsReportedWhenTheUpdaterStartsTheProgramAgain)
     EXPECT_EQ(app->updateCheck.updateFailure, "no answer from the update server");
     EXPECT_TRUE(server.Requests().empty());
     // What run shows first (here to the scripted dialogs, not the notice window).
-    app->removeNoticeDialogs();
+    app->notice.RemoveDialogs();
     SetSystemDialogs(dialogs);
     app->updateCheck.reportFailedUpdate();
     const std::string notice =
