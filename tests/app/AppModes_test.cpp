@@ -8,6 +8,8 @@
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/WireComplex.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -100,6 +102,7 @@ private:
 // Records undo and redo calls instead of reading snapshots.
 class TStepBoard : public TBoardEngine {
 public:
+    TStepBoard() : TBoardEngine(NoScriptedTypes()) {}
     int undos = 0, redos = 0;
     int undoChange() override { return ++undos, 1; }
     int redoChange() override { return ++redos, 1; }
@@ -861,7 +864,7 @@ TEST_F(AppModesTest, OpeningTheBoardOfAnIC)
     app_->performMenuAction(130, open);
     EXPECT_EQ(app_->tabCount(), 1);
 
-    desc->circuitData = TBoardEngine::Create();
+    desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
     desc->circuitData->setBackgroundColor(1, 2, 3);
     open = child(app_->buildDeviceMenu(d), "{{wmt_openic}}");
     EXPECT_TRUE(open->Enabled());

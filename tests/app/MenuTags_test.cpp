@@ -5,6 +5,7 @@
 #include "AppRig.h"
 #include "app/App.h"
 #include "circuit/Device.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/qt/Gui.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace {
 // A board that counts what the dispatcher could do to it.
 class TCountingBoard : public TBoardEngine {
 public:
+    TCountingBoard() : TBoardEngine(NoScriptedTypes()) {}
     int undos = 0, redos = 0, snapshots = 0;
     int undoChange() override { return ++undos, 1; }
     int redoChange() override { return ++redos, 1; }

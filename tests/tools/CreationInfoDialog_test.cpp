@@ -7,6 +7,7 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/Draft.h"
 #include "circuit/Lamps.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/qt/GuiPrivate.h"
 #include "tools/DraftTool.h"
 #include "tools/RequestFactory.h"
@@ -21,7 +22,7 @@ namespace {
 
 class TFakeHost : public TToolHost {
 public:
-    TBoardEnginePtr board = TBoardEngine::Create();
+    TBoardEnginePtr board = TBoardEngine::Create(NoScriptedTypes());
     TGadgetPtr window;
     std::vector<int> events;   // ids handed to OnEvent
     int redraws = 0;
@@ -326,7 +327,7 @@ TEST_F(TDialogFixture, EndsWhenTheApplicationGoesAwayBehindIt)
     };
     for (size_t i = 0; i < 3; ++i) {
         host.running = 1;
-        host.board = TBoardEngine::Create();
+        host.board = TBoardEngine::Create(NoScriptedTypes());
         host.onEvent = [&](const TEventPtr&) { goAway[i](); };
         script([](const TCreationInfoDialog& d) {
             return std::vector<TEventPtr>{TEvent::Create(EVENT_MENUACTION, nullptr, 1), use(d)};

@@ -4,6 +4,7 @@
 #include "tools/ICTool.h"
 
 #include "circuit/Device.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/qt/Gui.h"
 #include "tools/ToolHost.h"
 
@@ -19,7 +20,7 @@ public:
     TBoardEnginePtr hostBoard() override { return board; }
     std::shared_ptr<TGadget> hostWindow() override { return nullptr; }
     std::shared_ptr<TGadget> hostCanvas() override { return nullptr; }
-    TBoardEnginePtr board = TBoardEngine::Create();
+    TBoardEnginePtr board = TBoardEngine::Create(NoScriptedTypes());
 };
 
 class ICToolTest : public ::testing::Test {
