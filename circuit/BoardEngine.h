@@ -1,7 +1,9 @@
 // One circuit board (one tab): it owns its devices, nets, captions and diodes,
 // holds the view colours and the simulation speed, calls back into the
-// application through five callbacks given at creation, and is driven once per
-// frame through Update (pointer state, edit-mode work, simulation steps).
+// application through five callbacks given at creation, reads and writes
+// scripted types through the TScriptedTypes it is made with, and is driven
+// once per frame through Update (pointer state, edit-mode work, simulation
+// steps).
 //
 // Ownership: the four lists own their objects (shared_ptr). Links between
 // them (device <-> net, diode -> net) never own. Shutdown and Destroy release

@@ -52,11 +52,11 @@ struct TBodyLayout {
             deviceInfo = 0, end = 0;
 };
 
-// Writes the body of board at the stream's position.
+// Writes the body of board at the stream's position; scripted types are
+// written through the board's own (TBoardEngine::scriptedTypes).
 void WriteBoardBody(TBoardEngine& board, TStream& stream, TBodyLayout* layout = nullptr);
-// Scripted types are read and written through the board's own
-// (TBoardEngine::scriptedTypes).
-// Reads a body into board (records are appended). carried = the body is a
+// Reads a body into board (records are appended); carried scripts are built
+// through the board's scripted types. carried = the body is a
 // board carried inside an IC: on a soft failure (a missing type, a bad index)
 // the reader parses on to the end of the body without building anything more,
 // so the enclosing reader stays in step; the result is still 0. depth counts

@@ -819,6 +819,55 @@ TEST_F(BodyCases, ValuesTheWriterNeverProducesAreMadeSafe)
     for (int i = 0; i < 5; ++i) b->Update(0, 0, 0, 0, 0, 0);
 }
 
+// Every path that reads a body (a file or stream, the board's own undo
+// snapshot, the board an IC carries) builds carried scripts with the scripted
+// types of the board it reads into, and a board writes through its own.
+TEST_F(BoardFileTest, ScriptsGoThroughTheScriptedTypesTheBoardWasMadeWith)
+{
+    TTestBoard scripted(FakeScriptedTypes());
+    scripted.place(script, 2, 2);
+    TBodyLayout layout;
+    const TBank body = WriteBody(*scripted.board, &layout);
+    EXPECT_GT(layout.lua - layout.ics, 4);   // the source, then the end of the section
+
+    // A board made without scripts keeps the source and builds no type.
+    TCapturedLog log;
+    auto none = TBoardEngine::Create(NoScriptedTypes());
+    EXPECT_EQ(ReadBody(*none, body), 0);
+    EXPECT_TRUE(log.contains("Can't read lua postscript"));
+    EXPECT_TRUE(log.contains("Missed draft: $lua_or"));
+    EXPECT_EQ(none->luaSources, std::vector<std::string>{"script:$lua_or"});
+    EXPECT_TRUE(none->deviceList.empty());
+    // Nor does it write the type as a script.
+    TTestBoard plain(NoScriptedTypes());
+    plain.place(script, 2, 2);
+    WriteBody(*plain.board, &layout);
+    EXPECT_EQ(layout.lua - layout.ics, 4);
+
+    auto read = TBoardEngine::Create(FakeScriptedTypes());
+    ASSERT_EQ(ReadBody(*read, body), 1) << log.text();
+    ASSERT_EQ(read->deviceList.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<TFakeScriptType*>(read->deviceList[0]->draft.get()));
+    EXPECT_EQ(WriteBody(*read), body);
+
+    // An undo snapshot is read with the types of the board that loads it.
+    const std::string snapshot = ScratchFile("scripted_snapshot.tmp");
+    ASSERT_EQ(read->writeToFile(snapshot, 0), 1);
+    auto undone = TBoardEngine::Create(FakeScriptedTypes());
+    ASSERT_EQ(undone->loadChange(snapshot), 1) << log.text();
+    ASSERT_EQ(undone->deviceList.size(), 1u);
+    EXPECT_EQ(undone->deviceList[0]->draft->getID(), "$lua_or");
+    EXPECT_EQ(TBoardEngine::Create(NoScriptedTypes())->loadChange(snapshot), 0);
+
+    // A carried board is made with the types it is read with.
+    TBankStream carried(body);
+    auto inner = ReadCarriedBoard(carried, FakeScriptedTypes(), 1);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(&inner->scriptedTypes(), &FakeScriptedTypes());
+    EXPECT_EQ(WriteBody(*inner), body);
+    for (auto* b : {read.get(), undone.get(), inner.get()}) b->Destroy();
+}
+
 TEST_F(BoardFileTest, CompressedAndPlainFiles)
 {
     TBoardEnginePtr a = richBoard();
