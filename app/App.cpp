@@ -71,7 +71,7 @@ int TApp::generate()
     const int64_t started = MilliSecs();
     for (size_t i = 0; i + 1 < commandLine.size(); ++i)
         if (commandLine[i] == updateFailedSwitch) {
-            updateFailure = commandLine[i + 1];
+            updateCheck.updateFailure = commandLine[i + 1];
             commandLine.erase(commandLine.begin() + long(i), commandLine.begin() + long(i) + 2);
             break;
         }
@@ -91,9 +91,8 @@ int TApp::generate()
     if (TLog* log = CurrentLog())
         log->claimFile(ownHistory ? ownHistory->Name() : "");
     // From here on the console follows the log, and notices are our own window.
-    installConsoleHooks();
+    debugConsole.installLogHooks();
     installNoticeDialogs();
-    installUpdateHooks();
     // 4. The file types, the desktop entry and the icons for this user.
     registerFileTypes();
     // 5.-8. Settings, title, language, resources.
@@ -106,7 +105,7 @@ int TApp::generate()
     resourceDir = std::string(incbinPrefix) + "res";
     // 9. The update check (nothing is shown unless the server has a newer
     // build); not right after a failed update, which is reported instead.
-    if (updateFailure.empty()) askForNewVersion(1);
+    if (updateCheck.updateFailure.empty()) askForNewVersion(1);
 
     // 10. Splash.
     loadSplashPictures();
@@ -309,7 +308,7 @@ void TApp::changeLanguage(const TLanguagePtr& lang)
 
 int TApp::run()
 {
-    reportFailedUpdate();
+    updateCheck.reportFailedUpdate();
     for (const auto& path : commandLine)
         if (!path.empty()) menOpen(path);
     if (canvas) canvas->Activate();
@@ -500,13 +499,10 @@ void TApp::Destroy()
         SetIdleHook(nullptr);
         if (timer) StopTimer(timer);
         for (const auto& t : appToolList) RemoveHotKey(t.hotKey, 0);
-        removeConsoleHooks();
+        debugConsole.removeLogHooks();
         hideDebugConsole();
         removeNoticeDialogs();
-        if (helpWindow) {
-            ReleaseDialogKeys(helpWindow);
-            helpWindow->Free();
-        }
+        infoWindows.close();
         if (splashWindow) splashWindow->Free();
         if (Window) Window->Free();
         // Each board is shut down once: the tabs still open, then the current

@@ -13,23 +13,27 @@
 //   ScriptImport.cpp  script import and reload, installing the scripts a board carried
 //   BoardCallbacks.cpp the five functions a board reports through
 //   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, undo/redo step menus
-//   SpeedWindow.cpp   the simulation speed window
+//   SpeedWindow.cpp   the simulation speed window (TSpeedWindow)
 //   DeviceMenu.cpp    the device context menu and replacing a device's type
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
 //   Toolbar.cpp       the toolbar's items, height, hit test, drawing and selection
 //   StartPanel.cpp    the start panel shown while no tab is open
 //   Hints.cpp         the tool hints at the bottom of the board area
-//   UpdateCheck.cpp   the update check, the update question and the hand-over to the updater
+//   UpdateCheck.cpp   the update check, the update question and the hand-over to the updater (TUpdateCheck)
 //   NetworkDialogs.cpp the network and serial-port dialogs, the network's upkeep, the proxy dialog's command
 //   Notice.cpp        the notice window (Notify) and the dialogs that route notices to it
-//   DebugConsole.cpp  the debug console and its commands (ConsoleCommands.h)
-//   InfoWindows.cpp   history, terms, about, help and web page
+//   DebugConsole.cpp  the debug console (TDebugConsole) and its commands (ConsoleCommands.h)
+//   InfoWindows.cpp   history, terms, about, help and web page (TInfoWindows)
 //   Recovery.cpp      crash recovery at start-up
 #pragma once
 #include "app/AppTool.h"
+#include "app/DebugConsole.h"
+#include "app/InfoWindows.h"
 #include "app/MenuTags.h"
 #include "app/Settings.h"
+#include "app/SpeedWindow.h"
+#include "app/UpdateCheck.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/HistoryFolder.h"
 #include "circuit/KeyTable.h"
@@ -98,12 +102,6 @@ struct TToolbarItem {
     int tag = 0;
     int dropDown = 0;
     std::string tooltip;
-};
-
-// How the debug console shows a line of one kind.
-struct TConsoleLineStyle {
-    int r = 0, g = 0, b = 0;
-    int style = 0;   // FONT_BOLD, FONT_ITALIC
 };
 
 // A board carried by a menu item (the tab menu's save and close items).
@@ -432,66 +430,16 @@ public:
 
     // ---- speed window (SpeedWindow.cpp) ------------------------------------------
 
-    int changeSimulationSpeed();
-    // The speed window: made hidden on first use.
-    int createSpeedWindow();
-    // Slider position (0..10) of a speed, -1 for a speed the slider has no place for.
-    static int speedSliderPosition(double speed);
-    // The speed window's label for a speed (a localisation text).
-    static std::string speedLabelText(double speed);
-    // A speed as short decimal text: trailing zeros and point removed ("0.25", "2").
-    static std::string speedText(double speed);
+    int changeSimulationSpeed() { return speedWindow.run(); }
 
     // ---- update check (UpdateCheck.cpp) --------------------------------------------
 
-    // The embedded build number, read once (logged and -1 when it cannot be
-    // read). The build number file of a build folder is never written.
-    static int getBuildNumber();
-    // The build number as a version: "." before its last three digits, "0."
-    // before a number of fewer than four digits (5535 "5.535", 42 "0.42");
-    // "unknown build" for a build number that could not be read (below 0).
-    static std::string getVersionNumber();
-    static std::string VersionText(int build);
-    // Asks the update server for its newest build (through the current
-    // proxy): -1 no usable answer, 0 this build is up to date, 1 a newer
-    // build exists (logged). Keeps the result in lastUpdateCheck.
-    int checkForNewVersion();
-    // check 1: asks the server first and goes on only when it has a newer
-    // build (nothing is shown otherwise, also when it cannot be reached).
-    // Then the question whether to update now, the save question for every
-    // tab with unsaved changes (a cancel stops), and onUpdate.
-    int askForNewVersion(int check);
-    // Writes the settings (so the updater sees the current proxy; the window
-    // placement only when the main window was shown, else the one read at
-    // start stays), starts the updater from the installation folder and
-    // ends the program as a clean exit does: the undo history is deleted and
-    // this copy's history folder released (every board was saved or
-    // discarded by the questions before), so nothing is offered for
-    // recovery. Returns (-1, logged) only when the updater cannot be started.
-    int onUpdate();
-    // The update check of the Info menu: the result as a notice, or the
-    // update question when a newer build exists.
-    int menUpdate();
-    // The console's report of the builds the server offers: for the codes
-    // 1 (Windows), 0 (MacOS) and 2 (Linux) whether the server has a newer
-    // build (1), not (0) or gave no answer (-1), then the own build; one log
-    // line each.
-    int logAvailableBuilds();
-    // Lets the console's "checkupdate" and the about window ask the update check.
-    void installUpdateHooks();
-    // The last check's result as a line for the about window ("" before the
-    // first check).
-    std::string updateResultText() const;
-    // Starts the updater at program with working directory dir; false when
-    // it could not be started. Tests put a recorder here.
-    static std::function<bool(const std::string& program, const std::string& dir)> handOverToUpdater;
-    // Ends the process once the updater runs (exit code 0, nothing more torn
-    // down). Tests put a recorder here.
-    static std::function<void()> endForUpdater;
-    // Started again by the updater after a failed update (the command line
-    // held updateFailedSwitch and why; run calls this first): logs it and
-    // shows the notice that the update did not happen.
-    void reportFailedUpdate();
+    static int getBuildNumber() { return TUpdateCheck::getBuildNumber(); }
+    static std::string getVersionNumber() { return TUpdateCheck::getVersionNumber(); }
+    int checkForNewVersion() { return updateCheck.checkForNewVersion(); }
+    int askForNewVersion(int check) { return updateCheck.askForNewVersion(check); }
+    int onUpdate() { return updateCheck.onUpdate(); }
+    int menUpdate() { return updateCheck.menUpdate(); }
 
     // ---- device context menu (DeviceMenu.cpp) -------------------------------------
 
@@ -608,31 +556,19 @@ public:
 
     // ---- debug console (DebugConsole.cpp) --------------------------------------------
 
-    int showDebugConsole();
-    // The console's share of an event: null when it took the event.
-    TEventPtr updateDebugConsole(const TEventPtr& event);
-    // Adds the log lines not shown yet to the open console.
-    int updateDebugConsoleContent();
-    int performDebugComand(const std::string& text);
-    int hideDebugConsole();
-    // The log tells the console about new lines and "!" lines (until removed).
-    void installConsoleHooks();
-    void removeConsoleHooks();
-    // Colour and style of a log line in the console ("!" at the end: red and
-    // bold; ">" at the start: white and italic; else green).
-    static TConsoleLineStyle consoleLineStyle(const std::string& line);
+    int showDebugConsole() { return debugConsole.show(); }
+    TEventPtr updateDebugConsole(const TEventPtr& event) { return debugConsole.update(event); }
+    int updateDebugConsoleContent() { return debugConsole.updateContent(); }
+    int performDebugComand(const std::string& text) { return debugConsole.perform(text); }
+    int hideDebugConsole() { return debugConsole.hide(); }
 
     // ---- information windows (InfoWindows.cpp) ----------------------------------------
 
-    int menHistory();
-    int menRights();
-    int menAuthor();
-    int menHelp();
-    int menHomepage();
-    static const char* homepage();
-    static std::vector<std::string> creditLines();
-    static std::string historyText();
-    static std::string aboutText();
+    int menHistory() { return infoWindows.showHistory(); }
+    int menRights() { return infoWindows.showRights(); }
+    int menAuthor() { return infoWindows.showAbout(); }
+    int menHelp() { return infoWindows.showHelp(); }
+    int menHomepage() { return infoWindows.openHomepage(); }
 
     // ---- crash recovery (Recovery.cpp) ---------------------------------------------
 
@@ -649,7 +585,6 @@ public:
     TGadgetPtr splashWindow, splashCanvas;
     int lastWidth = 0, lastHeight = 0;
     int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0, windowState = 0;
-    TGadgetPtr helpWindow, helpView;
     // The canvas's back buffer (drawn by the frame function, flipped to the canvas).
     std::shared_ptr<TRasterGraphics> graphics;
     std::vector<uint8_t> flipBuffer;
@@ -742,10 +677,13 @@ public:
     std::unique_ptr<THistoryFolder> ownHistory;
     int exportCurrentView = 0, exportToCB = 0;
     int curMode = toolDefault;   // the selected tool (TAppTool)
-    // The speed window, made once and hidden between uses; speedRunning
-    // guards its loop against a second entry.
-    TGadgetPtr speedWindow, speedLabel, speedSlider, speedCheck;
-    int speedRunning = 0;
+    // Parts of the application: the speed window (its gadgets made on first
+    // use), the update check, and the debug console and the Info menu's
+    // windows, which show what the update check tells them.
+    TSpeedWindow speedWindow{*this};
+    TUpdateCheck updateCheck{*this};
+    TDebugConsole debugConsole{*this, updateCheck};
+    TInfoWindows infoWindows{*this, updateCheck};
     // A network or serial-port dialog is open (their loops are not entered twice).
     int networkDialogRunning = 0;
     int torndown = 0;
@@ -753,27 +691,11 @@ public:
     int handedOver = 0;
     // Command-line arguments after the program path (opened by run).
     std::vector<std::string> commandLine;
-    // Why the update that started this copy failed ("": no such update).
-    std::string updateFailure;
     // Hook id of HookFunc on the event queue (-1: not installed).
     int hookId = -1;
-    // The last update check: -2 none yet, else as checkForNewVersion; and
-    // the build number the server named.
-    int lastUpdateCheck = -2, lastOnlineBuild = 0;
     // Frames run and drawn so far (the frame-rate check and the tests read them).
     int64_t framesRun = 0, framesDrawn = 0;
     int insideDraw = 0;
-    // The debug console (null while closed); debugShown: the log position
-    // (as TLog::droppedBytes counts) its area shows up to (npos: fill it from
-    // the start), debugShownLine the number of the line there and
-    // debugAreaFirstLine the number of the area's first line (lines the log
-    // drops leave the area too); debugFocusFlag: a command was just entered,
-    // the field takes the focus back once.
-    TGadgetPtr debugWindow, debugArea, debugField, debugCmd;
-    size_t debugShown = std::string::npos;
-    size_t debugShownLine = 0, debugAreaFirstLine = 0;
-    int debugFocusFlag = 0;
-    int debugOpening = 0;
     // The open notice (noticeOpen counts nested ones) and its back buffer;
     // the dialogs installed by installNoticeDialogs and the ones they wrap.
     TGadgetPtr noticeWindow, noticeCanvas;
@@ -781,8 +703,6 @@ public:
     std::shared_ptr<TRasterGraphics> noticeGraphics;
     std::vector<uint8_t> noticeFlip;
     std::shared_ptr<TSystemDialogs> noticeDialogs, dialogsBefore;
-    // The about window while its loop runs.
-    TGadgetPtr aboutWindow;
 
     TApp();
     TApp(const TApp&) = delete;

@@ -180,8 +180,8 @@ int TApp::OnEvent(const TEventPtr& event)
     }
 
     // Any other source.
-    if (helpWindow && source == helpWindow && event->id == EVENT_WINDOWCLOSE) {
-        helpWindow->Hide();
+    if (const TGadgetPtr& help = infoWindows.helpWindow; help && source == help && event->id == EVENT_WINDOWCLOSE) {
+        help->Hide();
         if (canvas) canvas->Activate();
     }
     switch (event->id) {

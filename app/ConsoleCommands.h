@@ -1,13 +1,13 @@
 // The debug console's commands: one row per command, in the order "help"
 // lists them. Features add their own rows with AddConsoleCommand; the console
-// (TApp::performDebugComand, app/DebugConsole.cpp) looks the typed word up here.
+// (TDebugConsole::perform, app/DebugConsole.h) looks the typed word up here.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class TApp;
+class TDebugConsole;
 
 struct TConsoleCommand {
     // The words that run it, lower case ("author", "authors").
@@ -16,8 +16,9 @@ struct TConsoleCommand {
     int parameters = 0;
     // Its line in the "help" overview ("" lists nothing).
     std::string help;
-    // Runs it with the arguments as typed (split at ",").
-    std::function<void(TApp& app, const std::vector<std::string>& args)> run;
+    // Runs it in the console it was typed into, with the arguments as typed
+    // (split at ",").
+    std::function<void(TDebugConsole& console, const std::vector<std::string>& args)> run;
 };
 
 // Every command, the built-in ones first (help, menuaction, checkupdate,

@@ -1,9 +1,9 @@
-// The debug console: a window showing the whole log of the run, coloured by
-// line kind, with a field for typed commands (the command table is
-// app/ConsoleCommands.h). It opens by itself for a log line that ends in "!".
+// The debug console and its built-in commands.
+#include "app/DebugConsole.h"
+
 #include "app/App.h"
 #include "app/ConsoleCommands.h"
-#include "app/UpdateHooks.h"
+#include "app/UpdateReport.h"
 
 #include "platform/BuildNumber.h"
 #include "platform/DebugLog.h"
@@ -27,31 +27,31 @@ std::string lowerCase(std::string s)
 std::vector<TConsoleCommand> builtInCommands()
 {
     std::vector<TConsoleCommand> rows;
-    rows.push_back({{"help"}, 0, "  help - shows this comand overview", [](TApp&, const std::vector<std::string>&) {
+    rows.push_back({{"help"}, 0, "  help - shows this comand overview",
+                    [](TDebugConsole&, const std::vector<std::string>&) {
                         for (const TConsoleCommand& c : ConsoleCommands())
                             if (!c.help.empty()) DebugLog(c.help);
                     }});
     rows.push_back({{"menuaction"}, 1,
                     "  menuaction <id> - emits menuaction events (only use this if you know what you do!)",
-                    [](TApp&, const std::vector<std::string>& args) {
+                    [](TDebugConsole&, const std::vector<std::string>& args) {
                         EmitEvent(EVENT_MENUACTION, nullptr, LeadingInteger(args[0]));
                     }});
     rows.push_back({{"checkupdate"}, 0, "  checkupdate - shows current downloadable builds",
-                    [](TApp& app, const std::vector<std::string>&) {
-                        if (UpdateHooks().logAvailableBuilds) UpdateHooks().logAvailableBuilds(app);
-                        else DebugLog("  no update check is built into this program");
+                    [](TDebugConsole& console, const std::vector<std::string>&) {
+                        console.updates().logAvailableBuilds();
                     }});
     rows.push_back({{"build"}, 0, "  build - shows information about the current build",
-                    [](TApp&, const std::vector<std::string>&) {
+                    [](TDebugConsole& console, const std::vector<std::string>&) {
                         DebugLog("  this is build: " + std::to_string(EmbeddedBuildNumber()));
-                        DebugLog("  shown version: " + ShownVersion());
+                        DebugLog("  shown version: " + console.updates().versionText());
                     }});
     rows.push_back({{"author", "authors"}, 0, "  author - shows the name of the author of quorvex",
-                    [](TApp&, const std::vector<std::string>&) {
-                        for (const std::string& line : TApp::creditLines()) DebugLog(line);
+                    [](TDebugConsole&, const std::vector<std::string>&) {
+                        for (const std::string& line : TInfoWindows::creditLines()) DebugLog(line);
                     }});
     rows.push_back({{"close"}, 0, "  close - hides this console window",
-                    [](TApp& app, const std::vector<std::string>&) { app.hideDebugConsole(); }});
+                    [](TDebugConsole& console, const std::vector<std::string>&) { console.hide(); }});
     return rows;
 }
 
@@ -95,7 +95,7 @@ const TConsoleCommand* FindConsoleCommand(const std::string& word)
     return nullptr;
 }
 
-TConsoleLineStyle TApp::consoleLineStyle(const std::string& line)
+TConsoleLineStyle TDebugConsole::lineStyle(const std::string& line)
 {
     std::string text = line;
     if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -104,15 +104,15 @@ TConsoleLineStyle TApp::consoleLineStyle(const std::string& line)
     return {0, 200, 0, 0};
 }
 
-void TApp::installConsoleHooks()
+void TDebugConsole::installLogHooks()
 {
     TLog* log = CurrentLog();
     if (!log) return;
-    log->onContentChanged = [this] { updateDebugConsoleContent(); };
-    log->onShowConsole = [this] { showDebugConsole(); };
+    log->onContentChanged = [this] { updateContent(); };
+    log->onShowConsole = [this] { show(); };
 }
 
-void TApp::removeConsoleHooks()
+void TDebugConsole::removeLogHooks()
 {
     TLog* log = CurrentLog();
     if (!log) return;
@@ -120,21 +120,21 @@ void TApp::removeConsoleHooks()
     log->onShowConsole = nullptr;
 }
 
-int TApp::showDebugConsole()
+int TDebugConsole::show()
 {
     // A "!" line logged while the window is made must not make it again.
-    if (debugOpening) return 0;
-    debugOpening = 1;
-    FlushKeys();
+    if (opening_) return 0;
+    opening_ = 1;
+    app_.FlushKeys();
     if (!debugWindow || debugWindow->Freed()) {
         std::string title = LocalizeString("{{wmi_console}}");
         title.erase(std::remove(title.begin(), title.end(), '&'), title.end());
-        const TGadgetPtr parent = (Window && !Window->Freed()) ? Window : nullptr;
+        const TGadgetPtr parent = (app_.Window && !app_.Window->Freed()) ? app_.Window : nullptr;
         debugWindow = CreateWindow(title, 0, 0, 600, 300, parent,
                                    WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_HIDDEN | WINDOW_CENTER |
                                        WINDOW_CLIENTCOORDS);
         if (!debugWindow) {
-            debugOpening = 0;
+            opening_ = 0;
             return 0;
         }
         debugArea = CreateTextArea(2, 2, 596, 272, debugWindow, TEXTAREA_READONLY);
@@ -146,16 +146,16 @@ int TApp::showDebugConsole()
         if (debugField) debugField->SetLayout(LAYOUT_LEFT | LAYOUT_RIGHT | LAYOUT_BOTTOM);
         debugCmd = CreateButton("Enter", 504, 276, 94, 22, debugWindow, BUTTON_OK);
         if (debugCmd) debugCmd->SetLayout(LAYOUT_RIGHT | LAYOUT_BOTTOM);
-        debugShown = std::string::npos;   // fill the new area from the start
+        shown_ = std::string::npos;   // fill the new area from the start
         debugWindow->Show();
     }
-    updateDebugConsoleContent();
+    updateContent();
     debugWindow->Activate();
-    debugOpening = 0;
+    opening_ = 0;
     return 0;
 }
 
-int TApp::updateDebugConsoleContent()
+int TDebugConsole::updateContent()
 {
     if (!debugWindow || debugWindow->Freed() || !debugArea) return 0;
     TLog* log = CurrentLog();
@@ -164,38 +164,38 @@ int TApp::updateDebugConsoleContent()
     const size_t base = log ? log->droppedBytes : 0, baseLine = log ? log->droppedLines : 0;
     // Only the lines not shown yet are added, each in the colour of its kind;
     // a log that was emptied (or a new area) is shown from the start.
-    if (debugShown == std::string::npos || debugShown > base + data.size()) {
+    if (shown_ == std::string::npos || shown_ > base + data.size()) {
         debugArea->SetText("");
-        debugShown = base;
-        debugShownLine = debugAreaFirstLine = baseLine;
+        shown_ = base;
+        shownLine_ = areaFirstLine_ = baseLine;
     }
     // The lines the log has dropped leave the area as well.
-    const size_t goneFromArea = std::min(baseLine, debugShownLine);
-    if (goneFromArea > debugAreaFirstLine) {
-        debugArea->RemoveLeadingLines(int(std::min<size_t>(goneFromArea - debugAreaFirstLine, size_t(INT32_MAX))));
-        debugAreaFirstLine = goneFromArea;
+    const size_t goneFromArea = std::min(baseLine, shownLine_);
+    if (goneFromArea > areaFirstLine_) {
+        debugArea->RemoveLeadingLines(int(std::min<size_t>(goneFromArea - areaFirstLine_, size_t(INT32_MAX))));
+        areaFirstLine_ = goneFromArea;
     }
-    if (debugShown < base) {   // dropped before they were shown
-        debugShown = base;
-        debugShownLine = debugAreaFirstLine = baseLine;
+    if (shown_ < base) {   // dropped before they were shown
+        shown_ = base;
+        shownLine_ = areaFirstLine_ = baseLine;
     }
-    size_t at = debugShown - base;
+    size_t at = shown_ - base;
     while (at < data.size()) {
         size_t end = data.find('\n', at);
         if (end == std::string::npos) end = data.size();
         std::string line = data.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const TConsoleLineStyle st = consoleLineStyle(line);
+        const TConsoleLineStyle st = lineStyle(line);
         debugArea->AddStyledText(line, st.r, st.g, st.b, st.style, end < data.size());
-        if (end < data.size()) ++debugShownLine;
+        if (end < data.size()) ++shownLine_;
         at = end < data.size() ? end + 1 : end;
     }
-    debugShown = base + at;
+    shown_ = base + at;
     debugArea->CaretToLastLine();
     return 0;
 }
 
-TEventPtr TApp::updateDebugConsole(const TEventPtr& event)
+TEventPtr TDebugConsole::update(const TEventPtr& event)
 {
     if (!event || !debugWindow || debugWindow->Freed()) return event;
     const TGuiObjectPtr& src = event->source;
@@ -203,25 +203,25 @@ TEventPtr TApp::updateDebugConsole(const TEventPtr& event)
         if (event->id == EVENT_GADGETACTION && debugField) {
             const std::string typed = debugField->Text();
             debugField->SetText("");
-            performDebugComand(typed);
+            perform(typed);
         }
-        debugFocusFlag = 1;
+        focusFlag_ = 1;
         if (debugField && !debugField->Freed()) debugField->Activate();
         return nullptr;
     }
-    if (debugField && src == debugField && event->id == EVENT_GADGETLOSTFOCUS && debugFocusFlag) {
+    if (debugField && src == debugField && event->id == EVENT_GADGETLOSTFOCUS && focusFlag_) {
         if (!debugField->Freed()) debugField->Activate();
-        debugFocusFlag = 0;
+        focusFlag_ = 0;
         return nullptr;
     }
     if (src == debugWindow && event->id == EVENT_WINDOWCLOSE) {
-        hideDebugConsole();
+        hide();
         return nullptr;
     }
     return event;
 }
 
-int TApp::performDebugComand(const std::string& typed)
+int TDebugConsole::perform(const std::string& typed)
 {
     const std::string text = Trimmed(typed);
     if (text.empty()) return 0;
@@ -247,12 +247,12 @@ int TApp::performDebugComand(const std::string& typed)
     return 0;
 }
 
-int TApp::hideDebugConsole()
+int TDebugConsole::hide()
 {
     if (debugWindow) debugWindow->Free();
     debugWindow = debugArea = debugField = debugCmd = nullptr;
-    debugFocusFlag = 0;
-    debugShown = std::string::npos;
-    if (canvas && !canvas->Freed()) canvas->Activate();
+    focusFlag_ = 0;
+    shown_ = std::string::npos;
+    if (app_.canvas && !app_.canvas->Freed()) app_.canvas->Activate();
     return 0;
 }

@@ -1,10 +1,10 @@
-// The Info menu's windows and commands: the history text, the terms, the
-// about window, the help window and the web page.
+// The Info menu's windows and commands.
+#include "app/InfoWindows.h"
+
 #include "app/App.h"
 #include "app/Language.h"
-#include "app/UpdateHooks.h"
+#include "app/UpdateReport.h"
 
-#include "platform/BuildNumber.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Pixmap.h"
@@ -20,28 +20,16 @@ const char* const kHistoryText =
     "Dann kamen eigene ICs, Lua-Bausteine, Netzwerk und serielle Schnittstelle dazu.";
 
 // Silences the current board's tone devices while a window of ours is open.
-void silence(TApp& app)
+void silence(const TApp& app)
 {
     if (app.board && !app.tabBoards.empty()) app.board->muteDevices();
 }
 
 } // namespace
 
-TUpdateHooks& UpdateHooks()
-{
-    static TUpdateHooks hooks;
-    return hooks;
-}
+const char* TInfoWindows::homepage() { return "https://quorvex.example.org/"; }
 
-std::string ShownVersion()
-{
-    if (UpdateHooks().versionText) return UpdateHooks().versionText();
-    return std::to_string(EmbeddedBuildNumber());
-}
-
-const char* TApp::homepage() { return "https://quorvex.example.org/"; }
-
-std::vector<std::string> TApp::creditLines()
+std::vector<std::string> TInfoWindows::creditLines()
 {
     return {"  quorvex - build, simulate and share digital logic circuits",
             "  written by the quorvex developers",
@@ -53,26 +41,26 @@ std::vector<std::string> TApp::creditLines()
             std::string("  made by the quorvex project - ") + homepage()};
 }
 
-std::string TApp::historyText() { return kHistoryText; }
+std::string TInfoWindows::historyText() { return kHistoryText; }
 
-int TApp::menHistory()
+int TInfoWindows::showHistory()
 {
-    silence(*this);
-    Notify(historyText(), 0);
+    silence(app_);
+    app_.Notify(historyText(), 0);
     return 0;
 }
 
-int TApp::menRights()
+int TInfoWindows::showRights()
 {
-    silence(*this);
-    askForAgreement(Window, false);
+    silence(app_);
+    askForAgreement(app_.Window, false);
     return 0;
 }
 
-int TApp::menHelp()
+int TInfoWindows::showHelp()
 {
     if (!helpWindow || helpWindow->Freed()) {
-        const TGadgetPtr parent = (Window && !Window->Freed()) ? Window : nullptr;
+        const TGadgetPtr parent = (app_.Window && !app_.Window->Freed()) ? app_.Window : nullptr;
         helpWindow = CreateWindow("{{help_title}}", 0, 0, 650, 400, parent,
                                   WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_HIDDEN | WINDOW_CENTER |
                                       WINDOW_CLIENTCOORDS);
@@ -95,20 +83,20 @@ int TApp::menHelp()
     return 0;
 }
 
-int TApp::menHomepage()
+int TInfoWindows::openHomepage()
 {
     OpenInShell(homepage());
     return 0;
 }
 
-int TApp::menAuthor()
+int TInfoWindows::showAbout()
 {
     if (aboutWindow) {   // already open: bring it up
         aboutWindow->Activate();
         return 0;
     }
-    silence(*this);
-    const TGadgetPtr parent = (Window && !Window->Freed()) ? Window : nullptr;
+    silence(app_);
+    const TGadgetPtr parent = (app_.Window && !app_.Window->Freed()) ? app_.Window : nullptr;
     TGadgetPtr win = CreateWindow("Der Autor", 0, 0, 400, 310, parent,
                                   WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
     if (!win) {
@@ -121,7 +109,7 @@ int TApp::menAuthor()
         panel->SetColor(0, 80, 200);
         panel->SetLayout(LAYOUT_ALL);
         // The logo over the panel's colour.
-        if (TPixmapPtr logo = LoadPixmapPNG(resourceDir + "/logo.png")) {
+        if (TPixmapPtr logo = LoadPixmapPNG(app_.resourceDir + "/logo.png")) {
             TGadgetPtr picture = CreateCanvas(110, 2, 180, 180, panel);
             if (picture) {
                 std::vector<uint8_t> rgba(size_t(180) * 180 * 4);
@@ -143,13 +131,10 @@ int TApp::menAuthor()
         } else {
             DebugLog("Cannot load the logo for the about window");
         }
-        const std::string version = ShownVersion();
+        const std::string version = updates_.versionText();
         const bool known = !version.empty() && std::isdigit(static_cast<unsigned char>(version[0]));
         std::string text = "quorvex v2" + (known ? "." + version : " (" + version + ")") + "\n" + aboutText();
-        if (UpdateHooks().updateResultText) {
-            const std::string result = UpdateHooks().updateResultText(*this);
-            if (!result.empty()) text += "\n" + result;
-        }
+        if (const std::string result = updates_.updateResultText(); !result.empty()) text += "\n" + result;
         TGadgetPtr label = CreateLabel(text, 2, 184, W - 4, H - 220, panel, LABEL_CENTER);
         if (label) {
             label->SetTextColor(255, 255, 255);
@@ -167,7 +152,7 @@ int TApp::menAuthor()
     win->Show();
     if (parent) parent->Disable();
     // Own loop: the board keeps running behind the window.
-    while (valid == 1) {
+    while (app_.valid == 1) {
         TEventPtr ev = WaitEvent();
         if (!ev) break;
         if (ev->source == win && ev->id == EVENT_WINDOWCLOSE) break;
@@ -176,7 +161,7 @@ int TApp::menAuthor()
             break;
         }
         if (ev->source == win || (panel && ev->source == panel)) continue;
-        OnEvent(ev);
+        app_.OnEvent(ev);
     }
     if (parent && !parent->Freed()) parent->Enable();
     ReleaseDialogKeys(win);
@@ -185,7 +170,14 @@ int TApp::menAuthor()
     return 0;
 }
 
-std::string TApp::aboutText()
+std::string TInfoWindows::aboutText()
 {
     return "made by the quorvex developers\nfor everyone who builds logic circuits";
+}
+
+void TInfoWindows::close()
+{
+    if (!helpWindow) return;
+    ReleaseDialogKeys(helpWindow);
+    helpWindow->Free();
 }

@@ -1,8 +1,7 @@
-// The speed window of the Simulation menu: a slider of powers of two from
-// 1/32 to 32 times the default speed, its label, and the check box that lets
-// the speed influence the frame timer. Made once, hidden between uses; its
-// own event loop serves the current board and hands every other event to the
-// dispatcher, so the boards keep running behind it.
+// The speed window's own event loop serves the current board and hands every
+// other event to the dispatcher, so the boards keep running behind it.
+#include "app/SpeedWindow.h"
+
 #include "app/App.h"
 
 #include "platform/DebugLog.h"
@@ -12,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-int TApp::speedSliderPosition(double speed)
+int TSpeedWindow::sliderPosition(double speed)
 {
     if (speed == 0.0) return 0;
     for (int pos = 0; pos <= 10; ++pos)
@@ -20,7 +19,7 @@ int TApp::speedSliderPosition(double speed)
     return -1;
 }
 
-std::string TApp::speedText(double speed)
+std::string TSpeedWindow::speedText(double speed)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.6f", speed);
@@ -32,7 +31,7 @@ std::string TApp::speedText(double speed)
     return text;
 }
 
-std::string TApp::speedLabelText(double speed)
+std::string TSpeedWindow::labelText(double speed)
 {
     if (speed == 0.0) return "{{ssw_paused}}";
     if (speed == 1.0) return "{{ssw_default}}";
@@ -41,76 +40,75 @@ std::string TApp::speedLabelText(double speed)
     return text + "{{ssw_multiple}}";
 }
 
-int TApp::createSpeedWindow()
+void TSpeedWindow::create()
 {
-    if (speedWindow && !speedWindow->Freed()) return 0;
-    speedWindow = CreateWindow("{{ssw_title}}", 0, 0, 400, 100, Window,
-                               WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
-    if (!speedWindow) {
+    if (window && !window->Freed()) return;
+    window = CreateWindow("{{ssw_title}}", 0, 0, 400, 100, app_.Window,
+                          WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    if (!window) {
         DebugLog("Cannot create the speed window!");
-        return 0;
+        return;
     }
-    const int w = speedWindow->ClientWidth();
-    speedLabel = CreateLabel("", 0, 0, w, 30, speedWindow, LABEL_CENTER);
-    if (speedLabel) speedLabel->SetFont(18);
-    speedSlider = CreateSlider(0, 30, w, 30, speedWindow, SLIDER_HORIZONTAL | SLIDER_TRACKBAR);
-    if (speedSlider) speedSlider->SetSliderRange(0, 10);
-    speedCheck = CreateButton("{{ssw_hint}}", 0, 64, w, 36, speedWindow, BUTTON_CHECKBOX);
-    if (speedCheck) speedCheck->SetButtonState(settings.infTimer != 0);
-    return 0;
+    const int w = window->ClientWidth();
+    label = CreateLabel("", 0, 0, w, 30, window, LABEL_CENTER);
+    if (label) label->SetFont(18);
+    slider = CreateSlider(0, 30, w, 30, window, SLIDER_HORIZONTAL | SLIDER_TRACKBAR);
+    if (slider) slider->SetSliderRange(0, 10);
+    check = CreateButton("{{ssw_hint}}", 0, 64, w, 36, window, BUTTON_CHECKBOX);
+    if (check) check->SetButtonState(app_.settings.infTimer != 0);
 }
 
-int TApp::changeSimulationSpeed()
+int TSpeedWindow::run()
 {
-    createSpeedWindow();
-    if (!speedWindow) return 0;
-    speedWindow->Show();
-    speedWindow->Activate();
-    if (speedRunning) return 0;   // the window's loop already runs further down the stack
-    speedRunning = 1;
+    create();
+    if (!window) return 0;
+    window->Show();
+    window->Activate();
+    if (running) return 0;   // the window's loop already runs further down the stack
+    running = 1;
 
-    double a = settings.simSpeed < 0 ? 1.0 : settings.simSpeed;
+    double a = app_.settings.simSpeed < 0 ? 1.0 : app_.settings.simSpeed;
     // Each pass serves one board; when another board becomes current the
     // window starts over for it.
     for (;;) {
-        const TBoardEnginePtr served = board;
-        a = settings.simSpeed < 0 ? 1.0 : settings.simSpeed;
-        if (int pos = speedSliderPosition(a); pos >= 0 && speedSlider) speedSlider->SetSliderValue(pos);
-        if (speedLabel) speedLabel->SetText(speedLabelText(a));
-        if (speedCheck) speedCheck->SetButtonState(settings.infTimer != 0);
+        const TBoardEnginePtr served = app_.board;
+        a = app_.settings.simSpeed < 0 ? 1.0 : app_.settings.simSpeed;
+        if (int pos = sliderPosition(a); pos >= 0 && slider) slider->SetSliderValue(pos);
+        if (label) label->SetText(labelText(a));
+        if (check) check->SetButtonState(app_.settings.infTimer != 0);
 
         bool startOver = false;
-        while (valid && board && !tabBoards.empty()) {
-            if (board != served) {
+        while (app_.valid && app_.board && !app_.tabBoards.empty()) {
+            if (app_.board != served) {
                 startOver = true;
                 break;
             }
             TEventPtr event = WaitEvent();
             if (!event) break;
             const TGuiObjectPtr& source = event->source;
-            if (speedSlider && source == speedSlider && event->id == EVENT_GADGETACTION) {
+            if (slider && source == slider && event->id == EVENT_GADGETACTION) {
                 // The event carries the slider's position, the check box's state.
                 a = std::ldexp(1.0, std::clamp(event->data, 0, 10) - 5);
-                board->setSimulationSpeed(a);
-                settings.simSpeed = a;
-                if (speedLabel) speedLabel->SetText(speedLabelText(a));
-            } else if (speedCheck && source == speedCheck && event->id == EVENT_GADGETACTION) {
-                settings.infTimer = event->data ? 1 : 0;
-                TSettings::StoreFlag(settings.iniKeyInfTimer, settings.infTimer);
-                board->setSimulationInfTimer(settings.infTimer);
-            } else if (source == speedWindow) {
+                app_.board->setSimulationSpeed(a);
+                app_.settings.simSpeed = a;
+                if (label) label->SetText(labelText(a));
+            } else if (check && source == check && event->id == EVENT_GADGETACTION) {
+                app_.settings.infTimer = event->data ? 1 : 0;
+                TSettings::StoreFlag(app_.settings.iniKeyInfTimer, app_.settings.infTimer);
+                app_.board->setSimulationInfTimer(app_.settings.infTimer);
+            } else if (source == window) {
                 if (event->id == EVENT_WINDOWCLOSE) break;
-            } else if (source != speedLabel && source != speedSlider && source != speedCheck) {
-                OnEvent(event);   // timer ticks keep the boards running
+            } else if (source != label && source != slider && source != check) {
+                app_.OnEvent(event);   // timer ticks keep the boards running
             }
         }
         if (!startOver) break;
     }
 
     DebugLog("Changed simulationspeed to " + speedText(a));
-    if (settings.iniKeySimSpeed) settings.iniKeySimSpeed->SetValue(speedText(a));
-    settings.simSpeed = a;
-    if (speedWindow && !speedWindow->Freed()) speedWindow->Hide();
-    speedRunning = 0;
+    if (app_.settings.iniKeySimSpeed) app_.settings.iniKeySimSpeed->SetValue(speedText(a));
+    app_.settings.simSpeed = a;
+    if (window && !window->Freed()) window->Hide();
+    running = 0;
     return 0;
 }

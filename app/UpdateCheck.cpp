@@ -1,7 +1,8 @@
 // The update check: the build number, the question to the update server, the
 // update question and the hand-over to the updater program.
+#include "app/UpdateCheck.h"
+
 #include "app/App.h"
-#include "app/UpdateHooks.h"
 
 #include "platform/BuildNumber.h"
 #include "platform/Clock.h"
@@ -14,15 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-std::function<bool(const std::string&, const std::string&)> TApp::handOverToUpdater =
+std::function<bool(const std::string&, const std::string&)> TUpdateCheck::handOverToUpdater =
     [](const std::string& program, const std::string& dir) { return StartProgram(program, dir); };
 
-std::function<void()> TApp::endForUpdater = [] {
+std::function<void()> TUpdateCheck::endForUpdater = [] {
     std::fflush(nullptr);
     std::_Exit(0);
 };
 
-int TApp::getBuildNumber()
+int TUpdateCheck::getBuildNumber()
 {
     static int cache = -1;
     if (cache != -1) return cache;
@@ -31,7 +32,7 @@ int TApp::getBuildNumber()
     return cache;
 }
 
-std::string TApp::VersionText(int build)
+std::string TUpdateCheck::VersionText(int build)
 {
     if (build < 0) return "unknown build";   // the build number could not be read
     const std::string digits = std::to_string(build);
@@ -39,11 +40,11 @@ std::string TApp::VersionText(int build)
     return digits.substr(0, digits.size() - 3) + "." + digits.substr(digits.size() - 3);
 }
 
-std::string TApp::getVersionNumber() { return VersionText(getBuildNumber()); }
+std::string TUpdateCheck::getVersionNumber() { return VersionText(getBuildNumber()); }
 
-int TApp::checkForNewVersion()
+int TUpdateCheck::checkForNewVersion()
 {
-    const TProxyPtr proxy = settings.getCurrentProxy();
+    const TProxyPtr proxy = app_.settings.getCurrentProxy();
     const int n = GetOnlineVersion(updateOSCode, proxy.get(), OnlineVersionAddress());
     const int own = getBuildNumber();
     lastOnlineBuild = n;
@@ -53,22 +54,22 @@ int TApp::checkForNewVersion()
     return lastUpdateCheck = 1;
 }
 
-int TApp::askForNewVersion(int check)
+int TUpdateCheck::askForNewVersion(int check)
 {
     if (check && checkForNewVersion() != 1) return 0;
-    if (board) board->muteDevices();
+    if (app_.board) app_.board->muteDevices();
     if (Confirm("{{up_newVAvail}}") != 1) return 0;
-    if (askToSaveEveryTab() == -1) return 0;
+    if (app_.askToSaveEveryTab() == -1) return 0;
     return onUpdate();
 }
 
-int TApp::onUpdate()
+int TUpdateCheck::onUpdate()
 {
     DebugLog("Try to update");
-    if (settings.iniSettings) {
+    if (app_.settings.iniSettings) {
         // Before the main window was shown there is no placement to sample.
-        if (Window && !Window->Hidden()) settings._saveWindowData();
-        settings.Save();
+        if (app_.Window && !app_.Window->Hidden()) app_.settings._saveWindowData();
+        app_.settings.Save();
     }
     const std::string dir = ProgramDir();
     if (!handOverToUpdater(dir + "/update", dir)) {
@@ -76,22 +77,22 @@ int TApp::onUpdate()
         return -1;
     }
     TBoardEngine::collectChangeGarbage();
-    releaseHistoryFolder();
+    app_.releaseHistoryFolder();
     DebugLog("Goodbye");
     endForUpdater();
     return 0;
 }
 
-void TApp::reportFailedUpdate()
+void TUpdateCheck::reportFailedUpdate()
 {
     if (updateFailure.empty()) return;
     DebugLog("The update did not happen: " + updateFailure);
     ::Notify(ReplacePlaceholder(LocalizeString("{{up_failed}}"), "why", updateFailure), true);
 }
 
-int TApp::menUpdate()
+int TUpdateCheck::menUpdate()
 {
-    if (board) board->muteDevices();
+    if (app_.board) app_.board->muteDevices();
     switch (checkForNewVersion()) {
     case -1:
         DebugLog("Checking for new version failed!");
@@ -109,16 +110,9 @@ int TApp::menUpdate()
     return 0;
 }
 
-void TApp::installUpdateHooks()
+void TUpdateCheck::logAvailableBuilds()
 {
-    UpdateHooks().logAvailableBuilds = [](TApp& a) { a.logAvailableBuilds(); };
-    UpdateHooks().updateResultText = [](const TApp& a) { return a.updateResultText(); };
-    UpdateHooks().versionText = [] { return TApp::getVersionNumber(); };
-}
-
-int TApp::logAvailableBuilds()
-{
-    const TProxyPtr proxy = settings.getCurrentProxy();
+    const TProxyPtr proxy = app_.settings.getCurrentProxy();
     const std::string url = OnlineVersionAddress();
     const int own = getBuildNumber();
     DebugLog("There are available..");
@@ -135,10 +129,9 @@ int TApp::logAvailableBuilds()
         DebugLog("  ..build " + std::to_string(code) + " for " + s.name);
     }
     DebugLog("  (own build: " + std::to_string(own) + ")");
-    return 0;
 }
 
-std::string TApp::updateResultText() const
+std::string TUpdateCheck::updateResultText() const
 {
     switch (lastUpdateCheck) {
     case -1: return "The update server could not be reached";

@@ -15,7 +15,10 @@ public:
     {
         if (object && !find(object)) objects_.push_back(object);
     }
-    void remove(const T* object) { objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end()); }
+    void remove(const T* object)
+    {
+        objects_.erase(std::remove(objects_.begin(), objects_.end(), object), objects_.end());
+    }
     // The live object at the context's address, or null.
     T* find(const void* context) const
     {

@@ -18,6 +18,7 @@
 #include "tools/CreationInfoDialog.h"
 #include "tools/RequestFactory.h"
 #include "tools/ICTool.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -27,33 +28,6 @@
 #include <functional>
 
 namespace {
-
-class ColorDialogs : public TSystemDialogs {
-public:
-    struct TAnswer {
-        bool ok;
-        int r, g, b;
-    };
-    std::deque<TAnswer> answers;
-    std::vector<std::array<int, 3>> offered;   // the start colour of each request
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int& r, int& g, int& b) override
-    {
-        offered.push_back({r, g, b});
-        if (answers.empty()) return false;
-        TAnswer a = answers.front();
-        answers.pop_front();
-        if (!a.ok) return false;
-        r = a.r;
-        g = a.g;
-        b = a.b;
-        return true;
-    }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return 0; }
-    void Notify(const std::string&, bool) override {}
-};
 
 // One placement panel with a fixed answer that records its preset.
 class TAnswerPanel : public TRequestFactory {
@@ -115,7 +89,7 @@ protected:
         dir_ = ScratchDir();
         oldBase_ = TBoardEngine::historyBase;
         TBoardEngine::historyBase = dir_ + "/";
-        dialogs_ = std::make_shared<ColorDialogs>();
+        dialogs_ = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         FlushEvents();
@@ -128,7 +102,7 @@ protected:
     }
     void TearDown() override
     {
-        if (app_->speedWindow) app_->speedWindow->Free();
+        if (app_->speedWindow.window) app_->speedWindow.window->Free();
         app_->Destroy();
         FlushEvents();
         SetSystemDialogs(nullptr);
@@ -168,7 +142,7 @@ protected:
     }
 
     std::string dir_, oldBase_;
-    std::shared_ptr<ColorDialogs> dialogs_;
+    std::shared_ptr<TFakeDialogs> dialogs_;
     TLog log_;
     TApp* app_ = nullptr;
 };
@@ -177,15 +151,15 @@ protected:
 
 TEST_F(AppModesTest, SelectModeStartsTheToolOnEveryTab)
 {
-    app_->selectMode(2);   // no board: nothing happens
-    EXPECT_EQ(app_->curMode, 0);
-    EXPECT_FALSE(app_->menuModes[2]->Checked());
+    app_->selectMode(toolWire);   // no board: nothing happens
+    EXPECT_EQ(app_->curMode, toolDefault);
+    EXPECT_FALSE(app_->menuModes[toolWire]->Checked());
 
     std::vector<TBoardEnginePtr> boards{addBoard(), addBoard(), addBoard()};
     const int expected[9] = {TBoardEngine::modeDefault, -1, TBoardEngine::modeWire, TBoardEngine::modeDiode,
                              TBoardEngine::modeMove, TBoardEngine::modeCaption, TBoardEngine::modeInvert,
                              TBoardEngine::modeRemove, TBoardEngine::modeDefault};
-    for (int tool : {2, 3, 4, 5, 6, 7, 8, 0}) {
+    for (int tool : {toolWire, toolDiode, toolMove, toolCaption, toolInvert, toolRemove, toolIC, toolDefault}) {
         SCOPED_TRACE(tool);
         app_->selectMode(tool);
         EXPECT_EQ(app_->curMode, tool);
@@ -193,14 +167,14 @@ TEST_F(AppModesTest, SelectModeStartsTheToolOnEveryTab)
         for (int i = 0; i < 9; ++i) EXPECT_EQ(app_->menuModes[size_t(i)]->Checked(), i == tool) << i;
     }
     // The device tool without a type leaves the boards as they are but shows the tool.
-    app_->selectMode(2);
-    app_->selectMode(1);
-    EXPECT_EQ(app_->curMode, 1);
-    EXPECT_TRUE(app_->menuModes[1]->Checked());
-    EXPECT_FALSE(app_->menuModes[2]->Checked());
+    app_->selectMode(toolWire);
+    app_->selectMode(toolDevice);
+    EXPECT_EQ(app_->curMode, toolDevice);
+    EXPECT_TRUE(app_->menuModes[toolDevice]->Checked());
+    EXPECT_FALSE(app_->menuModes[toolWire]->Checked());
     for (const auto& b : boards) EXPECT_EQ(b->currentMode, TBoardEngine::modeWire);
     auto draft = std::make_shared<TTestDraft>("and", 3, 3, 1);
-    app_->selectMode(1, draft, "info");
+    app_->selectMode(toolDevice, draft, "info");
     for (const auto& b : boards) {
         EXPECT_EQ(b->currentMode, TBoardEngine::modeDevice);
         EXPECT_EQ(b->buildDevice->creationInfo, "info");
@@ -210,12 +184,12 @@ TEST_F(AppModesTest, SelectModeStartsTheToolOnEveryTab)
 TEST_F(AppModesTest, OnlyTheDeviceToolKeepsTheChooserOpen)
 {
     addBoard();
-    app_->selectMode(2);   // no chooser: nothing to close
+    app_->selectMode(toolWire);   // no chooser: nothing to close
     app_->draftTool = std::make_shared<TDraftTool>();
     app_->draftTool->open = 1;
-    app_->selectMode(1);
+    app_->selectMode(toolDevice);
     EXPECT_EQ(app_->draftTool->Active(), 1);
-    app_->selectMode(7);
+    app_->selectMode(toolRemove);
     EXPECT_EQ(app_->draftTool->Active(), 0);
 }
 
@@ -223,12 +197,15 @@ TEST_F(AppModesTest, MenuTagsSelectTheirTools)
 {
     auto b = addBoard();
     app_->icTool = TICTool::Create(nullptr, app_);
-    const std::pair<int, int> tags[] = {{18, 2}, {24, 3}, {19, 4}, {20, 5}, {21, 6}, {22, 7}, {23, 8}, {16, 0}};
+    const std::pair<int, int> tags[] = {{tagToolWire, toolWire},     {tagToolDiode, toolDiode},
+                                        {tagToolMove, toolMove},     {tagToolCaption, toolCaption},
+                                        {tagToolInvert, toolInvert}, {tagToolRemove, toolRemove},
+                                        {tagToolIC, toolIC},         {tagToolDefault, toolDefault}};
     for (auto [tag, tool] : tags) {
         app_->performMenuAction(tag, nullptr);
         EXPECT_EQ(app_->curMode, tool) << tag;
-        // Tag 23 opens the IC tool; any other tool closes it.
-        EXPECT_EQ(app_->icTool->inAction(), tag == 23 ? 1 : 0) << tag;
+        // tagToolIC opens the IC tool; any other tool closes it.
+        EXPECT_EQ(app_->icTool->inAction(), tag == tagToolIC ? 1 : 0) << tag;
     }
 }
 
@@ -347,9 +324,9 @@ TEST_F(AppModesTest, AlphaWithoutToggleOnlyMirrorsTheSetting)
 
 TEST_F(AppModesTest, SkinItemsAndSetting)
 {
-    auto item = CreateMenu("x", 521, nullptr);
+    auto item = CreateMenu("x", tagSkin, nullptr);
     item->context = TTextObject::Create("2");
-    app_->performMenuAction(521, item);
+    app_->performMenuAction(tagSkin, item);
     EXPECT_EQ(app_->settings.currentSkin, 2);
     EXPECT_EQ(app_->settings.iniKeySkin->getValue(), "2");
     for (int n = 0; n < 3; ++n) {
@@ -358,7 +335,7 @@ TEST_F(AppModesTest, SkinItemsAndSetting)
     }
     for (const char* bad : {"x", "7", "-1"}) {
         item->context = TTextObject::Create(bad);
-        app_->performMenuAction(521, item);
+        app_->performMenuAction(tagSkin, item);
         EXPECT_EQ(app_->settings.currentSkin, 2) << bad;
     }
 }
@@ -371,7 +348,7 @@ TEST_F(AppModesTest, PauseIsMirroredAndFollowsTheCurrentTab)
     EXPECT_FALSE(app_->menuStep->Enabled());
     auto a = addBoard();
     auto b = addBoard();
-    app_->performMenuAction(517, nullptr);
+    app_->performMenuAction(tagPause, nullptr);
     EXPECT_EQ(b->paused, 1);
     EXPECT_TRUE(app_->menuPause->Checked());
     EXPECT_TRUE(app_->menuStep->Enabled());
@@ -384,9 +361,9 @@ TEST_F(AppModesTest, PauseIsMirroredAndFollowsTheCurrentTab)
     app_->setNewBoard(1, 0, 1);
     EXPECT_TRUE(app_->menuPause->Checked());
     EXPECT_TRUE(app_->menuStep->Enabled());
-    app_->performMenuAction(518, nullptr);
+    app_->performMenuAction(tagStep, nullptr);
     EXPECT_TRUE(logHas("Done one step"));
-    app_->performMenuAction(517, nullptr);
+    app_->performMenuAction(tagPause, nullptr);
     EXPECT_EQ(b->paused, 0);
     EXPECT_FALSE(app_->menuStep->Enabled());
     EXPECT_TRUE(logHas("Deactivated pause"));
@@ -399,10 +376,10 @@ TEST_F(AppModesTest, MakingATabCurrentAppliesSpeedAndDefaultTool)
     auto a = addBoard();
     EXPECT_DOUBLE_EQ(a->getSimulationSpeed(), 0.25);
     EXPECT_EQ(a->simulationInfTimer, 0);
-    app_->selectMode(2);
-    app_->curMode = 2;
+    app_->selectMode(toolWire);
+    app_->curMode = toolWire;
     app_->addNewBoard(nullptr, 1);   // select-default: every tab back to the default tool
-    EXPECT_EQ(app_->curMode, 0);
+    EXPECT_EQ(app_->curMode, toolDefault);
     EXPECT_EQ(a->currentMode, TBoardEngine::modeDefault);
 }
 
@@ -427,43 +404,43 @@ TEST_F(AppModesTest, SpeedSliderAndLabel)
         {0.3, -1, "0{{ssw_point}}3{{ssw_multiple}}"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TApp::speedSliderPosition(c.speed), c.position) << c.speed;
-        EXPECT_EQ(TApp::speedLabelText(c.speed), c.label) << c.speed;
+        EXPECT_EQ(TSpeedWindow::sliderPosition(c.speed), c.position) << c.speed;
+        EXPECT_EQ(TSpeedWindow::labelText(c.speed), c.label) << c.speed;
     }
     // Every slider position comes back to itself.
-    for (int pos = 0; pos <= 10; ++pos) EXPECT_EQ(TApp::speedSliderPosition(std::ldexp(1.0, pos - 5)), pos);
+    for (int pos = 0; pos <= 10; ++pos) EXPECT_EQ(TSpeedWindow::sliderPosition(std::ldexp(1.0, pos - 5)), pos);
 }
 
 TEST_F(AppModesTest, SpeedWindowLoop)
 {
     auto b = addBoard();
     app_->settings.simSpeed = 3;   // not a slider place: label of its own, slider stays
-    app_->createSpeedWindow();
-    ASSERT_TRUE(app_->speedWindow);
-    app_->speedSlider->SetSliderValue(2);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow);
+    app_->speedWindow.create();
+    ASSERT_TRUE(app_->speedWindow.window);
+    app_->speedWindow.slider->SetSliderValue(2);
+    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
     app_->changeSimulationSpeed();
-    EXPECT_EQ(app_->speedSlider->SliderValue(), 2);
-    EXPECT_EQ(app_->speedLabel->Text(), "3{{ssw_multiple}}");
+    EXPECT_EQ(app_->speedWindow.slider->SliderValue(), 2);
+    EXPECT_EQ(app_->speedWindow.label->Text(), "3{{ssw_multiple}}");
     EXPECT_TRUE(logHas("Changed simulationspeed to 3"));
-    EXPECT_TRUE(app_->speedWindow->Hidden());
-    EXPECT_EQ(app_->speedRunning, 0);
+    EXPECT_TRUE(app_->speedWindow.window->Hidden());
+    EXPECT_EQ(app_->speedWindow.running, 0);
 
     // Slider to 7 (speed 4), check box off, a foreign menu action reaches the
     // dispatcher, a second speed command only raises the window, then close.
     const int logoBefore = app_->settings.bLogoOn;
-    app_->speedSlider->SetSliderValue(7);
-    EmitEvent(EVENT_GADGETACTION, app_->speedSlider, 7);
-    app_->speedCheck->SetButtonState(false);
-    EmitEvent(EVENT_GADGETACTION, app_->speedCheck, 0);
-    EmitEvent(EVENT_MENUACTION, nullptr, 519);
-    EmitEvent(EVENT_MENUACTION, nullptr, 515);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow);
+    app_->speedWindow.slider->SetSliderValue(7);
+    EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 7);
+    app_->speedWindow.check->SetButtonState(false);
+    EmitEvent(EVENT_GADGETACTION, app_->speedWindow.check, 0);
+    EmitEvent(EVENT_MENUACTION, nullptr, tagShowLogo);
+    EmitEvent(EVENT_MENUACTION, nullptr, tagSimulationSpeed);
+    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
     app_->changeSimulationSpeed();
     EXPECT_DOUBLE_EQ(b->getSimulationSpeed(), 4.0);
     EXPECT_DOUBLE_EQ(app_->settings.simSpeed, 4.0);
     EXPECT_EQ(app_->settings.iniKeySimSpeed->getValue(), "4");
-    EXPECT_EQ(app_->speedLabel->Text(), "4{{ssw_multiple}}");
+    EXPECT_EQ(app_->speedWindow.label->Text(), "4{{ssw_multiple}}");
     EXPECT_EQ(app_->settings.infTimer, 0);
     EXPECT_EQ(b->simulationInfTimer, 0);
     EXPECT_EQ(app_->settings.iniKeyInfTimer->getValue(), "false");
@@ -476,28 +453,28 @@ TEST_F(AppModesTest, SpeedWindowStartsOverForANewCurrentBoard)
 {
     auto a = addBoard();
     auto b = addBoard();
-    app_->createSpeedWindow();
+    app_->speedWindow.create();
     // Close the current tab (b, unchanged) from inside the loop: a becomes current.
-    EmitEvent(EVENT_MENUACTION, nullptr, 4);
-    app_->speedSlider->SetSliderValue(3);
-    EmitEvent(EVENT_GADGETACTION, app_->speedSlider, 3);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow);
+    EmitEvent(EVENT_MENUACTION, nullptr, tagCloseTab);
+    app_->speedWindow.slider->SetSliderValue(3);
+    EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 3);
+    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
     app_->changeSimulationSpeed();
     EXPECT_EQ(app_->board, a);
     EXPECT_DOUBLE_EQ(a->getSimulationSpeed(), 0.25);
     EXPECT_EQ(logCount("Changed simulationspeed to"), 1);
-    EXPECT_EQ(app_->speedRunning, 0);
+    EXPECT_EQ(app_->speedWindow.running, 0);
 }
 
 TEST_F(AppModesTest, SpeedWindowEndsWhenTheLastTabCloses)
 {
     addBoard();
-    app_->createSpeedWindow();
-    EmitEvent(EVENT_MENUACTION, nullptr, 4);
+    app_->speedWindow.create();
+    EmitEvent(EVENT_MENUACTION, nullptr, tagCloseTab);
     app_->changeSimulationSpeed();   // returns without a close event
     EXPECT_TRUE(app_->tabBoards.empty());
-    EXPECT_EQ(app_->speedRunning, 0);
-    EXPECT_TRUE(app_->speedWindow->Hidden());
+    EXPECT_EQ(app_->speedWindow.running, 0);
+    EXPECT_TRUE(app_->speedWindow.window->Hidden());
 }
 
 // ---- colours -----------------------------------------------------------------------------------
@@ -506,32 +483,32 @@ TEST_F(AppModesTest, ColourRequestersWithABoard)
 {
     auto b = addBoard();
     b->setBackgroundColor(1, 2, 3);
-    dialogs_->answers.push_back({false, 0, 0, 0});
-    app_->performMenuAction(35, nullptr);   // cancelled: nothing changes
+    dialogs_->colors.push_back({false, 0, 0, 0});
+    app_->performMenuAction(tagBackgroundColor, nullptr);   // cancelled: nothing changes
     EXPECT_EQ(b->backgroundR, 1);
     EXPECT_FALSE(logHas("Changed backgroundcolor"));
-    dialogs_->answers.push_back({true, 10, 20, 30});
-    app_->performMenuAction(35, nullptr);
+    dialogs_->colors.push_back({true, 10, 20, 30});
+    app_->performMenuAction(tagBackgroundColor, nullptr);
     EXPECT_EQ(dialogs_->offered.back(), (std::array<int, 3>{1, 2, 3}));
     EXPECT_EQ(b->backgroundB, 30);
     EXPECT_EQ(app_->settings.iniKeyBGColor->getValue(), "10,20,30");
     EXPECT_TRUE(logHas("Changed backgroundcolor to 10, 20, 30"));
 
-    dialogs_->answers.push_back({true, 300, -5, 7});   // kept within 0..255
-    app_->performMenuAction(36, nullptr);
+    dialogs_->colors.push_back({true, 300, -5, 7});   // kept within 0..255
+    app_->performMenuAction(tagNetColor, nullptr);
     EXPECT_EQ(b->netR, 255);
     EXPECT_EQ(b->netG, 0);
     EXPECT_EQ(app_->settings.iniKeyNetColor->getValue(), "255,0,7");
     EXPECT_TRUE(logHas("Changed net-color to 255, 0, 7"));
 
-    dialogs_->answers.push_back({true, 4, 5, 6});
-    app_->performMenuAction(529, nullptr);
+    dialogs_->colors.push_back({true, 4, 5, 6});
+    app_->performMenuAction(tagEnergyColor, nullptr);
     EXPECT_EQ(b->energyG, 5);
     EXPECT_EQ(app_->settings.iniKeyEnergyColor->getValue(), "4,5,6");
     EXPECT_TRUE(logHas("Changed energy color to 4, 5, 6"));
 
-    dialogs_->answers.push_back({true, 7, 8, 9});
-    app_->performMenuAction(530, nullptr);
+    dialogs_->colors.push_back({true, 7, 8, 9});
+    app_->performMenuAction(tagUIColor, nullptr);
     EXPECT_EQ(app_->settings.uiColB, 9);
     EXPECT_EQ(app_->settings.iniKeyUIColor->getValue(), "7,8,9");
     EXPECT_TRUE(logHas("Changed ui color to 7, 8, 9"));
@@ -544,7 +521,7 @@ TEST_F(AppModesTest, ColourRequestersWithoutABoardStartFromTheSetting)
         bool usesStored;
     };
     const Case cases[] = {{"", false}, {"abc", false}, {"10,20", false}, {"1,2,300", false}, {"4,5,6", true}};
-    const int tags[] = {35, 36, 529};
+    const int tags[] = {tagBackgroundColor, tagNetColor, tagEnergyColor};
     const std::array<int, 3> defaults[] = {
         {TBoardEngine::defaultBgColR, TBoardEngine::defaultBgColG, TBoardEngine::defaultBgColB},
         {TBoardEngine::defaultNetColR, TBoardEngine::defaultNetColG, TBoardEngine::defaultNetColB},
@@ -555,12 +532,12 @@ TEST_F(AppModesTest, ColourRequestersWithoutABoardStartFromTheSetting)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(tags[k]) + " '" + c.stored + "'");
             keys[k]->SetValue(c.stored);
-            dialogs_->answers.push_back({false, 0, 0, 0});
+            dialogs_->colors.push_back({false, 0, 0, 0});
             app_->performMenuAction(tags[k], nullptr);
             EXPECT_EQ(dialogs_->offered.back(), c.usesStored ? (std::array<int, 3>{4, 5, 6}) : defaults[k]);
             EXPECT_EQ(keys[k]->getValue(), c.stored);
         }
-        dialogs_->answers.push_back({true, 9, 9, 9});
+        dialogs_->colors.push_back({true, 9, 9, 9});
         app_->performMenuAction(tags[k], nullptr);
         EXPECT_EQ(keys[k]->getValue(), "9,9,9");
     }
@@ -572,7 +549,7 @@ TEST_F(AppModesTest, ResetColoursWithoutABoardLeavesNoTrace)
     app_->settings.iniKeyUIColor->SetValue("1,1,1");
     app_->settings.uiColR = 1;
     const int nextId = BoardTempIdCounter;
-    app_->performMenuAction(514, nullptr);
+    app_->performMenuAction(tagResetColors, nullptr);
     EXPECT_EQ(BoardTempIdCounter, nextId);
     EXPECT_FALSE(FileExists(TBoardEngine::getHistoryDir()) || FileType(TBoardEngine::getHistoryDir()) != 0);
     const auto num = [](int r, int g, int b) {
@@ -618,7 +595,7 @@ TEST_F(AppModesTest, StepMenusListNewestFirst)
                                                      "1. " + hist("build device")}));
     std::vector<std::string> steps;
     for (const auto& c : undo->Children()) {
-        EXPECT_EQ(c->tag, 99);
+        EXPECT_EQ(c->tag, tagUndoSteps);
         steps.push_back(ObjectText(c->extra));
     }
     EXPECT_EQ(steps, (std::vector<std::string>{"1", "2", "3"}));
@@ -627,15 +604,15 @@ TEST_F(AppModesTest, StepMenusListNewestFirst)
     EXPECT_EQ(texts(redo), (std::vector<std::string>{"4. " + hist("add caption"), "5. " + hist("remove device")}));
     steps.clear();
     for (const auto& c : redo->Children()) {
-        EXPECT_EQ(c->tag, 100);
+        EXPECT_EQ(c->tag, tagRedoSteps);
         steps.push_back(ObjectText(c->extra));
     }
     EXPECT_EQ(steps, (std::vector<std::string>{"1", "2"}));
 
     // Choosing an entry takes that many steps.
-    app_->performMenuAction(99, undo->Children()[1]);
+    app_->performMenuAction(tagUndoSteps, undo->Children()[1]);
     EXPECT_EQ(b->undos, 2);
-    app_->performMenuAction(100, redo->Children()[1]);
+    app_->performMenuAction(tagRedoSteps, redo->Children()[1]);
     EXPECT_EQ(b->redos, 2);
 }
 
@@ -644,7 +621,7 @@ TEST_F(AppModesTest, StepMenusListNewestFirst)
 TEST_F(AppModesTest, ContextMenuWithoutADevice)
 {
     addBoard();
-    app_->selectMode(5);
+    app_->selectMode(toolCaption);
     TMenuItemPtr menu = app_->buildDeviceMenu(nullptr);
     auto items = menu->Children();
     ASSERT_EQ(items.size(), 3u);
@@ -654,13 +631,14 @@ TEST_F(AppModesTest, ContextMenuWithoutADevice)
         tags.push_back(t->IsSeparator() ? -1 : t->tag);
         if (t->Checked()) checked.push_back(t->tag);
     }
-    EXPECT_EQ(tags, (std::vector<int>{16, -1, 17, 18, 19, 20, 21, 22, -1, 23}));
-    EXPECT_EQ(checked, (std::vector<int>{20}));
+    EXPECT_EQ(tags, (std::vector<int>{tagToolDefault, -1, tagToolDevice, tagToolWire, tagToolMove, tagToolCaption,
+                                      tagToolInvert, tagToolRemove, -1, tagToolIC}));
+    EXPECT_EQ(checked, (std::vector<int>{tagToolCaption}));
     EXPECT_TRUE(items[1]->IsSeparator());
     EXPECT_EQ(items[2]->Text(), "{{wmt_nodevice}}");
     EXPECT_FALSE(items[2]->Enabled());
     // The diode tool has no item: nothing is checked.
-    app_->selectMode(3);
+    app_->selectMode(toolDiode);
     menu = app_->buildDeviceMenu(nullptr);
     for (const auto& t : menu->Children()[0]->Children()) EXPECT_FALSE(t->Checked());
     // Showing it (here without a window to show it on) drops the held buttons.
@@ -692,8 +670,8 @@ TEST_F(AppModesTest, ContextMenuDescribesTheDevice)
     for (const auto& l : info->Children()) EXPECT_FALSE(l->Enabled());
     EXPECT_FALSE(child(menu, "{{wmt_nosetting}}")->Enabled());
     EXPECT_FALSE(child(menu, "{{wmt_tddev}}")->Enabled());
-    EXPECT_EQ(child(menu, "{{wmt_remdevice}}")->tag, 82);
-    EXPECT_EQ(child(menu, "{{wmt_usedevice}}")->tag, 81);
+    EXPECT_EQ(child(menu, "{{wmt_remdevice}}")->tag, tagRemoveDevice);
+    EXPECT_EQ(child(menu, "{{wmt_usedevice}}")->tag, tagUseDevice);
     EXPECT_EQ(child(menu, "{{wmt_openic}}"), nullptr);
 }
 
@@ -759,14 +737,14 @@ TEST_F(AppModesTest, VariantsAndReplacingTheType)
     EXPECT_FALSE(otherItem->Checked());
     EXPECT_TRUE(otherItem->Enabled());
     EXPECT_EQ(other->context.lock(), d);
-    EXPECT_EQ(otherItem->tag, 80);
+    EXPECT_EQ(otherItem->tag, tagDeviceVariant);
 
-    app_->performMenuAction(80, otherItem);
+    app_->performMenuAction(tagDeviceVariant, otherItem);
     EXPECT_EQ(d->draft, other);
     EXPECT_EQ(d->creationInfo, "old");
     EXPECT_EQ(b->arrDoneChangesCap.back(), "replace device draft");
     // Undo brings the old type back.
-    app_->performMenuAction(64, nullptr);
+    app_->performMenuAction(tagUndo, nullptr);
     ASSERT_EQ(b->deviceList.size(), 1u);
     EXPECT_EQ(b->deviceList[0]->draft->getID(), "$testown");
     draftRegistry.erase(own->getID());
@@ -795,7 +773,7 @@ TEST_F(AppModesTest, VariantsWithCreationInfoGoThroughTheDialog)
     EXPECT_EQ(own->context.lock(), d);
 
     // Without the chooser that owns the dialog nothing happens.
-    app_->performMenuAction(80, variantItem(1));
+    app_->performMenuAction(tagDeviceVariant, variantItem(1));
     EXPECT_EQ(d->draft, own);
 
     app_->draftTool = std::make_shared<TDraftTool>();
@@ -806,7 +784,7 @@ TEST_F(AppModesTest, VariantsWithCreationInfoGoThroughTheDialog)
     };
     // Cancelled: the old type and information stay, no undo step.
     const size_t steps = b->arrDoneChangesCap.size();
-    app_->performMenuAction(80, variantItem(1));
+    app_->performMenuAction(tagDeviceVariant, variantItem(1));
     EXPECT_EQ(other->panel->preset, "last");   // another type offers its last answer
     EXPECT_EQ(d->draft, own);
     EXPECT_EQ(d->creationInfo, "mine;");
@@ -815,7 +793,7 @@ TEST_F(AppModesTest, VariantsWithCreationInfoGoThroughTheDialog)
     // Used: the new type with the dialog's answer, remembered by the type.
     useIt = true;
     other->panel->answer = "chosen";
-    app_->performMenuAction(80, variantItem(1));
+    app_->performMenuAction(tagDeviceVariant, variantItem(1));
     EXPECT_EQ(d->draft, other);
     EXPECT_EQ(d->creationInfo, "chosen;");
     EXPECT_EQ(other->lastCreationInfo, "chosen;");
@@ -823,7 +801,7 @@ TEST_F(AppModesTest, VariantsWithCreationInfoGoThroughTheDialog)
 
     // The device's own type offers the device's information.
     other->panel->answer = "again";
-    app_->performMenuAction(80, variantItem(1));
+    app_->performMenuAction(tagDeviceVariant, variantItem(1));
     EXPECT_EQ(other->panel->preset, "chosen");
     EXPECT_EQ(d->creationInfo, "again;");
     onCreationInfoDialog = nullptr;
@@ -837,15 +815,15 @@ TEST_F(AppModesTest, DeviceActionsOfTheContextMenu)
     auto d = place(b, draft, 3, 3);
     d->creationInfo = "abc";
     TMenuItemPtr menu = app_->buildDeviceMenu(d);
-    app_->performMenuAction(81, child(menu, "{{wmt_usedevice}}"));
-    EXPECT_EQ(app_->curMode, 1);
+    app_->performMenuAction(tagUseDevice, child(menu, "{{wmt_usedevice}}"));
+    EXPECT_EQ(app_->curMode, toolDevice);
     EXPECT_EQ(b->currentMode, TBoardEngine::modeDevice);
     EXPECT_EQ(b->buildDevice->creationInfo, "abc");
-    app_->performMenuAction(82, child(menu, "{{wmt_remdevice}}"));
+    app_->performMenuAction(tagRemoveDevice, child(menu, "{{wmt_remdevice}}"));
     EXPECT_TRUE(b->deviceList.empty());
     EXPECT_EQ(b->arrDoneChangesCap.back(), "remove device");
     // A stale item (the device is gone) does nothing.
-    app_->performMenuAction(82, child(menu, "{{wmt_remdevice}}"));
+    app_->performMenuAction(tagRemoveDevice, child(menu, "{{wmt_remdevice}}"));
     EXPECT_TRUE(logHas("Menu action 82 ignored"));
 }
 
@@ -861,15 +839,15 @@ TEST_F(AppModesTest, OpeningTheBoardOfAnIC)
     TMenuItemPtr open = child(app_->buildDeviceMenu(d), "{{wmt_openic}}");
     ASSERT_TRUE(open);
     EXPECT_FALSE(open->Enabled());   // the description carries no board
-    app_->performMenuAction(130, open);
+    app_->performMenuAction(tagOpenIC, open);
     EXPECT_EQ(app_->tabCount(), 1);
 
     desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
     desc->circuitData->setBackgroundColor(1, 2, 3);
     open = child(app_->buildDeviceMenu(d), "{{wmt_openic}}");
     EXPECT_TRUE(open->Enabled());
-    EXPECT_EQ(open->tag, 130);
-    app_->performMenuAction(130, open);
+    EXPECT_EQ(open->tag, tagOpenIC);
+    app_->performMenuAction(tagOpenIC, open);
     ASSERT_EQ(app_->tabCount(), 2);
     EXPECT_NE(app_->board, b);
     EXPECT_NE(app_->board, desc->circuitData);   // a copy in a tab of its own

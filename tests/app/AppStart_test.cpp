@@ -16,6 +16,7 @@
 
 #include "tests/circuit/WirelessTestSupport.h"
 #include "tools/DraftTool.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -66,18 +67,6 @@ std::vector<int> tags(const TMenuItemPtr& menu)
     return out;
 }
 
-// Answers every question with "no" and counts them.
-class AnswerNo : public TSystemDialogs {
-public:
-    int questions = 0;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return ++questions, 0; }
-    int Proceed(const std::string&, bool) override { return ++questions, 0; }
-    void Notify(const std::string&, bool) override {}
-};
-
 } // namespace
 
 TEST_F(AppStart, FirstStartAsksLanguageAndTermsThenShowsTheWindow)
@@ -106,7 +95,8 @@ TEST_F(AppStart, FirstStartAsksLanguageAndTermsThenShowsTheWindow)
     EXPECT_EQ(app->FPS, 60);
     // Each tool hot key is bound once, to its tag.
     const int keys[9] = {27, 112, 113, 114, 115, 116, 117, 118, 119};
-    const int toolTags[9] = {16, 17, 18, 24, 19, 20, 21, 22, 23};
+    const int toolTags[9] = {tagToolDefault, tagToolDevice, tagToolWire,   tagToolDiode, tagToolMove,
+                             tagToolCaption, tagToolInvert, tagToolRemove, tagToolIC};
     for (int i = 0; i < 9; ++i) {
         auto e = HotKeyEvent(keys[i], 0);
         ASSERT_TRUE(e) << keys[i];
@@ -147,20 +137,44 @@ TEST_F(AppStart, MenuBarLayoutAndInitialStates)
                                                       "{{wm_simulation}}", "{{wm_behaviour}}", "{{wm_view}}",
                                                       "{{wm_network}}", "{{wm_info}}"}));
     ASSERT_EQ(menus.size(), 9u);
-    EXPECT_EQ(tags(menus[0]), (std::vector<int>{9, 132, 1, 0, 0, -1, 2, 3, -1, 7, 8, -1, 4, -1, 5}));
-    EXPECT_EQ(tags(menus[1]), (std::vector<int>{64, 65}));
-    EXPECT_EQ(tags(menus[2]), (std::vector<int>{16, -1, 17, 18, 24, 19, 20, 21, 22, -1, 23}));
-    EXPECT_EQ(tags(menus[3]), (std::vector<int>{128, 129}));
-    EXPECT_EQ(tags(menus[4]), (std::vector<int>{515, 517, 518}));
-    EXPECT_EQ(tags(menus[5]), (std::vector<int>{520, 528}));
-    EXPECT_EQ(tags(menus[6]),
-              (std::vector<int>{32, 33, 34, 0, 0, -1, 37, -1, 38, 39, 40, -1, 0, -1, 512, 516, 531, 532, -1, 519, 513}));
-    EXPECT_EQ(tags(menus[7]), (std::vector<int>{112, 113, -1, 114}));
-    EXPECT_EQ(tags(menus[8]), (std::vector<int>{53, 115, -1, 49, -1, 52, 54, -1, 55, 50}));
+    EXPECT_EQ(tags(menus[0]),
+              (std::vector<int>{tagNew, tagNewScript, tagOpen, tagNone, tagNone, -1, tagSave, tagSaveAs, -1,
+                                tagExportView, tagExportViewToClipboard, -1, tagCloseTab, -1, tagExit}));
+    EXPECT_EQ(tags(menus[1]), (std::vector<int>{tagUndo, tagRedo}));
+    EXPECT_EQ(tags(menus[2]),
+              (std::vector<int>{tagToolDefault, -1, tagToolDevice, tagToolWire, tagToolDiode, tagToolMove,
+                                tagToolCaption, tagToolInvert, tagToolRemove, -1, tagToolIC}));
+    EXPECT_EQ(tags(menus[3]), (std::vector<int>{tagImportICs, tagImportScripts}));
+    EXPECT_EQ(tags(menus[4]), (std::vector<int>{tagSimulationSpeed, tagPause, tagStep}));
+    EXPECT_EQ(tags(menus[5]), (std::vector<int>{tagRectWire, tagIntelliWire}));
+    EXPECT_EQ(tags(menus[6]), (std::vector<int>{tagShowNet,
+                                                tagShowNetDots,
+                                                tagShowScreenBorder,
+                                                tagNone,
+                                                tagNone,
+                                                -1,
+                                                tagJumpToDevices,
+                                                -1,
+                                                tagZoomIn,
+                                                tagZoomOut,
+                                                tagZoomDefault,
+                                                -1,
+                                                tagNone,
+                                                -1,
+                                                tagShowToolbar,
+                                                tagTabberAtTop,
+                                                tagShowToolHint,
+                                                tagShowToolHintBlinking,
+                                                -1,
+                                                tagShowLogo,
+                                                tagUseAlpha}));
+    EXPECT_EQ(tags(menus[7]), (std::vector<int>{tagCreateServer, tagConnectServer, -1, tagComSetup}));
+    EXPECT_EQ(tags(menus[8]), (std::vector<int>{tagHelp, tagConsole, -1, tagRights, -1, tagUpdate, tagEditProxy, -1,
+                                                tagHomepage, tagAuthor}));
     // The tool items are kept by tool number.
-    EXPECT_EQ(app->menuModes[2]->tag, 18);
-    EXPECT_EQ(app->menuModes[3]->tag, 24);
-    EXPECT_EQ(app->menuModes[8]->tag, 23);
+    EXPECT_EQ(app->menuModes[toolWire]->tag, tagToolWire);
+    EXPECT_EQ(app->menuModes[toolDiode]->tag, tagToolDiode);
+    EXPECT_EQ(app->menuModes[toolIC]->tag, tagToolIC);
     // Initial states.
     EXPECT_TRUE(app->menuShowNet->Checked());
     EXPECT_TRUE(app->menuShowNetDots->Checked());
@@ -175,7 +189,7 @@ TEST_F(AppStart, MenuBarLayoutAndInitialStates)
               ReplacePlaceholder(LocalizeString("{{wmb_impdevices}}"), "dat", "0"));
     ASSERT_FALSE(app->langMenus.empty());
     for (const auto& item : app->langMenus) {
-        EXPECT_EQ(item->tag, 41);
+        EXPECT_EQ(item->tag, tagLanguage);
         EXPECT_TRUE(std::dynamic_pointer_cast<TLanguage>(item->context));
     }
     // The toolbar's items: separators at 5, 8, 18 and 25, drop-downs on 0, 1, 6 and 7.
@@ -262,10 +276,10 @@ TEST_F(AppStart, ASecondCopyLeavesTheFirstCopysLogAndHistoryAlone)
     }
     // The first copy has ended (without cleaning up): the next start owns
     // debug.txt again and offers the ended copy's snapshots; "no" leaves them.
-    auto dialogs = std::make_shared<AnswerNo>();
+    auto dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
     SetSystemDialogs(dialogs);
     app = TApp::Create();
-    EXPECT_EQ(dialogs->questions, 1);
+    EXPECT_EQ(dialogs->questions.size(), 1u);
     EXPECT_EQ(log.debugFile, "debug.txt");
     EXPECT_EQ(FileText("_debug.txt"), "1st");
     EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
@@ -433,8 +447,8 @@ TEST_F(AppStart, WindowTitlesCarryTheNameAtMostOnce)
             EXPECT_LE(countOf(WindowSystemTitle(w), "quorvex"), w == app->Window ? 1u : 0u)
                 << c.state << ": " << WindowSystemTitle(w);
     }
-    ASSERT_TRUE(app->debugWindow);
-    EXPECT_EQ(WindowSystemTitle(app->debugWindow), "Console");
+    ASSERT_TRUE(app->debugConsole.debugWindow);
+    EXPECT_EQ(WindowSystemTitle(app->debugConsole.debugWindow), "Console");
     ASSERT_TRUE(app->draftTool && app->draftTool->gadgets().Window);
     EXPECT_EQ(countOf(WindowSystemTitle(app->draftTool->gadgets().Window), "quorvex"), 0u);
     TWireless::closeNetwork();

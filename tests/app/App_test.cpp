@@ -12,6 +12,7 @@
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 #include "platform/qt/RasterGraphics.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <cmath>
@@ -63,7 +64,8 @@ TEST_F(AppTest, MoveTabTable)
         app->tabBoards.clear();
         app->tabFileNames.clear();
         app->tabXMove.clear(), app->tabYMove.clear(), app->tabXScale.clear(), app->tabYScale.clear();
-        for (const char* name : {"A", "B", "C"}) app->_addTab(TBoardEngine::Create(LuaScriptedTypes()), name, 1, 2, 1, 1);
+        for (const char* name : {"A", "B", "C"})
+            app->_addTab(TBoardEngine::Create(LuaScriptedTypes()), name, 1, 2, 1, 1);
         app->_moveTab(c.from, c.to);
         EXPECT_EQ(order(*app), c.result) << c.from << "->" << c.to;
         EXPECT_EQ(app->tabXScale.size(), 3u);
@@ -247,15 +249,7 @@ TEST_F(AppTest, SuspendClearsTheModifiers)
 TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
 {
     SetSystemDialogs(nullptr);
-    struct TCancel : TSystemDialogs {
-        std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-        std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-        bool RequestColor(int&, int&, int&) override { return false; }
-        int Confirm(const std::string&, bool) override { return 0; }
-        int Proceed(const std::string&, bool) override { return -1; }
-        void Notify(const std::string&, bool) override {}
-    };
-    SetSystemDialogs(std::make_shared<TCancel>());
+    SetSystemDialogs(std::make_shared<TFakeDialogs>());   // requesters cancelled, questions No or Cancel
     // The network, serial-port and proxy dialogs are cancelled once shown.
     const auto cancel = [](const TGadgetPtr& button) { EmitEvent(TEvent::Create(EVENT_GADGETACTION, button)); };
     onNetworkDialog = [&](const TNetworkDialog& d) { cancel(d.cmdCancel); };
@@ -265,7 +259,8 @@ TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
     // each ends on the terminate request queued before it (and queues it again).
     for (int tag = 0; tag <= 1100; ++tag) {
         // The close command ends the application; new and new script open a board.
-        if (tag == 5 || tag == 9 || tag == tagNewScript) continue;
+        if (tag == tagExit || tag == tagNew || tag == tagNewScript)
+            continue;
         if (tag == tagHistory || tag == tagRights || tag == tagAuthor) EmitEvent(EVENT_APPTERMINATE);
         app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
     }
@@ -284,16 +279,16 @@ TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
 TEST_F(AppTest, UndoStepsFromTheItemsExtra)
 {
     auto b = addBoard();
-    auto item = CreateMenu("x", 99, nullptr);
+    auto item = CreateMenu("x", tagUndoSteps, nullptr);
     item->extra = TTextObject::Create("3");
-    app->performMenuAction(99, item);
+    app->performMenuAction(tagUndoSteps, item);
     EXPECT_EQ(b->undos, 3);
     item->extra = TTextObject::Create("3x");
-    app->performMenuAction(100, item);
+    app->performMenuAction(tagRedoSteps, item);
     EXPECT_EQ(b->redos, 0);
-    app->performMenuAction(99, nullptr);
+    app->performMenuAction(tagUndoSteps, nullptr);
     EXPECT_EQ(b->undos, 3);
-    app->performMenuAction(64, nullptr);
+    app->performMenuAction(tagUndo, nullptr);
     EXPECT_EQ(b->undos, 4);
     EXPECT_EQ(b->isChanged(), 1);
 }
@@ -302,13 +297,13 @@ TEST_F(AppTest, TurnDeviceWrapsRotation)
 {
     auto b = addBoard();
     auto device = TDevice::Create(nullptr, 0, 0, 3);
-    auto item = CreateMenu("x", 83, nullptr);
+    auto item = CreateMenu("x", tagTurnDevice, nullptr);
     item->context = std::make_shared<TDeviceItem>(device);
     // A device of another board (a stale context menu) is left alone.
-    app->performMenuAction(83, item);
+    app->performMenuAction(tagTurnDevice, item);
     EXPECT_EQ(device->rot, 3);
     b->deviceList.push_back(device);
-    app->performMenuAction(83, item);
+    app->performMenuAction(tagTurnDevice, item);
     EXPECT_EQ(device->rot, 0);
 }
 
@@ -316,28 +311,31 @@ TEST_F(AppTest, TabMenuItemsFindTheirBoardAndReturnToTheCurrentTab)
 {
     auto a = addBoard(ScratchFile("app_tab_a.qvx2"));
     auto b = addBoard("b");
-    auto item = CreateMenu("x", 96, nullptr);
+    auto item = CreateMenu("x", tagTabSave, nullptr);
     item->context = std::make_shared<TBoardObject>(a);
-    app->performMenuAction(96, item);   // saves a; the current tab comes back
+    app->performMenuAction(tagTabSave, item);   // saves a; the current tab comes back
     EXPECT_EQ(app->board, b);
     // Closing the unchanged tab left of the current one: the current board stays current.
-    app->performMenuAction(98, item);
+    app->performMenuAction(tagTabClose, item);
     EXPECT_EQ(app->board, b);
     EXPECT_EQ(app->tabCount(), 1);
     // A board in no tab does nothing.
     item->context = std::make_shared<TBoardObject>(TBoardEngine::Create(LuaScriptedTypes()));
-    app->performMenuAction(98, item);
+    app->performMenuAction(tagTabClose, item);
     EXPECT_EQ(app->board, b);
 }
 
 TEST_F(AppTest, ToolbarItemsPostTheirTags)
 {
-    const int expected[28] = {9, 1, 2, 3, 4, 0, 64, 65, 0, 16, 17, 18, 24, 19, 20, 21, 22, 23, 0, 32, 33, 37, 38, 39,
-                              40, 0, 517, 518};
+    const int expected[28] = {tagNew,         tagOpen,     tagSave,        tagSaveAs,        tagCloseTab,   tagNone,
+                              tagUndo,        tagRedo,     tagNone,        tagToolDefault,   tagToolDevice, tagToolWire,
+                              tagToolDiode,   tagToolMove, tagToolCaption, tagToolInvert,    tagToolRemove, tagToolIC,
+                              tagNone,        tagShowNet,  tagShowNetDots, tagJumpToDevices, tagZoomIn,     tagZoomOut,
+                              tagZoomDefault, tagNone,     tagPause,       tagStep};
     for (int i = 0; i < 28; ++i) EXPECT_EQ(TApp::toolbarItemTag(i), expected[i]) << i;
-    EXPECT_EQ(TApp::toolbarItemTag(28), 0);
-    EXPECT_EQ(TApp::toolbarItemTag(-1), 0);
-    // Item 22 zooms in like tag 38.
+    EXPECT_EQ(TApp::toolbarItemTag(28), tagNone);
+    EXPECT_EQ(TApp::toolbarItemTag(-1), tagNone);
+    // Item 22 zooms in like tagZoomIn.
     addBoard();
     app->performToolbarAction(TEvent::Create(EVENT_GADGETACTION, nullptr, 22));
     EXPECT_NEAR(app->xScale, std::sqrt(2.0f), 1e-5);

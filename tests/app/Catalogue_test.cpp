@@ -33,6 +33,7 @@
 #include <QPushButton>
 
 #include "platform/qt/GuiPrivate.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <map>
@@ -395,17 +396,6 @@ TEST(CatalogueTable, NoteNameOfBFollowsALaterLanguageChange)
 
 namespace {
 
-class Dialogs : public TSystemDialogs {
-public:
-    std::vector<std::string> notices;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 1; }
-    int Proceed(const std::string&, bool) override { return 1; }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
-
 // A bare application with a main window, a chooser and the File menu's script
 // submenu, in a fresh program folder.
 class CatalogueApp : public ::testing::Test {
@@ -417,7 +407,7 @@ protected:
         dir = ScratchDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         SetCurrentLog(&log);
-        dialogs = std::make_shared<Dialogs>();
+        dialogs = std::make_shared<TFakeDialogs>(1, 1);   // every question answered Yes
         SetSystemDialogs(dialogs);
         draftRegistry.clear();
     }
@@ -438,11 +428,11 @@ protected:
         ASSERT_TRUE(app->Window);
         app->draftTool = TDraftTool::Create(app->Window, app, app->resourceDir);
         ASSERT_TRUE(app->draftTool);
-        auto file = CreateMenu("{{wm_file}}", 0, app->Window->WindowMenu());
-        app->menuUndo = CreateMenu("{{wma_undo}}", 64, file);
-        app->menuRedo = CreateMenu("{{wma_redo}}", 65, file);
-        app->menuLastOpenedLua = CreateMenu("{{le_luafiles}}", 0, file);
-        CreateMenu("stale", 6, app->menuLastOpenedLua);
+        auto file = CreateMenu("{{wm_file}}", tagNone, app->Window->WindowMenu());
+        app->menuUndo = CreateMenu("{{wma_undo}}", tagUndo, file);
+        app->menuRedo = CreateMenu("{{wma_redo}}", tagRedo, file);
+        app->menuLastOpenedLua = CreateMenu("{{le_luafiles}}", tagNone, file);
+        CreateMenu("stale", tagOpenRecent, app->menuLastOpenedLua);
     }
     void writeIC(const std::string& path, const std::shared_ptr<TICDescription>& d) { ASSERT_EQ(d->SaveToFile(path), 1); }
     void writeText(const std::string& path, const std::string& text)
@@ -454,7 +444,7 @@ protected:
 
     std::string oldDir, dir;
     TLog log;
-    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<TFakeDialogs> dialogs;
     TApp* app = nullptr;
 };
 
@@ -655,7 +645,7 @@ TEST_F(CatalogueApp, ScriptsOfTheFolderLandInTheirCategoryAndTheMenu)
     for (const auto& item : app->menuLastOpenedLua->Children()) {
         texts.push_back(item->Text());
         paths.push_back(ObjectText(item->context));
-        EXPECT_EQ(item->tag, 6);
+        EXPECT_EQ(item->tag, tagOpenRecent);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"Alpha (a.lua)", "Mid (c.lua)", "Zeta (b.lua)"}));
     EXPECT_EQ(paths, (std::vector<std::string>{"scripts/a.lua", "scripts/c.lua", "scripts/b.lua"}));
@@ -793,10 +783,10 @@ TEST_F(CatalogueApp, ChooserCommandTogglesAndOtherEventsReachIt)
     app->startDraftSelector();   // no board: nothing
     EXPECT_FALSE(app->draftTool->Active());
     app->addNewBoard(nullptr, 0);
-    app->curMode = 0;
+    app->curMode = toolDefault;
     app->startDraftSelector();
     EXPECT_TRUE(app->draftTool->Active());
-    EXPECT_EQ(app->curMode, 1);
+    EXPECT_EQ(app->curMode, toolDevice);
     app->startDraftSelector();
     EXPECT_FALSE(app->draftTool->Active());
 

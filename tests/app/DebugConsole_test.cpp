@@ -3,7 +3,7 @@
 #include "AppRig.h"
 
 #include "app/ConsoleCommands.h"
-#include "app/UpdateHooks.h"
+#include "app/UpdateReport.h"
 #include "platform/BuildNumber.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
@@ -18,17 +18,15 @@ protected:
     void SetUp() override
     {
         AppRig::SetUp();
-        app->installConsoleHooks();
-        // As in the program: the embedded build number, and the update check
-        // supplies the shown version.
+        app->debugConsole.installLogHooks();
+        // As in the program: the embedded build number, which the update
+        // check shows as the version.
         RegisterEmbeddedResources();
-        app->installUpdateHooks();
         while (PollEvent()) {}
     }
     void TearDown() override
     {
         while (PollEvent()) {}
-        UpdateHooks() = TUpdateHooks();
         AppRig::TearDown();
     }
     // The log lines from byte from on, without their time stamps.
@@ -44,7 +42,11 @@ protected:
         }
         return out;
     }
-    bool consoleOpen() const { return app->debugWindow && !app->debugWindow->Freed() && !app->debugWindow->Hidden(); }
+    bool consoleOpen() const
+    {
+        const TGadgetPtr& window = app->debugConsole.debugWindow;
+        return window && !window->Freed() && !window->Hidden();
+    }
 };
 
 struct TCommandCase {
@@ -68,7 +70,7 @@ TEST_F(DebugConsole, CommandsFromTheTable)
           "  checkupdate - shows current downloadable builds", "  build - shows information about the current build",
           "  author - shows the name of the author of quorvex", "  close - hides this console window", "Succesfull"},
          true},
-        {"build", {">build", "  this is build: " + build, "  shown version: " + TApp::VersionText(EmbeddedBuildNumber()), "Succesfull"}, true},
+        {"build", {">build", "  this is build: " + build, "  shown version: " + TUpdateCheck::VersionText(EmbeddedBuildNumber()), "Succesfull"}, true},
         {"close", {">close", "Succesfull"}, false},
         {" \t ", {}, true},
     };
@@ -96,14 +98,13 @@ TEST_F(DebugConsole, CommandsFromTheTable)
     app->performDebugComand("authors");
     const auto credits = linesSince(mark);
     ASSERT_EQ(credits.size(), 10u);
-    EXPECT_NE(credits[8].find(TApp::homepage()), std::string::npos);
+    EXPECT_NE(credits[8].find(TInfoWindows::homepage()), std::string::npos);
 }
 
 TEST_F(DebugConsole, CheckUpdateAsksTheServerForEveryPlatform)
 {
     // The tests' update server address is a loopback port where nothing
     // listens: every platform reads -1, and the own build closes the list.
-    app->installUpdateHooks();
     const size_t mark = log.debugData.size();
     app->performDebugComand("checkupdate");
     const auto lines = linesSince(mark);
@@ -119,24 +120,30 @@ TEST_F(DebugConsole, CheckUpdateAsksTheServerForEveryPlatform)
 
 TEST_F(DebugConsole, CheckUpdateGoesToTheUpdateCheck)
 {
-    int asked = 0;
-    UpdateHooks().logAvailableBuilds = [&](TApp& a) {
-        EXPECT_EQ(&a, app);
-        ++asked;
-        DebugLog("There are available..");
-    };
+    // The application's console reports its own update check.
+    EXPECT_EQ(&app->debugConsole.updates(), static_cast<TUpdateReport*>(&app->updateCheck));
+    struct TAsked : TUpdateReport {
+        int asked = 0;
+        void logAvailableBuilds() override
+        {
+            ++asked;
+            DebugLog("There are available..");
+        }
+        std::string updateResultText() const override { return ""; }
+        std::string versionText() const override { return ""; }
+    } report;
+    TDebugConsole console(*app, report);
     const size_t mark = log.debugData.size();
-    app->performDebugComand("checkupdate");
-    EXPECT_EQ(asked, 1);
+    console.perform("checkupdate");
+    EXPECT_EQ(report.asked, 1);
     EXPECT_EQ(linesSince(mark), (std::vector<std::string>{">checkupdate", "There are available..", "Succesfull"}));
 }
 
 TEST_F(DebugConsole, OtherFeaturesAddCommands)
 {
     std::vector<std::string> got;
-    AddConsoleCommand({{"Pair"}, 2, "  pair <a>,<b> - a command of a test", [&](TApp&, const std::vector<std::string>& a) {
-                           got = a;
-                       }});
+    AddConsoleCommand({{"Pair"}, 2, "  pair <a>,<b> - a command of a test",
+                       [&](TDebugConsole&, const std::vector<std::string>& a) { got = a; }});
     size_t mark = log.debugData.size();
     app->performDebugComand("pair one");
     EXPECT_EQ(linesSince(mark), (std::vector<std::string>{">pair one", "There are 2 parameters needed!"}));
@@ -155,15 +162,15 @@ TEST_F(DebugConsole, OtherFeaturesAddCommands)
 TEST_F(DebugConsole, ALineEndingInExclamationMarkOpensIt)
 {
     DebugLog("all is well");
-    EXPECT_FALSE(app->debugWindow);
+    EXPECT_FALSE(app->debugConsole.debugWindow);
     DebugLog("something broke!");
     ASSERT_TRUE(consoleOpen());
-    EXPECT_EQ(app->debugWindow->Text().find('&'), std::string::npos);
+    EXPECT_EQ(app->debugConsole.debugWindow->Text().find('&'), std::string::npos);
     // Closing the window frees it; the next line does not bring it back.
-    app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, app->debugWindow));
-    EXPECT_FALSE(app->debugWindow);
+    app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, app->debugConsole.debugWindow));
+    EXPECT_FALSE(app->debugConsole.debugWindow);
     DebugLog("fine again");
-    EXPECT_FALSE(app->debugWindow);
+    EXPECT_FALSE(app->debugConsole.debugWindow);
     // The menu item opens it.
     app->performMenuAction(tagConsole, nullptr);
     EXPECT_TRUE(consoleOpen());
@@ -184,7 +191,7 @@ TEST_F(DebugConsole, ColoursPerLineKind)
         {"", {0, 200, 0, 0}},
     };
     for (const auto& k : kinds) {
-        const TConsoleLineStyle s = TApp::consoleLineStyle(k.line);
+        const TConsoleLineStyle s = TDebugConsole::lineStyle(k.line);
         EXPECT_EQ(std::vector<int>({s.r, s.g, s.b, s.style}),
                   std::vector<int>({k.style.r, k.style.g, k.style.b, k.style.style}))
             << k.line;
@@ -201,14 +208,14 @@ TEST_F(DebugConsole, ColoursPerLineKind)
     for (int i = 0; i < int(lines.size()); ++i) {
         std::string text;
         int r = -1, g = -1, b = -1, style = -1;
-        ASSERT_TRUE(app->debugArea->StyledLine(i, text, r, g, b, style)) << i;
+        ASSERT_TRUE(app->debugConsole.debugArea->StyledLine(i, text, r, g, b, style)) << i;
         EXPECT_EQ(text.substr(text.size() - lines[size_t(i)].size()), lines[size_t(i)]);
-        const TConsoleLineStyle want = TApp::consoleLineStyle(text);
+        const TConsoleLineStyle want = TDebugConsole::lineStyle(text);
         EXPECT_EQ(std::vector<int>({r, g, b, style}), std::vector<int>({want.r, want.g, want.b, want.style})) << text;
     }
     std::string text;
     int r, g, b, style;
-    ASSERT_TRUE(app->debugArea->StyledLine(2, text, r, g, b, style));
+    ASSERT_TRUE(app->debugConsole.debugArea->StyledLine(2, text, r, g, b, style));
     EXPECT_EQ(text, ">build");
     EXPECT_EQ(style, FONT_ITALIC);
 }
@@ -222,7 +229,7 @@ TEST_F(DebugConsole, ShowsTheWholeLogAfterManyLines)
     auto shown = [&] {
         std::string want = log.debugData;
         for (size_t p; (p = want.find("\r\n")) != std::string::npos;) want.replace(p, 2, "\n");
-        return std::make_pair(app->debugArea->Text(), want);
+        return std::make_pair(app->debugConsole.debugArea->Text(), want);
     };
     auto [text, want] = shown();
     EXPECT_EQ(text, want);
@@ -241,7 +248,7 @@ TEST_F(DebugConsole, ShowsOnlyTheLinesTheLogKeeps)
     auto shown = [&] {
         std::string want = log.debugData;
         for (size_t p; (p = want.find("\r\n")) != std::string::npos;) want.replace(p, 2, "\n");
-        return std::make_pair(app->debugArea->Text(), want);
+        return std::make_pair(app->debugConsole.debugArea->Text(), want);
     };
     for (int i = 0; i < 20; ++i) DebugLog("before the console " + std::to_string(i) + std::string(100, '.'));
     ASSERT_GT(log.droppedLines, 0u);

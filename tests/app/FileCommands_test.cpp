@@ -11,7 +11,7 @@
 #include "platform/TextCodec.h"
 #include "platform/qt/Gui.h"
 
-#include "ScriptedDialogs.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ protected:
         dir_ = ScratchDir();
         oldDir_ = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<TScriptedDialogs>();
+        dialogs_ = std::make_shared<TFakeDialogs>();
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         app_ = TApp::CreateBare();
@@ -61,7 +61,7 @@ protected:
     }
 
     std::string dir_, oldDir_;
-    std::shared_ptr<TScriptedDialogs> dialogs_;
+    std::shared_ptr<TFakeDialogs> dialogs_;
     TLog log_;
     TApp* app_ = nullptr;
 };
@@ -190,7 +190,7 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
     // Back in the first copy (each process has its own folder setting).
     TBoardEngine::historySubfolder = app_->ownHistory->Name();
     currentApp = app_;
-    app_->performMenuAction(64, nullptr);   // Ctrl+Z
+    app_->performMenuAction(tagUndo, nullptr);   // Ctrl+Z
     EXPECT_TRUE(board->captionList.empty());
     EXPECT_EQ(board->arrRedoChanges.size(), 1u);
 
@@ -322,8 +322,8 @@ TEST_F(FileCommandsTest, OpenOfAFolderOpensItsFilesAndAMissingPathPrunes)
 
 TEST_F(FileCommandsTest, RecentFilesMenuIsNewestFirstAndDisabledWhenEmpty)
 {
-    auto root = CreateMenu("root", 0, nullptr);
-    app_->menuLastOpened = CreateMenu("recent", 0, root);
+    auto root = CreateMenu("root", tagNone, nullptr);
+    app_->menuLastOpened = CreateMenu("recent", tagNone, root);
     app_->addLastOpenedFile("");
     EXPECT_FALSE(app_->menuLastOpened->Enabled());
     std::string a = boardFile("a.qvx2"), b = boardFile("b.qvx2");
@@ -333,7 +333,7 @@ TEST_F(FileCommandsTest, RecentFilesMenuIsNewestFirstAndDisabledWhenEmpty)
     auto items = app_->menuLastOpened->Children();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->Text(), b);
-    EXPECT_EQ(items[0]->tag, 6);
+    EXPECT_EQ(items[0]->tag, tagOpenRecent);
     EXPECT_EQ(ObjectText(items[1]->extra), a);
     EXPECT_TRUE(app_->menuLastOpened->Enabled());
     EXPECT_EQ(app_->_getLastOpenedFiles(), (std::vector<std::string>{a, b}));

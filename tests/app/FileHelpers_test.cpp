@@ -8,6 +8,7 @@
 #include "platform/Pixmap.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -143,30 +144,11 @@ TEST(FileNames, ATailAlwaysFitsAfterALongStem)
 
 // ---- view export -------------------------------------------------------------
 
-class ScriptedDialogs : public TSystemDialogs {
-public:
-    std::deque<std::string> files;
-    std::string lastFilter;
-    std::string RequestFile(const std::string&, const std::string& filter, bool, const std::string&) override
-    {
-        lastFilter = filter;
-        if (files.empty()) return "";
-        std::string f = files.front();
-        files.pop_front();
-        return f;
-    }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return -1; }
-    void Notify(const std::string&, bool) override {}
-};
-
 class ViewExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dialogs_ = std::make_shared<ScriptedDialogs>();
+        dialogs_ = std::make_shared<TFakeDialogs>();
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         image_ = TPixmap::Create(8, 4, PF_RGBA8888);
@@ -182,7 +164,7 @@ protected:
     {
         return [this](int on) { busy_.push_back(on); };
     }
-    std::shared_ptr<ScriptedDialogs> dialogs_;
+    std::shared_ptr<TFakeDialogs> dialogs_;
     TLog log_;
     TPixmapPtr image_;
     std::vector<int> busy_;

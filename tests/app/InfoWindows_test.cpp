@@ -1,11 +1,11 @@
 // The Info menu's commands on a bare application with a main window.
 #include "AppRig.h"
 
-#include "app/UpdateHooks.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
 
 #include "KeyPress.h"
+#include "tests/support/FakeDialogs.h"
 
 #include <QTimer>
 
@@ -14,24 +14,13 @@
 
 namespace {
 
-class Noting : public TSystemDialogs {
-public:
-    std::vector<std::string> notices;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return 0; }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
-
 class InfoWindows : public AppRig {
 protected:
     void SetUp() override
     {
         AppRig::SetUp();
         while (PollEvent()) {}
-        dialogs = std::make_shared<Noting>();
+        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
         SetSystemDialogs(dialogs);
         app->Window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
         app->canvas = CreateCanvas(0, 0, 400, 300, app->Window);
@@ -40,12 +29,11 @@ protected:
     void TearDown() override
     {
         while (PollEvent()) {}
-        UpdateHooks() = TUpdateHooks();
         SetSystemDialogs(nullptr);
         AppRig::TearDown();
     }
     bool logHas(const std::string& t) const { return log.debugData.find(t) != std::string::npos; }
-    std::shared_ptr<Noting> dialogs;
+    std::shared_ptr<TFakeDialogs> dialogs;
 };
 
 } // namespace
@@ -65,17 +53,17 @@ TEST_F(InfoWindows, HistoryWorksWithoutATab)
 TEST_F(InfoWindows, HelpIsOneWindowShownAgainAfterClosing)
 {
     app->performMenuAction(tagHelp, nullptr);
-    const TGadgetPtr first = app->helpWindow;
+    const TGadgetPtr first = app->infoWindows.helpWindow;
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->Hidden());
-    ASSERT_TRUE(app->helpView);
-    const std::string source = app->helpView->HtmlViewSource();
+    ASSERT_TRUE(app->infoWindows.helpView);
+    const std::string source = app->infoWindows.helpView->HtmlViewSource();
     EXPECT_EQ(source.substr(source.size() - 16), "/help/index.html") << source;
     app->OnEvent(TEvent::Create(EVENT_WINDOWCLOSE, first));
     EXPECT_TRUE(first->Hidden());
     EXPECT_FALSE(first->Freed());
     app->menHelp();
-    EXPECT_EQ(app->helpWindow, first);
+    EXPECT_EQ(app->infoWindows.helpWindow, first);
     EXPECT_FALSE(first->Hidden());
 }
 
@@ -90,7 +78,7 @@ TEST_F(InfoWindows, AboutPassesTicksOnAndClosesOnTerminate)
     EmitEvent(EVENT_APPTERMINATE);
     app->performMenuAction(tagAuthor, nullptr);
     EXPECT_EQ(app->framesRun, frames + 2);
-    EXPECT_FALSE(app->aboutWindow);
+    EXPECT_FALSE(app->infoWindows.aboutWindow);
     EXPECT_TRUE(app->Window->Enabled());
     EXPECT_EQ(int(OpenWindows().size()), windows);
     TEventPtr next = NextQueuedEvent();
@@ -106,8 +94,8 @@ TEST_F(InfoWindows, EscapeClosesTheAboutAndTheHelpWindow)
     std::function<void()> press = [this, done, &press] {
         QTimer::singleShot(20, [this, done, &press] {
             if (*done) return;
-            if (!app->aboutWindow) return press();
-            typeKey(app->aboutWindow, Qt::Key_Escape);
+            if (!app->infoWindows.aboutWindow) return press();
+            typeKey(app->infoWindows.aboutWindow, Qt::Key_Escape);
         });
     };
     press();
@@ -117,16 +105,16 @@ TEST_F(InfoWindows, EscapeClosesTheAboutAndTheHelpWindow)
     });
     app->performMenuAction(tagAuthor, nullptr);
     *done = true;
-    EXPECT_FALSE(app->aboutWindow);
+    EXPECT_FALSE(app->infoWindows.aboutWindow);
     bool terminated = false;
     while (TEventPtr e = PollEvent()) terminated |= e->id == EVENT_APPTERMINATE;
     EXPECT_FALSE(terminated);
 
     app->menHelp();
-    ASSERT_TRUE(app->helpWindow);
-    ASSERT_FALSE(app->helpWindow->Hidden());
+    ASSERT_TRUE(app->infoWindows.helpWindow);
+    ASSERT_FALSE(app->infoWindows.helpWindow->Hidden());
     while (PollEvent()) {}   // the window comes up and takes the focus
-    typeKey(app->helpWindow, Qt::Key_Escape);
+    typeKey(app->infoWindows.helpWindow, Qt::Key_Escape);
     while (TEventPtr e = PollEvent()) app->OnEvent(e);
-    EXPECT_TRUE(app->helpWindow->Hidden());
+    EXPECT_TRUE(app->infoWindows.helpWindow->Hidden());
 }

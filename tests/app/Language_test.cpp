@@ -1,4 +1,5 @@
 #include "app/Language.h"
+#include "app/MenuTags.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/Stream.h"
@@ -105,7 +106,7 @@ TEST(Language, ChangeStoresAndTicks)
     EXPECT_FALSE(FileExists(path));
 
     std::vector<TMenuItemPtr> items;
-    TMenuItemPtr root = CreateMenu("", 0, nullptr);
+    TMenuItemPtr root = CreateMenu("", tagNone, nullptr);
     for (const auto& l : list) {
         items.push_back(CreateMenu(l->LanguageID, 41, root));
         items.back()->context = l;

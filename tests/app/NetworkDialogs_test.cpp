@@ -14,6 +14,7 @@
 #include "platform/TextHelpers.h"
 
 #include "tests/circuit/WirelessTestSupport.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,6 @@
 
 namespace {
 
-class NoticeDialogs : public TSystemDialogs {
-public:
-    std::vector<std::string> notices;
-    std::function<void()> onNotice;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return 0; }
-    void Notify(const std::string& text, bool) override
-    {
-        notices.push_back(text);
-        if (onNotice) onNotice();
-    }
-};
-
 TEventPtr press(const TGadgetPtr& g) { return TEvent::Create(EVENT_GADGETACTION, g); }
 
 class NetworkDialogsTest : public AppRig {
@@ -50,13 +35,13 @@ protected:
     {
         AppRig::SetUp();
         FlushEvents();
-        dialogs = std::make_shared<NoticeDialogs>();
+        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
         SetSystemDialogs(dialogs);
         iniPath = ScratchFile("network-dialogs.ini");
         std::remove(iniPath.c_str());
         app->settings.readIniFile(iniPath);
         app->Window = CreateWindow("", 0, 0, 640, 480, nullptr, WINDOW_TITLEBAR | WINDOW_MENU | WINDOW_HIDDEN);
-        auto net = CreateMenu("{{wm_network}}", 0, app->Window->WindowMenu());
+        auto net = CreateMenu("{{wm_network}}", tagNone, app->Window->WindowMenu());
         app->menuCreateServer = CreateMenu("{{net_createserver}}", tagCreateServer, net);
         app->menuConnectServer = CreateMenu("{{net_connectserver}}", tagConnectServer, net);
     }
@@ -76,7 +61,7 @@ protected:
     std::string iniValue(const TINIKeyPtr& key) const { return key ? key->getValue() : "(none)"; }
     bool logHas(const std::string& t) const { return log.debugData.find(t) != std::string::npos; }
 
-    std::shared_ptr<NoticeDialogs> dialogs;
+    std::shared_ptr<TFakeDialogs> dialogs;
     std::string iniPath;
 };
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "KeyPress.h"
+#include "tests/support/FakeDialogs.h"
 
 namespace {
 
@@ -29,18 +30,6 @@ std::string lines(const std::vector<TNoticeLine>& v)
     for (const auto& l : v) out += "[" + l.text + "@" + std::to_string(l.y) + "]";
     return out;
 }
-
-class Recording : public TSystemDialogs {
-public:
-    std::vector<std::string> notices;
-    int confirms = 0;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return ++confirms, 1; }
-    int Proceed(const std::string&, bool) override { return 1; }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
 
 class Notice : public AppRig {
 protected:
@@ -123,7 +112,7 @@ TEST_F(Notice, TheCanvasIsRedrawnBehindItWithoutAFrame)
 
 TEST_F(Notice, TheProgramsNoticesGoThroughIt)
 {
-    auto recording = std::make_shared<Recording>();
+    auto recording = std::make_shared<TFakeDialogs>(1, 1);   // every question answered Yes
     SetSystemDialogs(recording);
     ASSERT_EQ(app->installNoticeDialogs(), 1);
     EmitEvent(EVENT_APPTERMINATE);
@@ -134,7 +123,7 @@ TEST_F(Notice, TheProgramsNoticesGoThroughIt)
     EXPECT_EQ(next->id, EVENT_APPTERMINATE);   // the notice's loop ran
     // Questions still go to the system's dialogs.
     EXPECT_EQ(Confirm("sure?"), 1);
-    EXPECT_EQ(recording->confirms, 1);
+    EXPECT_EQ(recording->questions.size(), 1u);
     app->removeNoticeDialogs();
     EXPECT_EQ(SystemDialogs(), recording);
 }

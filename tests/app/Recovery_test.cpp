@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -23,26 +24,6 @@ extern char** environ;
 
 namespace {
 
-class Answers : public TSystemDialogs {
-public:
-    std::deque<int> answers;
-    int questions = 0;
-    std::vector<std::string> notices;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override
-    {
-        ++questions;
-        if (answers.empty()) return 0;
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    int Proceed(const std::string& t, bool s) override { return Confirm(t, s); }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
-
 class Recovery : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,7 +31,7 @@ protected:
         dir = ScratchDir();
         oldDir = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir));
-        dialogs = std::make_shared<Answers>();
+        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to questions without a queued answer
         SetSystemDialogs(dialogs);
         SetCurrentLog(&log);
     }
@@ -97,7 +78,7 @@ protected:
         return out;
     }
     std::string dir, oldDir;
-    std::shared_ptr<Answers> dialogs;
+    std::shared_ptr<TFakeDialogs> dialogs;
     TLog log;
     std::vector<TApp*> apps;
 };
@@ -149,12 +130,12 @@ TEST_F(Recovery, TheTableOfHistoryContents)
             if (red < 0) ASSERT_TRUE(AtomicWriteFile("history/1/" + name, TBank{9, 9, 9}));
             else snapshot("history/1/" + name, red);
         }
-        *dialogs = Answers();
+        *dialogs = TFakeDialogs(0, 0);
         dialogs->answers = {c.answer};
         log.debugData.clear();
         TApp* a = start();
         EXPECT_EQ(a->lookForLoosenFiles(), c.asked && c.answer == 1 ? 1 : 0) << c.what;
-        EXPECT_EQ(dialogs->questions, c.asked ? 1 : 0) << c.what;
+        EXPECT_EQ(dialogs->questions.size(), c.asked ? 1u : 0u) << c.what;
         EXPECT_EQ(tabReds(*a), c.tabs) << c.what;
         EXPECT_EQ(int(dialogs->notices.size()), c.notices) << c.what;
         for (int i = 0; i < a->tabCount(); ++i) {
@@ -190,7 +171,7 @@ TEST_F(Recovery, NoHistoryFolderAsksNothing)
     TApp* a = TApp::CreateBare();
     apps.push_back(a);
     EXPECT_EQ(a->lookForLoosenFiles(), 0);
-    EXPECT_EQ(dialogs->questions, 0);
+    EXPECT_TRUE(dialogs->questions.empty());
     EXPECT_FALSE(DirExists("history"));
 }
 
@@ -208,7 +189,7 @@ TEST_F(Recovery, TheBoardsOfACopyThatStillRunsAreNotOffered)
     TApp* other = TApp::CreateBare();
     apps.push_back(other);
     EXPECT_EQ(other->lookForLoosenFiles(), 0);
-    EXPECT_EQ(dialogs->questions, 0);
+    EXPECT_TRUE(dialogs->questions.empty());
     EXPECT_EQ(ListDir(runningDir).size(), 2u);
 }
 
@@ -242,7 +223,7 @@ TEST_F(Recovery, ASecondCrashBringsBackTheNewestStateOfEveryBoard)
     // The third copy crashes too, without edits: the same boards come back, nothing older.
     crash(third);
     TApp* fourth = start();
-    dialogs->questions = 0;
+    dialogs->questions.clear();
     dialogs->answers = {1};
     EXPECT_EQ(fourth->lookForLoosenFiles(), 1);   // the third copy's restored boards
     EXPECT_EQ(tabReds(*fourth), (std::vector<int>{4, 3}));

@@ -13,6 +13,7 @@
 #include "platform/qt/Gui.h"
 #include "tools/ICGeneration.h"
 #include "tools/TextBoardEngine.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -20,36 +21,6 @@
 #include <deque>
 
 namespace {
-
-class Answers : public TSystemDialogs {
-public:
-    std::deque<std::string> files;   // answers of the save dialog ("" = cancel)
-    std::deque<int> confirms;
-    std::vector<std::string> notices, questions;
-    std::string lastStart;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string& start) override
-    {
-        lastStart = start;
-        if (files.empty()) return "";
-        std::string f = files.front();
-        files.pop_front();
-        return f;
-    }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    std::vector<bool> serious;   // per question
-    int Confirm(const std::string& q, bool isSerious) override
-    {
-        questions.push_back(q);
-        serious.push_back(isSerious);
-        if (confirms.empty()) return 0;
-        int a = confirms.front();
-        confirms.pop_front();
-        return a;
-    }
-    int Proceed(const std::string& q, bool s) override { return Confirm(q, s); }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
 
 // A gate script with the given identifier and pins.
 std::string gate(const std::string& id, int inputs, const std::string& extra = "")
@@ -68,7 +39,7 @@ protected:
         dir_ = ScratchDir();
         oldDir_ = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<Answers>();
+        dialogs_ = std::make_shared<TFakeDialogs>(0, 0);   // No to questions without a queued answer
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         registry_ = draftRegistry;
@@ -131,7 +102,7 @@ protected:
     }
 
     std::string dir_, oldDir_;
-    std::shared_ptr<Answers> dialogs_;
+    std::shared_ptr<TFakeDialogs> dialogs_;
     std::map<std::string, TDraftPtr> registry_;
     TLog log_;
     TApp* app_ = nullptr;
@@ -230,7 +201,7 @@ TEST_F(ScriptImportTest, ReloadWithOtherPinsAsksAndNoChangesNothing)
     auto old = installed(gate("$g", 2));
     auto board = tabWith(old);
     auto tab = scriptTab("scripts/g.lua");
-    dialogs_->confirms = {0};
+    dialogs_->answers = {0};
     reload(tab, gate("$g", 3));
     ASSERT_EQ(dialogs_->questions.size(), 1u);
     EXPECT_TRUE(logHas("There could be problems when reloading scripts/g.lua"));
@@ -238,7 +209,7 @@ TEST_F(ScriptImportTest, ReloadWithOtherPinsAsksAndNoChangesNothing)
     EXPECT_FALSE(old->dead());
     EXPECT_EQ(board->deviceList[0]->draft.get(), old.get());
 
-    dialogs_->confirms = {1};
+    dialogs_->answers = {1};
     reload(tab, gate("$g", 3));
     EXPECT_EQ(dialogs_->questions.size(), 2u);
     EXPECT_NE(TDraftTool::getDraft("$g"), old);
@@ -461,7 +432,7 @@ TEST_F(ScriptImportTest, ImportQuestionNamesTheScriptsAndTheirRights)
     EXPECT_EQ(dialogs_->questions[1].find("$q10"), std::string::npos);
 
     // Answered yes, they are installed.
-    dialogs_->confirms.push_back(1);
+    dialogs_->answers.push_back(1);
     app_->addDrafts({}, {carried[0]}, 1, 1, 1, ics, luas);
     EXPECT_EQ(FileType("scripts/$q0.lua"), FILETYPE_FILE);
 }

@@ -17,7 +17,7 @@
 #include "platform/qt/Gui.h"
 #include "tools/TextBoardEngine.h"
 
-#include "ScriptedDialogs.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ protected:
         dir_ = ScratchDir();
         oldDir_ = CurrentDir();
         ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<TScriptedDialogs>();
+        dialogs_ = std::make_shared<TFakeDialogs>();
         SetSystemDialogs(dialogs_);
         SetCurrentLog(&log_);
         SetMilliSecsSource([this] { return now_; });
@@ -72,7 +72,7 @@ protected:
 
     std::string dir_, oldDir_, clip_;
     int64_t now_ = 1000000;
-    std::shared_ptr<TScriptedDialogs> dialogs_;
+    std::shared_ptr<TFakeDialogs> dialogs_;
     TLog log_;
     TApp* app_ = nullptr;
 };

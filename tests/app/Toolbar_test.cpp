@@ -13,29 +13,12 @@
 #include "gui/Pics.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <deque>
 
 namespace {
-
-class Dialogs : public TSystemDialogs {
-public:
-    std::deque<std::string> files;
-    std::vector<std::string> notices;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override
-    {
-        if (files.empty()) return "";
-        auto f = files.front();
-        files.pop_front();
-        return f;
-    }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return 0; }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-};
 
 // A board whose edit state stays as the test sets it.
 class TQuietBoard : public TBoardEngine {
@@ -51,7 +34,7 @@ constexpr int kItemX[] = {5,   45,  85,  113, 141, 169, 179, 219, 259, 269, 297,
 class ToolbarTest : public AppRig {
 protected:
     std::string dir, oldDir;
-    std::shared_ptr<Dialogs> dialogs = std::make_shared<Dialogs>();
+    std::shared_ptr<TFakeDialogs> dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
     void SetUp() override
     {
         RegisterEmbeddedResources();

@@ -6,7 +6,6 @@
 #include "../support/UpdateTestServer.h"
 #include "app/App.h"
 #include "app/Recovery.h"
-#include "app/UpdateHooks.h"
 #include "circuit/HistoryFolder.h"
 #include "circuit/LuaDraft.h"
 #include "platform/BuildNumber.h"
@@ -15,6 +14,7 @@
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 #include "update/UpdateServer.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <cstdlib>
@@ -23,18 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Scripted answers; every question and notice is recorded.
-struct TScriptedDialogs : TSystemDialogs {
-    int confirmAnswer = 0, proceedAnswer = -1;
-    std::vector<std::string> shown;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string& text, bool) override { return shown.push_back("confirm " + text), confirmAnswer; }
-    int Proceed(const std::string& text, bool) override { return shown.push_back("proceed " + text), proceedAnswer; }
-    void Notify(const std::string& text, bool) override { shown.push_back("notify " + text); }
-};
 
 // The update check of every start in this test program asks a loopback port
 // where nothing listens, never the network (a test that wants a server sets
@@ -65,18 +53,17 @@ protected:
         ASSERT_TRUE(server.Start({.version = std::to_string(EmbeddedBuildNumber() + 1) + "\n"}, dir));
         setenv("QUORVEX_UPDATE_BASE", server.base().c_str(), 1);
         SetSystemDialogs(dialogs);
-        TApp::handOverToUpdater = [this](const std::string& program, const std::string& folder) {
+        TUpdateCheck::handOverToUpdater = [this](const std::string& program, const std::string& folder) {
             handOvers.push_back(program + " in " + folder);
             return handOverWorks;
         };
-        TApp::endForUpdater = [this] { ++ends; };
+        TUpdateCheck::endForUpdater = [this] { ++ends; };
     }
     void TearDown() override
     {
-        TApp::handOverToUpdater = savedHandOver;
-        TApp::endForUpdater = savedEnd;
+        TUpdateCheck::handOverToUpdater = savedHandOver;
+        TUpdateCheck::endForUpdater = savedEnd;
         SetSystemDialogs(nullptr);
-        UpdateHooks() = TUpdateHooks();
         if (savedBase) setenv("QUORVEX_UPDATE_BASE", savedBase->c_str(), 1);
         else unsetenv("QUORVEX_UPDATE_BASE");
         AppRig::TearDown();
@@ -85,12 +72,12 @@ protected:
     std::string dir;
     std::optional<std::string> savedBase;
     TUpdateTestServer server;
-    std::shared_ptr<TScriptedDialogs> dialogs = std::make_shared<TScriptedDialogs>();
+    std::shared_ptr<TFakeDialogs> dialogs = std::make_shared<TFakeDialogs>();
     std::vector<std::string> handOvers;
     bool handOverWorks = true;
     int ends = 0;
-    const std::function<bool(const std::string&, const std::string&)> savedHandOver = TApp::handOverToUpdater;
-    const std::function<void()> savedEnd = TApp::endForUpdater;
+    const std::function<bool(const std::string&, const std::string&)> savedHandOver = TUpdateCheck::handOverToUpdater;
+    const std::function<void()> savedEnd = TUpdateCheck::endForUpdater;
     const std::string updater = ProgramDir() + "/update in " + ProgramDir();
 };
 
@@ -101,10 +88,10 @@ TEST(VersionText, ThePointStandsBeforeTheLastThreeDigits)
     const std::pair<int, const char*> cases[] = {{5535, "5.535"}, {42, "0.42"},   {100, "0.100"},
                                                  {12345, "12.345"}, {1000, "1.000"}, {7, "0.7"},
                                                  {0, "0.0"},     {-1, "unknown build"}, {-2147483647 - 1, "unknown build"}};
-    for (const auto& [build, text] : cases) EXPECT_EQ(TApp::VersionText(build), text) << build;
+    for (const auto& [build, text] : cases) EXPECT_EQ(TUpdateCheck::VersionText(build), text) << build;
     RegisterEmbeddedResources();
     EXPECT_EQ(TApp::getBuildNumber(), EmbeddedBuildNumber());
-    EXPECT_EQ(TApp::getVersionNumber(), TApp::VersionText(EmbeddedBuildNumber()));
+    EXPECT_EQ(TApp::getVersionNumber(), TUpdateCheck::VersionText(EmbeddedBuildNumber()));
 }
 
 TEST(VersionText, ABuildNumberFileInTheWorkingFolderIsNeverWritten)
@@ -125,18 +112,18 @@ TEST(VersionText, ABuildNumberFileInTheWorkingFolderIsNeverWritten)
 TEST_F(UpdateCheck, TheServersNumberAgainstTheOwnBuild)
 {
     const int own = EmbeddedBuildNumber();
-    EXPECT_EQ(app->updateResultText(), "");
+    EXPECT_EQ(app->updateCheck.updateResultText(), "");
     EXPECT_EQ(app->checkForNewVersion(), 1);
     EXPECT_NE(log.debugData.find("Update available: from " + std::to_string(own) + " to " + std::to_string(own + 1)),
               std::string::npos);
-    EXPECT_EQ(app->updateResultText(), "Build " + std::to_string(own + 1) + " is available");
+    EXPECT_EQ(app->updateCheck.updateResultText(), "Build " + std::to_string(own + 1) + " is available");
     serverSays(std::to_string(own));
     EXPECT_EQ(app->checkForNewVersion(), 0);
-    EXPECT_EQ(app->updateResultText(), "This build is up to date");
+    EXPECT_EQ(app->updateCheck.updateResultText(), "This build is up to date");
     for (const char* reply : {"", "<html><body>500</body></html>"}) {
         serverSays(reply);
         EXPECT_EQ(app->checkForNewVersion(), -1) << reply;
-        EXPECT_EQ(app->updateResultText(), "The update server could not be reached");
+        EXPECT_EQ(app->updateCheck.updateResultText(), "The update server could not be reached");
     }
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
@@ -213,12 +200,12 @@ TEST_F(UpdateCheck, AFailedUpdateIsReportedWhenTheUpdaterStartsTheProgramAgain)
     app->Destroy();
     app = TApp::Create({updateFailedSwitch, "no answer from the update server"});
     EXPECT_TRUE(app->commandLine.empty());
-    EXPECT_EQ(app->updateFailure, "no answer from the update server");
+    EXPECT_EQ(app->updateCheck.updateFailure, "no answer from the update server");
     EXPECT_TRUE(server.Requests().empty());
     // What run shows first (here to the scripted dialogs, not the notice window).
     app->removeNoticeDialogs();
     SetSystemDialogs(dialogs);
-    app->reportFailedUpdate();
+    app->updateCheck.reportFailedUpdate();
     const std::string notice =
         ReplacePlaceholder(LocalizeString("{{up_failed}}"), "why", "no answer from the update server");
     EXPECT_NE(notice.find("no answer from the update server"), std::string::npos);
@@ -236,7 +223,6 @@ TEST_F(UpdateCheck, AFailedUpdateIsReportedWhenTheUpdaterStartsTheProgramAgain)
 TEST_F(UpdateCheck, TheConsoleCheckWaitsTenSecondsAtMost)
 {
     server.Reconfigure({.hang = true});
-    app->installUpdateHooks();   // as the program does at start
     const int64_t started = MilliSecs();
     app->performDebugComand("checkupdate");
     const int64_t took = MilliSecs() - started;
@@ -302,7 +288,7 @@ TEST_F(UpdateCheck, TheMenuCheckReportsEveryResult)
 
 TEST_F(UpdateCheck, TheConsoleReportAsksForEachPlatform)
 {
-    app->logAvailableBuilds();
+    app->updateCheck.logAvailableBuilds();
     const std::string own = std::to_string(EmbeddedBuildNumber());
     for (const char* line : {"There are available..", "  ..build 1 for Windows", "  ..build 1 for MacOS",
                              "  ..build 1 for Linux"})

@@ -10,6 +10,7 @@
 
 #include "CircuitTestUtil.h"
 #include "FileTestSupport.h"
+#include "tests/support/RandomCircuit.h"
 
 #include <gtest/gtest.h>
 
@@ -168,23 +169,8 @@ TEST_F(CircuitStepTest, RandomCircuitsStepAlikeOnABoardAndInAnIC)
         TFastRandom rnd;
         rnd.setSeed(seed);
         TTestBoard tb;
-        for (int i = 0; i < 24; ++i) tb.net();
-        auto net = [&](int openInTen) -> TWireComplex* {
-            if (rnd.GetIntIn(0, 9) < openInTen) return nullptr;
-            return tb.board->wireComplexList[size_t(rnd.GetIntIn(0, 23))].get();
-        };
-        for (int k = 0; k < 30; ++k) {
-            TDevice* d = tb.place(types[size_t(rnd.GetIntIn(0, int(types.size()) - 1))]);
-            for (size_t i = 0; i < d->inputs.size(); ++i) {
-                if (TWireComplex* w = net(1)) TTestBoard::in(d, int(i), w);
-                d->invertedInputs[i] = rnd.GetIntIn(0, 3) == 0;
-            }
-            for (size_t i = 0; i < d->outputs.size(); ++i) {
-                if (TWireComplex* w = net(2)) TTestBoard::out(d, int(i), w);
-                d->invertedOutputs[i] = rnd.GetIntIn(0, 3) == 0;
-            }
-        }
-        for (int i = 0; i < 5; ++i) tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, net(0), net(0)));
+        TRandomCircuit(*tb.board, rnd, {.types = types, .inputOpenInTen = 1, .outputOpenInTen = 2, .invertOneIn = 4})
+            .fill(24, 30, 5);
         auto& nets = tb.board->wireComplexList;
         seen += compare(tb, {nets[0].get(), nets[1].get(), nets[2].get()}, {nets[3].get(), nets[4].get()},
                         seed % 2 ? 1 : 2, 60, seed);

@@ -27,6 +27,7 @@
 #include "circuit/LoadedDraft.h"
 #include "circuit/Switches.h"
 #include "platform/Clock.h"
+#include "tests/support/RandomCircuit.h"
 
 #include <cstdint>
 #include <sstream>
@@ -77,9 +78,9 @@ public:
             TFastRandom r;
             r.setSeed(int(boardSeed));
             if (onlyKind < 0)
-                fill(*b, r, devices_);
+                fill(b->board, r, devices_);
             else
-                fillOneKind(*b, r, devices_, types_[size_t(onlyKind) % types_.size()]);
+                circuit(b->board, r).fillOneKind(types_[size_t(onlyKind) % types_.size()], devices_, 3);
         }
     }
     // How many kinds the boards use.
@@ -211,7 +212,7 @@ private:
             TTestBoard inner;
             TFastRandom r;
             r.setSeed(seed * 31 + i);
-            fill(inner, r, 10 + 6 * i, plain - (i == 2 ? 0 : 5), false);
+            fill(inner.board, r, 10 + 6 * i, plain - (i == 2 ? 0 : 5), false);
             auto& nets = inner.board->wireComplexList;
             auto desc = flatten(*inner.board, {nets[0].get(), nets[1].get(), nets[2].get()},
                                 {nets[3].get(), nets[4].get()}, "$ic" + std::to_string(88000 + seed * 10 + i));
@@ -223,83 +224,28 @@ private:
         }
     }
 
+    // The boards' random circuits, of the first `typeCount` types (0: all).
+    TRandomCircuit circuit(const TBoardEnginePtr& board, TFastRandom& r, size_t typeCount = 0) const
+    {
+        TRandomCircuitShape shape;
+        shape.types.assign(types_.begin(), types_.begin() + std::ptrdiff_t(typeCount ? typeCount : types_.size()));
+        // Gates and delay lines make half of the devices, as on real boards.
+        shape.favouredOdds = 2;
+        shape.favoured = 28;
+        shape.inputOpenInTen = 1;
+        shape.outputOpenInTen = 3;
+        shape.invertOneIn = 4;
+        shape.storedStates = true;
+        shape.source = source_;
+        return TRandomCircuit(*board, r, std::move(shape));
+    }
+
     // Random devices (of the first `typeCount` types) on random nets, some
     // of them driven by sources.
-    void fill(TTestBoard& tb, TFastRandom& r, int count, size_t typeCount = 0, bool sources = true)
+    void fill(const TBoardEnginePtr& board, TFastRandom& r, int count, size_t typeCount = 0, bool sources = true)
     {
-        if (typeCount == 0) typeCount = types_.size();
-        const int nets = std::max(8, count * 3 / 4);
-        for (int i = 0; i < nets; ++i) tb.net();
-        for (int i = 0; sources && i < std::max(1, count / 12); ++i) {
-            TDevice* s = tb.place(source_);
-            for (int k = 0; k < 4; ++k) TTestBoard::out(s, k, tb.board->wireComplexList[size_t(4 * i + k)].get());
-            s->data = r.GetIntIn(0, 15);
-        }
-        for (int i = 0; i < count; ++i) addDevice(tb, r, typeCount);
-        for (int i = 0; i < count / 8; ++i) addDiode(tb, r);
-    }
-
-    // `count` devices of one type whose inputs are fed by sources (or open);
-    // outputs on their own nets, some shared.
-    void fillOneKind(TTestBoard& tb, TFastRandom& r, int count, const TDraftPtr& type)
-    {
-        const int sources = 3;
-        for (int i = 0; i < 4 * sources + count; ++i) tb.net();
-        auto& nets = tb.board->wireComplexList;
-        for (int i = 0; i < sources; ++i) {
-            TDevice* s = tb.place(source_);
-            for (int k = 0; k < 4; ++k) TTestBoard::out(s, k, nets[size_t(4 * i + k)].get());
-            s->data = r.GetIntIn(0, 15);
-        }
-        for (int i = 0; i < count; ++i) {
-            TDevice* d = tb.place(type);
-            for (size_t k = 0; k < d->inputs.size(); ++k) {
-                if (r.GetIntIn(0, 9)) TTestBoard::in(d, int(k), nets[size_t(r.GetIntIn(0, 4 * sources - 1))].get());
-                d->invertedInputs[k] = r.GetIntIn(0, 3) == 0;
-            }
-            for (size_t k = 0; k < d->outputs.size(); ++k) {
-                TTestBoard::out(d, int(k), nets[size_t(4 * sources + r.GetIntIn(0, count - 1))].get());
-                d->invertedOutputs[k] = r.GetIntIn(0, 3) == 0;
-            }
-            d->data = r.GetIntIn(0, 1) ? r.GetIntIn(-1, 4) : 0;
-        }
-    }
-
-    // A random net, or none (openInTen in ten); inputs take a source's net
-    // half of the time.
-    TWireComplex* pickNet(TTestBoard& tb, TFastRandom& r, int openInTen, bool input = false)
-    {
-        if (r.GetIntIn(0, 9) < openInTen) return nullptr;
-        auto& nets = tb.board->wireComplexList;
-        int sourceNets = 0;
-        for (const auto& d : tb.board->deviceList) sourceNets += d->draft == source_ ? 4 : 0;
-        sourceNets = std::min(sourceNets, int(nets.size()));
-        if (input && sourceNets > 0 && r.GetIntIn(0, 1)) return nets[size_t(r.GetIntIn(0, sourceNets - 1))].get();
-        return nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))].get();
-    }
-
-    void addDevice(TTestBoard& tb, TFastRandom& r, size_t typeCount)
-    {
-        // Gates and delay lines make half of them, as on real boards.
-        const size_t gates = 28;
-        const size_t t = r.GetIntIn(0, 1) ? size_t(r.GetIntIn(0, int(gates) - 1))
-                                          : size_t(r.GetIntIn(0, int(typeCount) - 1));
-        TDevice* d = tb.place(types_[std::min(t, typeCount - 1)]);
-        for (size_t i = 0; i < d->inputs.size(); ++i) {
-            if (TWireComplex* w = pickNet(tb, r, 1, true)) TTestBoard::in(d, int(i), w);
-            d->invertedInputs[i] = r.GetIntIn(0, 3) == 0;
-        }
-        for (size_t i = 0; i < d->outputs.size(); ++i) {
-            if (TWireComplex* w = pickNet(tb, r, 3)) TTestBoard::out(d, int(i), w);
-            d->invertedOutputs[i] = r.GetIntIn(0, 3) == 0;
-        }
-        // Stored states, also odd ones as a damaged file may hold.
-        d->data = r.GetIntIn(0, 1) ? r.GetIntIn(-1, 4) : 0;
-    }
-
-    void addDiode(TTestBoard& tb, TFastRandom& r)
-    {
-        tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, pickNet(tb, r, 0), pickNet(tb, r, 0)));
+        circuit(board, r, typeCount)
+            .fill(std::max(8, count * 3 / 4), count, count / 8, sources ? std::max(1, count / 12) : 0);
     }
 
     // One random change, the same on both boards. Changes made by hand that
@@ -329,20 +275,20 @@ private:
             case 2:   // an input moves to another net
                 if (d && !d->inputs.empty()) {
                     const size_t p = size_t(r.GetIntIn(0, int(d->inputs.size()) - 1));
-                    d->inputs[p] = pickNet(*tb, r, 2, true);
+                    d->inputs[p] = circuit(tb->board, r).net(2, true);
                 }
                 break;
             case 3:   // an output moves
-                if (d && !d->outputs.empty()) d->outputs[0] = pickNet(*tb, r, 2);
+                if (d && !d->outputs.empty()) d->outputs[0] = circuit(tb->board, r).net(2);
                 break;
             case 4:   // a pin inverted
                 if (d && !d->invertedInputs.empty()) d->invertedInputs[0] = 1 - d->invertedInputs[0];
                 break;
             case 5:
-                addDevice(*tb, r, types_.size());
+                circuit(tb->board, r).addDevice();
                 break;
             case 6:
-                addDiode(*tb, r);
+                circuit(tb->board, r).addDiode();
                 break;
             case 7:   // a diode goes
                 if (!tb->board->diodeList.empty()) tb->board->diodeList.erase(tb->board->diodeList.begin());

@@ -5,6 +5,7 @@
 #include "circuit/Diode.h"
 #include "circuit/FastRandom.h"
 #include "circuit/Gates.h"
+#include "tests/support/RandomCircuit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ struct Rig {
     std::vector<std::shared_ptr<TLogic>> gates2;   // kernel types with two inputs
     std::vector<TDraftPtr> others;                 // types that go through Update
     std::vector<TDraftPtr> kernels;                // every kernel type
+    std::unique_ptr<TRandomCircuit> circuit;       // three of four devices of a kernel type
 
     explicit Rig(int seed)
     {
@@ -27,34 +29,20 @@ struct Rig {
         }
         others = {TLogic::Create(1, TLogic::kindDelay, 1), TAdder::Create(1), TMultiplexer::Create(1, 0),
                   TLogic::Create(0, TLogic::kindConst, 0)};
-        for (int i = 0; i < 30; ++i) tb.net();
-        for (int i = 0; i < 40; ++i) tb.board->deviceList.push_back(makeDevice());
-        for (int i = 0; i < 4; ++i)
-            tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, randomNet(), randomNet()));
+        std::vector<TDraftPtr> types = kernels;
+        types.insert(types.end(), others.begin(), others.end());
+        circuit = std::make_unique<TRandomCircuit>(*tb.board, rnd,
+                                                   TRandomCircuitShape{.types = types,
+                                                                       .favouredOdds = 4,
+                                                                       .favoured = kernels.size(),
+                                                                       .othersFrom = kernels.size(),
+                                                                       .inputOpenInTen = 1,
+                                                                       .outputOpenInTen = 1,
+                                                                       .invertOneIn = 2});
+        circuit->fill(30, 40, 4);
     }
-
-    TWireComplex* randomNet()
-    {
-        auto& nets = tb.board->wireComplexList;
-        return nets[size_t(rnd.GetIntIn(0, int(nets.size()) - 1))].get();
-    }
-    TWireComplex* maybeNet() { return rnd.GetIntIn(0, 9) == 0 ? nullptr : randomNet(); }
-
-    TDevicePtr makeDevice()
-    {
-        TDraftPtr type = rnd.GetIntIn(0, 3) ? kernels[size_t(rnd.GetIntIn(0, int(kernels.size()) - 1))]
-                                            : others[size_t(rnd.GetIntIn(0, int(others.size()) - 1))];
-        auto d = TDevice::Create(type, 0, 0);
-        for (size_t i = 0; i < d->inputs.size(); ++i) {
-            d->inputs[i] = maybeNet();
-            d->invertedInputs[i] = rnd.GetIntIn(0, 1);
-        }
-        for (size_t i = 0; i < d->outputs.size(); ++i) {
-            d->outputs[i] = maybeNet();
-            d->invertedOutputs[i] = rnd.GetIntIn(0, 1);
-        }
-        return d;
-    }
+    TWireComplex* maybeNet() { return circuit->net(1); }
+    TDevicePtr makeDevice() { return circuit->makeDevice(); }
 
     TDevice* randomDevice()
     {

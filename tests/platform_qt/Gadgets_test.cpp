@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Localization.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <QAbstractButton>
@@ -460,42 +461,11 @@ TEST(QtPump, WaitEventWaitsForQtAndTimersAndNests)
     Drain();
 }
 
-namespace {
-
-class TScripted : public TSystemDialogs {
-public:
-    std::vector<std::string> asked;
-    std::string RequestFile(const std::string& title, const std::string& filter, bool, const std::string&) override
-    {
-        asked.push_back(title + "|" + filter);
-        return "/tmp/chosen.qvx2";
-    }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int& r, int& g, int& b) override
-    {
-        r = 1;
-        g = 2;
-        b = 3;
-        return true;
-    }
-    int Confirm(const std::string& text, bool) override
-    {
-        asked.push_back(text);
-        return 0;
-    }
-    int Proceed(const std::string& text, bool) override
-    {
-        asked.push_back(text);
-        return -1;
-    }
-    void Notify(const std::string& text, bool) override { asked.push_back(text); }
-};
-
-} // namespace
-
 TEST(QtDialogs, ScriptedAnswersAndFilters)
 {
-    auto scripted = std::make_shared<TScripted>();
+    auto scripted = std::make_shared<TFakeDialogs>();
+    scripted->files = {"/tmp/chosen.qvx2"};
+    scripted->colors = {{true, 1, 2, 3}};
     SetSystemDialogs(scripted);
     int idle = 0;
     SetIdleHook([&] { ++idle; });
@@ -507,7 +477,8 @@ TEST(QtDialogs, ScriptedAnswersAndFilters)
     EXPECT_TRUE(RequestColor(r, g, b));
     EXPECT_EQ(b, 3);
     EXPECT_EQ(idle, 5);
-    EXPECT_EQ(scripted->asked, (std::vector<std::string>{"Open|Boards:qvx2,qvx;All:*", "Restore?", "Save?", "Done"}));
+    EXPECT_EQ(scripted->shown, (std::vector<std::string>{"file Open|Boards:qvx2,qvx;All:*", "confirm Restore?",
+                                                          "proceed Save?", "notify Done", "colour"}));
     SetIdleHook(nullptr);
     SetSystemDialogs(nullptr);
 

@@ -12,6 +12,7 @@
 #include "tools/DraftTool.h"
 #include "tools/RequestFactory.h"
 #include "tools/ToolHost.h"
+#include "tests/support/FakeToolHost.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -19,35 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class TFakeHost : public TToolHost {
-public:
-    TBoardEnginePtr board = TBoardEngine::Create(NoScriptedTypes());
-    TGadgetPtr window;
-    std::vector<int> events;   // ids handed to OnEvent
-    int redraws = 0;
-    int running = 1;
-    std::function<void(const TEventPtr&)> onEvent;
-
-    int selectMode(int, const std::shared_ptr<TDraft>&, const std::string&) override { return 0; }
-    int OnEvent(const TEventPtr& event) override
-    {
-        events.push_back(event->id);
-        if (onEvent) onEvent(event);
-        return 0;
-    }
-    int redrawCanvas(int draw, int flip) override
-    {
-        EXPECT_EQ(draw, 1);
-        EXPECT_EQ(flip, 1);
-        ++redraws;
-        return 0;
-    }
-    TBoardEnginePtr hostBoard() override { return board; }
-    TGadgetPtr hostWindow() override { return window; }
-    TGadgetPtr hostCanvas() override { return nullptr; }
-    int hostRunning() override { return running; }
-};
 
 // A panel with a fixed answer that records what the dialog gave it; each
 // event it is handed changes its answer to "u" + the number of events.
@@ -99,6 +71,7 @@ struct TDialogFixture : public ::testing::Test {
     void SetUp() override
     {
         FlushEvents();
+        host.board = TBoardEngine::Create(NoScriptedTypes());
         host.window = CreateWindow("main", 100, 100, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
         chooserWindow =
             CreateWindow("chooser", 0, 0, 200, 300, host.window, WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN);
@@ -111,6 +84,8 @@ struct TDialogFixture : public ::testing::Test {
     void TearDown() override
     {
         onCreationInfoDialog = nullptr;
+        // The dialog's frames draw the board and show it.
+        for (const auto& r : host.redraws) EXPECT_EQ(r, std::make_pair(1, 1));
         // The dialog window is a child of this main window and goes with it.
         host.window->Free();
         FlushEvents();
@@ -133,7 +108,7 @@ struct TDialogFixture : public ::testing::Test {
     static TEventPtr use(const TCreationInfoDialog& d) { return TEvent::Create(EVENT_GADGETACTION, d.cmdUse); }
 
     TPanelTestLanguage language;
-    TFakeHost host;
+    TFakeToolHost host;
     TDraftTool tool;
     TGadgetPtr chooserWindow;
     std::string out;
@@ -290,7 +265,7 @@ TEST_F(TDialogFixture, OtherEventsReachThePanelsAndTheApplication)
         };
     });
     EXPECT_EQ(ask({a, b}), "u2;u2;");
-    EXPECT_EQ(host.redraws, 1);
+    EXPECT_EQ(host.redraws.size(), 1u);
     EXPECT_EQ(host.events, std::vector<int>{EVENT_MENUACTION});
     EXPECT_EQ(outSeen, std::vector<std::string>{"u2;u2;"});
     EXPECT_EQ(out, "u2;u2;");

@@ -13,6 +13,7 @@
 #include "tools/CreationInfoDialog.h"
 #include "tools/RequestFactory.h"
 #include "tools/ToolHost.h"
+#include "tests/support/FakeToolHost.h"
 
 #include <gtest/gtest.h>
 
@@ -78,29 +79,6 @@ public:
     std::string GetName() override { return id; }
     std::string getID() override { return id; }
     std::string id;
-};
-
-class TFakeHost : public TToolHost {
-public:
-    struct TCall {
-        int mode;
-        TDraftPtr draft;
-        std::string info;
-    };
-    std::vector<TCall> calls;
-    TBoardEnginePtr board;
-    TGadgetPtr window, canvas;
-
-    int selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& info) override
-    {
-        calls.push_back({mode, draft, info});
-        return 0;
-    }
-    int OnEvent(const TEventPtr&) override { return 0; }
-    int redrawCanvas(int, int) override { return 0; }
-    TBoardEnginePtr hostBoard() override { return board; }
-    TGadgetPtr hostWindow() override { return window; }
-    TGadgetPtr hostCanvas() override { return canvas; }
 };
 
 const char* testLanguage = "[LanguageDefinition]\r\nLanguageID = Test (Test)\r\n"
@@ -192,7 +170,7 @@ protected:
 
     TLog log;
     std::map<std::string, TDraftPtr> savedRegistry;
-    TFakeHost host;
+    TFakeToolHost host;
     std::shared_ptr<TDraftTool> tool;
     TGadgetPtr cat, other;
 };
@@ -462,7 +440,7 @@ TEST_F(DraftToolTest, UseButtonFollowsTheCurrentObject)
     EXPECT_EQ(tool->getCurrentObject(), a);
     EXPECT_TRUE(tool->gadgets().cmdUse->Enabled());
     ASSERT_FALSE(host.calls.empty());
-    EXPECT_EQ(host.calls.back().mode, 1);
+    EXPECT_EQ(host.calls.back().mode, toolDevice);
     EXPECT_EQ(host.calls.back().draft, a);
 
     // A group row chooses its variant; a default outside the variants is the first.

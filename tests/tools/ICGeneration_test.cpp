@@ -15,6 +15,8 @@
 #include "tests/circuit/CircuitTestUtil.h"
 #include "tools/ICTool.h"
 #include "tools/ToolHost.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/FakeToolHost.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -22,36 +24,6 @@
 #include <functional>
 
 namespace {
-
-class TFakeHost : public TToolHost {
-public:
-    int selectMode(int, const std::shared_ptr<TDraft>&, const std::string&) override { return 0; }
-    int OnEvent(const TEventPtr&) override { return 0; }
-    int redrawCanvas(int, int) override { return 0; }
-    TBoardEnginePtr hostBoard() override { return board; }
-    std::shared_ptr<TGadget> hostWindow() override { return nullptr; }
-    std::shared_ptr<TGadget> hostCanvas() override { return nullptr; }
-    std::shared_ptr<TDraft> registerUserIC(const std::shared_ptr<TICDescription>& d) override
-    {
-        ++registered;
-        auto t = TLoadedDraft::Create(d);
-        TDraftTool::registerDraft(t);
-        return t;
-    }
-    TBoardEnginePtr board;
-    int registered = 0;
-};
-
-class TNotices : public TSystemDialogs {
-public:
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int&, int&, int&) override { return false; }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return 0; }
-    void Notify(const std::string& text, bool) override { notices.push_back(text); }
-    std::vector<std::string> notices;
-};
 
 std::shared_ptr<TLogic> gate(int inputs, int kind, int inverted = 0) { return TLogic::Create(inputs, kind, inverted); }
 
@@ -86,7 +58,7 @@ struct TCircuit {
 
 // Binds the circuit's input nets to left places and its output nets to right
 // places (in order) and makes the description.
-std::shared_ptr<TICDescription> describe(TICTool& tool, TFakeHost& host, TCircuit& c)
+std::shared_ptr<TICDescription> describe(TICTool& tool, TFakeToolHost& host, TCircuit& c)
 {
     host.board = c.t.board;
     tool.setHeight(int(std::max(c.ins.size(), c.outs.size())) + 1);
@@ -164,10 +136,16 @@ class ICGenerationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Saved ICs are registered as the application registers them.
+        host.onRegisterUserIC = [](const std::shared_ptr<TICDescription>& d) -> std::shared_ptr<TDraft> {
+            auto t = TLoadedDraft::Create(d);
+            TDraftTool::registerDraft(t);
+            return t;
+        };
         tool = TICTool::Create(nullptr, &host);
         // The tool makes its folder when it first writes.
         TICTool::icFolder = ScratchFile("ic");
-        dialogs = std::make_shared<TNotices>();
+        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
         SetSystemDialogs(dialogs);
     }
     void TearDown() override
@@ -175,9 +153,9 @@ protected:
         SetSystemDialogs(nullptr);
         TICTool::icFolder = "ics";
     }
-    TFakeHost host;
+    TFakeToolHost host;
     std::shared_ptr<TICTool> tool;
-    std::shared_ptr<TNotices> dialogs;
+    std::shared_ptr<TFakeDialogs> dialogs;
 };
 
 TEST_F(ICGenerationTest, ICsBehaveStepByStepLikeTheirBoards)
@@ -304,7 +282,7 @@ TEST_F(ICGenerationTest, RoundTripGivesTheToolBackItsPlaces)
     TBoardEnginePtr opened = CopyBoardThroughBody(*back->circuitData);
     ASSERT_TRUE(opened);
 
-    TFakeHost host2;
+    TFakeToolHost host2;
     host2.board = opened;
     auto tool2 = TICTool::Create(nullptr, &host2);
     tool2->useDesc(back, opened);
@@ -383,7 +361,7 @@ TEST_F(ICGenerationTest, SaveWritesInsideTheICFolderAndRegisters)
     auto desc = describe(*tool, host, c);
     tool->title = "../../escape/x";
     ASSERT_EQ(tool->cmdSaveAction(), 1);
-    EXPECT_EQ(host.registered, 1);
+    EXPECT_EQ(host.registered.size(), 1u);
     const auto files = ListDir(TICTool::icFolder);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].find('/'), std::string::npos);
@@ -403,7 +381,7 @@ TEST_F(ICGenerationTest, AFailedSaveIsReportedAndRegistersNothing)
     DeleteDir(TICTool::icFolder, true);
     ASSERT_TRUE(AtomicWriteFile(TICTool::icFolder, TBank{'x'}));
     EXPECT_EQ(tool->cmdSaveAction(), 0);
-    EXPECT_EQ(host.registered, 0);
+    EXPECT_EQ(host.registered.size(), 0u);
     EXPECT_EQ(dialogs->notices.size(), 1u);
     EXPECT_NE(c.t.board->currentMode, TBoardEngine::modeDevice);
     DeleteFile(TICTool::icFolder);

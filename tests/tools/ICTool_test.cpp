@@ -7,26 +7,17 @@
 #include "circuit/ScriptedTypes.h"
 #include "platform/qt/Gui.h"
 #include "tools/ToolHost.h"
+#include "tests/support/FakeToolHost.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class THost : public TToolHost {
-public:
-    int selectMode(int, const std::shared_ptr<TDraft>&, const std::string&) override { return 0; }
-    int OnEvent(const TEventPtr&) override { return 0; }
-    int redrawCanvas(int, int) override { return 0; }
-    TBoardEnginePtr hostBoard() override { return board; }
-    std::shared_ptr<TGadget> hostWindow() override { return nullptr; }
-    std::shared_ptr<TGadget> hostCanvas() override { return nullptr; }
-    TBoardEnginePtr board = TBoardEngine::Create(NoScriptedTypes());
-};
-
 class ICToolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        host.board = TBoardEngine::Create(NoScriptedTypes());
         window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS | WINDOW_HIDDEN);
         tool = TICTool::Create(window, &host);
         ASSERT_TRUE(tool);
@@ -41,7 +32,7 @@ protected:
     }
     void send(int id, int data, int x = 0, int y = 0) { tool->OnEvent(TEvent::Create(id, tool->canvas, data, 0, x, y)); }
     TGadgetPtr window;
-    THost host;
+    TFakeToolHost host;
     std::shared_ptr<TICTool> tool;
     TWireComplexPtr net;
 };

@@ -6,6 +6,7 @@
 #include "circuit/Lamps.h"
 #include "circuit/Switches.h"
 #include "platform/qt/GuiPrivate.h"
+#include "tests/support/FakeDialogs.h"
 
 #include <QAbstractSlider>
 #include <QCoreApplication>
@@ -41,30 +42,6 @@ struct TPanelFixture : public ::testing::Test {
     }
     TPanelTestLanguage language;
     TGadgetPtr window;
-};
-
-struct TScriptedColor : public TSystemDialogs {
-    bool answer = true;
-    int r = 0, g = 0, b = 0;
-    int asked = 0;
-    int startR = -1, startG = -1, startB = -1;
-    std::string RequestFile(const std::string&, const std::string&, bool, const std::string&) override { return ""; }
-    std::string RequestDir(const std::string&, const std::string&) override { return ""; }
-    bool RequestColor(int& rr, int& gg, int& bb) override
-    {
-        ++asked;
-        startR = rr;
-        startG = gg;
-        startB = bb;
-        if (!answer) return false;
-        rr = r;
-        gg = g;
-        bb = b;
-        return true;
-    }
-    int Confirm(const std::string&, bool) override { return 0; }
-    int Proceed(const std::string&, bool) override { return -1; }
-    void Notify(const std::string&, bool) override {}
 };
 
 } // namespace
@@ -179,25 +156,22 @@ TEST_F(TPanelFixture, ColourSlidersUpdateLabelsAndPreview)
 
 TEST_F(TPanelFixture, PreviewPressOpensTheColourChooser)
 {
-    auto dialogs = std::make_shared<TScriptedColor>();
+    auto dialogs = std::make_shared<TFakeDialogs>();
     SetSystemDialogs(dialogs);
     TRequestColorFactory color;
     place(color, "1,2,3");
 
     // Cancelled: the colour stays.
-    dialogs->answer = false;
+    dialogs->colors = {{false, 0, 0, 0}};
     color.Update(TEvent::Create(EVENT_MOUSEDOWN, color.panel, 1));
-    EXPECT_EQ(dialogs->asked, 1);
-    EXPECT_EQ(dialogs->startR, 1);
-    EXPECT_EQ(dialogs->startB, 3);
+    ASSERT_EQ(dialogs->offered.size(), 1u);
+    EXPECT_EQ(dialogs->offered[0][0], 1);
+    EXPECT_EQ(dialogs->offered[0][2], 3);
     EXPECT_EQ(color.getCreationString(), "1,2,3");
     EXPECT_EQ(color.sld[0]->SliderValue(), 1);
 
     // Confirmed: colour, labels, sliders and preview take the choice.
-    dialogs->answer = true;
-    dialogs->r = 250;
-    dialogs->g = 128;
-    dialogs->b = 0;
+    dialogs->colors = {{true, 250, 128, 0}};
     color.Update(TEvent::Create(EVENT_MOUSEDOWN, color.panel, 1));
     EXPECT_EQ(color.getCreationString(), "250,128,0");
     EXPECT_EQ(color.lbl[0]->Text(), "{{rcf_red}} 250");
@@ -206,7 +180,7 @@ TEST_F(TPanelFixture, PreviewPressOpensTheColourChooser)
 
     // A press elsewhere asks nothing.
     color.Update(TEvent::Create(EVENT_MOUSEDOWN, window, 1));
-    EXPECT_EQ(dialogs->asked, 2);
+    EXPECT_EQ(dialogs->offered.size(), 2u);
 }
 
 TEST(RequestFactories, InstalledMakerGivesEachTypeItsPanel)
