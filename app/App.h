@@ -135,9 +135,6 @@ class TApp : public TToolHost, public TScriptHost {
 public:
     static constexpr const char* version = "quorvex";
     static constexpr int mouseButtonAction = 0, mouseButtonMenu = 1, mouseButtonMove = 2;
-    // Keys whose flag the dispatcher keeps besides keyVar_down (virtual-key codes).
-    static constexpr int VK_RETURN = 13, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_LCONTROL = 162,
-                         VK_RCONTROL = 163, VK_LMENU = 164, VK_RMENU = 165;
     // Height of the tab strip.
     static constexpr int tabStripHeight = 21;
 

@@ -8,6 +8,7 @@
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "platform/DebugLog.h"
+#include "platform/KeyCodes.h"
 #include "gui/PolledInput.h"
 #include "gui/TextArea.h"
 #include "platform/qt/Gui.h"
@@ -109,13 +110,13 @@ int TApp::OnEvent(const TEventPtr& event)
             const int on = event->id == EVENT_KEYUP ? 0 : 1;
             if (code < 0 || code > 255) break;   // no such entry in the key table
             keyVar_down[size_t(code)] = uint8_t(on);
-            if (code == VK_LCONTROL || code == VK_RCONTROL) ctrl_Down = on;
-            if (code == VK_RETURN) enter_Down = on;
-            if (code == VK_UP) keyUp_down = on;
-            if (code == VK_DOWN) keyDown_down = on;
-            if (code == VK_LEFT) keyLeft_down = on;
-            if (code == VK_RIGHT) keyRight_down = on;
-            if (code == VK_LMENU || code == VK_RMENU) alt_down = on;
+            if (code == KEY_LCONTROL || code == KEY_RCONTROL) ctrl_Down = on;
+            if (code == KEY_RETURN) enter_Down = on;
+            if (code == KEY_UP) keyUp_down = on;
+            if (code == KEY_DOWN) keyDown_down = on;
+            if (code == KEY_LEFT) keyLeft_down = on;
+            if (code == KEY_RIGHT) keyRight_down = on;
+            if (code == KEY_LALT || code == KEY_RALT) alt_down = on;
             // A script tab's Action menu is off, and with it its keys: the
             // tab takes Ctrl+Z and Ctrl+Y itself.
             if (on && ctrl_Down && (code == 'Z' || code == 'Y') && board && board->_filetype == 1 &&

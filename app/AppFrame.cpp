@@ -10,7 +10,6 @@
 #include "circuit/WireComplex.h"
 #include "circuit/WirelessChannels.h"
 #include "gui/FastText.h"
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -610,8 +609,6 @@ int TApp::loadSplashPictures()
 
 int TApp::loadPictures()
 {
-    // The script editor's syntax libraries come with the pictures.
-    TPics::syntaxLibraryLoader = [](const std::string& path) { THighlight::AddLib(path); };
     TPics::Load(resourceDir);
     TPics::selectSkin(std::clamp(settings.currentSkin, 0, 2));
     DebugLog("Prepared TPics");

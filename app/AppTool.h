@@ -5,6 +5,7 @@
 // lists are ordered differently.
 #pragma once
 #include "app/MenuTags.h"
+#include "platform/KeyCodes.h"
 #include "tools/AppToolNumbers.h"
 
 // One tool: the tag its menu item, toolbar button and hot key post, the
@@ -17,21 +18,17 @@ struct TAppToolInfo {
     int hotKey;
 };
 
-namespace appToolKeys {
-constexpr int escape = 27, f1 = 112;
-}
-
 // Indexed by tool number; the menus list the tools in this order.
 inline constexpr TAppToolInfo appToolList[toolCount] = {
-    {toolDefault, tagToolDefault, "{{wmt_default}}", appToolKeys::escape},
-    {toolDevice, tagToolDevice, "{{wmt_device}}", appToolKeys::f1},
-    {toolWire, tagToolWire, "{{wmt_wire}}", appToolKeys::f1 + 1},
-    {toolDiode, tagToolDiode, "{{wmt_diode}}", appToolKeys::f1 + 2},
-    {toolMove, tagToolMove, "{{wmt_move}}", appToolKeys::f1 + 3},
-    {toolCaption, tagToolCaption, "{{wmt_caption}}", appToolKeys::f1 + 4},
-    {toolInvert, tagToolInvert, "{{wmt_inv}}", appToolKeys::f1 + 5},
-    {toolRemove, tagToolRemove, "{{wmt_remove}}", appToolKeys::f1 + 6},
-    {toolIC, tagToolIC, "{{wmt_ic}}", appToolKeys::f1 + 7},
+    {toolDefault, tagToolDefault, "{{wmt_default}}", KEY_ESCAPE},
+    {toolDevice, tagToolDevice, "{{wmt_device}}", KEY_F1},
+    {toolWire, tagToolWire, "{{wmt_wire}}", KEY_F1 + 1},
+    {toolDiode, tagToolDiode, "{{wmt_diode}}", KEY_F1 + 2},
+    {toolMove, tagToolMove, "{{wmt_move}}", KEY_F1 + 3},
+    {toolCaption, tagToolCaption, "{{wmt_caption}}", KEY_F1 + 4},
+    {toolInvert, tagToolInvert, "{{wmt_inv}}", KEY_F1 + 5},
+    {toolRemove, tagToolRemove, "{{wmt_remove}}", KEY_F1 + 6},
+    {toolIC, tagToolIC, "{{wmt_ic}}", KEY_F1 + 7},
 };
 
 // The tool a menu tag selects; -1 for a tag that selects no tool.

@@ -8,6 +8,7 @@
 #include "app/AppTool.h"
 #include "app/MenuTags.h"
 #include "platform/Events.h"
+#include "platform/KeyCodes.h"
 
 struct TMenuKey {
     TMenuTag tag;
@@ -17,10 +18,9 @@ struct TMenuKey {
 
 namespace menuKeyCodes {
 constexpr int ctrl = MODIFIER_CONTROL, shift = MODIFIER_SHIFT, alt = MODIFIER_OPTION;
-constexpr int f4 = appToolKeys::f1 + 3, f10 = appToolKeys::f1 + 9, f11 = appToolKeys::f1 + 10,
-              f12 = appToolKeys::f1 + 11;
+constexpr int f4 = KEY_F1 + 3, f10 = KEY_F1 + 9, f11 = KEY_F1 + 10, f12 = KEY_F1 + 11;
 // The main keyboard's plus and minus keys.
-constexpr int plus = 0xBB, minus = 0xBD;
+constexpr int plus = KEY_EQUALS, minus = KEY_MINUS;
 } // namespace menuKeyCodes
 
 inline constexpr TMenuKey menuKeyList[] = {

@@ -7,7 +7,6 @@
 //                      (target: under 100 ms)
 //   BM_DrawAllSelected one frame (Update and drawing) with the whole text
 //                      selected (Ctrl+A), the view in the middle (target: under 5 ms)
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "gui/PolledInput.h"
 #include "gui/Skin.h"
@@ -15,6 +14,7 @@
 #include "gui/FastText.h"
 #include "platform/Resources.h"
 #include "platform/qt/RasterGraphics.h"
+#include "tools/Highlight.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,10 +60,7 @@ struct TEditor {
         SetGraphics(&g);
         if (!PicsFont16) PicsFont16 = TPics::LoadImageFont("incbin::res/font.ttf", 16, FONT_SMOOTH);
         GuiDefaultSkin = TPics::loadGuiSkin("incbin::res");
-        if (HighlightEntries.empty()) {
-            THighlight::AddBuiltInEntries();
-            for (const char* name : TPics::syntaxLibraries) THighlight::AddLib(std::string("incbin::res/") + name);
-        }
+        THighlight::LoadOnce("incbin::res");
         SetGuiSpace(nullptr);
         area = TTextArea::Create(Script(), 0, 0, 800, 600);
         area->code = 1;

@@ -1,5 +1,7 @@
 #include "circuit/KeyNames.h"
 
+#include "platform/KeyCodes.h"
+
 std::array<std::string, kKeyNameCount> KeyNames;
 
 namespace {
@@ -16,26 +18,26 @@ void InitKeyNames()
     if (done) return;
     done = true;
 
-    KeyNames[8] = "Backspace";
-    KeyNames[9] = "Tab";
-    KeyNames[12] = "Clear";
-    KeyNames[13] = "Return";
-    KeyNames[27] = "Escape";
-    KeyNames[32] = "Space";
-    setRange(33, {"PageUp", "PageDown", "End", "Home", "Left", "Up", "Right", "Down"});
-    setRange(41, {"Select", "Print", "Execute", "Screen", "Insert", "Delete"});
-    for (int c = 48; c <= 57; ++c) KeyNames[size_t(c)] = std::string(1, char(c));
-    for (int c = 65; c <= 90; ++c) KeyNames[size_t(c)] = std::string(1, char(c));
-    setRange(91, {"LeftSystem", "RightSystem"});
-    for (int c = 96; c <= 105; ++c) KeyNames[size_t(c)] = "Num" + std::to_string(c - 96);
-    setRange(106, {"NumMultiply", "NumAdd", "", "NumSubtract", "NumDecimal", "NumDivide"});
-    for (int c = 112; c <= 123; ++c) KeyNames[size_t(c)] = "F" + std::to_string(c - 111);
-    setRange(160, {"LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt"});
-    setRange(186, {"Semicolon", "Equals", "Comma", "Minus", "Period", "Slash", "Tilde"});
-    KeyNames[219] = "OpenBracket";
-    KeyNames[221] = "CloseBracket";
-    KeyNames[222] = "Quotes";
-    KeyNames[226] = "BlackSplash";
+    KeyNames[KEY_BACKSPACE] = "Backspace";
+    KeyNames[KEY_TAB] = "Tab";
+    KeyNames[KEY_CLEAR] = "Clear";
+    KeyNames[KEY_RETURN] = "Return";
+    KeyNames[KEY_ESCAPE] = "Escape";
+    KeyNames[KEY_SPACE] = "Space";
+    setRange(KEY_PAGEUP, {"PageUp", "PageDown", "End", "Home", "Left", "Up", "Right", "Down"});
+    setRange(KEY_SELECT, {"Select", "Print", "Execute", "Screen", "Insert", "Delete"});
+    for (int c = '0'; c <= '9'; ++c) KeyNames[size_t(c)] = std::string(1, char(c));
+    for (int c = 'A'; c <= 'Z'; ++c) KeyNames[size_t(c)] = std::string(1, char(c));
+    setRange(KEY_LSYSTEM, {"LeftSystem", "RightSystem"});
+    for (int n = 0; n <= 9; ++n) KeyNames[size_t(KEY_NUM0 + n)] = "Num" + std::to_string(n);
+    setRange(KEY_NUMMULTIPLY, {"NumMultiply", "NumAdd", "", "NumSubtract", "NumDecimal", "NumDivide"});
+    for (int n = 1; n <= 12; ++n) KeyNames[size_t(KEY_F1 + n - 1)] = "F" + std::to_string(n);
+    setRange(KEY_LSHIFT, {"LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt"});
+    setRange(KEY_SEMICOLON, {"Semicolon", "Equals", "Comma", "Minus", "Period", "Slash", "Tilde"});
+    KeyNames[KEY_OPENBRACKET] = "OpenBracket";
+    KeyNames[KEY_CLOSEBRACKET] = "CloseBracket";
+    KeyNames[KEY_QUOTES] = "Quotes";
+    KeyNames[KEY_BACKSLASH2] = "BlackSplash";
 }
 
 const std::string& KeyName(int code)

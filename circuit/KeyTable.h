@@ -1,7 +1,7 @@
-// The keyboard state the simulation reads: one flag per Windows virtual-key
-// code (letters 65..90, digits 48..57, ...). The application keeps the table
-// up to date from its key events and points the simulation at it; tests point
-// it at a table of their own.
+// The keyboard state the simulation reads: one flag per virtual-key code
+// (platform/KeyCodes.h: letters 'A'..'Z', digits '0'..'9', ...). The
+// application keeps the table up to date from its key events and points the
+// simulation at it; tests point it at a table of their own.
 #pragma once
 
 #include <array>

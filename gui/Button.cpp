@@ -22,7 +22,7 @@ int TButton::Hit()
 int TButton::Update()
 {
     if (!hidev && !disablev) {
-        const TGuiFrameInput& in = GuiFrameInput;
+        const TGuiFrameInput& in = GuiInput();
         const float mx = float(in.mouseX), my = float(in.mouseY);
         const bool inside = PointInRect(mx, my, AX(), AY(), w, h);
         const bool view = Viewable(mx, my) && (!parentviewabl || ParentViewable(mx, my));

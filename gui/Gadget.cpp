@@ -120,7 +120,8 @@ int TPMGadget::UpdateShape()
 
 int TPMGadget::MouseIn()
 {
-    return PointInRect(float(GuiFrameInput.mouseX), float(GuiFrameInput.mouseY), AX(), AY(), w, h);
+    const TGuiFrameInput& in = GuiInput();
+    return PointInRect(float(in.mouseX), float(in.mouseY), AX(), AY(), w, h);
 }
 
 int TPMGadget::SetPosition(float px, float py)
@@ -266,7 +267,7 @@ int TPMGadget::Free()
 int TPMGadget::UpdateAll()
 {
     const TGadgetList snapshot = List(); // the passes may reorder the list
-    const TGuiFrameInput& in = GuiFrameInput;
+    const TGuiFrameInput& in = GuiInput();
     const float mx = float(in.mouseX), my = float(in.mouseY);
 
     if (in.mouseHit[0])

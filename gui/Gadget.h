@@ -1,6 +1,7 @@
 // The drawn widgets' base (TPMGadget) and the gadget list. The script editor
 // draws its user interface on the board canvas with these widgets: each one
-// polls GuiFrameInput in its Update and lets its skin draw it in its Draw.
+// polls the input in force (GuiInput) in its Update and lets its skin draw it
+// in its Draw.
 //
 // The gadget list (GuiGadgetList) is at once the registry and the z-order:
 // roots and children alike, later entries drawn later (in front). Children

@@ -19,7 +19,8 @@ TListBoxPtr TListBox::Create(float x, float y, float w, float h, const TPMGadget
 
 int TListBox::mouseInListArea()
 {
-    return PointInRect(float(GuiFrameInput.mouseX), float(GuiFrameInput.mouseY), AX(), AY(), w - Slider->w, h);
+    const TGuiFrameInput& in = GuiInput();
+    return PointInRect(float(in.mouseX), float(in.mouseY), AX(), AY(), w - Slider->w, h);
 }
 
 int TListBox::SelectItem(int index)
@@ -102,7 +103,7 @@ void TListBox::MoveSelection(int step)
 int TListBox::Update()
 {
     event = 0;
-    const TGuiFrameInput& in = GuiFrameInput;
+    const TGuiFrameInput& in = GuiInput();
     if (!hidev && !disablev) {
         if (in.mouseHit[0] && mouseInListArea()) {
             TItem* before = getSelectedItem().get();
@@ -117,8 +118,8 @@ int TListBox::Update()
             if (alwayssel && getSelectedItemIndex() < 0 && before) ActivateItem(before);
         }
         if (controlable && MouseIn()) {
-            if (in.keyHit[GUI_KEY_DOWN]) MoveSelection(1);
-            else if (in.keyHit[GUI_KEY_UP]) MoveSelection(-1);
+            if (in.keyHit[KEY_DOWN]) MoveSelection(1);
+            else if (in.keyHit[KEY_UP]) MoveSelection(-1);
         }
     }
     if (Slider->view >= Slider->from || !(Slider->from > 0)) {

@@ -26,16 +26,11 @@ std::vector<std::string> PicsLogQueue;
 TPicsSavedColor PicsSavedColor;
 
 std::function<void(const std::string&)> TPics::guiSkinLoader;
-std::function<void(const std::string&)> TPics::syntaxLibraryLoader;
-const std::array<const char*, 12> TPics::syntaxLibraries = {
-    "quorvex.lib",          "callback.lib",         "basicfunctions.lib",     "coroutinemanipulation.lib",
-    "debuglibrary.lib",     "keywords.lib",         "mathematicalfunctions.lib", "modules.lib",
-    "operatingsystem.lib",  "stringmanipulation.lib", "tablemanipulation.lib", "operators.lib",
-};
 
 namespace {
 TPics::TPictureReader g_reader;
 int g_currentSkin = 0;
+std::string g_resourceFolder = "incbin::res";
 
 // The substitute for a picture that cannot be loaded: translucent red.
 TPixmapPtr SubstitutePicture(int64_t w, int64_t h)
@@ -181,7 +176,7 @@ int TPics::Load(const std::string& folder)
 {
     auto at = [&](const std::string& name) { return folder + "/" + name; };
 
-    InitSkinToolkitModule();
+    g_resourceFolder = folder;
     PicsLogQueue.clear();
     SetDefaultImageFlags(IMG_FILTERED);
 
@@ -231,10 +226,10 @@ int TPics::Load(const std::string& folder)
 
     if (guiSkinLoader) guiSkinLoader(folder);
     else GuiDefaultSkin = loadGuiSkin(folder);
-    if (syntaxLibraryLoader)
-        for (const char* name : syntaxLibraries) syntaxLibraryLoader(at(name));
     return 0;
 }
+
+const std::string& TPics::resourceFolder() { return g_resourceFolder; }
 
 int TPics::selectSkin(int style)
 {

@@ -105,13 +105,17 @@ public:
     static constexpr int defaultSkin = 1;    // Modern; taken for any style outside 0..2
 
     // Loads every picture and font from folder ("incbin::res" in the program):
-    // sets up the widget toolkit (InitSkinToolkitModule), empties the queue,
-    // sets the default image flags to filtered, loads the interface
-    // pictures, the fonts and the device pictures of the three styles,
-    // selects style 0, then makes the built-in widget skin GuiDefaultSkin
-    // (guiSkinLoader instead, when set) and runs the syntax-library loader
-    // when it is set. Returns 0.
+    // keeps folder as the resource folder, empties the queue, sets the
+    // default image flags to filtered, loads the interface pictures, the
+    // fonts and the device pictures of the three styles, selects style 0,
+    // then makes the built-in widget skin GuiDefaultSkin (guiSkinLoader
+    // instead, when set). Returns 0.
     static int Load(const std::string& folder);
+    // The folder of the program's resources: the one the pictures were last
+    // loaded from, the embedded resources ("incbin::res") before that. Parts
+    // with resources of their own (the script editor's syntax libraries)
+    // read them from there.
+    static const std::string& resourceFolder();
     // Makes style the current device picture style; a style outside 0..2
     // means defaultSkin. Returns the style selected.
     static int selectSkin(int style);
@@ -166,11 +170,7 @@ public:
     // skin, gui/Skin.cpp); never null, missing pictures get substitutes.
     static std::shared_ptr<TSkin> loadGuiSkin(const std::string& folder);
 
-    // Load's last two steps: a replacement of the built-in widget skin's
-    // making (tests), called with the resource folder, and the syntax
-    // libraries, called with folder + "/" + each name of syntaxLibraries in
-    // order.
+    // A replacement of the built-in widget skin's making, Load's last step
+    // (tests); called with the resource folder.
     static std::function<void(const std::string& folder)> guiSkinLoader;
-    static std::function<void(const std::string& path)> syntaxLibraryLoader;
-    static const std::array<const char*, 12> syntaxLibraries;
 };

@@ -8,6 +8,16 @@
 TGuiRawInput GuiRawInput;
 TGuiFrameInput GuiFrameInput;
 
+namespace {
+TGuiFrameInput* inputInForce = &GuiFrameInput;
+}
+
+TGuiFrameInput& GuiInput() { return *inputInForce; }
+
+TGuiInputScope::TGuiInputScope(TGuiFrameInput& input) : previous_(inputInForce) { inputInForce = &input; }
+
+TGuiInputScope::~TGuiInputScope() { inputInForce = previous_; }
+
 void ResetInput()
 {
     TGuiFrameInput& in = GuiFrameInput;
@@ -63,8 +73,8 @@ void CharRepeat(TGuiFrameInput& in, int k, int64_t now)
 // Key repeat of key k.
 void KeyRepeat(TGuiFrameInput& in, int k, int64_t now)
 {
-    if (in.keyHit[k] && k != in.charRepeatKey && in.keyRepeatKey == -1 && k != GUI_KEY_LSHIFT &&
-        k != GUI_KEY_RSHIFT) {
+    if (in.keyHit[k] && k != in.charRepeatKey && in.keyRepeatKey == -1 && k != KEY_LSHIFT &&
+        k != KEY_RSHIFT) {
         in.keyRepeatKey = k;
         in.keyRepeatStart = in.keyRepeatLast = now;
         return;
@@ -108,7 +118,7 @@ void PollInput()
     if (raw.Pending() > 0) {
         in.character = raw.chars[raw.readIndex % 256];
         ++raw.readIndex;
-        if (in.character == GUI_KEY_BACKSPACE) in.character = 0; // Backspace is read as a key
+        if (in.character == CHAR_BACKSPACE) in.character = 0; // Backspace is read as a key
     }
 
     for (int k = 0; k < 256; ++k) {

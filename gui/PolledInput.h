@@ -1,11 +1,14 @@
 // Polled input of the drawn widgets. Canvas events are fed into the raw
 // input (PolledInputHook) as they arrive; once per frame PollInput turns the
-// raw input into the frame input (GuiFrameInput) that every widget reads in
-// its Update: what is held, what was pressed this frame, where the mouse is
-// and how far it moved, and at most one typed character.
+// raw input into the frame input (GuiFrameInput): what is held, what was
+// pressed this frame, where the mouse is and how far it moved, and at most one
+// typed character. Widgets read the input in force (GuiInput) in their
+// Update: the frame input, or the input their owner gives the widget tree it
+// updates (TGuiInputScope), such as a copy without the keys another part of
+// the owner takes.
 //
-// Key codes are virtual-key codes (Shift 160/161, Ctrl 162/163, Alt 164/165,
-// arrows 37-40). Mouse buttons: index 0 left, 1 right, 2 middle.
+// Keys are indexed by virtual-key code (platform/KeyCodes.h). Mouse buttons:
+// index 0 left, 1 right, 2 middle.
 //
 // Repeat: a held key is hit again 800 ms after its press and then whenever
 // more than 40 ms passed since its previous repeat (not for Shift; one key at
@@ -15,6 +18,7 @@
 #pragma once
 
 #include "platform/Events.h"
+#include "platform/KeyCodes.h"
 
 #include <array>
 #include <cstdint>
@@ -59,18 +63,29 @@ struct TGuiFrameInput {
     int64_t keyRepeatStart = 0, keyRepeatLast = 0;
     // Size of the drawing target at the last poll.
     uint16_t screenWidth = 0, screenHeight = 0;
+
+    bool operator==(const TGuiFrameInput&) const = default;
 };
 
 extern TGuiRawInput GuiRawInput;
 extern TGuiFrameInput GuiFrameInput;
 
-// Key codes the widgets read.
-enum : int {
-    GUI_KEY_BACKSPACE = 8,
-    GUI_KEY_UP = 38,
-    GUI_KEY_DOWN = 40,
-    GUI_KEY_LSHIFT = 160,
-    GUI_KEY_RSHIFT = 161,
+// The input the widgets read: GuiFrameInput unless a TGuiInputScope is open.
+// A widget that uses up the typed character clears it here.
+TGuiFrameInput& GuiInput();
+
+// Puts input in force for the length of a scope (an owner updating a widget
+// tree with what that tree should see) and the previous one back after it.
+// The input must outlive the scope.
+class TGuiInputScope {
+public:
+    explicit TGuiInputScope(TGuiFrameInput& input);
+    ~TGuiInputScope();
+    TGuiInputScope(const TGuiInputScope&) = delete;
+    TGuiInputScope& operator=(const TGuiInputScope&) = delete;
+
+private:
+    TGuiFrameInput* previous_;
 };
 
 // Repeat timing in milliseconds.

@@ -1,6 +1,5 @@
 #include "gui/Skin.h"
 
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/FileSystem.h"
 
@@ -9,8 +8,6 @@
 
 TSkinPtr GuiDefaultSkin;
 std::vector<TSkinPtr> SkinList;
-std::array<int, 3> SyntaxColorString{0, 100, 0}, SyntaxColorComment{100, 100, 100}, SyntaxColorDefault{0, 0, 0},
-    SyntaxColorUserFunction{0, 0, 100};
 
 namespace {
 // Cells of each kind of skin picture: cell width, height and count.
@@ -173,17 +170,4 @@ TSkinPtr TSkin::Load(const std::string& folder)
     }
     SkinList.push_back(skin);
     return skin;
-}
-
-int InitSkinToolkitModule()
-{
-    static bool done = false;
-    if (done) return 0;
-    done = true;
-    THighlight::AddBuiltInEntries();
-    SyntaxColorString = {0, 100, 0};
-    SyntaxColorComment = {100, 100, 100};
-    SyntaxColorDefault = {0, 0, 0};
-    SyntaxColorUserFunction = {0, 0, 100};
-    return 0;
 }

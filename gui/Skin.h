@@ -14,7 +14,6 @@
 #include "platform/Image.h"
 #include "platform/ImageFont.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,10 +87,3 @@ void DrawCellFrame(const TImagePtr& image, float x, float y, float w, float h, i
 extern TSkinPtr GuiDefaultSkin;
 // Skins read from folders.
 extern std::vector<TSkinPtr> SkinList;
-// Syntax colours of the script editor's highlighting.
-extern std::array<int, 3> SyntaxColorString, SyntaxColorComment, SyntaxColorDefault, SyntaxColorUserFunction;
-
-// Runs once (TPics::Load runs it first): adds the built-in highlight entries
-// (THighlight::AddBuiltInEntries) and sets the syntax colours. The built-in
-// skin itself is made at the end of TPics::Load. Returns 0.
-int InitSkinToolkitModule();

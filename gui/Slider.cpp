@@ -83,7 +83,7 @@ float TSlider::getActualMovement() const { return from != 0 ? (from - view) * St
 
 void TSlider::UpdateStepButton(int part, const TGadgetRect& r, bool view)
 {
-    const TGuiFrameInput& in = GuiFrameInput;
+    const TGuiFrameInput& in = GuiInput();
     const bool inside = PointInRect(float(in.mouseX), float(in.mouseY), r.x, r.y, r.w, r.h);
     const bool up = !in.mouseDown[0];
     const float sign = part == 0 ? -1.0f : 1.0f;
@@ -108,7 +108,7 @@ void TSlider::UpdateStepButton(int part, const TGadgetRect& r, bool view)
 
 void TSlider::UpdateThumb(bool view)
 {
-    const TGuiFrameInput& in = GuiFrameInput;
+    const TGuiFrameInput& in = GuiInput();
     const float mx = float(in.mouseX), my = float(in.mouseY);
     const TGadgetRect t = Thumb(), tr = Track();
     const bool inside = PointInRect(mx, my, t.x, t.y, t.w, t.h);
@@ -138,7 +138,8 @@ int TSlider::Update()
 {
     ClampStatus();
     if (!hidev && !disablev) {
-        const bool view = Viewable(float(GuiFrameInput.mouseX), float(GuiFrameInput.mouseY)) != 0;
+        const TGuiFrameInput& in = GuiInput();
+        const bool view = Viewable(float(in.mouseX), float(in.mouseY)) != 0;
         UpdateStepButton(0, FirstButton(), view);
         UpdateThumb(view);
         UpdateStepButton(2, SecondButton(), view);

@@ -5,6 +5,7 @@
 #include "gui/Skin.h"
 #include "gui/TextMetrics.h"
 #include "platform/Clock.h"
+#include "platform/KeyCodes.h"
 
 #include <algorithm>
 
@@ -14,7 +15,8 @@ float Ratio(float a, float b) { return b != 0 ? a / b : 0; }
 
 bool ShiftDown()
 {
-    return GuiFrameInput.keyDown[GUI_KEY_LSHIFT] || GuiFrameInput.keyDown[GUI_KEY_RSHIFT];
+    const TGuiFrameInput& in = GuiInput();
+    return in.keyDown[KEY_LSHIFT] || in.keyDown[KEY_RSHIFT];
 }
 
 bool Shown(const TSliderPtr& s) { return s && !s->hidev; }
@@ -96,8 +98,8 @@ int TTextArea::GetRealPos(int column, int row, float& px, float& py)
 
 int TTextArea::mouseInTextArea()
 {
-    return PointInRect(float(GuiFrameInput.mouseX), float(GuiFrameInput.mouseY), AX(), AY(), w - ShownSliderWidth(),
-                       h - ShownSliderHeight());
+    const TGuiFrameInput& in = GuiInput();
+    return PointInRect(float(in.mouseX), float(in.mouseY), AX(), AY(), w - ShownSliderWidth(), h - ShownSliderHeight());
 }
 
 int TTextArea::markLine(int row)
@@ -114,7 +116,7 @@ int TTextArea::cmdSelectAll()
     TContentPtr c = Content();
     pos1 = {0, 0};
     pos2 = {c->LineList.back()->Volume, c->LineCount() - 1};
-    event = 1;
+    event = kEventClipboard;
     return 0;
 }
 
@@ -124,7 +126,7 @@ int TTextArea::cmdCopy()
     ClampSelection();
     GuiClipList = Content()->GetTextLine(pos1, pos2);
     CopyTextListToClipboard(GuiClipList);
-    event = 1;
+    event = kEventClipboard;
     return Foku();
 }
 
@@ -133,7 +135,7 @@ int TTextArea::cmdCopyAll()
     TContentPtr c = Content();
     GuiClipList = c->GetTextLine({0, 0}, {c->LineList.back()->Volume, c->LineCount() - 1});
     CopyTextListToClipboard(GuiClipList);
-    event = 1;
+    event = kEventClipboard;
     return 0;
 }
 
@@ -142,7 +144,7 @@ int TTextArea::cmdCut()
     if (!textIsSelected()) return 0;
     cmdCopy();
     if (editable) RemoveSelection();
-    event = 1;
+    event = kEventClipboard;
     return Foku();
 }
 
@@ -180,7 +182,7 @@ int TTextArea::cmdPaste()
         TMeasureFont font(MeasureFont());
         c->Measure(0);
     }
-    event = 5;
+    event = kEventPaste;
     return Foku();
 }
 
@@ -243,13 +245,13 @@ void TTextArea::RemoveSelection()
 TTextPos TTextArea::PositionUnderMouse()
 {
     TMeasureFont font(MeasureFont());
-    return Content()->GetPos(AX() + 4 - MoveX, AY() + 2 - MoveY, w - 8, 0, float(GuiFrameInput.mouseX),
-                             float(GuiFrameInput.mouseY));
+    const TGuiFrameInput& in = GuiInput();
+    return Content()->GetPos(AX() + 4 - MoveX, AY() + 2 - MoveY, w - 8, 0, float(in.mouseX), float(in.mouseY));
 }
 
 void TTextArea::Keyboard()
 {
-    TGuiFrameInput& in = GuiFrameInput;
+    TGuiFrameInput& in = GuiInput();
     TContentPtr c = Content();
     const int ch = in.character;
     const bool shift = ShiftDown();
@@ -260,47 +262,47 @@ void TTextArea::Keyboard()
         event = ev;
         Foku();
     };
-    if ((ch > 31 || ch == 13) && editable) {
+    if ((ch >= CHAR_FIRST_PRINTABLE || ch == CHAR_RETURN) && editable) {
         RemoveSelection();
         ClampCaret();
         TTextLine& line = *c->LineList[size_t(pos1.row)];
         const int limit = line.maxchars;
-        if (ch != 13 && limit >= 0 && line.Volume >= limit) {
+        if (ch != CHAR_RETURN && limit >= 0 && line.Volume >= limit) {
             // A full line takes no more characters; its text stays whole.
             event = kEventLineFull;
         } else {
             // A line break takes nothing off a full line.
-            if (ch == 13) line.maxchars = -1;
-            c->AddPlace(std::string(1, ch == 13 ? '\r' : TypedChar(ch)), pos1, code);
-            if (ch == 13)
+            if (ch == CHAR_RETURN) line.maxchars = -1;
+            c->AddPlace(std::string(1, ch == CHAR_RETURN ? '\r' : TypedChar(ch)), pos1, code);
+            if (ch == CHAR_RETURN)
                 for (int r : {pos1.row, pos1.row + 1})
                     if (r < c->LineCount()) c->LineList[size_t(r)]->maxchars = limit;
             pos1.column += 1;
-            edited(2);
+            edited(kEventTyped);
         }
-    } else if (in.keyHit[GUI_KEY_BACKSPACE] && editable) {
+    } else if (in.keyHit[KEY_BACKSPACE] && editable) {
         // Edits work on the caret as it stands in the text (Up and Down keep
         // a column past a shorter line's end).
         ClampSelection();
         if (textIsSelected()) RemoveSelection();
         else pos1 = c->Remove({pos1.column - 1, pos1.row}, pos1);
-        edited(3);
-    } else if (in.keyHit[46] && editable) {
+        edited(kEventBackspace);
+    } else if (in.keyHit[KEY_DELETE] && editable) {
         ClampSelection();
         if (textIsSelected()) RemoveSelection();
         else pos1 = c->Remove(pos1, {pos1.column + 1, pos1.row});
-        edited(4);
-    } else if (ch == 1) {
+        edited(kEventDelete);
+    } else if (ch == CHAR_CTRL_A) {
         cmdSelectAll();
-    } else if (ch == 3 && textIsSelected()) {
+    } else if (ch == CHAR_CTRL_C && textIsSelected()) {
         cmdCopy();
-    } else if (ch == 24 && textIsSelected()) {
+    } else if (ch == CHAR_CTRL_X && textIsSelected()) {
         cmdCut();
-    } else if ((ch == 22 || ch == 16) && editable) {
+    } else if ((ch == CHAR_CTRL_V || ch == CHAR_CTRL_P) && editable) {
         cmdPaste();
     } else {
         int key = 0;
-        for (int k : {37, 39, 38, 40})
+        for (int k : {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN})
             if (in.keyHit[size_t(k)]) {
                 key = k;
                 break;
@@ -308,15 +310,15 @@ void TTextArea::Keyboard()
         if (key) {
             if (!shift) pos2 = {-1, -1};
             else if (pos2.column < 0) pos2 = c->ClampPos(pos1);
-            if (key == 37 || key == 39) {
+            if (key == KEY_LEFT || key == KEY_RIGHT) {
                 ClampCaret();
-                pos1.column += key == 37 ? -1 : 1;
+                pos1.column += key == KEY_LEFT ? -1 : 1;
                 c->CorrectPos(pos1, 0);
             } else {
-                pos1.row += key == 38 ? -1 : 1;
+                pos1.row += key == KEY_UP ? -1 : 1;
             }
             RestartBlink();
-            event = 6;
+            event = kEventCaret;
             Foku();
         }
     }
@@ -327,7 +329,7 @@ int TTextArea::Update()
 {
     if (!hidev && !disablev) {
         TContentPtr c = Content();
-        const TGuiFrameInput& in = GuiFrameInput;
+        const TGuiFrameInput& in = GuiInput();
         const float mx = float(in.mouseX), my = float(in.mouseY);
         const float SW = SliderWidth;
         const bool inside = mouseInTextArea();
@@ -335,11 +337,11 @@ int TTextArea::Update()
             clicked = 1;
             pos1 = PositionUnderMouse();
             pos2 = {-1, -1};
-            event = 6;
+            event = kEventCaret;
             Foku();
         } else if (in.mouseHit[0] && !inside && clicked) {
             clicked = 0;
-            event = 6;
+            event = kEventCaret;
         } else if (in.mouseDown[0] && clicked && editable) {
             pos2 = PositionUnderMouse();
             const float W = c->w, H = c->h;
@@ -357,7 +359,7 @@ int TTextArea::Update()
             if (H <= h - 6 - SW * s0) MoveY = 0;
             if (sl0) sl0->Status = Ratio(MoveX * W, dx);
             if (sl1) sl1->Status = Ratio(MoveY * H, dy);
-            event = 6;
+            event = kEventCaret;
         } else if (clicked && !in.mouseDown[0]) {
             Keyboard();
         }

@@ -1,17 +1,13 @@
-// The multi-line text editor of the drawn widgets (the script editor edits
-// Lua in one). Its text is a TContent; the caret (pos1) and the selection
+// The multi-line text editor of the drawn widgets (the script editor is built
+// on one). Its text is a TContent; the caret (pos1) and the selection
 // anchor (pos2, column -1: none) are [column, row] positions; a horizontal
 // (sl0) and a vertical (sl1) slider, its children, scroll it and show only
 // when the text does not fit.
 //
 // Update handles the mouse, the keyboard and the clipboard while the area has
-// the focus (clicked) and reports in event what happened; the owner reads it
-// and sets it back to 0:
-//   1 select all, copy, copy all, cut     2 a character or Enter typed
-//   3 Backspace                           4 Delete
-//   5 paste                               6 caret, selection, focus or scroll changed
-//   7 a typed character refused: the caret's line is full (maxchars)
-//   11 a completion inserted (set by the script editor)
+// the focus (clicked) and reports in event what happened (kEvent*, 0 none);
+// the owner reads it and sets it back to 0. Every event but kEventCaret and
+// kEventLineFull is an edit of the text (a copy counts as one).
 // With code set, Enter copies the line's leading spaces into the new line.
 // The content always keeps at least one line.
 //
@@ -47,7 +43,16 @@ public:
     int code = 0;       // auto-indentation
     int errorLine = -1; // row the skin marks; -1 none
 
+    static constexpr int kEventClipboard = 1; // select all, copy, copy all, cut
+    static constexpr int kEventTyped = 2;     // a character or Enter typed
+    static constexpr int kEventBackspace = 3;
+    static constexpr int kEventDelete = 4;
+    static constexpr int kEventPaste = 5;
+    static constexpr int kEventCaret = 6; // caret, selection, focus or scroll changed
+    // A typed character refused: the caret's line is full (maxchars).
     static constexpr int kEventLineFull = 7;
+    // A completion inserted (set by the script editor's word completion).
+    static constexpr int kEventCompleted = 11;
 
     // A new area over content (a new empty one when null), appended to the
     // active gadget list after its two sliders.

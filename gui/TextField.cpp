@@ -5,6 +5,7 @@
 #include "gui/Skin.h"
 #include "gui/TextMetrics.h"
 #include "platform/Clock.h"
+#include "platform/KeyCodes.h"
 
 #include <algorithm>
 
@@ -94,12 +95,12 @@ void TTextField::RemoveSelection()
 
 void TTextField::Keyboard()
 {
-    TGuiFrameInput& in = GuiFrameInput;
-    const bool shift = in.keyDown[GUI_KEY_LSHIFT] || in.keyDown[GUI_KEY_RSHIFT];
+    TGuiFrameInput& in = GuiInput();
+    const bool shift = in.keyDown[KEY_LSHIFT] || in.keyDown[KEY_RSHIFT];
     const int ch = in.character;
     const bool selected = pos2 >= 0 && pos2 != pos1;
-    const bool edits = editable && (ch > 31 || ch == 24 || ch == 22 || ch == 16 ||
-                                    in.keyHit[GUI_KEY_BACKSPACE] || in.keyHit[46]);
+    const bool edits = editable && (ch >= CHAR_FIRST_PRINTABLE || ch == CHAR_CTRL_X || ch == CHAR_CTRL_V ||
+                                    ch == CHAR_CTRL_P || in.keyHit[KEY_BACKSPACE] || in.keyHit[KEY_DELETE]);
     if (edits) Unmask();
     TTextLinePtr line = Line();
     {
@@ -111,7 +112,7 @@ void TTextField::Keyboard()
         }
     }
     const int length = line->Volume;
-    if (ch > 31 && editable) {
+    if (ch >= CHAR_FIRST_PRINTABLE && editable) {
         RemoveSelection();
         // A full line takes no more characters; its text stays whole.
         if (line->maxchars < 0 || line->Volume < line->maxchars) {
@@ -122,45 +123,45 @@ void TTextField::Keyboard()
         }
         pos2 = -1;
         RestartBlink();
-    } else if (ch == 1) {
+    } else if (ch == CHAR_CTRL_A) {
         pos1 = 0;
         pos2 = length;
-    } else if (ch == 3 || ch == 24) {
-        if (selected && (ch == 3 || editable)) {
+    } else if (ch == CHAR_CTRL_C || ch == CHAR_CTRL_X) {
+        if (selected && (ch == CHAR_CTRL_C || editable)) {
             const int lo = std::max(0, std::min(pos1, pos2)), hi = std::max(pos1, pos2);
             GuiClipList = line->GeTTextLine(lo + 1, hi - lo);
             CopyTextListToClipboard(GuiClipList);
-            if (ch == 24) {
+            if (ch == CHAR_CTRL_X) {
                 RemoveSelection();
                 line->Defrag();
             }
         }
-    } else if ((ch == 22 || ch == 16) && editable) {
+    } else if ((ch == CHAR_CTRL_V || ch == CHAR_CTRL_P) && editable) {
         GuiClipList = ClipboardTextLine();
         RemoveSelection();
         pos1 = std::clamp(pos1, 0, line->Volume);
         line->AddLine(GuiClipList, pos1);
         pos1 += TTextLine::ListLength(GuiClipList);
         pos2 = -1;
-    } else if (in.keyHit[GUI_KEY_BACKSPACE] && editable) {
+    } else if (in.keyHit[KEY_BACKSPACE] && editable) {
         if (selected) RemoveSelection();
         else if (pos1 > 0) line->Remove(pos1--);
         pos2 = -1;
         RestartBlink();
-    } else if (in.keyHit[46] && editable) {
+    } else if (in.keyHit[KEY_DELETE] && editable) {
         if (selected) RemoveSelection();
         else line->Remove(pos1 + 1);
         pos2 = -1;
         RestartBlink();
-    } else if ((in.keyHit[37] || in.keyHit[39]) && !shift) {
-        const bool left = in.keyHit[37];
+    } else if ((in.keyHit[KEY_LEFT] || in.keyHit[KEY_RIGHT]) && !shift) {
+        const bool left = in.keyHit[KEY_LEFT];
         if (selected) pos1 = left ? std::min(pos1, pos2) : std::min(std::max(pos1, pos2), length);
         else pos1 += left ? -1 : 1;
         pos2 = -1;
         RestartBlink();
-    } else if (in.keyHit[37] || in.keyHit[39]) {
+    } else if (in.keyHit[KEY_LEFT] || in.keyHit[KEY_RIGHT]) {
         if (pos2 < 0) pos2 = pos1;
-        pos1 = std::clamp(pos1 + (in.keyHit[37] ? -1 : 1), 0, length);
+        pos1 = std::clamp(pos1 + (in.keyHit[KEY_LEFT] ? -1 : 1), 0, length);
     }
     pos1 = std::clamp(pos1, 0, line->Volume);
 }
@@ -169,7 +170,7 @@ int TTextField::Update()
 {
     if (!hidev && !disablev) {
         Mask();
-        const TGuiFrameInput& in = GuiFrameInput;
+        const TGuiFrameInput& in = GuiInput();
         const float mx = float(in.mouseX), my = float(in.mouseY);
         const bool inside = PointInRect(mx, my, AX(), AY(), w, h);
         if (in.mouseHit[0] && inside && Viewable(mx, my)) {

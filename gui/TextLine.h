@@ -1,7 +1,7 @@
 // Rich text lines: a line (TTextLine) is a list of items, each a styled run
 // (TText), a plain string, a picture or an animation, and positions count
 // characters and pictures alike (a picture takes one position). The text
-// field, the text area and the script editor's highlighting all work on it.
+// field, the text area and the owners that colour their text all work on it.
 //
 // Text is Latin-1, one byte a character (the script files' encoding); it is
 // turned into UTF-8 only for drawing. Positions inside a line are 1-based:
@@ -10,7 +10,8 @@
 // Runs are shared between a line and its Copy, so a run is never changed in
 // place: operations replace it by new runs. Volume is the line's length in
 // positions and is kept exact by every operation; w and h are the size of the
-// last drawing. changed is set by every change; the highlighter clears it.
+// last drawing. changed is set by every change; whoever re-colours the line
+// clears it.
 #pragma once
 
 #include "gui/Gadget.h"

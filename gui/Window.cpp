@@ -77,7 +77,7 @@ int TWindow::PressZone(float mx, float my) const
 int TWindow::Update()
 {
     if (hidev || disablev) return 0;
-    const TGuiFrameInput& in = GuiFrameInput;
+    const TGuiFrameInput& in = GuiInput();
     const float mx = float(in.mouseX), my = float(in.mouseY);
     bool started = false;
     if (in.mouseHit[0] && LastWindow(mx, my).get() == this) {

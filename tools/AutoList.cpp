@@ -102,7 +102,7 @@ int TAutoList::Complete(TTextArea& area, const THighlight& candidate)
     const int from = column - int(typed.size());
     line->RemoveLine(from + 1, int(end) - from);
     line->AddLine({TLineItem(candidate.cmd)}, from);
-    area.event = 11;
+    area.event = TTextArea::kEventCompleted;
 
     const size_t at = Lower(candidate.cmd).find(typed);
     if (at != std::string::npos) area.pos1 = {column + int(candidate.cmd.size() - at - typed.size()), area.pos1.row};

@@ -4,7 +4,7 @@
 // by the chosen name.
 #pragma once
 
-#include "gui/Highlight.h"
+#include "tools/Highlight.h"
 
 #include <vector>
 
@@ -16,7 +16,7 @@ public:
     // lastResult.
     static std::vector<THighlightPtr> Get(TTextArea& area);
     // Replaces the word at the caret by the candidate's name and reports an
-    // edit (event 11); returns 0.
+    // edit (TTextArea::kEventCompleted); returns 0.
     static int Complete(TTextArea& area, const THighlight& candidate);
 
     static std::vector<THighlightPtr> lastResult;

@@ -7,6 +7,7 @@
 #include "circuit/Device.h"
 #include "platform/Assert.h"
 #include "platform/DebugLog.h"
+#include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/TextCase.h"
 #include "platform/qt/Gui.h"
@@ -175,8 +176,8 @@ int TDraftTool::generate(const GadgetPtr& parent, TToolHost* host, const std::st
     // the active window, so text fields of other windows keep their Enter.
     GadgetPtr canvas = app ? app->hostCanvas() : nullptr;
     if (canvas) {
-        SetWindowHotKeyEvent(13, 0, gui->Window, TEvent::Create(EVENT_KEYDOWN, canvas, 13));
-        gui->hotkey = 13;
+        SetWindowHotKeyEvent(KEY_RETURN, 0, gui->Window, TEvent::Create(EVENT_KEYDOWN, canvas, KEY_RETURN));
+        gui->hotkey = KEY_RETURN;
     }
     updateForLanguage();
     SelectItem(0);   // "All" is shown until another category is chosen

@@ -8,6 +8,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
@@ -536,11 +537,11 @@ int TICTool::typingKey(int code)
 {
     if (!currentEditText) return 0;
     std::string& cap = currentEditText->cap;
-    if (code == 8) {
+    if (code == CHAR_BACKSPACE) {
         // Whole UTF-8 characters go.
         while (!cap.empty() && (uint8_t(cap.back()) & 0xC0) == 0x80) cap.pop_back();
         if (!cap.empty()) cap.pop_back();
-    } else if (code >= 32) {
+    } else if (code >= CHAR_FIRST_PRINTABLE) {
         if (code < 0x80) cap.push_back(char(code));
         else if (code < 0x800) {
             cap.push_back(char(0xC0 | (code >> 6)));
@@ -640,10 +641,10 @@ int TICTool::OnEvent(const TEventPtr& event)
     if (canvas && source == canvas) {
         switch (event->id) {
         case EVENT_KEYDOWN:
-            if (event->data == 13 && currentEditText) endEditText();
+            if (event->data == KEY_RETURN && currentEditText) endEditText();
             break;
         case EVENT_KEYCHAR:
-            if (currentEditText && event->data != 13) typingKey(event->data);
+            if (currentEditText && event->data != CHAR_RETURN) typingKey(event->data);
             break;
         case EVENT_MOUSEDOWN:
         case EVENT_MOUSEUP: {

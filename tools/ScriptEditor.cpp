@@ -1,16 +1,17 @@
 #include "tools/ScriptEditor.h"
 
 #include "gui/GadgetGroup.h"
-#include "gui/Highlight.h"
 #include "gui/Label.h"
 #include "gui/Pics.h"
 #include "gui/PolledInput.h"
 #include "gui/TextMetrics.h"
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
+#include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
 #include "tools/AutoList.h"
+#include "tools/Highlight.h"
 
 #include <lua5.1/lua.h>
 
@@ -21,7 +22,6 @@ const char* const kLuaWebSite = "https://www.lua.org/manual/5.1/";
 std::function<bool(const std::string& url)> ScriptEditorOpenUrl = [](const std::string& url) { return OpenURL(url); };
 
 namespace {
-constexpr int kKeyTab = 9, kKeyEnter = 13, kKeyUp = 38, kKeyDown = 40;
 constexpr int kWheelStep = 45;       // slider units per wheel notch
 constexpr int64_t kHighlightBudget = 12; // ms of highlighting per frame
 constexpr int kHighlightSlice = 20;  // lines per highlighting step
@@ -111,6 +111,7 @@ float RowsHeight(const TListBox& list)
 
 TScriptEditorPtr TScriptEditor::Create(int w, int h)
 {
+    THighlight::LoadOnce(TPics::resourceFolder());
     auto e = std::make_shared<TScriptEditor>();
     TGuiSpaceScope scope(nullptr); // a new list of its own
     e->guiSpace = GuiGadgetList;
@@ -367,15 +368,37 @@ void TScriptEditor::HighlightSlices()
     if (highlightLine >= lines) onUpdateHighlight = 0;
 }
 
-void TScriptEditor::Update(int x, int y, int, int down, int, int)
+TGuiFrameInput TScriptEditor::MouseAt(const TGuiFrameInput& frame, int x, int y)
+{
+    TGuiFrameInput in = frame;
+    in.mouseX = x;
+    in.mouseY = y;
+    in.mouseXSpeed = x - in.mouseXBefore;
+    in.mouseYSpeed = y - in.mouseYBefore;
+    return in;
+}
+
+void TScriptEditor::RouteCompletionKeys(const TGuiFrameInput& in, TGuiFrameInput& windowInput)
+{
+    if (alwindow->hidev) return;
+    windowInput.keyHit[KEY_UP] = windowInput.keyHit[KEY_DOWN] = windowInput.keyHit[KEY_RETURN] = 0;
+    if (windowInput.character == CHAR_RETURN) windowInput.character = 0;
+    const int n = allist->CounTPMGadgetItems();
+    if (n > 0) {
+        const int step = int(in.keyHit[KEY_DOWN]) - int(in.keyHit[KEY_UP]);
+        const int at = std::clamp(allist->getSelectedItemIndex() + step, 0, n - 1);
+        if (step) allist->SelectItem(at);
+    }
+}
+
+void TScriptEditor::Update(const TGuiFrameInput& frame, int x, int y, int, int down, int, int)
 {
     tryHit_ = 0;
     if (closed_) return;
     TGuiSpaceScope scope(guiSpace);
-    GuiRawInput.mouseX = x;
-    GuiRawInput.mouseY = y;
-    PollInput();
-    TGuiFrameInput& in = GuiFrameInput;
+    input_ = MouseAt(frame, x, y);
+    TGuiFrameInput& in = input_;
+    TGuiInputScope inputScope(in);
 
     for (const TPMGadgetPtr& g : TGadgetList(*guiSpace)) {
         if (g->shac && !g->hidev) g->UpdateShape();
@@ -390,36 +413,26 @@ void TScriptEditor::Update(int x, int y, int, int down, int, int)
         return;
     }
 
-    // The completion window takes the mouse while it is under it or being dragged.
-    const auto keyHit = in.keyHit;
-    const auto mouseHit = in.mouseHit, mouseDown = in.mouseDown;
+    // The editor window (the text area and the buttons) sees the frame less
+    // what the completion takes: the mouse while the completion window is
+    // under it or being dragged, and the list's keys while it is shown.
+    TGuiFrameInput windowInput = in;
     const bool completionMouse =
         !arr.empty() && ((!alwindow->hidev && alwindow->MouseIn()) || (go && down));
     if (completionMouse) {
         go = down ? 1 : 0;
-        in.mouseHit.fill(0);
-        in.mouseDown.fill(0);
+        windowInput.mouseHit.fill(0);
+        windowInput.mouseDown.fill(0);
         ScrollSliderByWheel(*allist->Slider);
     } else {
         ScrollSliderByWheel(*textarea->sl1);
         go = 0;
     }
-    // Up, Down and Enter belong to the completion list while it is shown.
-    if (!alwindow->hidev) {
-        in.keyHit[kKeyUp] = in.keyHit[kKeyDown] = in.keyHit[kKeyEnter] = 0;
-        if (in.character == kKeyEnter) in.character = 0;
-        const int n = allist->CounTPMGadgetItems();
-        if (n > 0) {
-            const int step = int(keyHit[kKeyDown]) - int(keyHit[kKeyUp]);
-            const int at = std::clamp(allist->getSelectedItemIndex() + step, 0, n - 1);
-            if (step) allist->SelectItem(at);
-        }
+    RouteCompletionKeys(in, windowInput);
+    {
+        TGuiInputScope windowScope(windowInput);
+        Window->Update();
     }
-
-    Window->Update();
-    in.mouseHit = mouseHit;
-    in.mouseDown = mouseDown;
-    in.keyHit = keyHit;
     alwindow->Update();
     SetButtonCaption(*cmdHelp, Localized("le_help"));
     tryHit_ = cmdCancel->Hit() > 0;
@@ -429,7 +442,7 @@ void TScriptEditor::Update(int x, int y, int, int down, int, int)
         const bool released = in.mouseDownBefore[0] && !in.mouseDown[0] && allist->mouseInListArea();
         TItemPtr chosen = allist->getSelectedItem();
         const int index = allist->getSelectedItemIndex();
-        if (chosen && index < int(arr.size()) && (released || keyHit[kKeyTab] || keyHit[kKeyEnter])) {
+        if (chosen && index < int(arr.size()) && (released || in.keyHit[KEY_TAB] || in.keyHit[KEY_RETURN])) {
             const THighlightPtr candidate = arr[size_t(index)];
             TAutoList::Complete(*textarea, *candidate);
             CloseCompletion();
@@ -444,7 +457,7 @@ void TScriptEditor::Update(int x, int y, int, int down, int, int)
         const int limit = textarea->Content()->LineList[size_t(at.row)]->maxchars;
         setError(1, "Line " + std::to_string(at.row + 1) + " is full (" + std::to_string(limit) + " characters)",
                  at.row + 1);
-    } else if (event > 0 && event != 6) {
+    } else if (event > 0 && event != TTextArea::kEventCaret) {
         textarea->event = 0;
         changed = 1;
         onUpdateHighlight = 1;
@@ -454,7 +467,7 @@ void TScriptEditor::Update(int x, int y, int, int down, int, int)
         arr = TAutoList::Get(*textarea);
         if (!arr.empty()) OpenCompletion();
         else CloseCompletion();
-    } else if (event == 6) {
+    } else if (event == TTextArea::kEventCaret) {
         // The caret left the word the candidates were found for.
         textarea->event = 0;
         CloseCompletion();
@@ -513,6 +526,7 @@ void TScriptEditor::onClose()
 
 int TScriptEditor::mouseOverText() const
 {
+    TGuiInputScope inputScope(input_);
     if (closed_ || !textarea->mouseInTextArea()) return 0;
     if (!alwindow->hidev && alwindow->MouseIn()) return 0;
     return helpWindow->hidev ? 1 : 0;
@@ -521,7 +535,7 @@ int TScriptEditor::mouseOverText() const
 void ScrollSliderByWheel(TSlider& slider)
 {
     if (slider.disablev || slider.hidev) return;
-    slider.Status -= float(GuiFrameInput.mouseZSpeed * kWheelStep);
+    slider.Status -= float(GuiInput().mouseZSpeed * kWheelStep);
     slider.ClampStatus();
 }
 

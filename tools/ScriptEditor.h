@@ -15,11 +15,12 @@
 #pragma once
 
 #include "gui/Button.h"
-#include "gui/Highlight.h"
 #include "gui/ListBox.h"
+#include "gui/PolledInput.h"
 #include "gui/TextArea.h"
 #include "gui/Window.h"
 #include "platform/ImageFont.h"
+#include "tools/Highlight.h"
 
 #include <functional>
 #include <memory>
@@ -64,7 +65,8 @@ public:
     int errorLine = 0; // 1-based line of the shown error
 
     // Builds the widgets for an editor area of w x h in a new gadget list;
-    // the active list is left as it was.
+    // the active list is left as it was. The first editor sets the
+    // highlighter up from the resource folder (THighlight::LoadOnce).
     static TScriptEditorPtr Create(int w, int h);
     ~TScriptEditor();
 
@@ -87,21 +89,27 @@ public:
     int buttonTextHit() const;
     int OnEvent() { return 0; }
     int OnResize() { return 0; }
-    // One frame of input. x, y: the mouse on the canvas; down: the left
-    // button is held in the board area; the other arguments play no part.
-    void Update(int x, int y, int hit, int down, int ctrl, int enter);
+    // One frame of the editor's widgets with frame, the frame's polled input,
+    // as their input (it is read, never written). x, y: the mouse on the
+    // canvas (the widgets see it there); down: the left button is held in the
+    // board area; the other arguments play no part.
+    void Update(const TGuiFrameInput& frame, int x, int y, int hit, int down, int ctrl, int enter);
     // Draws the editor in the area x, y, w x h and lays it out for the next frame.
     void Draw(int x, int y, int w, int h);
     // Frees every widget of the editor.
     void onClose();
 
-    // The mouse is over the text area, not under the completion window, and
-    // the help window is hidden (the board reports it for the pointer shape).
+    // The mouse (as the last Update was given it) is over the text area, not
+    // under the completion window, and the help window is hidden (the board
+    // reports it for the pointer shape).
     int mouseOverText() const;
 
 private:
     int tryHit_ = 0;      // set by Update when the try button was clicked this frame
     int closed_ = 0;      // onClose ran: Update and Draw do nothing
+    // The input of the last Update: the frame with the mouse where the board
+    // has it (mouseOverText reads it; a scope needs it writable).
+    mutable TGuiFrameInput input_;
     int shownLibrary_ = -1; // the library whose rows lb2 shows
     std::string tryText_; // what the try button shows, to rebuild it only on a change
     int tryIcon_ = -1;
@@ -120,10 +128,18 @@ private:
     void UpdateHelp();
     // The highlighting slices of this frame.
     void HighlightSlices();
+    // The frame's input with the mouse at x, y (moved from where the frame
+    // had it before).
+    static TGuiFrameInput MouseAt(const TGuiFrameInput& frame, int x, int y);
+    // While the completion window is shown, Up, Down and Enter are the
+    // list's: Up and Down of in move its selection, and the three keys (and
+    // a typed Enter) are taken out of windowInput, the editor window's input.
+    // Tab and Enter of in accept the selected candidate (Update).
+    void RouteCompletionKeys(const TGuiFrameInput& in, TGuiFrameInput& windowInput);
 };
 
-// Unless the slider is disabled or hidden: value -= this frame's wheel notches
-// x 45, clamped to the slider's range.
+// Unless the slider is disabled or hidden: value -= the wheel notches of the
+// input in force (GuiInput) x 45, clamped to the slider's range.
 void ScrollSliderByWheel(TSlider& slider);
 // The first text run of the button's first line takes the text.
 void SetButtonCaption(TButton& button, const std::string& text);

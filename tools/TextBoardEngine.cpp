@@ -378,8 +378,10 @@ void TTextBoardEngine::Update(int, int, int mh_, int md_, int ctrl_, int enter_)
     if (inUpdate_ || editorClosed_) return;
     ++inUpdate_;
     const int64_t now = MilliSecs();
-    // 1, 2: the editor's frame; where the mouse is, for the pointer.
-    editor->Update(_MouseX, _MouseY, mh_, md_, ctrl_, enter_);
+    // 1, 2: the frame's input, polled once, and the editor's frame with it;
+    // where the mouse is, for the pointer.
+    PollInput();
+    editor->Update(GuiFrameInput, _MouseX, _MouseY, mh_, md_, ctrl_, enter_);
     _overTextarea = editor->mouseOverText();
     // 3: test run, at most every kTestSpacingMs.
     if (editor->changed && now - lastCheck > kTestSpacingMs) runTest();

@@ -114,6 +114,9 @@ public:
     // The view was panned by (dx, dy): only when both are non-zero, the help
     // list under the mouse (help window open) or the text area scrolls.
     void onMoveBoard(int dx, int dy) override;
+    // The board's frame: polls the frame input of the drawn widgets (once)
+    // and runs the editor's frame with it, the mouse at _MouseX, _MouseY;
+    // then the test runs, the try/import button and the snapshots.
     void Update(int mx, int my, int mh, int md, int ctrl, int enter) override;
     void Draw(float originX, float originY, float zoomX, float zoomY, float viewWidth, float viewHeight,
               int showMouse) override;

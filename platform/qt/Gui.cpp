@@ -2,6 +2,7 @@
 
 #include "platform/DebugLog.h"
 #include "platform/Image.h"
+#include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 
@@ -233,22 +234,18 @@ void InitGui()
     });
 }
 
-namespace {
-constexpr int dialogKeyReturn = 13, dialogKeyEscape = 27;
-}
-
 void BindDialogKeys(const TGadgetPtr& window, const TGadgetPtr& ok)
 {
     if (!window) return;
-    SetWindowHotKeyEvent(dialogKeyEscape, 0, window, TEvent::Create(EVENT_WINDOWCLOSE, window));
-    if (ok) SetWindowHotKeyEvent(dialogKeyReturn, 0, window, TEvent::Create(EVENT_GADGETACTION, ok));
+    SetWindowHotKeyEvent(KEY_ESCAPE, 0, window, TEvent::Create(EVENT_WINDOWCLOSE, window));
+    if (ok) SetWindowHotKeyEvent(KEY_RETURN, 0, window, TEvent::Create(EVENT_GADGETACTION, ok));
 }
 
 void ReleaseDialogKeys(const TGadgetPtr& window)
 {
     if (!window) return;
-    RemoveWindowHotKey(dialogKeyEscape, 0, window);
-    RemoveWindowHotKey(dialogKeyReturn, 0, window);
+    RemoveWindowHotKey(KEY_ESCAPE, 0, window);
+    RemoveWindowHotKey(KEY_RETURN, 0, window);
 }
 
 bool GuiActive() { return guiReady; }
@@ -555,104 +552,105 @@ std::vector<std::string> ClipboardFiles()
 int VirtualKeyOf(int key, bool keypad, uint32_t scan)
 {
     if (keypad) {
-        if (key >= Qt::Key_0 && key <= Qt::Key_9) return 96 + (key - Qt::Key_0);
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return KEY_NUM0 + (key - Qt::Key_0);
         switch (key) {
-        case Qt::Key_Asterisk: return 106;
-        case Qt::Key_Plus: return 107;
-        case Qt::Key_Minus: return 109;
-        case Qt::Key_Period: case Qt::Key_Comma: return 110;
-        case Qt::Key_Slash: return 111;
-        case Qt::Key_Enter: return 13;
+        case Qt::Key_Asterisk: return KEY_NUMMULTIPLY;
+        case Qt::Key_Plus: return KEY_NUMADD;
+        case Qt::Key_Minus: return KEY_NUMSUBTRACT;
+        case Qt::Key_Period: case Qt::Key_Comma: return KEY_NUMDECIMAL;
+        case Qt::Key_Slash: return KEY_NUMDIVIDE;
+        case Qt::Key_Enter: return KEY_RETURN;
         default: break;   // keypad navigation keys map like the others
         }
     }
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 65 + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return 48 + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return KEY_F1 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Clear: return 12;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return scan == 62 ? 161 : 160;
-    case Qt::Key_Control: return scan == 105 ? 163 : 162;
-    case Qt::Key_Alt: return scan == 108 ? 165 : 164;
-    case Qt::Key_AltGr: return 165;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Meta: case Qt::Key_Super_L: return 91;
-    case Qt::Key_Super_R: return 92;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
+    case Qt::Key_Backspace: return KEY_BACKSPACE;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return KEY_TAB;
+    case Qt::Key_Clear: return KEY_CLEAR;
+    case Qt::Key_Return: case Qt::Key_Enter: return KEY_RETURN;
+    case Qt::Key_Shift: return scan == 62 ? KEY_RSHIFT : KEY_LSHIFT;
+    case Qt::Key_Control: return scan == 105 ? KEY_RCONTROL : KEY_LCONTROL;
+    case Qt::Key_Alt: return scan == 108 ? KEY_RALT : KEY_LALT;
+    case Qt::Key_AltGr: return KEY_RALT;
+    case Qt::Key_Pause: return KEY_PAUSE;
+    case Qt::Key_CapsLock: return KEY_CAPSLOCK;
+    case Qt::Key_Escape: return KEY_ESCAPE;
+    case Qt::Key_Space: return KEY_SPACE;
+    case Qt::Key_PageUp: return KEY_PAGEUP;
+    case Qt::Key_PageDown: return KEY_PAGEDOWN;
+    case Qt::Key_End: return KEY_END;
+    case Qt::Key_Home: return KEY_HOME;
+    case Qt::Key_Left: return KEY_LEFT;
+    case Qt::Key_Up: return KEY_UP;
+    case Qt::Key_Right: return KEY_RIGHT;
+    case Qt::Key_Down: return KEY_DOWN;
+    case Qt::Key_Print: return KEY_PRINTSCREEN;
+    case Qt::Key_Insert: return KEY_INSERT;
+    case Qt::Key_Delete: return KEY_DELETE;
+    case Qt::Key_Meta: case Qt::Key_Super_L: return KEY_LSYSTEM;
+    case Qt::Key_Super_R: return KEY_RSYSTEM;
+    case Qt::Key_Menu: return KEY_MENU;
+    case Qt::Key_NumLock: return KEY_NUMLOCK;
+    case Qt::Key_ScrollLock: return KEY_SCROLLLOCK;
     // Shifted digits of the main keyboard give their digit key.
-    case Qt::Key_Exclam: return 49;
-    case Qt::Key_At: case Qt::Key_QuoteDbl: return key == Qt::Key_At ? 50 : 222;
-    case Qt::Key_NumberSign: return 51;
-    case Qt::Key_Dollar: return 52;
-    case Qt::Key_Percent: return 53;
-    case Qt::Key_AsciiCircum: return 54;
-    case Qt::Key_Ampersand: return 55;
-    case Qt::Key_Asterisk: return 56;
-    case Qt::Key_ParenLeft: return 57;
-    case Qt::Key_ParenRight: return 48;
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_QuoteDbl: return KEY_QUOTES;
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
     // Punctuation keys (US layout positions; German letters on their keys).
-    case Qt::Key_Semicolon: case Qt::Key_Colon: case Qt::Key_Udiaeresis: return 186;
-    case Qt::Key_Equal: case Qt::Key_Plus: return 187;
-    case Qt::Key_Comma: case Qt::Key_Less: return 188;
-    case Qt::Key_Minus: case Qt::Key_Underscore: return 189;
-    case Qt::Key_Period: case Qt::Key_Greater: return 190;
-    case Qt::Key_Slash: case Qt::Key_Question: return 191;
-    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: case Qt::Key_Odiaeresis: return 192;
-    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: case Qt::Key_ssharp: return 219;
-    case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
-    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
-    case Qt::Key_Apostrophe: case Qt::Key_Adiaeresis: return 222;
+    case Qt::Key_Semicolon: case Qt::Key_Colon: case Qt::Key_Udiaeresis: return KEY_SEMICOLON;
+    case Qt::Key_Equal: case Qt::Key_Plus: return KEY_EQUALS;
+    case Qt::Key_Comma: case Qt::Key_Less: return KEY_COMMA;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return KEY_MINUS;
+    case Qt::Key_Period: case Qt::Key_Greater: return KEY_PERIOD;
+    case Qt::Key_Slash: case Qt::Key_Question: return KEY_SLASH;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: case Qt::Key_Odiaeresis: return KEY_TILDE;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: case Qt::Key_ssharp: return KEY_OPENBRACKET;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return KEY_BACKSLASH;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return KEY_CLOSEBRACKET;
+    case Qt::Key_Apostrophe: case Qt::Key_Adiaeresis: return KEY_QUOTES;
     default: return 0;
     }
 }
 
 int QtKeyOfVirtualKey(int vk)
 {
-    if (vk >= 65 && vk <= 90) return Qt::Key_A + (vk - 65);
-    if (vk >= 48 && vk <= 57) return Qt::Key_0 + (vk - 48);
-    if (vk >= 112 && vk <= 135) return Qt::Key_F1 + (vk - 112);
-    if (vk >= 96 && vk <= 105) return Qt::Key_0 + (vk - 96);
+    if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+    if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+    if (vk >= KEY_F1 && vk <= KEY_F1 + 23) return Qt::Key_F1 + (vk - KEY_F1);
+    if (vk >= KEY_NUM0 && vk <= KEY_NUM0 + 9) return Qt::Key_0 + (vk - KEY_NUM0);
     switch (vk) {
-    case 8: return Qt::Key_Backspace;
-    case 9: return Qt::Key_Tab;
-    case 13: return Qt::Key_Return;
-    case 27: return Qt::Key_Escape;
-    case 32: return Qt::Key_Space;
-    case 33: return Qt::Key_PageUp;
-    case 34: return Qt::Key_PageDown;
-    case 35: return Qt::Key_End;
-    case 36: return Qt::Key_Home;
-    case 37: return Qt::Key_Left;
-    case 38: return Qt::Key_Up;
-    case 39: return Qt::Key_Right;
-    case 40: return Qt::Key_Down;
-    case 45: return Qt::Key_Insert;
-    case 46: return Qt::Key_Delete;
-    case 106: return Qt::Key_Asterisk;
-    case 107: case 187: return Qt::Key_Plus;
-    case 109: case 189: return Qt::Key_Minus;
-    case 110: case 190: return Qt::Key_Period;
-    case 111: case 191: return Qt::Key_Slash;
-    case 188: return Qt::Key_Comma;
+    case KEY_BACKSPACE: return Qt::Key_Backspace;
+    case KEY_TAB: return Qt::Key_Tab;
+    case KEY_RETURN: return Qt::Key_Return;
+    case KEY_ESCAPE: return Qt::Key_Escape;
+    case KEY_SPACE: return Qt::Key_Space;
+    case KEY_PAGEUP: return Qt::Key_PageUp;
+    case KEY_PAGEDOWN: return Qt::Key_PageDown;
+    case KEY_END: return Qt::Key_End;
+    case KEY_HOME: return Qt::Key_Home;
+    case KEY_LEFT: return Qt::Key_Left;
+    case KEY_UP: return Qt::Key_Up;
+    case KEY_RIGHT: return Qt::Key_Right;
+    case KEY_DOWN: return Qt::Key_Down;
+    case KEY_INSERT: return Qt::Key_Insert;
+    case KEY_DELETE: return Qt::Key_Delete;
+    case KEY_NUMMULTIPLY: return Qt::Key_Asterisk;
+    case KEY_NUMADD: case KEY_EQUALS: return Qt::Key_Plus;
+    case KEY_NUMSUBTRACT: case KEY_MINUS: return Qt::Key_Minus;
+    case KEY_NUMDECIMAL: case KEY_PERIOD: return Qt::Key_Period;
+    case KEY_NUMDIVIDE: case KEY_SLASH: return Qt::Key_Slash;
+    case KEY_COMMA: return Qt::Key_Comma;
     default: return 0;
     }
 }

@@ -396,9 +396,9 @@ std::vector<std::string> ClipboardFiles();
 
 // ---- keys -------------------------------------------------------------------
 
-// The Windows virtual-key code of a Qt key (Qt::Key value), with the
-// keypad flag and the native scan code telling left and right modifier keys
-// apart (0 when unknown: left). 0 when the key has no code.
+// The virtual-key code (platform/KeyCodes.h) of a Qt key (Qt::Key value),
+// with the keypad flag and the native scan code telling left and right
+// modifier keys apart (0 when unknown: left). 0 when the key has no code.
 int VirtualKeyOf(int qtKey, bool keypad, uint32_t nativeScanCode);
 // The Qt key of a virtual-key code (for menu accelerators); 0 when none.
 int QtKeyOfVirtualKey(int vk);

@@ -1,6 +1,7 @@
 #include "platform/qt/GuiPrivate.h"
 
 #include "platform/DebugLog.h"
+#include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 #include "platform/TextCase.h"
@@ -348,20 +349,21 @@ protected:
         }
         int c = 0;
         switch (e->key()) {
-        case Qt::Key_Backspace: c = 8; break;
-        case Qt::Key_Tab: case Qt::Key_Backtab: c = 9; break;
-        case Qt::Key_Return: case Qt::Key_Enter: c = 13; break;
-        case Qt::Key_Escape: c = 27; break;
+        case Qt::Key_Backspace: c = CHAR_BACKSPACE; break;
+        case Qt::Key_Tab: case Qt::Key_Backtab: c = CHAR_TAB; break;
+        case Qt::Key_Return: case Qt::Key_Enter: c = CHAR_RETURN; break;
+        case Qt::Key_Escape: c = CHAR_ESCAPE; break;
         default: break;
         }
         if (!c && (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::AltModifier) &&
             e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
-            c = 1 + (e->key() - Qt::Key_A);
+            c = CHAR_CTRL_A + (e->key() - Qt::Key_A);
         if (c) {
             emitFrom(owner, EVENT_KEYCHAR, c, 0, 0, nullptr, mods);
         } else if (!(e->modifiers() & Qt::ControlModifier) || (e->modifiers() & Qt::AltModifier)) {
             for (char32_t cp : Utf8ToCodepoints(FromQString(e->text()))) {
-                if (cp >= 32 && cp != 127) emitFrom(owner, EVENT_KEYCHAR, int(cp), 0, 0, nullptr, mods);
+                if (cp >= CHAR_FIRST_PRINTABLE && cp != CHAR_DELETE)
+                    emitFrom(owner, EVENT_KEYCHAR, int(cp), 0, 0, nullptr, mods);
             }
         }
         e->accept();

@@ -8,6 +8,7 @@
 #include "circuit/LuaDraft.h"
 #include "circuit/ScriptedTypes.h"
 #include "platform/DebugLog.h"
+#include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
@@ -185,9 +186,10 @@ TEST_F(AppTest, KeyEventsSetAndClearTheirFlags)
         int code;
         int TApp::*flag;
     } cases[] = {
-        {162, &TApp::ctrl_Down}, {163, &TApp::ctrl_Down},    {13, &TApp::enter_Down},  {38, &TApp::keyUp_down},
-        {40, &TApp::keyDown_down}, {37, &TApp::keyLeft_down}, {39, &TApp::keyRight_down}, {164, &TApp::alt_down},
-        {165, &TApp::alt_down},  {65, nullptr},
+        {KEY_LCONTROL, &TApp::ctrl_Down},  {KEY_RCONTROL, &TApp::ctrl_Down},   {KEY_RETURN, &TApp::enter_Down},
+        {KEY_UP, &TApp::keyUp_down},        {KEY_DOWN, &TApp::keyDown_down},    {KEY_LEFT, &TApp::keyLeft_down},
+        {KEY_RIGHT, &TApp::keyRight_down},  {KEY_LALT, &TApp::alt_down},        {KEY_RALT, &TApp::alt_down},
+        {'A', nullptr},
     };
     for (int downId : {EVENT_KEYDOWN, EVENT_KEYREPEAT}) {
         for (const auto& c : cases) {

@@ -305,8 +305,8 @@ TEST_F(ScriptTabTest, InputMadeOverACircuitTabNeverReachesTheScriptTab)
     ASSERT_EQ(app_->tabCount(), 2);
     ASSERT_NE(app_->board, s);
     for (char c : std::string("typed over the board")) send(EVENT_KEYCHAR, c);
-    send(EVENT_KEYDOWN, GUI_KEY_BACKSPACE);
-    send(EVENT_KEYUP, GUI_KEY_BACKSPACE);
+    send(EVENT_KEYDOWN, KEY_BACKSPACE);
+    send(EVENT_KEYUP, KEY_BACKSPACE);
     send(EVENT_MOUSEDOWN, 1, 300, 300);
     send(EVENT_MOUSEUP, 1, 300, 300);
     frame();

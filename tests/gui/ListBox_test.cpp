@@ -111,21 +111,21 @@ TEST_F(ListBox, ArrowKeysMoveTheSelectionAndWrap)
         KeyUp(key);
         Frame();
     };
-    press(GUI_KEY_DOWN);
+    press(KEY_DOWN);
     EXPECT_EQ(l->getSelectedItemIndex(), -1); // nothing selected: nothing moves
     l->SelectItem(2);
-    press(GUI_KEY_DOWN);
+    press(KEY_DOWN);
     EXPECT_EQ(l->getSelectedItemIndex(), 0);
-    press(GUI_KEY_UP);
+    press(KEY_UP);
     EXPECT_EQ(l->getSelectedItemIndex(), 2);
-    press(GUI_KEY_UP);
+    press(KEY_UP);
     EXPECT_EQ(l->getSelectedItemIndex(), 1);
     MoveTo(500, 50); // the keys act only while the mouse is over the list
-    press(GUI_KEY_UP);
+    press(KEY_UP);
     EXPECT_EQ(l->getSelectedItemIndex(), 1);
     l->controlable = 0;
     MoveTo(50, 50);
-    press(GUI_KEY_UP);
+    press(KEY_UP);
     EXPECT_EQ(l->getSelectedItemIndex(), 1);
 }
 

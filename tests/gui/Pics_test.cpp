@@ -35,7 +35,6 @@ protected:
     {
         TPics::SetPictureReader({});
         TPics::guiSkinLoader = nullptr;
-        TPics::syntaxLibraryLoader = nullptr;
         TPics::takeLogQueue();
         SetGraphics(nullptr);
     }
@@ -295,7 +294,7 @@ TEST_F(PicsTest, StylesOutsideTheRangeSelectTheDefaultStyle)
     }
 }
 
-TEST_F(PicsTest, LoadEndsWithTheSkinAndTheSyntaxLibraries)
+TEST_F(PicsTest, LoadEndsWithTheSkinAndKeepsItsFolder)
 {
     std::vector<std::string> calls;
     TPics::guiSkinLoader = [&](const std::string& folder) {
@@ -303,13 +302,12 @@ TEST_F(PicsTest, LoadEndsWithTheSkinAndTheSyntaxLibraries)
         EXPECT_TRUE(PicsDevice);
         calls.push_back("skin " + folder);
     };
-    TPics::syntaxLibraryLoader = [&](const std::string& path) { calls.push_back(path); };
+    TPics::Load(kNowhere);
+    EXPECT_EQ(TPics::resourceFolder(), kNowhere);
     TPics::Load(kRes);
-    ASSERT_EQ(calls.size(), 13u);
-    EXPECT_EQ(calls[0], "skin incbin::res");
-    EXPECT_EQ(calls[1], "incbin::res/quorvex.lib");
-    EXPECT_EQ(calls[6], "incbin::res/keywords.lib");
-    EXPECT_EQ(calls[12], "incbin::res/operators.lib");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], "skin incbin::res");
+    EXPECT_EQ(TPics::resourceFolder(), kRes);
 }
 
 TEST_F(PicsTest, LoadersFallBackOnBadCells)

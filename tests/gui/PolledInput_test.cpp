@@ -17,7 +17,7 @@ protected:
 
 TEST_F(PolledInput, HeldKeyRepeatsAfter800MsThenEveryFrameMoreThan40MsApart)
 {
-    KeyDown(40);
+    KeyDown(KEY_DOWN);
     const int64_t start = now;
     struct Row {
         int64_t t;
@@ -30,15 +30,15 @@ TEST_F(PolledInput, HeldKeyRepeatsAfter800MsThenEveryFrameMoreThan40MsApart)
         {830, 0},  {841, 0}, // 40 ms after the repeat is not more than 40
         {842, 1},  {860, 0}, {883, 1}, {1500, 1}, {1510, 0},
     };
-    for (const Row& r : rows) EXPECT_EQ(HitAt(40, start, r.t), r.hit) << "at " << r.t << " ms";
-    KeyUp(40);
-    EXPECT_EQ(HitAt(40, start, 1600), 0);
+    for (const Row& r : rows) EXPECT_EQ(HitAt(KEY_DOWN, start, r.t), r.hit) << "at " << r.t << " ms";
+    KeyUp(KEY_DOWN);
+    EXPECT_EQ(HitAt(KEY_DOWN, start, 1600), 0);
     EXPECT_EQ(GuiFrameInput.keyRepeatKey, -1);
 }
 
 TEST_F(PolledInput, ShiftGivesOnlyItsPressHit)
 {
-    for (int shift : {GUI_KEY_LSHIFT, GUI_KEY_RSHIFT}) {
+    for (int shift : {KEY_LSHIFT, KEY_RSHIFT}) {
         SCOPED_TRACE(shift);
         KeyDown(shift);
         const int64_t start = now;
@@ -51,14 +51,14 @@ TEST_F(PolledInput, ShiftGivesOnlyItsPressHit)
 
 TEST_F(PolledInput, OnlyOneKeyRepeatsAtATime)
 {
-    KeyDown(37);
+    KeyDown(KEY_LEFT);
     const int64_t start = now;
-    HitAt(37, start, 0);
-    KeyDown(39);
-    EXPECT_EQ(HitAt(39, start, 100), 1); // its own press still counts
-    EXPECT_EQ(HitAt(39, start, 1000), 0);
-    EXPECT_EQ(GuiFrameInput.keyHit[37], 1); // the first key keeps repeating
-    EXPECT_EQ(HitAt(39, start, 2000), 0);
+    HitAt(KEY_LEFT, start, 0);
+    KeyDown(KEY_RIGHT);
+    EXPECT_EQ(HitAt(KEY_RIGHT, start, 100), 1); // its own press still counts
+    EXPECT_EQ(HitAt(KEY_RIGHT, start, 1000), 0);
+    EXPECT_EQ(GuiFrameInput.keyHit[KEY_LEFT], 1); // the first key keeps repeating
+    EXPECT_EQ(HitAt(KEY_RIGHT, start, 2000), 0);
 }
 
 TEST_F(PolledInput, KeyThatTypedACharacterRepeatsTheCharacterNotItsHit)
@@ -101,7 +101,7 @@ TEST_F(PolledInput, CharactersArriveOnePerFrame)
 {
     Type('x');
     Type('y');
-    Type(8); // Backspace is read as a key, not as a character
+    Type(CHAR_BACKSPACE); // Backspace is read as a key, not as a character
     Type('z');
     std::vector<int> seen;
     for (int i = 0; i < 5; ++i) {
@@ -156,17 +156,17 @@ TEST_F(PolledInput, PressAndReleaseBetweenTwoPollsAreSeenOnce)
     PollInput();
     Press(5, 5);
     Release(5, 5);
-    KeyDown(8);
-    KeyUp(8);
+    KeyDown(KEY_BACKSPACE);
+    KeyUp(KEY_BACKSPACE);
     PollInput();
     EXPECT_EQ(GuiFrameInput.mouseDown[0], 1);
     EXPECT_EQ(GuiFrameInput.mouseHit[0], 1);
-    EXPECT_EQ(GuiFrameInput.keyHit[8], 1);
+    EXPECT_EQ(GuiFrameInput.keyHit[KEY_BACKSPACE], 1);
     PollInput();
     EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
     EXPECT_EQ(GuiFrameInput.mouseDownBefore[0], 1);
-    EXPECT_EQ(GuiFrameInput.keyDown[8], 0);
-    EXPECT_EQ(GuiFrameInput.keyHit[8], 0);
+    EXPECT_EQ(GuiFrameInput.keyDown[KEY_BACKSPACE], 0);
+    EXPECT_EQ(GuiFrameInput.keyHit[KEY_BACKSPACE], 0);
 
     // A reset (a menu took the input) forgets presses not polled yet.
     Press(5, 5);
@@ -178,32 +178,32 @@ TEST_F(PolledInput, PressAndReleaseBetweenTwoPollsAreSeenOnce)
 
 TEST_F(PolledInput, FocusLossReleasesKeysAndButtons)
 {
-    KeyDown(8);
+    KeyDown(KEY_BACKSPACE);
     Press(1, 1);
     PollInput();
     Feed(EVENT_APPSUSPEND);
     now += 2000;
     PollInput();
-    EXPECT_EQ(GuiFrameInput.keyDown[8], 0);
-    EXPECT_EQ(GuiFrameInput.keyHit[8], 0); // no Backspace repeating on its own
+    EXPECT_EQ(GuiFrameInput.keyDown[KEY_BACKSPACE], 0);
+    EXPECT_EQ(GuiFrameInput.keyHit[KEY_BACKSPACE], 0); // no Backspace repeating on its own
     EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
 }
 
 TEST_F(PolledInput, ResetInputClearsFlagsButNotPositions)
 {
     MoveTo(30, 40);
-    KeyDown(13);
+    KeyDown(KEY_RETURN);
     Press(30, 40);
     Type('q');
     PollInput();
     ResetInput();
     EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
     EXPECT_EQ(GuiFrameInput.mouseHit[0], 0);
-    EXPECT_EQ(GuiFrameInput.keyDown[13], 0);
-    EXPECT_EQ(GuiFrameInput.keyHit[13], 0);
+    EXPECT_EQ(GuiFrameInput.keyDown[KEY_RETURN], 0);
+    EXPECT_EQ(GuiFrameInput.keyHit[KEY_RETURN], 0);
     EXPECT_EQ(GuiFrameInput.mouseX, 30);
     EXPECT_EQ(GuiFrameInput.character, 'q');
-    EXPECT_EQ(GuiRawInput.keyDown[13], 1);
+    EXPECT_EQ(GuiRawInput.keyDown[KEY_RETURN], 1);
 }
 
 TEST_F(PolledInput, ScreenSizeAndTerminate)

@@ -136,9 +136,6 @@ TEST_F(BuiltInSkin, PicsLoadMakesTheDefaultSkin)
     ASSERT_TRUE(GuiDefaultSkin);
     EXPECT_EQ(GuiDefaultSkin->Name, "qvk");
     EXPECT_EQ(GuiDefaultSkin->Font, PicsFont16);
-    EXPECT_EQ(SyntaxColorString, (std::array<int, 3>{0, 100, 0}));
-    EXPECT_EQ(SyntaxColorComment, (std::array<int, 3>{100, 100, 100}));
-    EXPECT_EQ(SyntaxColorUserFunction, (std::array<int, 3>{0, 0, 100}));
     GuiDefaultSkin = nullptr;
 }
 

@@ -22,7 +22,7 @@ protected:
         GuiFrameInput.mouseX = GuiFrameInput.mouseY = -100;
         GuiFrameInput.character = character;
         if (key) GuiFrameInput.keyHit[size_t(key)] = 1;
-        if (shift) GuiFrameInput.keyDown[GUI_KEY_LSHIFT] = 1;
+        if (shift) GuiFrameInput.keyDown[KEY_LSHIFT] = 1;
         a.Update();
     }
 };
@@ -43,30 +43,51 @@ TEST_F(TextArea, KeysEditAndMoveTheCaret)
     };
     const TTextPos none{-1, -1};
     const std::vector<Case> cases = {
-        {"enter in an indented line", {"  abcd"}, {4, 0}, none, 13, 0, false, 1, {"  ab", "  cd"}, {2, 1}, none, 2},
-        {"enter without indentation", {"  abcd"}, {4, 0}, none, 13, 0, false, 0, {"  ab", "cd"}, {0, 1}, none, 2},
-        {"enter at the line end", {"ab", "x"}, {2, 0}, none, 13, 0, false, 1, {"ab", "", "x"}, {0, 1}, none, 2},
-        {"backspace joins rows", {"a", "b", "cc", "dd"}, {0, 3}, none, 0, 8, false, 0, {"a", "b", "ccdd"}, {2, 2}, none, 3},
-        {"backspace at the start", {"ab"}, {0, 0}, none, 0, 8, false, 0, {"ab"}, {0, 0}, none, 3},
-        {"backspace mid-line", {"abc"}, {2, 0}, none, 0, 8, false, 0, {"ac"}, {1, 0}, none, 3},
-        {"delete at the end", {"ab"}, {2, 0}, none, 0, 46, false, 0, {"ab"}, {2, 0}, none, 4},
-        {"delete joins the next line", {"ab", "cd"}, {2, 0}, none, 0, 46, false, 0, {"abcd"}, {2, 0}, none, 4},
-        {"right at a line end", {"ab", "cd"}, {2, 0}, none, 0, 39, false, 0, {"ab", "cd"}, {0, 1}, none, 6},
-        {"left at the start", {"ab"}, {0, 0}, none, 0, 37, false, 0, {"ab"}, {0, 0}, none, 6},
-        {"left at a line start", {"ab", "cd"}, {0, 1}, none, 0, 37, false, 0, {"ab", "cd"}, {2, 0}, none, 6},
-        {"up from row 0", {"ab", "cd"}, {1, 0}, none, 0, 38, false, 0, {"ab", "cd"}, {1, 0}, none, 6},
-        {"down past the end", {"ab", "cd"}, {1, 1}, none, 0, 40, false, 0, {"ab", "cd"}, {1, 1}, none, 6},
-        {"shift+right selects", {"abc"}, {1, 0}, none, 0, 39, true, 0, {"abc"}, {2, 0}, {1, 0}, 6},
-        {"right ends a selection", {"abc"}, {1, 0}, {2, 0}, 0, 39, false, 0, {"abc"}, {2, 0}, none, 6},
-        {"typing replaces a selection", {"abcd"}, {1, 0}, {3, 0}, 'X', 0, false, 0, {"aXd"}, {2, 0}, none, 2},
-        {"typing over rows", {"ab", "cd"}, {1, 1}, {1, 0}, 'X', 0, false, 0, {"aXd"}, {2, 0}, none, 2},
-        {"a character beyond Latin-1", {"ab"}, {1, 0}, none, 0x20AC, 0, false, 0, {"a?b"}, {2, 0}, none, 2},
-        {"a Latin-1 character", {""}, {0, 0}, none, 0xE9, 0, false, 0, {"\xE9"}, {1, 0}, none, 2},
-        {"ctrl+c without a selection", {"ab"}, {1, 0}, none, 3, 0, false, 0, {"ab"}, {1, 0}, none, 0},
-        {"ctrl+x without a selection", {"ab"}, {1, 0}, none, 24, 0, false, 0, {"ab"}, {1, 0}, none, 0},
-        {"ctrl+c copies", {"abc", "de"}, {1, 0}, {1, 1}, 3, 0, false, 0, {"abc", "de"}, {1, 0}, {1, 1}, 1, "bc\nd"},
-        {"ctrl+x cuts", {"abc"}, {2, 0}, {0, 0}, 24, 0, false, 0, {"c"}, {0, 0}, none, 1, "ab"},
-        {"ctrl+a selects all", {"ab", "cde"}, {1, 0}, none, 1, 0, false, 0, {"ab", "cde"}, {0, 0}, {3, 1}, 1},
+        {"enter in an indented line", {"  abcd"}, {4, 0}, none, CHAR_RETURN, 0, false, 1,
+         {"  ab", "  cd"}, {2, 1}, none, TTextArea::kEventTyped},
+        {"enter without indentation", {"  abcd"}, {4, 0}, none, CHAR_RETURN, 0, false, 0,
+         {"  ab", "cd"}, {0, 1}, none, TTextArea::kEventTyped},
+        {"enter at the line end", {"ab", "x"}, {2, 0}, none, CHAR_RETURN, 0, false, 1,
+         {"ab", "", "x"}, {0, 1}, none, TTextArea::kEventTyped},
+        {"backspace joins rows", {"a", "b", "cc", "dd"}, {0, 3}, none, 0, KEY_BACKSPACE, false, 0,
+         {"a", "b", "ccdd"}, {2, 2}, none, TTextArea::kEventBackspace},
+        {"backspace at the start", {"ab"}, {0, 0}, none, 0, KEY_BACKSPACE, false, 0,
+         {"ab"}, {0, 0}, none, TTextArea::kEventBackspace},
+        {"backspace mid-line", {"abc"}, {2, 0}, none, 0, KEY_BACKSPACE, false, 0,
+         {"ac"}, {1, 0}, none, TTextArea::kEventBackspace},
+        {"delete at the end", {"ab"}, {2, 0}, none, 0, KEY_DELETE, false, 0,
+         {"ab"}, {2, 0}, none, TTextArea::kEventDelete},
+        {"delete joins the next line", {"ab", "cd"}, {2, 0}, none, 0, KEY_DELETE, false, 0,
+         {"abcd"}, {2, 0}, none, TTextArea::kEventDelete},
+        {"right at a line end", {"ab", "cd"}, {2, 0}, none, 0, KEY_RIGHT, false, 0,
+         {"ab", "cd"}, {0, 1}, none, TTextArea::kEventCaret},
+        {"left at the start", {"ab"}, {0, 0}, none, 0, KEY_LEFT, false, 0,
+         {"ab"}, {0, 0}, none, TTextArea::kEventCaret},
+        {"left at a line start", {"ab", "cd"}, {0, 1}, none, 0, KEY_LEFT, false, 0,
+         {"ab", "cd"}, {2, 0}, none, TTextArea::kEventCaret},
+        {"up from row 0", {"ab", "cd"}, {1, 0}, none, 0, KEY_UP, false, 0,
+         {"ab", "cd"}, {1, 0}, none, TTextArea::kEventCaret},
+        {"down past the end", {"ab", "cd"}, {1, 1}, none, 0, KEY_DOWN, false, 0,
+         {"ab", "cd"}, {1, 1}, none, TTextArea::kEventCaret},
+        {"shift+right selects", {"abc"}, {1, 0}, none, 0, KEY_RIGHT, true, 0,
+         {"abc"}, {2, 0}, {1, 0}, TTextArea::kEventCaret},
+        {"right ends a selection", {"abc"}, {1, 0}, {2, 0}, 0, KEY_RIGHT, false, 0,
+         {"abc"}, {2, 0}, none, TTextArea::kEventCaret},
+        {"typing replaces a selection", {"abcd"}, {1, 0}, {3, 0}, 'X', 0, false, 0,
+         {"aXd"}, {2, 0}, none, TTextArea::kEventTyped},
+        {"typing over rows", {"ab", "cd"}, {1, 1}, {1, 0}, 'X', 0, false, 0,
+         {"aXd"}, {2, 0}, none, TTextArea::kEventTyped},
+        {"a character beyond Latin-1", {"ab"}, {1, 0}, none, 0x20AC, 0, false, 0,
+         {"a?b"}, {2, 0}, none, TTextArea::kEventTyped},
+        {"a Latin-1 character", {""}, {0, 0}, none, 0xE9, 0, false, 0, {"\xE9"}, {1, 0}, none, TTextArea::kEventTyped},
+        {"ctrl+c without a selection", {"ab"}, {1, 0}, none, CHAR_CTRL_C, 0, false, 0, {"ab"}, {1, 0}, none, 0},
+        {"ctrl+x without a selection", {"ab"}, {1, 0}, none, CHAR_CTRL_X, 0, false, 0, {"ab"}, {1, 0}, none, 0},
+        {"ctrl+c copies", {"abc", "de"}, {1, 0}, {1, 1}, CHAR_CTRL_C, 0, false, 0,
+         {"abc", "de"}, {1, 0}, {1, 1}, TTextArea::kEventClipboard, "bc\nd"},
+        {"ctrl+x cuts", {"abc"}, {2, 0}, {0, 0}, CHAR_CTRL_X, 0, false, 0,
+         {"c"}, {0, 0}, none, TTextArea::kEventClipboard, "ab"},
+        {"ctrl+a selects all", {"ab", "cde"}, {1, 0}, none, CHAR_CTRL_A, 0, false, 0,
+         {"ab", "cde"}, {0, 0}, {3, 1}, TTextArea::kEventClipboard},
     };
     for (const Case& c : cases) {
         SetGuiSpace(nullptr);
@@ -86,6 +107,27 @@ TEST_F(TextArea, KeysEditAndMoveTheCaret)
     }
 }
 
+TEST_F(TextArea, ReadsTheInputItIsGiven)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"ab"}), 0, 0, 400, 300);
+    a->clicked = 1;
+    a->pos1 = {2, 0};
+    GuiFrameInput = TGuiFrameInput();
+    GuiFrameInput.mouseX = GuiFrameInput.mouseY = -100;
+    const TGuiFrameInput frame = GuiFrameInput;
+    TGuiFrameInput given = frame;
+    given.character = 'c';
+    {
+        TGuiInputScope scope(given);
+        EXPECT_EQ(&GuiInput(), &given);
+        a->Update();
+    }
+    EXPECT_EQ(&GuiInput(), &GuiFrameInput); // the frame input is in force again
+    EXPECT_EQ(Lines(*a->Content()), std::vector<std::string>{"abc"});
+    EXPECT_EQ(given.character, 0); // used up where it was given
+    EXPECT_TRUE(GuiFrameInput == frame);
+}
+
 TEST_F(TextArea, EditingSequencesKeepLinesAndCaretTogether)
 {
     // One key or character a step, with the lines and the caret after it.
@@ -101,7 +143,7 @@ TEST_F(TextArea, EditingSequencesKeepLinesAndCaretTogether)
         std::vector<Step> steps;
     };
     const TTextPos none{-1, -1};
-    const int up = 38, down = 40, backspace = 8, del = 46;
+    const int up = KEY_UP, down = KEY_DOWN, backspace = KEY_BACKSPACE, del = KEY_DELETE;
     const std::vector<Case> cases = {
         {"down onto a shorter line, two backspaces",
          {"  local x = 1", "end", "function update()"},
@@ -185,7 +227,8 @@ TEST_F(TextArea, AFullLineRefusesTypingAndKeepsItsText)
         {"at the end", {int(full.size()), 0}, 'y', {full, "next"}, {int(full.size()), 0},
          TTextArea::kEventLineFull},
         {"in the middle", {10, 0}, 'y', {full, "next"}, {10, 0}, TTextArea::kEventLineFull},
-        {"enter splits it whole", {10, 0}, 13, {full.substr(0, 10), full.substr(10), "next"}, {0, 1}, 2},
+        {"enter splits it whole", {10, 0}, CHAR_RETURN, {full.substr(0, 10), full.substr(10), "next"}, {0, 1},
+         TTextArea::kEventTyped},
     };
     for (const Case& c : cases) {
         SetGuiSpace(nullptr);
@@ -226,10 +269,10 @@ TEST_F(TextArea, PasteSplitsAtLineBreaks)
         a->clicked = 1;
         a->pos1 = {2, 0};
         TClipboard::Write(c.clipboard);
-        Input(*a, 22);
+        Input(*a, CHAR_CTRL_V);
         EXPECT_EQ(Lines(*a->Content()), c.after) << c.clipboard;
         EXPECT_EQ(a->pos1, c.caret) << c.clipboard;
-        EXPECT_EQ(a->event, 5);
+        EXPECT_EQ(a->event, TTextArea::kEventPaste);
     }
     // Not editable: nothing is pasted.
     TTextAreaPtr a = TTextArea::Create(ContentOf({"ab"}), 0, 0, 400, 300);
@@ -311,13 +354,13 @@ TEST_F(TextArea, MouseSetsTheCaretSelectsAndLosesTheFocus)
     Frame();
     EXPECT_EQ(a->pos1, (TTextPos{0, 0}));
     EXPECT_EQ(a->pos2, (TTextPos{3, 0}));
-    EXPECT_EQ(a->event, 6);
+    EXPECT_EQ(a->event, TTextArea::kEventCaret);
     Release(100 + 4 + 3 * 8, 105);
     Frame();
     a->event = 0;
     Click(20, 20);
     EXPECT_EQ(a->clicked, 0);
-    EXPECT_EQ(a->event, 6);
+    EXPECT_EQ(a->event, TTextArea::kEventCaret);
 }
 
 TEST_F(TextArea, ScrollBarsShowOnlyWhenTheTextDoesNotFit)
@@ -336,7 +379,7 @@ TEST_F(TextArea, ScrollBarsShowOnlyWhenTheTextDoesNotFit)
     b->Content()->Draw(0, 0, 0, 0, -1, -1);
     b->clicked = 1;
     b->pos1 = {40, 19};
-    Input(*b, 0, 40); // Down at the last row keeps it there and scrolls it into view
+    Input(*b, 0, KEY_DOWN); // Down at the last row keeps it there and scrolls it into view
     Input(*b, 0);
     EXPECT_FALSE(b->sl0->hidev);
     EXPECT_FALSE(b->sl1->hidev);

@@ -19,7 +19,7 @@ protected:
         GuiFrameInput.mouseX = GuiFrameInput.mouseY = -100;
         GuiFrameInput.character = character;
         if (key) GuiFrameInput.keyHit[size_t(key)] = 1;
-        if (shift) GuiFrameInput.keyDown[GUI_KEY_RSHIFT] = 1;
+        if (shift) GuiFrameInput.keyDown[KEY_RSHIFT] = 1;
         f.Update();
     }
     static TTextFieldPtr Field(const std::string& text)
@@ -47,18 +47,18 @@ TEST_F(TextField, KeysEditTheLine)
     const std::vector<Case> cases = {
         {"typing", "ab", 1, -1, 'X', 0, false, 1, "aXb", 2, -1},
         {"typing replaces a selection", "abcd", 1, 3, 'X', 0, false, 1, "aXd", 2, -1},
-        {"backspace at 0", "ab", 0, -1, 0, 8, false, 1, "ab", 0, -1},
-        {"backspace", "ab", 2, -1, 0, 8, false, 1, "a", 1, -1},
-        {"delete", "abc", 1, -1, 0, 46, false, 1, "ac", 1, -1},
-        {"delete a selection", "abcd", 3, 1, 0, 46, false, 1, "ad", 1, -1},
-        {"shift+right", "abcde", 2, -1, 0, 39, true, 1, "abcde", 3, 2},
-        {"shift+right again", "abcde", 3, 2, 0, 39, true, 1, "abcde", 4, 2},
-        {"left ends a selection", "abcde", 4, 2, 0, 37, false, 1, "abcde", 2, -1},
-        {"right at the end", "ab", 2, -1, 0, 39, false, 1, "ab", 2, -1},
-        {"ctrl+a", "abc", 1, -1, 1, 0, false, 1, "abc", 0, 3},
-        {"ctrl+c", "abcd", 1, 3, 3, 0, false, 1, "abcd", 1, 3, "bc"},
-        {"ctrl+x", "abcd", 3, 1, 24, 0, false, 1, "ad", 1, -1, "bc"},
-        {"ctrl+x not editable", "abcd", 3, 1, 24, 0, false, 0, "abcd", 3, 1},
+        {"backspace at 0", "ab", 0, -1, 0, KEY_BACKSPACE, false, 1, "ab", 0, -1},
+        {"backspace", "ab", 2, -1, 0, KEY_BACKSPACE, false, 1, "a", 1, -1},
+        {"delete", "abc", 1, -1, 0, KEY_DELETE, false, 1, "ac", 1, -1},
+        {"delete a selection", "abcd", 3, 1, 0, KEY_DELETE, false, 1, "ad", 1, -1},
+        {"shift+right", "abcde", 2, -1, 0, KEY_RIGHT, true, 1, "abcde", 3, 2},
+        {"shift+right again", "abcde", 3, 2, 0, KEY_RIGHT, true, 1, "abcde", 4, 2},
+        {"left ends a selection", "abcde", 4, 2, 0, KEY_LEFT, false, 1, "abcde", 2, -1},
+        {"right at the end", "ab", 2, -1, 0, KEY_RIGHT, false, 1, "ab", 2, -1},
+        {"ctrl+a", "abc", 1, -1, CHAR_CTRL_A, 0, false, 1, "abc", 0, 3},
+        {"ctrl+c", "abcd", 1, 3, CHAR_CTRL_C, 0, false, 1, "abcd", 1, 3, "bc"},
+        {"ctrl+x", "abcd", 3, 1, CHAR_CTRL_X, 0, false, 1, "ad", 1, -1, "bc"},
+        {"ctrl+x not editable", "abcd", 3, 1, CHAR_CTRL_X, 0, false, 0, "abcd", 3, 1},
         {"typing not editable", "ab", 1, -1, 'X', 0, false, 0, "ab", 1, -1},
         {"beyond Latin-1", "", 0, -1, 0x3A9, 0, false, 1, "?", 1, -1},
     };
@@ -112,7 +112,7 @@ TEST_F(TextField, PastedLineBreaksStayInTheLineAndReadDropsThem)
     TTextFieldPtr f = Field("ab");
     f->pos1 = 1;
     TClipboard::Write("x\r\ny");
-    Input(*f, 22);
+    Input(*f, CHAR_CTRL_V);
     EXPECT_EQ(f->Line()->ToString(), "ax\ryb");
     EXPECT_EQ(f->pos1, 4);
     EXPECT_EQ(f->Read(), "axyb");
@@ -139,7 +139,7 @@ TEST_F(TextField, ANarrowLeftAlignedTextNeverScrolls)
     f->Line()->Draw(0, 0, 0, 0, 0, -1, -1);
     f->Move = 30;
     f->pos1 = 3;
-    Input(*f, 0, 37);
+    Input(*f, 0, KEY_LEFT);
     EXPECT_EQ(f->Move, 0);
     // A long one scrolls to keep the caret in view.
     TTextFieldPtr g = Field(std::string(60, 'x'));

@@ -1,10 +1,9 @@
 // Word completion over the program's own syntax libraries.
 #include "tests/gui/TextRig.h"
 
-#include "gui/Highlight.h"
-#include "gui/Pics.h"
 #include "gui/TextArea.h"
 #include "tools/AutoList.h"
+#include "tools/Highlight.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +16,7 @@ void LoadSyntaxLibraries()
 {
     THighlight::Free();
     THighlight::AddBuiltInEntries();
-    for (const char* name : TPics::syntaxLibraries) ASSERT_EQ(THighlight::AddLib(std::string("incbin::res/") + name), 1);
+    for (const char* name : kSyntaxLibraries) ASSERT_EQ(THighlight::AddLib(std::string("incbin::res/") + name), 1);
 }
 
 class AutoList : public TextRig {
@@ -152,7 +151,7 @@ TEST_F(AutoList, CompleteReplacesTheWholeWord)
         EXPECT_EQ(Lines(*area->Content()), std::vector<std::string>{c.want});
         EXPECT_EQ(area->pos1, (TTextPos{c.caret, 0}));
         EXPECT_FALSE(area->textIsSelected());
-        EXPECT_EQ(area->event, 11);
+        EXPECT_EQ(area->event, TTextArea::kEventCompleted);
         EXPECT_EQ(area->clicked, 1);
     }
 }

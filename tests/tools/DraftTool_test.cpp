@@ -6,6 +6,7 @@
 #include "circuit/Device.h"
 #include "circuit/ScriptedTypes.h"
 #include "platform/DebugLog.h"
+#include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
@@ -493,7 +494,7 @@ TEST_F(DraftToolTest, EventsOfOthersPassUntouched)
         TEvent::Create(EVENT_MENUACTION, nullptr, 17),
         TEvent::Create(EVENT_GADGETACTION, stranger),
         TEvent::Create(EVENT_WINDOWCLOSE, host.window),
-        TEvent::Create(EVENT_KEYDOWN, host.canvas, 13),
+        TEvent::Create(EVENT_KEYDOWN, host.canvas, KEY_RETURN),
     };
     for (const auto& e : others) {
         EXPECT_EQ(tool->OnEvent(e), 0) << e->id;
@@ -597,16 +598,16 @@ TEST_F(DraftToolTest, LanguageChange)
 
 TEST_F(DraftToolTest, EnterTurnsThePreviewOnlyInTheChooser)
 {
-    TEventPtr inChooser = ActiveHotKeyEvent(13, 0, tool->gadgets().Window.get());
+    TEventPtr inChooser = ActiveHotKeyEvent(KEY_RETURN, 0, tool->gadgets().Window.get());
     ASSERT_TRUE(inChooser);
     EXPECT_EQ(inChooser->id, EVENT_KEYDOWN);
     EXPECT_EQ(inChooser->data, 13);
     EXPECT_EQ(inChooser->source, host.canvas);
-    EXPECT_EQ(ActiveHotKeyEvent(13, 0, host.window.get()), nullptr);
-    EXPECT_EQ(ActiveHotKeyEvent(13, 0, nullptr), nullptr);
+    EXPECT_EQ(ActiveHotKeyEvent(KEY_RETURN, 0, host.window.get()), nullptr);
+    EXPECT_EQ(ActiveHotKeyEvent(KEY_RETURN, 0, nullptr), nullptr);
     auto window = tool->gadgets().Window;
     tool->Destroy();
-    EXPECT_EQ(ActiveHotKeyEvent(13, 0, window.get()), nullptr);
+    EXPECT_EQ(ActiveHotKeyEvent(KEY_RETURN, 0, window.get()), nullptr);
 }
 
 TEST_F(DraftToolTest, PlacementDialogForAPickedVariant)
@@ -656,7 +657,7 @@ TEST_F(DraftToolTest, PlacementDialogForAPickedVariant)
 // tool) is not triggered.
 TEST_F(DraftToolTest, EscapeInTheOpenVariantListClosesOnlyTheList)
 {
-    SetHotKeyEvent(27, 0, TEvent::Create(EVENT_MENUACTION, nullptr, 16));
+    SetHotKeyEvent(KEY_ESCAPE, 0, TEvent::Create(EVENT_MENUACTION, nullptr, 16));
     tool->addDraft("group", "", -2, cat, nullptr, 0, {"one", "two"}, {TChip::Create("$e1"), TChip::Create("$e2")}, 0,
                    {}, 0);
     tool->run();
@@ -693,5 +694,5 @@ TEST_F(DraftToolTest, EscapeInTheOpenVariantListClosesOnlyTheList)
     escapes = 0;
     while (TEventPtr e = PollEvent()) escapes += e->id == EVENT_MENUACTION && e->data == 16;
     EXPECT_EQ(escapes, 1);
-    RemoveHotKey(27, 0);
+    RemoveHotKey(KEY_ESCAPE, 0);
 }

@@ -5,6 +5,7 @@
 
 #include "circuit/Device.h"
 #include "circuit/ScriptedTypes.h"
+#include "platform/KeyCodes.h"
 #include "platform/qt/Gui.h"
 #include "tools/ToolHost.h"
 #include "tests/support/FakeToolHost.h"
@@ -89,13 +90,13 @@ TEST_F(ICToolTest, CaptionsAreTypedOnTheCanvas)
 {
     TConPlace& p = tool->leftPlaces[0];
     tool->editText(&p);
-    send(EVENT_KEYCHAR, 8);   // Backspace on an empty caption
+    send(EVENT_KEYCHAR, CHAR_BACKSPACE); // Backspace on an empty caption
     EXPECT_EQ(p.cap, "");
     for (int c : {int('A'), 3, int('b'), 0xE4}) send(EVENT_KEYCHAR, c);
     EXPECT_EQ(p.cap, "Ab\xC3\xA4");
-    send(EVENT_KEYCHAR, 8);
+    send(EVENT_KEYCHAR, CHAR_BACKSPACE);
     EXPECT_EQ(p.cap, "Ab");
-    send(EVENT_KEYDOWN, 13);
+    send(EVENT_KEYDOWN, KEY_RETURN);
     EXPECT_EQ(tool->currentEditText, nullptr);
     send(EVENT_KEYCHAR, 'z');
     EXPECT_EQ(p.cap, "Ab");

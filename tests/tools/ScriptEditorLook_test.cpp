@@ -3,11 +3,11 @@
 #include "tests/gui/WidgetRig.h"
 
 #include "gui/FastText.h"
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Pixmap.h"
 #include "platform/qt/RasterGraphics.h"
 #include "tools/DefaultLuaScript.h"
+#include "tools/Highlight.h"
 #include "tools/ScriptEditor.h"
 #include "tests/support/Scratch.h"
 
@@ -23,10 +23,7 @@ protected:
         WidgetRig::SetUp();
         SetGraphics(&raster);
         THighlight::Free();
-        TPics::syntaxLibraryLoader = [](const std::string& path) { THighlight::AddLib(path); };
         TPics::Load("incbin::res");
-        TPics::syntaxLibraryLoader = nullptr;
-        THighlight::AddBuiltInEntries();
         scriptEditorFont = PicsFont16;
         editor = TScriptEditor::Create(800, 600);
         editor->setArrText(TDefaultLuaScript::generate(1));
@@ -44,10 +41,17 @@ protected:
         TFastText::Clear();
         WidgetRig::TearDown();
     }
+    // One Update of the editor as its script board makes it: the frame's
+    // input polled, then the editor's frame with it and the mouse at mx, my.
+    void UpdateEditor(int down = 0)
+    {
+        PollInput();
+        editor->Update(GuiFrameInput, mx, my, 0, down, 0, 0);
+    }
     void Frame()
     {
         now += 16;
-        editor->Update(mx, my, 0, GuiRawInput.mouseDown[0], 0, 0);
+        UpdateEditor(GuiRawInput.mouseDown[0]);
         raster.SetClsColor(200, 200, 200);
         raster.Cls();
         editor->Draw(0, 0, 800, 600);

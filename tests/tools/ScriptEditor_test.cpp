@@ -2,9 +2,9 @@
 // Draw a frame, with input fed through the canvas event hook.
 #include "tests/gui/TextRig.h"
 
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Localization.h"
+#include "tools/Highlight.h"
 #include "tools/ScriptEditor.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ protected:
         TextRig::SetUp();
         THighlight::Free();
         THighlight::AddBuiltInEntries();
-        for (const char* name : TPics::syntaxLibraries) ASSERT_EQ(THighlight::AddLib(std::string("incbin::res/") + name), 1);
+        for (const char* name : kSyntaxLibraries) ASSERT_EQ(THighlight::AddLib(std::string("incbin::res/") + name), 1);
         PicsLuaEdit = TPics::LoadAnimImage("incbin::res/luaedit.png", 20, 20, 0, 6);
         TLanguagePtr english = TLanguage::Load("incbin::lang/english.lng");
         ASSERT_TRUE(english);
@@ -46,10 +46,17 @@ protected:
     }
 
     // One frame of the board: the editor's Update, then its Draw over the canvas.
+    // One Update of the editor as its script board makes it: the frame's
+    // input polled, then the editor's frame with it and the mouse at mx, my.
+    void UpdateEditor(int down = 0)
+    {
+        PollInput();
+        editor->Update(GuiFrameInput, mx, my, 0, down, 0, 0);
+    }
     void Frame()
     {
         now += 16;
-        editor->Update(mx, my, 0, GuiRawInput.mouseDown[0], 0, 0);
+        UpdateEditor(GuiRawInput.mouseDown[0]);
         editor->Draw(0, 0, 800, 600);
     }
     void At(int x, int y)
@@ -256,12 +263,12 @@ TEST_F(ScriptEditor, KeysOfTheOpenCompletion)
     Focus({""});
     TypeText("setm");
     ASSERT_EQ(Offered().size(), 6u);
-    Key(40); // Down
-    Key(40);
-    Key(38); // Up
+    Key(KEY_DOWN);
+    Key(KEY_DOWN);
+    Key(KEY_UP);
     EXPECT_EQ(editor->allist->getSelectedItemIndex(), 1);
     EXPECT_EQ(editor->textarea->pos1, (TTextPos{4, 0})); // the caret stayed
-    Key(9); // Tab accepts
+    Key(KEY_TAB); // accepts
     EXPECT_EQ(Text(), std::vector<std::string>{"setMenuCaption"});
     EXPECT_EQ(editor->textarea->pos1, (TTextPos{14, 0}));
     EXPECT_FALSE(PopupShown());
@@ -271,11 +278,54 @@ TEST_F(ScriptEditor, KeysOfTheOpenCompletion)
     // so the next Enter breaks the line.
     TypeText("(1) pr");
     ASSERT_TRUE(PopupShown());
-    Key(13, 13);
+    Key(KEY_RETURN, CHAR_RETURN);
     EXPECT_EQ(Text(), std::vector<std::string>{"setMenuCaption(1) print"});
     EXPECT_FALSE(PopupShown());
-    Key(13, 13);
+    Key(KEY_RETURN, CHAR_RETURN);
     EXPECT_EQ(Text(), (std::vector<std::string>{"setMenuCaption(1) print", ""}));
+}
+
+TEST_F(ScriptEditor, TheOpenCompletionTakesItsKeysWithoutChangingTheFrameInput)
+{
+    struct Case {
+        const char* what;
+        int key, character;
+        int from, selected; // the list's row before and after the key (-1: accepted)
+    } cases[] = {
+        {"Down", KEY_DOWN, 0, 0, 1},
+        {"Up", KEY_UP, 0, 2, 1},
+        {"Enter", KEY_RETURN, CHAR_RETURN, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Focus({""});
+        TypeText("setm");
+        ASSERT_TRUE(PopupShown());
+        editor->allist->SelectItem(c.from);
+        const std::string chosen = editor->arr.at(size_t(c.from))->cmd;
+        KeyDown(c.key);
+        if (c.character) Type(c.character);
+        now += 16;
+        PollInput();
+        const TGuiFrameInput frame = GuiFrameInput;
+        const int rawX = GuiRawInput.mouseX, rawY = GuiRawInput.mouseY;
+        // The editor is given the mouse elsewhere than the raw input has it.
+        editor->Update(GuiFrameInput, mx + 1, my + 1, 0, 0, 0, 0);
+        EXPECT_TRUE(GuiFrameInput == frame);
+        EXPECT_EQ(GuiRawInput.mouseX, rawX);
+        EXPECT_EQ(GuiRawInput.mouseY, rawY);
+        if (c.selected >= 0) {
+            EXPECT_EQ(editor->allist->getSelectedItemIndex(), c.selected);
+            EXPECT_TRUE(PopupShown()); // a caret key in the text area would have closed it
+            EXPECT_EQ(Text(), std::vector<std::string>{"setm"});
+            EXPECT_EQ(editor->textarea->pos1, (TTextPos{4, 0}));
+        } else {
+            EXPECT_EQ(Text(), std::vector<std::string>{chosen}); // completed, no line break
+            EXPECT_FALSE(PopupShown());
+        }
+        KeyUp(c.key);
+        Frame();
+    }
 }
 
 TEST_F(ScriptEditor, TheCompletionClosesWhenTheCaretLeavesTheWord)
@@ -284,7 +334,7 @@ TEST_F(ScriptEditor, TheCompletionClosesWhenTheCaretLeavesTheWord)
         const char* what;
         std::function<void()> leave;
     } cases[] = {
-        {"arrow key", [&] { Key(37); }},
+        {"arrow key", [&] { Key(KEY_LEFT); }},
         {"click into the text", [&] { ClickAt(300, 200); }},
         {"click outside the text", [&] { ClickAt(600, kButtonY); }},
     };
@@ -297,7 +347,7 @@ TEST_F(ScriptEditor, TheCompletionClosesWhenTheCaretLeavesTheWord)
         EXPECT_TRUE(editor->arr.empty()) << c.what;
         // Enter now edits the text where the caret is and completes nothing.
         editor->textarea->clicked = 1;
-        Key(13, 13);
+        Key(KEY_RETURN, CHAR_RETURN);
         const std::string all = editor->GetText();
         EXPECT_EQ(all.find("print"), std::string::npos) << c.what;
         EXPECT_NE(all.find("word other"), std::string::npos) << c.what;
@@ -370,7 +420,7 @@ TEST_F(ScriptEditor, TheEditorFillsTheAreaItIsDrawnIn)
     } cases[] = {{0, 0, 800, 600}, {0, 0, 1000, 700}, {30, 40, 640, 480}};
     for (const Case& c : cases) {
         editor->Draw(c.x, c.y, c.w, c.h);
-        editor->Update(mx, my, 0, 0, 0, 0);
+        UpdateEditor();
         const TTextArea& t = *editor->textarea;
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         EXPECT_EQ(t.AX(), c.x);
@@ -390,7 +440,7 @@ TEST_F(ScriptEditor, HelpListsFollowTheWindowSize)
     ClickAt(kHelpX, kButtonY);
     const float w1 = editor->lb2->w;
     editor->Draw(0, 0, 1000, 700);
-    editor->Update(mx, my, 0, 0, 0, 0);
+    UpdateEditor();
     EXPECT_EQ(editor->helpWindow->w, 900);
     EXPECT_GT(editor->lb2->w, w1);
     EXPECT_NEAR(editor->lb2->AX() + editor->lb2->w, editor->helpWindow->AX() + editor->helpWindow->w - 10, 1);
@@ -438,7 +488,7 @@ TEST_F(ScriptEditor, HighlightingRunsInSlicesWithinTheFrameBudget)
     const TContentPtr content = editor->textarea->Content();
     auto highlighted = [&](int row) { return content->LineList[size_t(row)]->changed == 0; };
 
-    editor->Update(mx, my, 0, 0, 0, 0);
+    UpdateEditor();
     const int done = editor->highlightLine;
     EXPECT_GT(done, 0);
     EXPECT_LT(done, 200); // 12 ms at 5 ms a slice: a few slices only
@@ -447,17 +497,17 @@ TEST_F(ScriptEditor, HighlightingRunsInSlicesWithinTheFrameBudget)
     EXPECT_TRUE(highlighted(done - 1));
     EXPECT_FALSE(highlighted(done));
 
-    editor->Update(mx, my, 0, 0, 0, 0); // resumes where it stopped
+    UpdateEditor(); // resumes where it stopped
     EXPECT_GT(editor->highlightLine, done);
     EXPECT_TRUE(highlighted(editor->highlightLine - 1));
-    for (int i = 0; i < 20 && editor->onUpdateHighlight; ++i) editor->Update(mx, my, 0, 0, 0, 0);
+    for (int i = 0; i < 20 && editor->onUpdateHighlight; ++i) UpdateEditor();
     EXPECT_EQ(editor->onUpdateHighlight, 0);
     for (int row = 0; row < 200; ++row) EXPECT_TRUE(highlighted(row)) << row;
 
     // A clock that stands still: one frame does it all.
     ticking = false;
     editor->setArrText(lines);
-    editor->Update(mx, my, 0, 0, 0, 0);
+    UpdateEditor();
     EXPECT_EQ(editor->onUpdateHighlight, 0);
     SetMilliSecsSource([this] { return now; });
 }

@@ -9,8 +9,10 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
+#include "platform/Resources.h"
 #include "platform/Stream.h"
 #include "tools/DefaultLuaScript.h"
+#include "tools/Highlight.h"
 #include "tools/ScriptHost.h"
 #include "gui/PolledInput.h"
 #include "tests/support/Scratch.h"
@@ -286,9 +288,9 @@ TEST_F(TextBoardTest, UndoAfterTypingForMoreThanASecondRestoresTheCaretOfItsText
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"undo", [&] { board->undoChange(); }},
         {"backspace", [&] {
-             GuiRawInput.keyDown[GUI_KEY_BACKSPACE] = GuiRawInput.keyPressed[GUI_KEY_BACKSPACE] = 1;
+             GuiRawInput.keyDown[KEY_BACKSPACE] = GuiRawInput.keyPressed[KEY_BACKSPACE] = 1;
              frameAt(now + 20);
-             GuiRawInput.keyDown[GUI_KEY_BACKSPACE] = 0;
+             GuiRawInput.keyDown[KEY_BACKSPACE] = 0;
              frameAt(now + 20);
          }},
     };
@@ -607,4 +609,41 @@ TEST_F(TextBoardTest, ADialogOfTheButtonDoesNotEnterTheBoardsFrameAgain)
     frameAt(now + 1000);
     EXPECT_EQ(board->testFailed(), 1);
     EXPECT_EQ(board->isChanged(), 1);
+}
+
+TEST_F(TextBoardTest, AFreshBoardSetsUpTheHighlighterFromTheShippedSyntaxLibraries)
+{
+    RegisterEmbeddedResources();
+    board->Destroy();
+    THighlight::Free();
+    SyntaxColorComment = {1, 2, 3};
+    board = TTextBoardEngine::CreateTextBoard();
+    board->app = &host;
+    // The built-in entries, then every shipped library in its order; nobody
+    // but the editor loaded them.
+    auto libraries = [] {
+        std::vector<std::string> libs;
+        for (const THighlightPtr& e : HighlightEntries)
+            if (e->lib != "User function" && (libs.empty() || libs.back() != e->lib)) libs.push_back(e->lib);
+        return libs;
+    };
+    std::vector<std::string> expected{""};
+    expected.insert(expected.end(), kSyntaxLibraries.begin(), kSyntaxLibraries.end());
+    EXPECT_EQ(libraries(), expected);
+    EXPECT_EQ(SyntaxLibList.size(), kSyntaxLibraries.size());
+    EXPECT_EQ(SyntaxColorString, (std::array<int, 3>{0, 100, 0}));
+    EXPECT_EQ(SyntaxColorComment, (std::array<int, 3>{100, 100, 100}));
+    EXPECT_EQ(SyntaxColorUserFunction, (std::array<int, 3>{0, 0, 100}));
+    // A second board finds the highlighter set up and adds nothing.
+    const size_t entries = HighlightEntries.size();
+    TTextBoardEngine::CreateTextBoard()->Destroy();
+    EXPECT_EQ(HighlightEntries.size(), entries);
+    // The keyword takes keywords.lib's colour.
+    type("while x do end\n");
+    frameAt(now + 10);
+    const TTextLine& line = *board->editor->textarea->Content()->LineList.at(0);
+    const TText* word = line.list.empty() ? nullptr : line.list[0].AsText();
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->txt, "while");
+    EXPECT_EQ((std::array<int, 3>{word->r, word->g, word->b}), (std::array<int, 3>{0, 0, 120}));
 }

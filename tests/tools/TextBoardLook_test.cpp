@@ -3,10 +3,10 @@
 #include "tests/gui/WidgetRig.h"
 
 #include "gui/FastText.h"
-#include "gui/Highlight.h"
 #include "gui/Pics.h"
 #include "platform/Pixmap.h"
 #include "platform/qt/RasterGraphics.h"
+#include "tools/Highlight.h"
 #include "tools/TextBoardEngine.h"
 #include "tests/support/Scratch.h"
 
@@ -15,9 +15,7 @@ TEST_F(WidgetRig, TheScriptBoardShowsItsEditorWithTheSkinsLook)
     TRasterGraphics raster{800, 600};
     SetGraphics(&raster);
     THighlight::Free();
-    TPics::syntaxLibraryLoader = [](const std::string& path) { THighlight::AddLib(path); };
     TPics::Load("incbin::res");
-    TPics::syntaxLibraryLoader = nullptr;
     auto board = TTextBoardEngine::CreateTextBoard();
     for (int i = 0; i < 2; ++i) {   // the editor lays itself out for the next frame
         now += 16;

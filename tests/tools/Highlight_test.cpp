@@ -1,9 +1,7 @@
-#include "TextRig.h"
+#include "tests/gui/TextRig.h"
 
-#include "gui/Highlight.h"
-#include "gui/Pics.h"
-#include "gui/Skin.h"
 #include "platform/DebugLog.h"
+#include "tools/Highlight.h"
 #include "tests/support/Scratch.h"
 
 #include <fstream>
@@ -17,7 +15,7 @@ protected:
         TextRig::SetUp();
         THighlight::Free();
         THighlight::AddBuiltInEntries();
-        for (const char* name : TPics::syntaxLibraries) ASSERT_EQ(THighlight::AddLib(std::string("incbin::res/") + name), 1);
+        for (const char* name : kSyntaxLibraries) ASSERT_EQ(THighlight::AddLib(std::string("incbin::res/") + name), 1);
         HighlightLineFlags.clear();
     }
     void TearDown() override

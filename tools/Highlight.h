@@ -19,6 +19,10 @@
 // HighlightLineFlags holds the state at the start of each line: 1 the line
 // starts in code, 0 or below it starts inside a block comment whose bracket
 // has -flag "=" signs. Lines are Latin-1 like all rich text.
+//
+// The highlighter belongs to the script editor: every editor sets it up when
+// it is made (THighlight::LoadOnce), with the syntax libraries the program
+// ships among its resources.
 #pragma once
 
 #include "gui/Content.h"
@@ -71,6 +75,11 @@ struct THighlight {
                                     int isvar);
     // The built-in entries: the double quote, the apostrophe, the digits.
     static int AddBuiltInEntries();
+    // Sets the highlighter up when it holds no entry (at first, or after
+    // Free): sets the syntax colours, adds the built-in entries, then the
+    // syntax libraries kSyntaxLibraries read from folder in that order.
+    // Returns 1 when it set up, 0 when entries were there already.
+    static int LoadOnce(const std::string& folder);
     // Empties HighlightEntries, UserFunctionEntries and SyntaxLibList.
     static int Free();
     static int FreeUserFuncs();
@@ -98,6 +107,11 @@ struct THighlight {
 
 // Line states of HighlightLineFlags.
 inline bool InBlockComment(int flag) { return flag <= 0; }
+
+// The syntax libraries the program ships, in the order they are read.
+extern const std::array<const char*, 12> kSyntaxLibraries;
+// Colours of plain code, comments, strings and the script's own functions.
+extern std::array<int, 3> SyntaxColorString, SyntaxColorComment, SyntaxColorDefault, SyntaxColorUserFunction;
 
 extern std::vector<TLibPtr> SyntaxLibList;
 extern std::vector<THighlightPtr> HighlightEntries;

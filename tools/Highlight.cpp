@@ -1,6 +1,5 @@
-#include "gui/Highlight.h"
+#include "tools/Highlight.h"
 
-#include "gui/Skin.h"
 #include "gui/TextArea.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -10,6 +9,14 @@
 #include <algorithm>
 #include <charconv>
 #include <unordered_set>
+
+const std::array<const char*, 12> kSyntaxLibraries = {
+    "quorvex.lib",          "callback.lib",           "basicfunctions.lib",        "coroutinemanipulation.lib",
+    "debuglibrary.lib",     "keywords.lib",           "mathematicalfunctions.lib", "modules.lib",
+    "operatingsystem.lib",  "stringmanipulation.lib", "tablemanipulation.lib",     "operators.lib",
+};
+std::array<int, 3> SyntaxColorString{0, 100, 0}, SyntaxColorComment{100, 100, 100}, SyntaxColorDefault{0, 0, 0},
+    SyntaxColorUserFunction{0, 0, 100};
 
 std::vector<TLibPtr> SyntaxLibList;
 std::vector<THighlightPtr> HighlightEntries;
@@ -352,6 +359,18 @@ int THighlight::AddBuiltInEntries()
     AddCommand("'", {255, 140, 120}, 0, {}, "", 0, 0);
     for (char d = '0'; d <= '9'; ++d) AddCommand(std::string(1, d), {50, 50, 0}, 3, {}, "", 0, 0);
     return 0;
+}
+
+int THighlight::LoadOnce(const std::string& folder)
+{
+    if (!HighlightEntries.empty()) return 0;
+    SyntaxColorString = {0, 100, 0};
+    SyntaxColorComment = {100, 100, 100};
+    SyntaxColorDefault = {0, 0, 0};
+    SyntaxColorUserFunction = {0, 0, 100};
+    AddBuiltInEntries();
+    for (const char* name : kSyntaxLibraries) AddLib(folder + "/" + name);
+    return 1;
 }
 
 int THighlight::Free()
