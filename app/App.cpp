@@ -7,6 +7,7 @@
 #include "circuit/ComPort.h"
 #include "circuit/Draft.h"
 #include "circuit/KeyTable.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/WirelessChannels.h"
 #include "gui/Clipboard.h"
 #include "gui/PolledInput.h"
@@ -347,8 +348,9 @@ int TApp::run()
 
 TBoardEnginePtr TApp::generateNewBoard()
 {
-    TBoardEnginePtr b = TBoardEngine::Create(&TApp::_editCap, this, &TApp::_addIC, this, &TApp::_changedFunc, this,
-                                             &TApp::_setUndoRedo, this, &TApp::_addLua, this);
+    TBoardEnginePtr b =
+        TBoardEngine::Create(LuaScriptedTypes(), &TApp::_editCap, this, &TApp::_addIC, this, &TApp::_changedFunc, this,
+                             &TApp::_setUndoRedo, this, &TApp::_addLua, this);
     if (b) b->modeWire_rect = 1;
     return b;
 }

@@ -87,7 +87,7 @@ using TLanguageList = std::vector<TLanguagePtr>;
 extern TApp* currentApp;
 // Every application object is on this list while it lives, so that the board
 // callbacks can tell a context pointer that is one (BoardCallbacks.cpp).
-void registerLiveApp(const TApp* app);
+void registerLiveApp(TApp* app);
 void unregisterLiveApp(const TApp* app);
 
 // What a toolbar item's drop-down arrow opens: the toolbar reports a click on

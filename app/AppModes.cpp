@@ -8,6 +8,7 @@
 #include "app/App.h"
 
 #include "circuit/Draft.h"
+#include "circuit/ScriptedTypes.h"
 #include "gui/Pics.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
@@ -360,10 +361,10 @@ int TApp::menResetColors()
     TBoardEnginePtr target = board && !tabBoards.empty() ? board : nullptr;
     const bool temporary = !target;
     if (temporary) {
-        // Only a source of the default colours: it takes no board number and
-        // never records history.
+        // Only a source of the default colours: it takes no board number,
+        // never records history and never reads or writes a body.
         const int nextId = BoardTempIdCounter;
-        target = TBoardEngine::Create();
+        target = TBoardEngine::Create(NoScriptedTypes());
         BoardTempIdCounter = nextId;
     }
     target->_setDefaultColors();

@@ -5,41 +5,29 @@
 
 #include "circuit/Caption.h"
 #include "circuit/ICDescription.h"
+#include "gui/LiveContexts.h"
 #include "platform/DebugLog.h"
 #include "platform/qt/Gui.h"
 #include "tools/CaptionTool.h"
 #include "tools/ICTool.h"
 
-#include <algorithm>
-#include <vector>
 
 namespace {
 
-// Addresses of the application objects alive now. A context pointer is only
-// compared with them, never dereferenced before it matched.
-std::vector<const void*>& liveApps()
+// The application objects alive now.
+TLiveContexts<TApp>& liveApps()
 {
-    static std::vector<const void*> apps;
+    static TLiveContexts<TApp> apps;
     return apps;
 }
 
 } // namespace
 
-void registerLiveApp(const TApp* app) { liveApps().push_back(static_cast<const void*>(app)); }
+void registerLiveApp(TApp* app) { liveApps().add(app); }
 
-void unregisterLiveApp(const TApp* app)
-{
-    auto& apps = liveApps();
-    apps.erase(std::remove(apps.begin(), apps.end(), static_cast<const void*>(app)), apps.end());
-}
+void unregisterLiveApp(const TApp* app) { liveApps().remove(app); }
 
-TApp* TApp::appOfContext(void* obj)
-{
-    if (!obj) return nullptr;
-    const auto& apps = liveApps();
-    if (std::find(apps.begin(), apps.end(), static_cast<const void*>(obj)) == apps.end()) return nullptr;
-    return static_cast<TApp*>(obj);
-}
+TApp* TApp::appOfContext(void* obj) { return liveApps().find(obj); }
 
 void TApp::_editCap(TCaption* caption, void* obj)
 {

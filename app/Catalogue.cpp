@@ -337,8 +337,6 @@ int TApp::generateDraftElements()
     const auto kats = katTable();
     for (const auto& entry : BuiltInCatalogue()) registerEntry(draftTool.get(), kats[size_t(entry.category)], entry);
 
-    // Board files carry scripts: they become (restricted) scripted types.
-    InstallScriptedTypeHooks();
     // Scripts before ICs: an IC built from a scripted device then finds its type.
     if (!DirExists(scriptsFolder)) CreateDir(scriptsFolder, false);
     for (const auto& name : ListDir(scriptsFolder)) {
@@ -361,7 +359,7 @@ int TApp::generateDraftElements()
 std::shared_ptr<TDraft> TApp::_loadDescDraft(const std::string& path)
 {
     auto desc = TICDescription::Create();
-    if (!desc || !desc->readFromFile(path)) return nullptr;   // the reader logged why
+    if (!desc || !desc->readFromFile(path, LuaScriptedTypes())) return nullptr;   // the reader logged why
     return _addUDIC(desc, 0);
 }
 

@@ -183,7 +183,7 @@ int TApp::_openLuaOrICFile(const std::string& path)
         return 0;
     }
     auto desc = TICDescription::Create();
-    if (!desc || !desc->readFromFile(path)) {
+    if (!desc || !desc->readFromFile(path, LuaScriptedTypes())) {
         DebugLog("Cannot import IC '" + path + "'!");
         errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
         return 0;

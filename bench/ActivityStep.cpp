@@ -24,6 +24,7 @@
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
 #include "circuit/Lamps.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/Switches.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
@@ -390,7 +391,7 @@ constexpr int kW = 1920, kH = 1080;
 // is idle gates.
 TBoardEnginePtr FrameBoard(int devices)
 {
-    auto board = TBoardEngine::Create();
+    auto board = TBoardEngine::Create(NoScriptedTypes());
     const int cols = 130, cell = 6;
     int placed = 0;
     auto place = [&](const TDraftPtr& type) {

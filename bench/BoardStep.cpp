@@ -7,6 +7,7 @@
 #include "circuit/CircuitStep.h"
 #include "circuit/FastRandom.h"
 #include "circuit/Gates.h"
+#include "circuit/ScriptedTypes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +46,7 @@ Circuit generate(int gates, int seed)
 
 TBoardEnginePtr buildBoard(const Circuit& c)
 {
-    auto board = TBoardEngine::Create();
+    auto board = TBoardEngine::Create(NoScriptedTypes());
     std::shared_ptr<TLogic> types[5];
     for (int k : {TLogic::kindAnd, TLogic::kindOr, TLogic::kindXor}) types[k] = TLogic::Create(2, k, 0);
     const size_t n = c.in0.size();

@@ -5,6 +5,7 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/FastRandom.h"
 #include "circuit/Gates.h"
+#include "circuit/ScriptedTypes.h"
 #include "tools/ICGeneration.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,7 @@ TBoardEnginePtr generate(int gates, int seed, std::vector<TWireComplex*>& ins, s
 {
     TFastRandom rnd;
     rnd.setSeed(seed);
-    auto board = TBoardEngine::Create();
+    auto board = TBoardEngine::Create(NoScriptedTypes());
     std::vector<TWireComplex*> nets;
     auto newNet = [&](int x, int y) {
         auto w = TWireComplex::Create();

@@ -9,6 +9,7 @@
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/ScriptedTypes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,7 +76,7 @@ void BM_ICStep(benchmark::State& state)
     const int gates = int(state.range(0));
     const int copies = int(state.range(1));
     auto type = TLoadedDraft::Create(generate(gates, 1));
-    auto board = TBoardEngine::Create();
+    auto board = TBoardEngine::Create(NoScriptedTypes());
     for (int i = 0; i < copies; ++i) {
         auto q = TWireComplex::Create();
         auto d = TDevice::Create(type, 4 * i, 0);

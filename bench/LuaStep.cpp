@@ -27,7 +27,7 @@ function update(a, b) return a ~= b end
 // the start) and drives net i.
 TBoardEnginePtr buildBoard(const TDraftPtr& type, int devices)
 {
-    auto board = TBoardEngine::Create();
+    auto board = TBoardEngine::Create(LuaScriptedTypes());
     for (int i = 0; i < devices; ++i) board->wireComplexList.push_back(TWireComplex::Create());
     for (int i = 0; i < devices; ++i) {
         auto d = TDevice::Create(type, i * 4, 0);

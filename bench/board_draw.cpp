@@ -8,6 +8,7 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/Caption.h"
 #include "circuit/Gates.h"
+#include "circuit/ScriptedTypes.h"
 #include "gui/FastText.h"
 #include "gui/Pics.h"
 #include "platform/GraphicsRecorder.h"
@@ -50,7 +51,7 @@ TBoardEnginePtr MakeBoard(int devices)
         TLogic::Create(2, TLogic::kindXor, 0), TLogic::Create(3, TLogic::kindAnd, 1),
         TAdder::Create(1),                     TMultiplexer::Create(1, 0),
     };
-    auto board = TBoardEngine::Create();
+    auto board = TBoardEngine::Create(NoScriptedTypes());
     const int cols = std::max(1, int(std::lround(std::sqrt(devices * 16.0 / 9.0))));
     uint32_t seed = 7;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };

@@ -4,6 +4,7 @@
 #include "circuit/BoardFile.h"
 #include "circuit/Gates.h"
 #include "circuit/Packing.h"
+#include "circuit/ScriptedTypes.h"
 
 #include "platform/FileSystem.h"
 
@@ -23,7 +24,7 @@ TBoardEnginePtr makeBoard()
 {
     auto and2 = TLogic::Create(2, TLogic::kindAnd, 0);
     draftRegistry[and2->getID()] = and2;
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     std::mt19937 rnd(12345);
     for (int i = 0; i < kDevices; ++i) {
         auto d = TDevice::Create(and2, (i % 300) * 4, (i / 300) * 4, i % 4);
@@ -80,7 +81,7 @@ void BM_WriteBody(benchmark::State& state)
 void BM_ReadBody(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto b = TBoardEngine::Create();
+        auto b = TBoardEngine::Create(NoScriptedTypes());
         TBankStream s(body());
         if (!b->ReadFromStream(s)) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(b->deviceList.size());
@@ -112,7 +113,7 @@ void BM_ReadFileCompressed(benchmark::State& state)
 {
     board().writeToFile(tmpFile(), 1);
     for (auto _ : state) {
-        auto b = TBoardEngine::Create();
+        auto b = TBoardEngine::Create(NoScriptedTypes());
         if (!b->readFromFile(tmpFile())) state.SkipWithError("read failed");
         state.PauseTiming();
         b.reset();

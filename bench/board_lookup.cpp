@@ -4,6 +4,7 @@
 // group dragged across a board of thousands of devices.
 #include "circuit/BoardEngine.h"
 #include "circuit/Gates.h"
+#include "circuit/ScriptedTypes.h"
 
 #include "QuietLog.h"
 
@@ -19,7 +20,7 @@ constexpr int kDevices = 100000;
 TBoardEnginePtr makeChain()
 {
     auto not1 = TLogic::Create(1, TLogic::kindAnd, 1);
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     auto first = TWireComplex::Create();
     first->addWire(0, 0, 1, 0);
     b->wireComplexList.push_back(first);
@@ -41,7 +42,7 @@ TBoardEnginePtr makeChain()
 TBoardEnginePtr makeDense()
 {
     auto and2 = TLogic::Create(2, TLogic::kindAnd, 0);
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     std::mt19937 rnd(12345);
     for (int i = 0; i < kDevices; ++i) {
         auto d = TDevice::Create(and2, (i % 300) * 4, (i / 300) * 4);
@@ -115,7 +116,7 @@ BENCHMARK(BM_AddDevice)->Unit(benchmark::kMicrosecond);
 TBoardEnginePtr makeRows(int devices, int group)
 {
     auto delay = TLogic::Create(1, TLogic::kindDelay, 0);
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     for (int k = 0; k < devices; ++k) b->deviceList.push_back(TDevice::Create(delay, (k % 50) * 4, (k / 50) * 4));
     for (int k = 0; k + 1 < devices; ++k) {
         if (k == group - 1) continue;

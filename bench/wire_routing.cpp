@@ -4,6 +4,7 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/Gates.h"
 #include "circuit/Routing.h"
+#include "circuit/ScriptedTypes.h"
 
 #include "QuietLog.h"
 
@@ -15,7 +16,7 @@ namespace {
 TBoardEnginePtr makeBoard(int devices)
 {
     auto and2 = TLogic::Create(2, TLogic::kindAnd, 0);
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     for (int i = 0; i < devices; ++i) {
         auto d = TDevice::Create(and2, (i % 50) * 6, (i / 50) * 6, 0);
         auto net = TWireComplex::Create();

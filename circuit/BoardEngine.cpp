@@ -13,20 +13,20 @@ float SimulationSpeedGlobal = 1.0f;
 int ScaledTimeFlag = 0;
 int MouseHeldGlobal = 0;
 
-TBoardEnginePtr TBoardEngine::Create() { return std::make_shared<TBoardEngine>(); }
+TBoardEnginePtr TBoardEngine::Create(TScriptedTypes& scripts) { return std::make_shared<TBoardEngine>(scripts); }
 
-TBoardEnginePtr TBoardEngine::Create(TEditCaptionFunc editCaption, void* editCaptionObj, TAddICFunc addIC,
-                                     void* addICObj, TChangedFunc changed, void* changedObj,
+TBoardEnginePtr TBoardEngine::Create(TScriptedTypes& scripts, TEditCaptionFunc editCaption, void* editCaptionObj,
+                                     TAddICFunc addIC, void* addICObj, TChangedFunc changed, void* changedObj,
                                      TUndoRedoFunc undoRedo, void* undoRedoObj, TAddLuaFunc addLua,
                                      void* addLuaObj)
 {
-    auto b = Create();
+    auto b = Create(scripts);
     b->generate(std::move(editCaption), editCaptionObj, std::move(addIC), addICObj, std::move(changed), changedObj,
                 std::move(undoRedo), undoRedoObj, std::move(addLua), addLuaObj);
     return b;
 }
 
-TBoardEngine::TBoardEngine()
+TBoardEngine::TBoardEngine(TScriptedTypes& scripts) : _scripts(scripts)
 {
     tempID = BoardTempIdCounter++;
     createMS = MilliSecs();

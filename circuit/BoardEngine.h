@@ -1,7 +1,9 @@
 // One circuit board (one tab): it owns its devices, nets, captions and diodes,
 // holds the view colours and the simulation speed, calls back into the
-// application through five callbacks given at creation, and is driven once per
-// frame through Update (pointer state, edit-mode work, simulation steps).
+// application through five callbacks given at creation, reads and writes
+// scripted types through the TScriptedTypes it is made with, and is driven
+// once per frame through Update (pointer state, edit-mode work, simulation
+// steps).
 //
 // Ownership: the four lists own their objects (shared_ptr). Links between
 // them (device <-> net, diode -> net) never own. Shutdown and Destroy release
@@ -74,6 +76,7 @@ class TStream;
 class TEntryMap;        // the routing map of the wire mode (circuit/Routing.h)
 class TICDescription;   // a user IC (its own file)
 class TLuaDraft;        // a scripted device type (its own file)
+class TScriptedTypes;   // what the board file needs of scripted types (circuit/ScriptedTypes.h)
 class TBoardEngine;
 using TBoardEnginePtr = std::shared_ptr<TBoardEngine>;
 
@@ -108,15 +111,16 @@ public:
     static constexpr int defaultNetColR = 226, defaultNetColG = 222, defaultNetColB = 173;
     static constexpr int defaultEnColR = 50, defaultEnColG = 50, defaultEnColB = 200;
 
-    // A new board with all callbacks no-ops.
-    static TBoardEnginePtr Create();
+    // A new board with all callbacks no-ops. It reads and writes scripted
+    // types through scripts (not owned; it outlives the board).
+    static TBoardEnginePtr Create(TScriptedTypes& scripts);
     // A new board, then generate with the same arguments.
-    static TBoardEnginePtr Create(TEditCaptionFunc editCaption, void* editCaptionObj, TAddICFunc addIC,
-                                  void* addICObj, TChangedFunc changed, void* changedObj,
+    static TBoardEnginePtr Create(TScriptedTypes& scripts, TEditCaptionFunc editCaption, void* editCaptionObj,
+                                  TAddICFunc addIC, void* addICObj, TChangedFunc changed, void* changedObj,
                                   TUndoRedoFunc undoRedo, void* undoRedoObj, TAddLuaFunc addLua,
                                   void* addLuaObj);
 
-    TBoardEngine();
+    explicit TBoardEngine(TScriptedTypes& scripts);
     virtual ~TBoardEngine();
     TBoardEngine(const TBoardEngine&) = delete;
     TBoardEngine& operator=(const TBoardEngine&) = delete;
@@ -210,6 +214,9 @@ public:
     // (which owns these declarations and may adjust them). The script board
     // (tools/TextBoardEngine.h) overrides the four file operations.
     int getCreationInformation(int& day, int& month, int& year, int& hour, int& minute, int& second);
+    // What this board's bodies (files, undo snapshots, copies) read and write
+    // scripted types through; given at creation.
+    TScriptedTypes& scriptedTypes() const { return _scripts; }
     virtual int writeToFile(const std::string& path, int compress);
     virtual int readFromFile(const std::string& path);
     virtual int WriteToStream(TStream& stream);
@@ -707,6 +714,7 @@ protected:
     virtual void _dropEntryMap();
 
 private:
+    TScriptedTypes& _scripts;
     // Millisecond part of this board's last snapshot name.
     int64_t _lastSnapshotMS = INT64_MIN;
 

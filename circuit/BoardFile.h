@@ -9,15 +9,11 @@
 #include "platform/Stream.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 
 class TBoardEngine;
-class TDraft;
-class TLuaDraft;
+class TScriptedTypes;
 
 // First bytes of a compressed board file: byte 42, int length, this text.
 constexpr uint8_t qvx2_Marker = 42;
@@ -56,17 +52,19 @@ struct TBodyLayout {
             deviceInfo = 0, end = 0;
 };
 
-// Writes the body of board at the stream's position.
+// Writes the body of board at the stream's position; scripted types are
+// written through the board's own (TBoardEngine::scriptedTypes).
 void WriteBoardBody(TBoardEngine& board, TStream& stream, TBodyLayout* layout = nullptr);
-// Reads a body into board (records are appended). carried = the body is a
+// Reads a body into board (records are appended); carried scripts are built
+// through the board's scripted types. carried = the body is a
 // board carried inside an IC: on a soft failure (a missing type, a bad index)
 // the reader parses on to the end of the body without building anything more,
 // so the enclosing reader stays in step; the result is still 0. depth counts
 // the nesting of carried boards. Read errors (TReadError) reach the caller.
 int ReadBoardBody(TBoardEngine& board, TStream& stream, bool carried, int depth);
-// A carried board read into a new board; null when it could not be built (the
-// whole body has been consumed either way).
-std::shared_ptr<TBoardEngine> ReadCarriedBoard(TStream& stream, int depth);
+// A carried board read into a new board made with scripts; null when it could
+// not be built (the whole body has been consumed either way).
+std::shared_ptr<TBoardEngine> ReadCarriedBoard(TStream& stream, TScriptedTypes& scripts, int depth);
 
 // A line of a body (up to LF, NUL or the end of data; CR dropped; Latin-1 to
 // UTF-8). A line longer than maxLength raises TReadError.
@@ -84,20 +82,3 @@ void SplitCaptionSizeWord(int32_t word, int& size, float& align);
 // unknown month abbreviation gives month 0 and a log line.
 int ParseCreationInformation(const std::string& date, const std::string& time, int& day, int& month, int& year,
                              int& hour, int& minute, int& second);
-
-// Scripted device types are reached through these hooks, so the board file
-// does not depend on the script engine. Without hooks a carried script cannot
-// be built ("Can't read lua postscript") and its source is only kept.
-struct TScriptedTypeHooks {
-    // Builds a scripted type from a source carried by a board body: the object
-    // the board keeps and hands to the application (luaList, _addLua; may be
-    // null) and the same type as a device type (null when the source does not
-    // build a type).
-    std::function<std::pair<std::shared_ptr<TLuaDraft>, std::shared_ptr<TDraft>>(const std::string& source)> create;
-    // The source text of a scripted type; nullopt for any other type.
-    std::function<std::optional<std::string>(TDraft& type)> sourceOf;
-    // Called when the reading of a body begins that is not part of another
-    // read (a board, an undo snapshot, an IC's carried board on its own).
-    std::function<void()> beginRead;
-};
-TScriptedTypeHooks& ScriptedTypeHooks();

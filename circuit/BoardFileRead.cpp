@@ -6,6 +6,7 @@
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/Packing.h"
+#include "circuit/ScriptedTypes.h"
 
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -19,10 +20,16 @@
 #include <cstring>
 #include <map>
 
-TScriptedTypeHooks& ScriptedTypeHooks()
+TScriptedTypes& NoScriptedTypes()
 {
-    static TScriptedTypeHooks hooks;
-    return hooks;
+    class TNone final : public TScriptedTypes {
+    public:
+        TBuilt create(const std::string&) override { return {}; }
+        std::optional<std::string> sourceOf(TDraft&) override { return std::nullopt; }
+        void beginRead() override {}
+    };
+    static TNone none;
+    return none;
 }
 
 namespace {
@@ -58,7 +65,7 @@ void requireData(TStream& s)
 class TBodyReader {
 public:
     TBodyReader(TBoardEngine& board, TStream& s, bool carried, int depth)
-        : board_(board), s_(s), carried_(carried), depth_(depth)
+        : board_(board), scripts_(board.scriptedTypes()), s_(s), carried_(carried), depth_(depth)
     {
     }
 
@@ -66,6 +73,7 @@ public:
 
 private:
     TBoardEngine& board_;
+    TScriptedTypes& scripts_;
     TStream& s_;
     const bool carried_;
     const int depth_;
@@ -133,11 +141,11 @@ int scriptsInRead = 0;
 
 class TReadScope {
 public:
-    TReadScope()
+    explicit TReadScope(TScriptedTypes& scripts)
     {
         if (readsInProgress++ > 0) return;
         scriptsInRead = 0;
-        if (auto& begin = ScriptedTypeHooks().beginRead) begin();
+        scripts.beginRead();
     }
     ~TReadScope() { --readsInProgress; }
     TReadScope(const TReadScope&) = delete;
@@ -147,7 +155,7 @@ public:
 
 int TBodyReader::run()
 {
-    const TReadScope scope;
+    const TReadScope scope(scripts_);
     uint8_t endByte = 0;
     if (!readICs(endByte)) return 0;
     if (s_.Eof()) {
@@ -209,7 +217,7 @@ bool TBodyReader::readICs(uint8_t& endByte)
         auto d = std::make_shared<TICDescription>();
         // A body that is not a valid IC has still been read whole; it is
         // dropped and the loop goes on in step.
-        if (d->readBody(s_, depth_)) list.push_back(std::move(d));
+        if (d->readBody(s_, scripts_, depth_)) list.push_back(std::move(d));
     }
     if (build()) {
         board_.descList = list;
@@ -234,15 +242,13 @@ void TBodyReader::readScripts()
                              " scripts");
         if (!build()) continue;
         sources.push_back(source);
-        auto& hooks = ScriptedTypeHooks();
-        std::pair<std::shared_ptr<TLuaDraft>, TDraftPtr> made;
-        if (hooks.create) made = hooks.create(source);
-        if (!made.second) {
+        TScriptedTypes::TBuilt made = scripts_.create(source);
+        if (!made.type) {
             DebugLog("Can't read lua postscript");
             continue;
         }
-        carriedTypes_.emplace(made.second->getID(), made.second);
-        if (made.first) list.push_back(made.first);
+        carriedTypes_.emplace(made.type->getID(), made.type);
+        if (made.script) list.push_back(made.script);
     }
     if (build()) {
         board_.luaSources = std::move(sources);
@@ -527,12 +533,12 @@ int ReadBoardBody(TBoardEngine& board, TStream& stream, bool carried, int depth)
     return TBodyReader(board, stream, carried, depth).run();
 }
 
-std::shared_ptr<TBoardEngine> ReadCarriedBoard(TStream& stream, int depth)
+std::shared_ptr<TBoardEngine> ReadCarriedBoard(TStream& stream, TScriptedTypes& scripts, int depth)
 {
     if (depth > kMaxCarriedDepth)
         throw TReadError("Error reading board: boards carried inside ICs nest deeper than " +
                          std::to_string(kMaxCarriedDepth));
-    TBoardEnginePtr board = TBoardEngine::Create();
+    TBoardEnginePtr board = TBoardEngine::Create(scripts);
     if (ReadBoardBody(*board, stream, true, depth)) return board;
     DebugLog("The board carried by an IC could not be built; the IC keeps its circuit");
     board->Destroy();

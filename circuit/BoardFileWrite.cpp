@@ -6,6 +6,7 @@
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/Packing.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/SignalRules.h"
 
 #include "platform/Clock.h"
@@ -144,17 +145,16 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
 
     // 2. Scripted types, each once, in order of first use.
     {
-        auto& hooks = ScriptedTypeHooks();
+        TScriptedTypes& scripts = b.scriptedTypes();
         std::vector<const TDraft*> seen;
-        if (hooks.sourceOf)
-            for (const TDevicePtr& d : b.deviceList) {
-                if (!d->draft || std::find(seen.begin(), seen.end(), d->draft.get()) != seen.end()) continue;
-                seen.push_back(d->draft.get());
-                std::optional<std::string> src = hooks.sourceOf(*d->draft);
-                if (!src || src->empty()) continue;
-                s.WriteInt(latin1Length(*src));
-                s.WriteString(*src);
-            }
+        for (const TDevicePtr& d : b.deviceList) {
+            if (!d->draft || std::find(seen.begin(), seen.end(), d->draft.get()) != seen.end()) continue;
+            seen.push_back(d->draft.get());
+            std::optional<std::string> src = scripts.sourceOf(*d->draft);
+            if (!src || src->empty()) continue;
+            s.WriteInt(latin1Length(*src));
+            s.WriteString(*src);
+        }
         s.WriteInt(0);
     }
     mark(&TBodyLayout::lua);

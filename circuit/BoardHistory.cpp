@@ -98,7 +98,7 @@ int TBoardEngine::loadChange(const std::string& path)
     noteCircuitStateChange();
     // The fresh board is only a reader's target: it keeps no number of its own.
     const int nextId = BoardTempIdCounter;
-    auto fresh = std::make_shared<TBoardEngine>();
+    auto fresh = std::make_shared<TBoardEngine>(scriptedTypes());
     BoardTempIdCounter = nextId;
     // ICs and scripted types carried by the snapshot reach the application
     // as for any board read.

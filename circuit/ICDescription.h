@@ -12,6 +12,7 @@
 #include <vector>
 
 class TBoardEngine;
+class TScriptedTypes;
 class TVDraft;
 
 class TICDescription {
@@ -71,21 +72,22 @@ public:
     // Writes the .ic file (header and packed body) through the atomic write.
     // 0 when the file cannot be written (the old file is left as it was).
     virtual int SaveToFile(const std::string& path);
-    // Reads an .ic file; 1 on success. Read errors are logged and give 0.
-    virtual int readFromFile(const std::string& path);
+    // Reads an .ic file; 1 on success. Read errors are logged and give 0. The
+    // carried board is made with scripts (it reads its scripted types).
+    virtual int readFromFile(const std::string& path, TScriptedTypes& scripts);
     // Writes the body at the stream's position; 0 only for a null stream.
     virtual int SaveToStream(TStream* stream);
     // Reads a body at the stream's position; 0 for a null stream or an
     // identifier that is not an IC identifier. A read past the end raises
     // TReadError, which the caller handles.
-    virtual int ReadFromStream(TStream* stream);
+    virtual int ReadFromStream(TStream* stream, TScriptedTypes& scripts);
     // A fresh running inner circuit, or null (with one log line) when an inner
     // type is not registered or the description is inconsistent.
     virtual std::unique_ptr<TVDraft> generateVirtualDraft();
 
     // The body reader with the nesting depth of carried boards (IC in board in
     // IC ...); the public reader starts at depth 0.
-    int readBody(TStream& stream, int depth);
+    int readBody(TStream& stream, TScriptedTypes& scripts, int depth);
     void writeBody(TStream& stream) const;
     // Whether a description read from a file may become a type: at most
     // TDraftTool::maxDraftSide tiles on a side, pins within that distance of

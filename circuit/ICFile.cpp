@@ -167,13 +167,13 @@ void TICDescription::writeBody(TStream& s) const
     s.WriteByte(uint8_t(colB));
 }
 
-int TICDescription::ReadFromStream(TStream* stream)
+int TICDescription::ReadFromStream(TStream* stream, TScriptedTypes& scripts)
 {
     if (!stream) return 0;
-    return readBody(*stream, 0);
+    return readBody(*stream, scripts, 0);
 }
 
-int TICDescription::readBody(TStream& s, int depth)
+int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
 {
     Name = ReadBodyLine(s);
     info = ReadBodyLine(s);
@@ -228,7 +228,7 @@ int TICDescription::readBody(TStream& s, int depth)
     if (version >= 43) {
         // Embedded board and the IC tool's pin places.
         if (s.ReadByte() == 1) {
-            circuitData = ReadCarriedBoard(s, depth + 1);
+            circuitData = ReadCarriedBoard(s, scripts, depth + 1);
             int32_t m = s.ReadInt();
             for (int32_t i = 0; i < m; ++i) {
                 TConPlace c;
@@ -331,7 +331,7 @@ int TICDescription::SaveToFile(const std::string& path)
     return 1;
 }
 
-int TICDescription::readFromFile(const std::string& path)
+int TICDescription::readFromFile(const std::string& path, TScriptedTypes& scripts)
 {
     try {
         auto file = TFileStream::Open(path, TFileStream::ReadOnly);
@@ -360,13 +360,13 @@ int TICDescription::readFromFile(const std::string& path)
                 return 0;
             }
             TBankStream bs(std::move(*body));
-            if (!readBody(bs, 0)) return 0;
+            if (!readBody(bs, scripts, 0)) return 0;
             filePath = path;
             return 1;
         }
         DebugLog("IC '" + path + "' isn't compressed yet! I'll do this now...");
         fs.Seek(0);
-        if (!readBody(fs, 0)) return 0;
+        if (!readBody(fs, scripts, 0)) return 0;
         // Only a file that is exactly one old body is rewritten; anything
         // else is left alone.
         if (!fs.Eof()) {

@@ -1,8 +1,8 @@
 // TLuaDraft: loading, the test run, the per-step call, the click callbacks,
-// error reporting, drawing and the board reader's hooks.
+// error reporting, drawing and the scripted types of board files.
 #include "circuit/LuaDraft.h"
 
-#include "circuit/BoardFile.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/Device.h"
 #include "circuit/LuaScriptApi.h"
 #include "circuit/SignalRules.h"
@@ -376,19 +376,25 @@ int TLuaDraft::Compare(TDraft& other)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-void InstallScriptedTypeHooks()
+TScriptedTypes& LuaScriptedTypes()
 {
-    auto& hooks = ScriptedTypeHooks();
-    hooks.create = [](const std::string& text) -> std::pair<std::shared_ptr<TLuaDraft>, TDraftPtr> {
-        auto t = TLuaDraft::Create(text, TLuaDraft::rightsRestricted);
-        if (!t) return {nullptr, nullptr};
-        t->extra = 1;
-        return {t, t};
+    class TLuaTypes final : public TScriptedTypes {
+    public:
+        TBuilt create(const std::string& source) override
+        {
+            auto t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted);
+            if (!t) return {};
+            t->extra = 1;
+            return {t, t};
+        }
+        std::optional<std::string> sourceOf(TDraft& type) override
+        {
+            if (auto* s = dynamic_cast<TLuaDraft*>(&type)) return s->source;
+            return std::nullopt;
+        }
+        // Loading a board's scripts has a frame budget of its own.
+        void beginRead() override { StartScriptFrame(); }
     };
-    // Loading a board's scripts has a frame budget of its own.
-    hooks.beginRead = StartScriptFrame;
-    hooks.sourceOf = [](TDraft& type) -> std::optional<std::string> {
-        if (auto* s = dynamic_cast<TLuaDraft*>(&type)) return s->source;
-        return std::nullopt;
-    };
+    static TLuaTypes types;
+    return types;
 }

@@ -70,6 +70,7 @@
 
 struct lua_State;
 class TDevice;
+class TScriptedTypes;
 class TLuaDraft;
 
 // The type whose script is running; every registered function works on it.
@@ -227,6 +228,7 @@ private:
     void closeSockets();
 };
 
-// Installs the board reader's hooks: a source carried by a board body makes a
-// restricted TLuaDraft (extra 1), and a TLuaDraft is written as its source.
-void InstallScriptedTypeHooks();
+// The scripted types of boards that run scripts: a source carried by a board
+// body makes a restricted TLuaDraft (extra 1), a TLuaDraft is written as its
+// source, and each read starts a script frame of its own.
+TScriptedTypes& LuaScriptedTypes();

@@ -306,7 +306,7 @@ TBoardEnginePtr CopyBoardThroughBody(TBoardEngine& board)
     TBankStream stream;
     board.WriteToStream(stream);
     stream.Seek(0);
-    TBoardEnginePtr copy = TBoardEngine::Create();
+    TBoardEnginePtr copy = TBoardEngine::Create(board.scriptedTypes());
     int ok = 0;
     try {
         ok = copy->ReadFromStream(stream);

@@ -66,9 +66,9 @@ private:
 void FlattenIntoDescription(const TBoardEngine& board, const std::vector<TWireComplex*>& inputNets,
                             const std::vector<TWireComplex*>& outputNets, TICDescription& desc);
 
-// A copy of the board made through the board body, on a board with no
-// callbacks: the ICs the body carries are resolved inside the copy and
-// nothing is registered. Null (logged) when the body cannot be read back.
+// A copy of the board made through the board body, on a board with the same
+// scripted types and no callbacks: the ICs the body carries are resolved
+// inside the copy and nothing is registered. Null (logged) when the body cannot be read back.
 TBoardEnginePtr CopyBoardThroughBody(TBoardEngine& board);
 
 // A new IC identifier ("$ic" + epoch milliseconds) that no registered type

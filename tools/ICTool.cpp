@@ -4,6 +4,7 @@
 
 #include "circuit/Device.h"
 #include "circuit/LoadedDraft.h"
+#include "gui/LiveContexts.h"
 #include "platform/DebugLog.h"
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
@@ -21,9 +22,9 @@ namespace {
 
 // The tools alive now: a place handed to a board as a context pointer is
 // only used when it belongs to one of them.
-std::vector<TICTool*>& liveTools()
+TLiveContexts<TICTool>& liveTools()
 {
-    static std::vector<TICTool*> tools;
+    static TLiveContexts<TICTool> tools;
     return tools;
 }
 
@@ -96,7 +97,7 @@ TWireComplex* TConPlace::boundOn(TBoardEngine* board) const
 void TConPlace::connectCallback(int typeOutput, const TWireComplexPtr& net, void* context, int x, int y)
 {
     if (!context) return;
-    for (TICTool* tool : liveTools()) {
+    for (TICTool* tool : liveTools().all()) {
         for (int s = 0; s < 4; ++s) {
             auto* arrays = std::array<std::array<TConPlace, TICTool::placesPerSide>*, 4>{
                 &tool->leftPlaces, &tool->rightPlaces, &tool->topPlaces, &tool->bottomPlaces}[size_t(s)];
@@ -117,14 +118,13 @@ TICTool::TICTool()
     for (int s = 0; s < 4; ++s)
         for (TConPlace& p : side(s)) p.ic = this;
     icCaption.ic = this;
-    liveTools().push_back(this);
+    liveTools().add(this);
 }
 
 TICTool::~TICTool()
 {
     Destroy();
-    auto& tools = liveTools();
-    tools.erase(std::remove(tools.begin(), tools.end(), this), tools.end());
+    liveTools().remove(this);
 }
 
 std::shared_ptr<TICTool> TICTool::Create(const TGadgetPtr& parent, TToolHost* app)
@@ -689,8 +689,8 @@ int TICTool::OnResize()
 
 TEventPtr TICTool::HookFunc(int, const TEventPtr& event, void* context)
 {
-    auto* tool = static_cast<TICTool*>(context);
-    if (!event || !tool || std::find(liveTools().begin(), liveTools().end(), tool) == liveTools().end()) return event;
+    TICTool* tool = liveTools().find(context);
+    if (!event || !tool) return event;
     if (!tool->Active || !tool->board()) return event;
     if (tool->Window && event->source == tool->Window &&
         (event->id == EVENT_WINDOWSIZE || event->id == EVENT_WINDOWMOVE)) {

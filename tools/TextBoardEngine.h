@@ -30,6 +30,7 @@
 #pragma once
 
 #include "circuit/BoardEngine.h"
+#include "circuit/ScriptedTypes.h"
 #include "tools/ScriptEditor.h"
 
 #include <array>
@@ -66,6 +67,8 @@ public:
     // A new script board with the template text, no file, not imported;
     // the editor's font is the 16-point font of the image registry.
     static TTextBoardEnginePtr CreateTextBoard();
+    // A script board holds text, never a board body: it has no scripted types.
+    TTextBoardEngine() : TBoardEngine(NoScriptedTypes()) {}
 
     TScriptHost* app = nullptr; // not owned
     std::string filename;       // "" for a new script

@@ -4,6 +4,7 @@
 #include "AppRig.h"
 #include "app/App.h"
 #include "circuit/Caption.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/WirelessChannels.h"
 #include "gui/ImageRect.h"
 #include "gui/Pics.h"
@@ -24,6 +25,7 @@ namespace {
 // A board that keeps whatever a test sets and records its updates.
 class TStillBoard : public TBoardEngine {
 public:
+    TStillBoard() : TBoardEngine(NoScriptedTypes()) {}
     struct TCall {
         int mx, my, mh, md;
     };

@@ -8,6 +8,8 @@
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/WireComplex.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -74,6 +76,7 @@ private:
 // Records undo and redo calls instead of reading snapshots.
 class TStepBoard : public TBoardEngine {
 public:
+    TStepBoard() : TBoardEngine(NoScriptedTypes()) {}
     int undos = 0, redos = 0;
     int undoChange() override { return ++undos, 1; }
     int redoChange() override { return ++redos, 1; }
@@ -839,7 +842,7 @@ TEST_F(AppModesTest, OpeningTheBoardOfAnIC)
     app_->performMenuAction(tagOpenIC, open);
     EXPECT_EQ(app_->tabCount(), 1);
 
-    desc->circuitData = TBoardEngine::Create();
+    desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
     desc->circuitData->setBackgroundColor(1, 2, 3);
     open = child(app_->buildDeviceMenu(d), "{{wmt_openic}}");
     EXPECT_TRUE(open->Enabled());

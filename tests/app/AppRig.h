@@ -6,6 +6,8 @@
 #include "app/App.h"
 #include "platform/DebugLog.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 // The next queued event that is not a window's own move, resize or
@@ -31,11 +33,11 @@ protected:
         app->Destroy();
         SetCurrentLog(nullptr);
     }
-    // A new board of type Board in a new tab, made current.
-    template <class Board>
-    std::shared_ptr<Board> addBoardOf(const std::string& file)
+    // A new board of type Board (made with args) in a new tab, made current.
+    template <class Board, class... Args>
+    std::shared_ptr<Board> addBoardOf(const std::string& file, Args&&... args)
     {
-        auto b = std::make_shared<Board>();
+        auto b = std::make_shared<Board>(std::forward<Args>(args)...);
         app->setNewBoard(app->_addTab(b, file, 0, 0, 1, 1), 0, 1);
         return b;
     }

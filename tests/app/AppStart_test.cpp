@@ -4,6 +4,7 @@
 #include "app/Catalogue.h"
 #include "app/Language.h"
 #include "app/MenuKeys.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/WirelessChannels.h"
 #include "circuit/ICDescription.h"
 #include "platform/DebugLog.h"
@@ -211,7 +212,7 @@ TEST_F(AppStart, ResizeShiftsEveryTabByHalfTheChange)
 {
     writeCfg("[General]\r\n");
     app = TApp::Create();
-    for (int i = 0; i < 2; ++i) app->_addTab(TBoardEngine::Create(), "", 0, 0, 1, 1);
+    for (int i = 0; i < 2; ++i) app->_addTab(TBoardEngine::Create(LuaScriptedTypes()), "", 0, 0, 1, 1);
     app->setNewBoard(0, 0, 1);
     struct Case {
         int dw, shift;
@@ -322,7 +323,7 @@ TEST_F(AppStart, NoMenuTextShowsAnUnfilledPlaceholder)
 
     // A board carrying an IC that is not installed: counted, enabled, in the
     // current language, and again after the language changes.
-    auto carried = TBoardEngine::Create();
+    auto carried = TBoardEngine::Create(LuaScriptedTypes());
     auto desc = TICDescription::Create();
     desc->id = "carried-ic";
     desc->Name = "Carried";

@@ -6,6 +6,8 @@
 #include "app/NetworkDialogs.h"
 #include "app/ProxyTool.h"
 #include "circuit/Device.h"
+#include "circuit/LuaDraft.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/DebugLog.h"
 #include "platform/KeyCodes.h"
 #include "platform/Localization.h"
@@ -23,6 +25,7 @@ namespace {
 // A board that records the arguments of its updates.
 class TRecordingBoard : public TBoardEngine {
 public:
+    TRecordingBoard() : TBoardEngine(NoScriptedTypes()) {}
     struct TCall {
         int mx, my, mh, md, ctrl, enter;
     };
@@ -63,7 +66,8 @@ TEST_F(AppTest, MoveTabTable)
         app->tabBoards.clear();
         app->tabFileNames.clear();
         app->tabXMove.clear(), app->tabYMove.clear(), app->tabXScale.clear(), app->tabYScale.clear();
-        for (const char* name : {"A", "B", "C"}) app->_addTab(TBoardEngine::Create(), name, 1, 2, 1, 1);
+        for (const char* name : {"A", "B", "C"})
+            app->_addTab(TBoardEngine::Create(LuaScriptedTypes()), name, 1, 2, 1, 1);
         app->_moveTab(c.from, c.to);
         EXPECT_EQ(order(*app), c.result) << c.from << "->" << c.to;
         EXPECT_EQ(app->tabXScale.size(), 3u);
@@ -75,7 +79,7 @@ TEST_F(AppTest, RemovingTheLastTabEmptiesEveryArrayAndUnknownBoardsHaveNoIndex)
 {
     auto b = addBoard("x.qvx2");
     EXPECT_EQ(app->getBoardIdx(b.get()), 0);
-    auto other = TBoardEngine::Create();
+    auto other = TBoardEngine::Create(LuaScriptedTypes());
     EXPECT_EQ(app->getBoardIdx(other.get()), -1);
     app->_removeTab(0);
     EXPECT_TRUE(app->tabBoards.empty() && app->tabFileNames.empty() && app->tabXMove.empty() &&
@@ -319,7 +323,7 @@ TEST_F(AppTest, TabMenuItemsFindTheirBoardAndReturnToTheCurrentTab)
     EXPECT_EQ(app->board, b);
     EXPECT_EQ(app->tabCount(), 1);
     // A board in no tab does nothing.
-    item->context = std::make_shared<TBoardObject>(TBoardEngine::Create());
+    item->context = std::make_shared<TBoardObject>(TBoardEngine::Create(LuaScriptedTypes()));
     app->performMenuAction(tagTabClose, item);
     EXPECT_EQ(app->board, b);
 }
@@ -375,7 +379,7 @@ TEST_F(AppTest, FrameWithoutTabsDrawsAndDoesNotDivide)
 
 TEST_F(AppTest, ManyTabsDoNotBreakTheStrip)
 {
-    for (int i = 0; i < 400; ++i) app->_addTab(TBoardEngine::Create(), "t", 0, 0, 1, 1);
+    for (int i = 0; i < 400; ++i) app->_addTab(TBoardEngine::Create(LuaScriptedTypes()), "t", 0, 0, 1, 1);
     app->setNewBoard(0, 0, 1);
     app->hoverCan = 1;
     app->mx = 400, app->my = 10;

@@ -838,7 +838,7 @@ TEST_F(CatalogueApp, EveryExampleBoardOpensOnTheCatalogue)
         if (FileType(path) != FILETYPE_FILE) continue;
         SCOPED_TRACE(path);
         log.debugData.clear();
-        auto board = TBoardEngine::Create();
+        auto board = TBoardEngine::Create(LuaScriptedTypes());
         EXPECT_EQ(board->readFromFile(path), 1) << log.debugData;
         EXPECT_FALSE(board->deviceList.empty());
         EXPECT_FALSE(logHas("Missed draft"));
@@ -860,7 +860,7 @@ TEST_F(CatalogueApp, EveryPlacementChoiceReadsBackAfterARestart)
         std::string id, info;
     };
     std::vector<TPlaced> placed;
-    auto board = TBoardEngine::Create();
+    auto board = TBoardEngine::Create(LuaScriptedTypes());
     int n = 0;
     auto place = [&](const TDraftPtr& type, const std::string& info) {
         ASSERT_TRUE(type);
@@ -902,7 +902,7 @@ TEST_F(CatalogueApp, EveryPlacementChoiceReadsBackAfterARestart)
     makeApp();
     ASSERT_EQ(app->generateDraftElements(), 0);
     log.debugData.clear();
-    auto read = TBoardEngine::Create();
+    auto read = TBoardEngine::Create(LuaScriptedTypes());
     ASSERT_EQ(read->readFromFile(path), 1) << log.debugData;
     EXPECT_FALSE(logHas("made from its identifier"));
     ASSERT_EQ(read->deviceList.size(), placed.size());

@@ -4,6 +4,7 @@
 #include "app/RecentFiles.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/ICDescription.h"
+#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Pixmap.h"
@@ -45,7 +46,7 @@ protected:
     // A board file on disk with one caption-free empty board.
     std::string boardFile(const std::string& name)
     {
-        auto b = TBoardEngine::Create();
+        auto b = TBoardEngine::Create(LuaScriptedTypes());
         std::string path = dir_ + "/" + name;
         EXPECT_EQ(b->writeToFile(path, 1), 1);
         b->Destroy();

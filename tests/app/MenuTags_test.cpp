@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/MenuItems.h"
 #include "circuit/Device.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/qt/Gui.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ namespace {
 // A board that counts what the dispatcher could do to it.
 class TCountingBoard : public TBoardEngine {
 public:
+    TCountingBoard() : TBoardEngine(NoScriptedTypes()) {}
     int undos = 0, redos = 0, snapshots = 0;
     int undoChange() override { return ++undos, 1; }
     int redoChange() override { return ++redos, 1; }

@@ -4,6 +4,7 @@
 #include "app/Recovery.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/HistoryFolder.h"
+#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
@@ -58,7 +59,7 @@ protected:
     // A snapshot whose board is known by its background's red part.
     static void snapshot(const std::string& path, int red)
     {
-        auto b = TBoardEngine::Create();
+        auto b = TBoardEngine::Create(LuaScriptedTypes());
         b->setBackgroundColor(red, 1, 2);
         ASSERT_EQ(b->writeToFile(path, 0), 1);
         b->Destroy();

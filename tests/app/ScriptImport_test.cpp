@@ -274,7 +274,7 @@ const char* kFollowerAfter = "function init() setID('$follow') setSize(3, 4) add
 // (11, 10) and a reads A; after it q drives Q from (12, 10) and a reads B.
 TBoardEnginePtr followerBoard(const TDraftPtr& type)
 {
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(LuaScriptedTypes());
     const std::vector<std::vector<std::pair<int, int>>> paths{
         {{9, 10}, {5, 10}}, {{9, 11}, {5, 11}}, {{11, 10}, {11, 7}, {13, 7}, {13, 10}, {12, 10}}};
     for (const auto& path : paths) {
@@ -353,7 +353,7 @@ TEST_F(ScriptImportTest, ReloadMakesTheInnerCircuitOfICsAgainFromTheirBoards)
     EXPECT_EQ(inner->inputs[0], desc->circuitData->wireComplexList[1].get());
     // Its file holds the new wiring, for the next start.
     auto fromFile = TICDescription::Create();
-    ASSERT_TRUE(fromFile->readFromFile("ics/follower.ic"));
+    ASSERT_TRUE(fromFile->readFromFile("ics/follower.ic", LuaScriptedTypes()));
     EXPECT_EQ(fromFile->wireBelongs, expected->wireBelongs);
     EXPECT_EQ(fromFile->inputWires, expected->inputWires);
     EXPECT_EQ(fromFile->outputWires, expected->outputWires);

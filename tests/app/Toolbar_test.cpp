@@ -7,6 +7,8 @@
 #include "app/ToolbarGadget.h"
 #include "circuit/Caption.h"
 #include "circuit/Device.h"
+#include "circuit/LuaDraft.h"
+#include "circuit/ScriptedTypes.h"
 #include "gui/HypText.h"
 #include "gui/Pics.h"
 #include "platform/FileSystem.h"
@@ -21,6 +23,7 @@ namespace {
 // A board whose edit state stays as the test sets it.
 class TQuietBoard : public TBoardEngine {
 public:
+    TQuietBoard() : TBoardEngine(NoScriptedTypes()) {}
     void Update(int, int, int, int, int, int) override {}
 };
 
@@ -334,7 +337,7 @@ TEST_F(StartPanelTest, AHoveredLinksUnderlineMovesWithEveryDrawnFrame)
 
 TEST_F(StartPanelTest, ARecentPathIsSplitAtTheFirstBarOnly)
 {
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(LuaScriptedTypes());
     const std::string path = dir + "/a|b.qvx2";
     ASSERT_EQ(b->writeToFile(path, 1), 1);
     b->Destroy();
@@ -401,7 +404,7 @@ TEST(HintKey, EveryModeAndStateHasItsKey)
         {[](B& b) { b.currentMode = B::modeDiode; }, "{{th_dio_cantbuild}}"},
     };
     for (const auto& r : rows) {
-        B b;
+        B b(LuaScriptedTypes());
         r.set(b);
         EXPECT_EQ(THints::Key(b), r.key) << &r - rows;
     }

@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "app/Recovery.h"
 #include "circuit/HistoryFolder.h"
+#include "circuit/LuaDraft.h"
 #include "platform/BuildNumber.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -167,7 +168,7 @@ TEST_F(UpdateCheck, TheHandOverLeavesNothingBehind)
                                       app->settings.iniKeyWinWidth->value + " " + app->settings.iniKeyWinHeight->value;
     ASSERT_EQ(app->claimHistoryFolder(), 1);
     const std::string history = TBoardEngine::getHistoryDir();
-    auto changed = addBoardOf<TBoardEngine>("");
+    auto changed = addBoardOf<TBoardEngine>("", LuaScriptedTypes());
     changed->willChange("set wire");
     changed->setChanged(1);
     ASSERT_FALSE(newestSnapshotsIn(history).empty());
@@ -245,8 +246,8 @@ TEST_F(UpdateCheck, NoNewerBuildOrNoServerShowsNothing)
 
 TEST_F(UpdateCheck, EveryBoardWithChangesIsOfferedASaveFirst)
 {
-    auto first = addBoardOf<TBoardEngine>("");
-    auto second = addBoardOf<TBoardEngine>("");
+    auto first = addBoardOf<TBoardEngine>("", LuaScriptedTypes());
+    auto second = addBoardOf<TBoardEngine>("", LuaScriptedTypes());
     first->setChanged(1);
     second->setChanged(1);
     dialogs->confirmAnswer = 1;

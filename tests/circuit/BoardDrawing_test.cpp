@@ -1,5 +1,6 @@
 #include "BoardPictures.h"
 #include "DrawTestSupport.h"
+#include "circuit/ScriptedTypes.h"
 
 #include <cmath>
 
@@ -360,6 +361,7 @@ namespace {
 // The edit modes draw their overlays through these hooks.
 class TOverlayBoard : public TBoardEngine {
 public:
+    TOverlayBoard() : TBoardEngine(NoScriptedTypes()) {}
     std::vector<int> calls;
     std::vector<float> args;
     size_t drawsBefore = 0;

@@ -3,6 +3,7 @@
 #include "circuit/Diode.h"
 #include "circuit/FastRandom.h"
 #include "circuit/Gates.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ TEST(BoardSpeed, PausedRunsTheModeButNoSteps)
 {
     class TModeBoard : public TBoardEngine {
     public:
+        TModeBoard() : TBoardEngine(NoScriptedTypes()) {}
         int modeRuns = 0;
         void updateDefaultMode() override { ++modeRuns; }
     };
@@ -106,7 +108,7 @@ TEST(BoardSpeed, PausedRunsTheModeButNoSteps)
 
 TEST(BoardSpeed, UpdatePublishesSpeedForClockDevices)
 {
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     b->setSimulationSpeed(0.5);
     b->setSimulationInfTimer(1);
     b->Update(0, 0, 0, 0, 0, 0);
@@ -123,7 +125,7 @@ protected:
 
 TEST_F(ClockTest, DoubleClickBelow500ms)
 {
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     now = 5;   // the clock may start near 0: the first press is never a double click
     b->Update(0, 0, 1, 1, 0, 0);
     EXPECT_EQ(b->mhm, 0);
@@ -139,7 +141,7 @@ TEST_F(ClockTest, DoubleClickBelow500ms)
 
 TEST_F(ClockTest, DragAfterHalfASecondOrOnMovement)
 {
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     b->Update(100, 100, 0, 0, 0, 0);
     b->Update(100, 100, 1, 1, 0, 0);
     EXPECT_EQ(b->mdm, 0);
@@ -160,7 +162,7 @@ TEST_F(ClockTest, DragAfterHalfASecondOrOnMovement)
 
 TEST(BoardPointer, TilesAndMouseMoved)
 {
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     int tx = 9, ty = 9;
     b->MouseToTilePos(-10, 9, tx, ty);
     EXPECT_EQ(tx, 0);
@@ -197,7 +199,7 @@ TEST(BoardCallbacks, ChangedFiresOnlyWhenTheFlagFlips)
     int calls = 0;
     int app = 0;
     void* seenObj = nullptr;
-    auto b = TBoardEngine::Create(nullptr, nullptr, nullptr, nullptr,
+    auto b = TBoardEngine::Create(NoScriptedTypes(), nullptr, nullptr, nullptr, nullptr,
                                   [&](void* obj) { ++calls; seenObj = obj; }, &app, nullptr, nullptr, nullptr,
                                   nullptr);
     b->setChanged(0);
@@ -215,14 +217,14 @@ TEST(BoardCallbacks, AddICAndLuaReachTheApplicationOrNothing)
 {
     int ics = 0, luas = 0;
     int app = 0;
-    auto b = TBoardEngine::Create(nullptr, nullptr, [&](std::shared_ptr<TICDescription>, void* o) { ics += o == &app; },
+    auto b = TBoardEngine::Create(NoScriptedTypes(), nullptr, nullptr, [&](std::shared_ptr<TICDescription>, void* o) { ics += o == &app; },
                                   &app, nullptr, nullptr, nullptr, nullptr,
                                   [&](std::shared_ptr<TLuaDraft>, void* o) { luas += o == &app; }, &app);
     b->_addIC(nullptr);
     b->_addLua(nullptr);
     EXPECT_EQ(ics, 1);
     EXPECT_EQ(luas, 1);
-    auto quiet = TBoardEngine::Create();   // no-op callbacks
+    auto quiet = TBoardEngine::Create(NoScriptedTypes());   // no-op callbacks
     quiet->_addIC(nullptr);
     quiet->_addLua(nullptr);
     quiet->setChanged(1);
@@ -230,8 +232,8 @@ TEST(BoardCallbacks, AddICAndLuaReachTheApplicationOrNothing)
 
 TEST(BoardLife, NewBoardDefaults)
 {
-    auto a = TBoardEngine::Create();
-    auto b = TBoardEngine::Create();
+    auto a = TBoardEngine::Create(NoScriptedTypes());
+    auto b = TBoardEngine::Create(NoScriptedTypes());
     EXPECT_EQ(b->tempID, a->tempID + 1);
     EXPECT_EQ(b->simulationSpeed, 1);
     EXPECT_EQ(b->simulationSpeedReversed, 0);

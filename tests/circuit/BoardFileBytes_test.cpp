@@ -54,7 +54,7 @@ TBoardEnginePtr KindsBoard()
 // speed and pause.
 TBoardEnginePtr RichBoard()
 {
-    TBoardBuilder b;
+    TBoardBuilder b(FakeScriptedTypes());
     using B = TBoardBuilder;
 
     auto desc = InverterDescription("$ic1000");
@@ -142,7 +142,6 @@ protected:
     TRegistryGuard guard;
     void SetUp() override
     {
-        InstallFakeScriptHooks();
         // The inner type of the inverter IC.
         draftRegistry["$logic2|1"] = MakeBuiltInDraft("$logic2|1");
         SetMilliSecsSource([] { return int64_t(100000); });
@@ -187,7 +186,7 @@ TEST_P(BoardFileBytes, KeptFilesReadAndWriteBackUnchanged)
     for (const auto& d : made->deviceList)
         if (d->draft && !draftRegistry.count(d->draft->getID())) draftRegistry[d->draft->getID()] = d->draft;
     for (const char* ext : {".qvx", ".qvx2"}) {
-        TBoardEnginePtr read = TBoardEngine::Create();
+        TBoardEnginePtr read = TBoardEngine::Create(FakeScriptedTypes());
         ASSERT_EQ(read->readFromFile(Kept(std::string(GetParam().name) + ext)), 1) << log.text();
         expectKept(*read, std::string(GetParam().name) + ext, std::string(ext) == ".qvx2");
         read->Destroy();

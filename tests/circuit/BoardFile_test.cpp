@@ -34,7 +34,6 @@ protected:
 
     void SetUp() override
     {
-        InstallFakeScriptHooks();
         for (TDraftPtr t : std::initializer_list<TDraftPtr>{and2, inv, delay4, half, src})
             draftRegistry[t->getID()] = t;
         icInv = TLoadedDraft::Create(InverterDescription("$ic1000"));
@@ -46,7 +45,7 @@ protected:
     // A board that uses every field of the body.
     TBoardEnginePtr richBoard()
     {
-        TTestBoard tb;
+        TTestBoard tb(FakeScriptedTypes());
         auto& b = *tb.board;
         TWireComplex* n[9];
         for (auto& w : n) w = tb.net();
@@ -138,7 +137,7 @@ TEST_F(BoardFileTest, RoundTripOfEveryFieldIsByteIdentical)
     TBank first = WriteBody(*a, &layout);
     EXPECT_EQ(layout.end, int64_t(first.size()));
 
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
     ASSERT_EQ(ReadBody(*b, first), 1) << log.text();
     TBank second = WriteBody(*b);
     EXPECT_EQ(BankToString(first), BankToString(second));
@@ -190,7 +189,7 @@ TEST_F(BoardFileTest, RoundTripOfEveryFieldIsByteIdentical)
 
 TEST_F(BoardFileTest, KnownBytesOfAnEmptyBoardAndOfOneDevice)
 {
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
     b->creationDate = "05 Mar 2011";
     b->creationTime = "07:08:09";
     TBytes expected;
@@ -201,7 +200,7 @@ TEST_F(BoardFileTest, KnownBytesOfAnEmptyBoardAndOfOneDevice)
     for (int i = 0; i < 7; ++i) expected.byte(0);
     EXPECT_EQ(BankToString(WriteBody(*b)), BankToString(expected.b));
 
-    TTestBoard tb;
+    TTestBoard tb(FakeScriptedTypes());
     TDevice* d = tb.place(and2, 5, 5, 1);
     d->data = 7;
     d->invertedInputs = {0, 1};
@@ -218,7 +217,7 @@ TEST_F(BoardFileTest, KnownBytesOfAnEmptyBoardAndOfOneDevice)
 
 TEST_F(BoardFileTest, CaptionFieldAndTextEncoding)
 {
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
     auto c = TCaption::Create();
     c->txt = "a\r\nb~c";
     c->Size = 2;
@@ -237,7 +236,7 @@ TEST_F(BoardFileTest, CaptionFieldAndTextEncoding)
     TBytes hand;
     hand.byte(2).i32(0).byte(0).byte(0).byte(1).byte(2).byte(3).byte(4).byte(5).byte(6);
     hand.byte(1).line("x~ny").i32(0).i32(0).i32(21).byte(0).byte(0).byte(0).byte(0).byte(0);
-    TBoardEnginePtr r = TBoardEngine::Create();
+    TBoardEnginePtr r = TBoardEngine::Create(FakeScriptedTypes());
     EXPECT_EQ(ReadBody(*r, hand.b), 1);
     ASSERT_EQ(r->captionList.size(), 1u);
     EXPECT_EQ(r->captionList[0]->txt, "x\ny");
@@ -247,13 +246,13 @@ TEST_F(BoardFileTest, CaptionFieldAndTextEncoding)
 
 TEST_F(BoardFileTest, TextsAreStoredEightBitAndLinesStayLines)
 {
-    TTestBoard tb;
+    TTestBoard tb(FakeScriptedTypes());
     TDevice* d = tb.place(and2);
     d->creationInfo = "caf\xC3\xA9 \xE2\x82\xAC";   // "café €"
     d->stateInfo = "two\nlines\r\0x";
     tb.board->creationDate = "date\nbreak";
     TBank body = WriteBody(*tb.board);
-    TBoardEnginePtr r = TBoardEngine::Create();
+    TBoardEnginePtr r = TBoardEngine::Create(FakeScriptedTypes());
     ASSERT_EQ(ReadBody(*r, body), 1);
     EXPECT_EQ(r->deviceList[0]->creationInfo, "caf\xC3\xA9 ?");
     EXPECT_EQ(r->deviceList[0]->stateInfo, "two lines ");
@@ -294,7 +293,7 @@ TEST_F(BoardFileTest, ToleranceOfCutBodies)
     };
     for (const Case& c : cases) {
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         b->creationDate = "untouched";
         int r = ReadBody(*b, TBank(body.begin(), body.begin() + c.cut));
         EXPECT_EQ(r, c.result) << c.name << "\n" << log.text();
@@ -326,7 +325,7 @@ TEST_F(BoardFileTest, EveryCutAndEveryFlippedByteIsSafe)
     TBank body = WriteBody(*a, &L);
     for (size_t cut = 0; cut < body.size(); ++cut) {
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         int r = ReadBody(*b, TBank(body.begin(), body.begin() + int64_t(cut)));
         if (int64_t(cut) < L.captions) {
             EXPECT_EQ(r, 0) << cut;
@@ -342,11 +341,11 @@ TEST_F(BoardFileTest, EveryCutAndEveryFlippedByteIsSafe)
         TCapturedLog log;
         TBank c = body;
         c[i] ^= 0xFF;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         if (ReadBody(*b, c) == 1) {
             // Whatever was accepted writes a body that reads back to itself.
             TBank once = WriteBody(*b);
-            TBoardEnginePtr again = TBoardEngine::Create();
+            TBoardEnginePtr again = TBoardEngine::Create(FakeScriptedTypes());
             ASSERT_EQ(ReadBody(*again, once), 1) << i << "\n" << log.text();
             EXPECT_EQ(BankToString(WriteBody(*again)), BankToString(once)) << i;
         }
@@ -378,7 +377,7 @@ TEST_F(BodyCases, KindsWithoutRotationAndUnknownKinds)
     t.byte(7).line("$logic0|2").i32(4).i32(5).i32(6).i32(3).byte(0).byte(0); // read like 3
     t.byte(0).byte(0);
     tail(t);
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
     ASSERT_EQ(ReadBody(*b, t.b), 1);
     ASSERT_EQ(b->deviceList.size(), 2u);
     EXPECT_EQ(b->deviceList[0]->rot, 0);
@@ -394,7 +393,7 @@ TEST_F(BodyCases, SectionOneEndedByZeroHasNoScriptSection)
     t.byte(0); // no Lua section follows
     t.byte(3).line("$logic0|2").i32(0).i32(0).i32(0).i32(0).byte(0).byte(0).byte(0).byte(0);
     tail(t);
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
     EXPECT_EQ(ReadBody(*b, t.b), 1);
     EXPECT_EQ(b->deviceList.size(), 1u);
 }
@@ -402,7 +401,7 @@ TEST_F(BodyCases, SectionOneEndedByZeroHasNoScriptSection)
 TEST_F(BodyCases, MissedDraftEndsTheReadAndHandsOverNothing)
 {
     std::vector<std::string> handed;
-    TBoardEnginePtr b = TBoardEngine::Create(
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes(),
         nullptr, nullptr, [&](std::shared_ptr<TICDescription> d, void*) { handed.push_back(d->id); }, nullptr,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     TBytes t;
@@ -433,7 +432,7 @@ TEST_F(BodyCases, CarriedTypesReachTheApplicationOnlyFromABoardReadWhole)
 {
     std::vector<std::string> handed;
     auto make = [&] {
-        return TBoardEngine::Create(
+        return TBoardEngine::Create(FakeScriptedTypes(),
             nullptr, nullptr,
             [&](std::shared_ptr<TICDescription> d, void*) {
                 handed.push_back(d->id);
@@ -487,7 +486,7 @@ TEST_F(BodyCases, CarriedICsObeyTheRegistrysSizeLimit)
         t.byte(0);
         tail(t);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0);
         EXPECT_TRUE(log.contains("IC '$ic79' refused")) << log.text();
         EXPECT_TRUE(log.contains("Missed draft: $ic79")) << log.text();
@@ -499,7 +498,7 @@ TEST_F(BodyCases, CarriedICsObeyTheRegistrysSizeLimit)
     TBytes t = carryingOneIC(*desc);
     t.byte(0);
     tail(t);
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
     EXPECT_EQ(ReadBody(*b, t.b), 1);
 }
 
@@ -532,7 +531,7 @@ TEST_F(BodyCases, InnerWorkOfICsIsBounded)
         t.byte(0);
         tail(t);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0);
         EXPECT_TRUE(log.contains("IC '$ic80' refused: 500 inner devices times 1000 inner cycles")) << log.text();
         EXPECT_TRUE(b->deviceList.empty());
@@ -552,7 +551,7 @@ TEST_F(BodyCases, InnerWorkOfICsIsBounded)
         t.byte(0).byte(0);
         tail(t);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), placed == most ? 1 : 0);
         EXPECT_EQ(log.contains("inner steps per simulation step!"), placed > most) << log.text();
     }
@@ -570,14 +569,14 @@ TEST_F(BodyCases, TextsAndSpeedsNoRealBoardHasAreRefused)
     {
         // A long caption that a board may well have is read as it stands.
         const std::string text(60000, 'x');
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         ASSERT_EQ(ReadBody(*b, captionBody(text).b), 1);
         ASSERT_EQ(b->captionList.size(), 1u);
         EXPECT_EQ(b->captionList[0]->txt, text);
     }
     {
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, captionBody(std::string(kMaxCaptionText + 1, 'x')).b), 0);
         EXPECT_TRUE(log.contains("a text longer than " + std::to_string(kMaxCaptionText))) << log.text();
         EXPECT_TRUE(b->captionList.empty());
@@ -587,7 +586,7 @@ TEST_F(BodyCases, TextsAndSpeedsNoRealBoardHasAreRefused)
         TBytes t;
         t.byte(2).i32(int32_t(kMaxBodyText + 1)).line("print()").i32(0);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0);
         EXPECT_TRUE(log.contains("script length")) << log.text();
     }
@@ -599,7 +598,7 @@ TEST_F(BodyCases, TextsAndSpeedsNoRealBoardHasAreRefused)
         tail(t);
         t.i32(0).i32(speed).i32(0).i32(0);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         const bool fits = speed <= kMaxStepsPerUpdate;
         EXPECT_EQ(ReadBody(*b, t.b), fits ? 1 : 0);
         EXPECT_EQ(log.contains("is out of range!"), !fits);
@@ -617,14 +616,14 @@ TEST_F(BodyCases, CaptionSizeWordsReadIntoWhatTheWriterWritesBack)
         t.byte(0).byte(0);
         t.byte(255).byte(243).byte(200).byte(226).byte(222).byte(173);
         t.byte(1).line("c").i32(0).i32(0).i32(word).byte(0).byte(0).byte(0).byte(0).byte(0);
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         ASSERT_EQ(ReadBody(*b, t.b), 1);
         ASSERT_EQ(b->captionList.size(), 1u);
         const TCaption first = *b->captionList[0];
         EXPECT_GE(first.align, 0.0f);
         EXPECT_LE(first.align, 1.0f);
         EXPECT_EQ(first.Size, word % 10);
-        TBoardEnginePtr again = TBoardEngine::Create();
+        TBoardEnginePtr again = TBoardEngine::Create(FakeScriptedTypes());
         ASSERT_EQ(ReadBody(*again, WriteBody(*b)), 1);
         EXPECT_EQ(again->captionList[0]->Size, first.Size);
         EXPECT_EQ(again->captionList[0]->align, first.align);
@@ -648,7 +647,7 @@ TEST_F(BoardFileTest, AnICThatCannotBeBuiltKeepsWhatTheFileStored)
     description->deviceID = {innerID};
     auto icOwn = TLoadedDraft::Create(description);
     draftRegistry[icOwn->getID()] = icOwn;
-    TTestBoard tb;
+    TTestBoard tb(FakeScriptedTypes());
     TDevice* d = tb.place(icOwn, 0, 0);
     tb.step(1);
     TVDraft* v = TLoadedDraft::virtualDraftOf(d);
@@ -661,7 +660,7 @@ TEST_F(BoardFileTest, AnICThatCannotBeBuiltKeepsWhatTheFileStored)
 
     // Read while the inner type is not loaded: read, step, save, read again.
     draftRegistry.erase(innerID);
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
     {
         TCapturedLog log;
         ASSERT_EQ(ReadBody(*b, saved), 1);
@@ -671,7 +670,7 @@ TEST_F(BoardFileTest, AnICThatCannotBeBuiltKeepsWhatTheFileStored)
     EXPECT_EQ(TLoadedDraft::virtualDraftOf(b->deviceList[0].get()), nullptr);
     for (int i = 0; i < 3; ++i) b->updateDevices();
     EXPECT_EQ(BankToString(WriteBody(*b)), BankToString(saved));
-    TBoardEnginePtr again = TBoardEngine::Create();
+    TBoardEnginePtr again = TBoardEngine::Create(FakeScriptedTypes());
     ASSERT_EQ(ReadBody(*again, WriteBody(*b)), 1);
     EXPECT_EQ(BankToString(WriteBody(*again)), BankToString(saved));
 
@@ -722,7 +721,7 @@ TEST_F(BodyCases, BadIndicesAndCountsFailWithTheirTexts)
         t.byte(0);
         tail(t);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0) << c.name;
         EXPECT_TRUE(log.contains(c.log)) << c.name << "\n" << log.text();
     }
@@ -734,7 +733,7 @@ TEST_F(BodyCases, BadIndicesAndCountsFailWithTheirTexts)
         t.byte(0).byte(0);
         tail(t);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0);
         EXPECT_TRUE(log.contains("Device position (2147483647,0) is out of range!")) << log.text();
     }
@@ -743,7 +742,7 @@ TEST_F(BodyCases, BadIndicesAndCountsFailWithTheirTexts)
         t.byte(0).byte(1).byte(1).i32(0).i32(0).i32(1).i32(-20000000).byte(0).byte(0).byte(0).byte(0);
         tail(t);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0);
         EXPECT_TRUE(log.contains("Wire position (1,-20000000) is out of range!")) << log.text();
     }
@@ -754,7 +753,7 @@ TEST_F(BodyCases, BadIndicesAndCountsFailWithTheirTexts)
         tail(t);
         t.i32(1).i32(0).i32(0).i32(0).i32(0).i32(3);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0);
         EXPECT_TRUE(log.contains("D: wire index doesn't fit into arrWire (0,3/1)!")) << log.text();
     }
@@ -766,7 +765,7 @@ TEST_F(BodyCases, BadIndicesAndCountsFailWithTheirTexts)
         tail(t);
         t.i32(0).i32(1).i32(0).i32(0).line("d").line("t").byte(1).i32(2);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0);
         EXPECT_TRUE(log.contains("Unexpected devicedata count (2/1)!")) << log.text();
     }
@@ -780,7 +779,7 @@ TEST_F(BodyCases, BadIndicesAndCountsFailWithTheirTexts)
         tail(t);
         t.i32(0).i32(1).i32(0).i32(0).line("d").line("t").byte(1).i32(1).byte(1).line("").line("").i32(0);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0);
         EXPECT_TRUE(log.contains("Unexpected loadeddraft devicedata @0@and(x)!")) << log.text();
     }
@@ -791,7 +790,7 @@ TEST_F(BodyCases, BadIndicesAndCountsFailWithTheirTexts)
         t.byte(0).byte(0);
         tail(t);
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(ReadBody(*b, t.b), 0);
         EXPECT_TRUE(log.contains("which is not a user IC")) << log.text();
     }
@@ -808,7 +807,7 @@ TEST_F(BodyCases, ValuesTheWriterNeverProducesAreMadeSafe)
     tail(t);
     t.i32(0).i32(0).i32(1).i32(0); // reversed speed 0
     TCapturedLog log;
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
     ASSERT_EQ(ReadBody(*b, t.b), 1) << log.text();
     EXPECT_EQ(b->deviceList[0]->invertedInputs, (std::vector<int>{1, 0}));
     EXPECT_EQ(b->deviceList[0]->invertedOutputs, (std::vector<int>{0}));
@@ -818,6 +817,55 @@ TEST_F(BodyCases, ValuesTheWriterNeverProducesAreMadeSafe)
     EXPECT_EQ(b->simulationSpeed, 1);
     EXPECT_EQ(b->simulationSpeedReversed, 1);
     for (int i = 0; i < 5; ++i) b->Update(0, 0, 0, 0, 0, 0);
+}
+
+// Every path that reads a body (a file or stream, the board's own undo
+// snapshot, the board an IC carries) builds carried scripts with the scripted
+// types of the board it reads into, and a board writes through its own.
+TEST_F(BoardFileTest, ScriptsGoThroughTheScriptedTypesTheBoardWasMadeWith)
+{
+    TTestBoard scripted(FakeScriptedTypes());
+    scripted.place(script, 2, 2);
+    TBodyLayout layout;
+    const TBank body = WriteBody(*scripted.board, &layout);
+    EXPECT_GT(layout.lua - layout.ics, 4);   // the source, then the end of the section
+
+    // A board made without scripts keeps the source and builds no type.
+    TCapturedLog log;
+    auto none = TBoardEngine::Create(NoScriptedTypes());
+    EXPECT_EQ(ReadBody(*none, body), 0);
+    EXPECT_TRUE(log.contains("Can't read lua postscript"));
+    EXPECT_TRUE(log.contains("Missed draft: $lua_or"));
+    EXPECT_EQ(none->luaSources, std::vector<std::string>{"script:$lua_or"});
+    EXPECT_TRUE(none->deviceList.empty());
+    // Nor does it write the type as a script.
+    TTestBoard plain(NoScriptedTypes());
+    plain.place(script, 2, 2);
+    WriteBody(*plain.board, &layout);
+    EXPECT_EQ(layout.lua - layout.ics, 4);
+
+    auto read = TBoardEngine::Create(FakeScriptedTypes());
+    ASSERT_EQ(ReadBody(*read, body), 1) << log.text();
+    ASSERT_EQ(read->deviceList.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<TFakeScriptType*>(read->deviceList[0]->draft.get()));
+    EXPECT_EQ(WriteBody(*read), body);
+
+    // An undo snapshot is read with the types of the board that loads it.
+    const std::string snapshot = ScratchFile("scripted_snapshot.tmp");
+    ASSERT_EQ(read->writeToFile(snapshot, 0), 1);
+    auto undone = TBoardEngine::Create(FakeScriptedTypes());
+    ASSERT_EQ(undone->loadChange(snapshot), 1) << log.text();
+    ASSERT_EQ(undone->deviceList.size(), 1u);
+    EXPECT_EQ(undone->deviceList[0]->draft->getID(), "$lua_or");
+    EXPECT_EQ(TBoardEngine::Create(NoScriptedTypes())->loadChange(snapshot), 0);
+
+    // A carried board is made with the types it is read with.
+    TBankStream carried(body);
+    auto inner = ReadCarriedBoard(carried, FakeScriptedTypes(), 1);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(&inner->scriptedTypes(), &FakeScriptedTypes());
+    EXPECT_EQ(WriteBody(*inner), body);
+    for (auto* b : {read.get(), undone.get(), inner.get()}) b->Destroy();
 }
 
 TEST_F(BoardFileTest, CompressedAndPlainFiles)
@@ -839,7 +887,7 @@ TEST_F(BoardFileTest, CompressedAndPlainFiles)
     ASSERT_TRUE(unpacked);
     EXPECT_EQ(*unpacked, body);
 
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
     ASSERT_EQ(b->readFromFile(path), 1) << log.text();
     EXPECT_TRUE(log.contains("ms to load '" + path + "'"));
     EXPECT_EQ(b->_fileSize, int64_t(file.size()));
@@ -853,12 +901,12 @@ TEST_F(BoardFileTest, CompressedAndPlainFiles)
     EXPECT_TRUE(log.contains("ms to save '" + plain + "'"));
     EXPECT_FALSE(log.contains("(compressed)"));
     EXPECT_EQ(b->_fileSize, 5);
-    TBoardEnginePtr c = TBoardEngine::Create();
+    TBoardEnginePtr c = TBoardEngine::Create(FakeScriptedTypes());
     ASSERT_EQ(c->readFromFile(plain), 1);
     EXPECT_EQ(WriteBody(*c), body);
     EXPECT_EQ(c->_fileSize, int64_t(body.size()));
 
-    EXPECT_EQ(TBoardEngine::Create()->readFromFile(ScratchFile("missing.qvx2")), 0);
+    EXPECT_EQ(TBoardEngine::Create(FakeScriptedTypes())->readFromFile(ScratchFile("missing.qvx2")), 0);
 }
 
 TEST_F(BoardFileTest, BadWrappersAreRefused)
@@ -896,7 +944,7 @@ TEST_F(BoardFileTest, BadWrappersAreRefused)
         const std::string p = ScratchFile("bad.qvx2");
         ASSERT_TRUE(AtomicWriteFile(p, c.data));
         TCapturedLog log;
-        TBoardEnginePtr b = TBoardEngine::Create();
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(b->readFromFile(p), 0) << c.name;
         EXPECT_TRUE(log.contains(c.log)) << c.name << "\n" << log.text();
     }
@@ -922,7 +970,7 @@ TEST_F(BoardFileTest, FailedSaveLeavesTheOldFile)
         TBank before;
         LoadBank(target, before);
         chmod(ro.c_str(), 0555);
-        TBoardEnginePtr other = TBoardEngine::Create();
+        TBoardEnginePtr other = TBoardEngine::Create(FakeScriptedTypes());
         EXPECT_EQ(other->writeToFile(target, 1), 0);
         chmod(ro.c_str(), 0755);
         TBank after;
@@ -956,7 +1004,7 @@ TEST(CreationInformation, Cases)
     EXPECT_EQ(h, 0);
 
     // The board's own date, as a new board sets it, always parses.
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(NoScriptedTypes());
     log.clear();
     EXPECT_EQ(b->getCreationInformation(d, mo, y, h, mi, s), 1);
     EXPECT_GE(mo, 1);

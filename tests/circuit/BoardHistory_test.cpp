@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "tests/support/Scratch.h"
+#include "circuit/ScriptedTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ struct HistoryRig {
         CreateDir(base);
         TBoardEngine::historyBase = base;
         draftRegistry["$testsource"] = src;
-        board = TBoardEngine::Create(
+        board = TBoardEngine::Create(NoScriptedTypes(),
             [this](TCaption* c, void*) {
                 EXPECT_EQ(c, nullptr);
                 ++captionCalls;

@@ -10,6 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "circuit/ScriptedTypes.h"
 
 #include <cstdlib>
 #include <set>
@@ -140,7 +141,7 @@ TEST_P(KeptBoard, FileOpens)
             added.push_back(type->getID());
         }
     }
-    auto read = TBoardEngine::Create();
+    auto read = TBoardEngine::Create(NoScriptedTypes());
     EXPECT_EQ(read->readFromFile(path), 1);
     for (const std::string& id : added) draftRegistry.erase(id);
     EXPECT_EQ(read->deviceList.size(), board->deviceList.size());

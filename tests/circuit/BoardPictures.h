@@ -12,15 +12,21 @@
 #include "circuit/ICDescription.h"
 #include "circuit/Lamps.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/Switches.h"
 #include "circuit/WireComplex.h"
 
 #include <memory>
 #include <string>
 
+// A board placed and wired by hand; its scripted types are the script
+// engine's unless others are given.
 class TBoardBuilder {
 public:
-    TBoardEnginePtr board = TBoardEngine::Create();
+    TBoardBuilder() : TBoardBuilder(LuaScriptedTypes()) {}
+    explicit TBoardBuilder(TScriptedTypes& scripts) : board(TBoardEngine::Create(scripts)) {}
+
+    TBoardEnginePtr board;
 
     TDevice* place(const TDraftPtr& type, int x, int y, int rot = 0)
     {

@@ -4,6 +4,7 @@
 #include "FileTestSupport.h"
 
 #include "circuit/BuiltInDrafts.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/FileSystem.h"
 #include "tests/support/Scratch.h"
 
@@ -82,7 +83,7 @@ TEST(BuiltInDrafts, ABoardNamingUnregisteredBuiltInKindsOpens)
     b.board->Destroy();
 
     TCapturedLog log;
-    auto read = TBoardEngine::Create();
+    auto read = TBoardEngine::Create(NoScriptedTypes());
     ASSERT_EQ(read->readFromFile(path), 1) << log.text();
     std::vector<std::string> ids;
     for (const auto& d : read->deviceList) ids.push_back(d->draft->getID());

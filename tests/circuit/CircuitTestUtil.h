@@ -8,6 +8,7 @@
 #include "circuit/Diode.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
+#include "circuit/LuaDraft.h"
 #include "circuit/WireComplex.h"
 
 #include <algorithm>
@@ -72,9 +73,13 @@ public:
     std::string id = "$testprobe";
 };
 
-// A board wired by hand.
+// A board wired by hand; its scripted types are the script engine's unless
+// others are given.
 struct TTestBoard {
-    TBoardEnginePtr board = TBoardEngine::Create();
+    TTestBoard() : TTestBoard(LuaScriptedTypes()) {}
+    explicit TTestBoard(TScriptedTypes& scripts) : board(TBoardEngine::Create(scripts)) {}
+
+    TBoardEnginePtr board;
 
     TWireComplex* net()
     {

@@ -1,12 +1,13 @@
 // Helpers shared by the board and IC file tests: a captured log, a registry
-// that is restored after each test, a stand-in scripted type reached through
-// the scripted-type hooks, and small builders of descriptions and bodies.
+// that is restored after each test, a stand-in scripted type with the scripted
+// types that build it, and small builders of descriptions and bodies.
 #pragma once
 
 #include "circuit/BoardEngine.h"
 #include "circuit/BoardFile.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
+#include "circuit/ScriptedTypes.h"
 
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
@@ -34,19 +35,14 @@ private:
     TLog* previous_;
 };
 
-// Keeps the device-type registry and the scripted-type hooks as they were.
+// Keeps the device-type registry as it was.
 class TRegistryGuard {
 public:
-    TRegistryGuard() : registry_(draftRegistry), hooks_(ScriptedTypeHooks()) {}
-    ~TRegistryGuard()
-    {
-        draftRegistry = registry_;
-        ScriptedTypeHooks() = hooks_;
-    }
+    TRegistryGuard() : registry_(draftRegistry) {}
+    ~TRegistryGuard() { draftRegistry = registry_; }
 
 private:
     std::map<std::string, TDraftPtr> registry_;
-    TScriptedTypeHooks hooks_;
 };
 
 // A scripted type stand-in: its source is "script:<id>"; it ORs two inputs.
@@ -77,17 +73,22 @@ public:
     std::string getID() override { return id; }
 };
 
-inline void InstallFakeScriptHooks()
+// The scripted types of boards with stand-in scripts: a carried source
+// "script:<id>" builds a TFakeScriptType, which is written as its source.
+inline TScriptedTypes& FakeScriptedTypes()
 {
-    ScriptedTypeHooks().create = [](const std::string& src) {
-        std::pair<std::shared_ptr<TLuaDraft>, TDraftPtr> r;
-        r.second = TFakeScriptType::Create(src);
-        return r;
+    class TFake final : public TScriptedTypes {
+    public:
+        TBuilt create(const std::string& source) override { return {nullptr, TFakeScriptType::Create(source)}; }
+        std::optional<std::string> sourceOf(TDraft& type) override
+        {
+            if (auto* f = dynamic_cast<TFakeScriptType*>(&type)) return f->source;
+            return std::nullopt;
+        }
+        void beginRead() override {}
     };
-    ScriptedTypeHooks().sourceOf = [](TDraft& t) -> std::optional<std::string> {
-        if (auto* f = dynamic_cast<TFakeScriptType*>(&t)) return f->source;
-        return std::nullopt;
-    };
+    static TFake fake;
+    return fake;
 }
 
 inline TBank WriteBody(TBoardEngine& b, TBodyLayout* layout = nullptr)

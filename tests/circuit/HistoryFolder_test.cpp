@@ -7,6 +7,7 @@
 #include "FileTestSupport.h"
 
 #include "circuit/HistoryFolder.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/FileSystem.h"
 #include "tests/support/Scratch.h"
 
@@ -43,7 +44,7 @@ struct FolderRig {
     static void use(const THistoryFolder& f) { TBoardEngine::historySubfolder = f.Name(); }
     TBoardEnginePtr boardWithEdits(int n)
     {
-        auto b = TBoardEngine::Create();
+        auto b = TBoardEngine::Create(NoScriptedTypes());
         for (int i = 0; i < n; ++i) {
             b->willChange("build device");
             b->addDevice(src, 10 * (i + 1), 0, 0, "")->data = i;

@@ -125,7 +125,7 @@ TEST_F(ICFileTest, FilesAndStreamsRoundTrip)
         EXPECT_EQ(*unpacked, body) << c.name;
 
         auto r = std::make_shared<TICDescription>();
-        ASSERT_EQ(r->readFromFile(path), 1) << c.name << "\n" << log.text();
+        ASSERT_EQ(r->readFromFile(path, FakeScriptedTypes()), 1) << c.name << "\n" << log.text();
         EXPECT_EQ(IcBody(*r), body) << c.name;
         EXPECT_EQ(r->Name, c.d->Name);
         EXPECT_EQ(r->id, c.d->id);
@@ -152,9 +152,9 @@ TEST_F(ICFileTest, FilesAndStreamsRoundTrip)
     // Texts missing from a description are written empty.
     auto r = std::make_shared<TICDescription>();
     TBankStream s(IcBody(*noTexts));
-    ASSERT_EQ(r->ReadFromStream(&s), 1);
+    ASSERT_EQ(r->ReadFromStream(&s, FakeScriptedTypes()), 1);
     EXPECT_EQ(r->deviceCreationInfo, std::vector<std::string>{""});
-    EXPECT_EQ(r->ReadFromStream(nullptr), 0);
+    EXPECT_EQ(r->ReadFromStream(nullptr, FakeScriptedTypes()), 0);
     EXPECT_EQ(r->SaveToStream(nullptr), 0);
 }
 
@@ -171,7 +171,7 @@ std::shared_ptr<TICDescription> readIc(const TBank& body, int expected = 1)
 {
     auto d = std::make_shared<TICDescription>();
     TBankStream s(body);
-    EXPECT_EQ(d->ReadFromStream(&s), expected);
+    EXPECT_EQ(d->ReadFromStream(&s, FakeScriptedTypes()), expected);
     EXPECT_TRUE(s.Eof());
     return d;
 }
@@ -241,7 +241,7 @@ TEST_F(ICFileTest, VersionsAndSkippableBlocks)
             sizeAndColour(t);
             auto d = std::make_shared<TICDescription>();
             TBankStream s(t.b);
-            EXPECT_THROW(d->ReadFromStream(&s), TReadError) << block;
+            EXPECT_THROW(d->ReadFromStream(&s, FakeScriptedTypes()), TReadError) << block;
         }
     }
 }
@@ -273,7 +273,7 @@ TEST_F(ICFileTest, OldUncompressedFileIsConvertedOnce)
     putFile(path, IcBody(*inv));
     TCapturedLog log;
     auto d = std::make_shared<TICDescription>();
-    ASSERT_EQ(d->readFromFile(path), 1) << log.text();
+    ASSERT_EQ(d->readFromFile(path, FakeScriptedTypes()), 1) << log.text();
     EXPECT_TRUE(log.contains("IC '" + path + "' isn't compressed yet! I'll do this now..."));
     TBank now = getFile(path);
     ASSERT_GE(now.size(), 46u);
@@ -282,7 +282,7 @@ TEST_F(ICFileTest, OldUncompressedFileIsConvertedOnce)
 
     log.clear();
     auto again = std::make_shared<TICDescription>();
-    ASSERT_EQ(again->readFromFile(path), 1);
+    ASSERT_EQ(again->readFromFile(path, FakeScriptedTypes()), 1);
     EXPECT_TRUE(log.text().empty()) << log.text();
     EXPECT_EQ(IcBody(*again), IcBody(*inv));
 
@@ -290,7 +290,7 @@ TEST_F(ICFileTest, OldUncompressedFileIsConvertedOnce)
     TBank two = IcBody(*inv);
     two.push_back(7);
     putFile(path, two);
-    EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(path), 0);
+    EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(path, FakeScriptedTypes()), 0);
     EXPECT_EQ(getFile(path), two);
 }
 
@@ -304,7 +304,7 @@ TEST_F(ICFileTest, CutAndCorruptFilesFailAndStayAsTheyWere)
         TBank part(file.begin(), file.begin() + int64_t(cut));
         putFile(path, part);
         TCapturedLog log;
-        EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(path), 0) << cut;
+        EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(path, FakeScriptedTypes()), 0) << cut;
         EXPECT_FALSE(log.text().empty()) << cut;
         EXPECT_EQ(getFile(path), part) << cut;
         if (cut == 0) {
@@ -316,10 +316,10 @@ TEST_F(ICFileTest, CutAndCorruptFilesFailAndStayAsTheyWere)
         c[i] ^= 0xA5;
         putFile(path, c);
         TCapturedLog log;
-        EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(path), 0) << i;
+        EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(path, FakeScriptedTypes()), 0) << i;
         EXPECT_EQ(getFile(path), c) << i;
     }
-    EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(ScratchFile("missing.ic")), 0);
+    EXPECT_EQ(std::make_shared<TICDescription>()->readFromFile(ScratchFile("missing.ic"), FakeScriptedTypes()), 0);
 }
 
 // Every cut and flipped byte of a body read from a stream raises or reads, never crashes.
@@ -334,7 +334,7 @@ TEST_F(ICFileTest, CorruptBodiesNeverCrash)
             auto d = std::make_shared<TICDescription>();
             TBankStream s(c);
             try {
-                d->ReadFromStream(&s);
+                d->ReadFromStream(&s, FakeScriptedTypes());
             } catch (const TReadError&) {
             }
             // Whatever was read builds safely or not at all.
@@ -396,13 +396,13 @@ TEST_F(ICFileTest, AnICFileBeyondTheTypeLimitsIsRefused)
     ASSERT_EQ(big->SaveToFile(path), 1);
     TCapturedLog log;
     TICDescription d;
-    EXPECT_EQ(d.readFromFile(path), 0);
+    EXPECT_EQ(d.readFromFile(path, FakeScriptedTypes()), 0);
     EXPECT_TRUE(log.contains("IC '$ic4242' refused: 300 inner devices times 1000 inner cycles")) << log.text();
     // The same circuit at 100 cycles is a type like any other.
     big->updateCycles = 100;
     ASSERT_EQ(big->SaveToFile(path), 1);
     TICDescription fine;
-    EXPECT_EQ(fine.readFromFile(path), 1);
+    EXPECT_EQ(fine.readFromFile(path, FakeScriptedTypes()), 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/LuaDraft.h"
+#include "circuit/ScriptedTypes.h"
 
 #include "CircuitTestUtil.h"
 #include "FileTestSupport.h"
@@ -362,7 +363,7 @@ TEST_F(LoadedDraftTest, BoardCarriesICThatCarriesIC)
 
     // Neither IC is registered where the board is read.
     TCapturedLog log;
-    TBoardEnginePtr read = TBoardEngine::Create();
+    TBoardEnginePtr read = TBoardEngine::Create(NoScriptedTypes());
     ASSERT_EQ(ReadBody(*read, first), 1) << log.text();
     EXPECT_EQ(BankToString(WriteBody(*read)), BankToString(first));
     auto* readA = dynamic_cast<TLoadedDraft*>(read->deviceList[1]->draft.get());
@@ -388,7 +389,7 @@ TEST_F(LoadedDraftTest, BoardCarriesICThatCarriesIC)
     TBank withGone = WriteBody(*top.tb.board);
     draftRegistry.erase("$gone");
     log.clear();
-    TBoardEnginePtr read2 = TBoardEngine::Create();
+    TBoardEnginePtr read2 = TBoardEngine::Create(NoScriptedTypes());
     ASSERT_EQ(ReadBody(*read2, withGone), 1) << log.text();
     EXPECT_TRUE(log.contains("Missed draft: $gone"));
     auto* readA2 = dynamic_cast<TLoadedDraft*>(read2->deviceList[1]->draft.get());
@@ -421,7 +422,7 @@ TEST_F(LoadedDraftTest, StoredICStatesOfOtherCountsAndKindTwo)
     t.i32(5).byte(1).byte(1).byte(7).byte(1).byte(1).i32(0);
     t.byte(0).byte(0);
     t.byte(255).byte(243).byte(200).byte(226).byte(222).byte(173).byte(0);
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(NoScriptedTypes());
     ASSERT_EQ(ReadBody(*b, t.b), 1);
     ASSERT_EQ(b->deviceList.size(), 1u);
     EXPECT_EQ(b->deviceList[0]->rot, 0);
@@ -447,7 +448,7 @@ TEST_F(LoadedDraftTest, CarriedBoardsNestOnlySoDeep)
     top.place(TLoadedDraft::Create(desc));
     TBank body = WriteBody(*top.board);
     TCapturedLog log;
-    TBoardEnginePtr b = TBoardEngine::Create();
+    TBoardEnginePtr b = TBoardEngine::Create(NoScriptedTypes());
     EXPECT_EQ(ReadBody(*b, body), 0);
     EXPECT_TRUE(log.contains("nest deeper than")) << log.text();
 }

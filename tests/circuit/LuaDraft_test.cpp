@@ -685,7 +685,6 @@ TEST_F(LuaDraftTest, ADestroyedTypeIsDeadButSafe)
 TEST_F(LuaDraftTest, ABoardCarriesItsScriptsAndReadsThemRestricted)
 {
     TRegistryGuard guard;
-    InstallScriptedTypeHooks();
     auto gate = make(kGate);
     ASSERT_TRUE(gate);
     TTestBoard tb;
@@ -703,7 +702,7 @@ TEST_F(LuaDraftTest, ABoardCarriesItsScriptsAndReadsThemRestricted)
     tb.board->WriteToStream(body);
     body.Seek(0);
 
-    auto read = TBoardEngine::Create();
+    auto read = TBoardEngine::Create(LuaScriptedTypes());
     std::vector<std::shared_ptr<TLuaDraft>> handed;
     read->addLuaFunc = [&](std::shared_ptr<TLuaDraft> d, void*) { handed.push_back(d); };
     ASSERT_EQ(read->ReadFromStream(body), 1) << log.text();
@@ -724,7 +723,6 @@ TEST_F(LuaDraftTest, ABoardCarriesItsScriptsAndReadsThemRestricted)
 TEST_F(LuaDraftTest, AHostileBoardLoadsAndDoesNothingHarmful)
 {
     TRegistryGuard guard;
-    InstallScriptedTypeHooks();
     const std::string marker = ScratchFile("lua_hostile_marker");
     DeleteFile(marker);
     // Written by hand as a board file would carry it: a full-rights type only
@@ -744,7 +742,7 @@ TEST_F(LuaDraftTest, AHostileBoardLoadsAndDoesNothingHarmful)
     tb.board->WriteToStream(body);
     tb.board->deviceList.clear();
     body.Seek(0);
-    auto read = TBoardEngine::Create();
+    auto read = TBoardEngine::Create(LuaScriptedTypes());
     ASSERT_EQ(read->ReadFromStream(body), 1) << log.text();
     ASSERT_EQ(read->deviceList.size(), 1u);
     TDevice* d = read->deviceList[0].get();

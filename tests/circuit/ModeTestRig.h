@@ -8,6 +8,7 @@
 #include "FileTestSupport.h"
 
 #include "circuit/Gates.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/Switches.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -52,7 +53,7 @@ struct ModeRig {
 
     TBoardEnginePtr newBoard()
     {
-        auto b = TBoardEngine::Create([this](TCaption* c, void*) { captionCalls.push_back(c); }, nullptr, nullptr,
+        auto b = TBoardEngine::Create(NoScriptedTypes(), [this](TCaption* c, void*) { captionCalls.push_back(c); }, nullptr, nullptr,
                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         b->paused = 1;   // bodies stay put between frames
         return b;

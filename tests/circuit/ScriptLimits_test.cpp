@@ -1,7 +1,7 @@
 // Boards from strangers: whatever the scripts a board carries try, reading the
 // board and the frames after it stay within bounds of time, memory and
 // descriptors. One case per kind of attack, each a small board made here and
-// read through the board reader with the scripted-type hooks installed.
+// read through the board reader with the script engine's scripted types.
 #include "circuit/LuaDraft.h"
 
 #include "CircuitTestUtil.h"
@@ -250,13 +250,12 @@ void frame(TBoardEngine& board)
 TEST_P(ScriptAttack, TheBoardOpensOrIsRefusedAndTheProgramStaysResponsive)
 {
     const TAttack& attack = GetParam();
-    InstallScriptedTypeHooks();
     TLocalListener listener;
     const TBank body = boardCarrying(attack.scripts(listener.port));
     const size_t memoryBefore = residentBytes();
 
     const double t0 = cpuSeconds();
-    auto board = TBoardEngine::Create();
+    auto board = TBoardEngine::Create(LuaScriptedTypes());
     TBankStream stream(body);
     const int opened = board->ReadFromStream(stream);
     EXPECT_LT(cpuSeconds() - t0, kMaxOpenCpuSeconds);

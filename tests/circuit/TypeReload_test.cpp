@@ -124,7 +124,6 @@ protected:
 
     void SetUp() override
     {
-        InstallScriptedTypeHooks();
         oldType = TLuaDraft::Create(kOldScript);
         newType = TLuaDraft::Create(kNewScript);
         ASSERT_TRUE(oldType && newType);
@@ -143,7 +142,7 @@ protected:
     //  n5: (12, 10), no pin before, q after -> lamp 1
     TBoardEnginePtr board(const TDraftPtr& scripted)
     {
-        auto b = TBoardEngine::Create();
+        auto b = TBoardEngine::Create(LuaScriptedTypes());
         const TPoint swOut{sw->getOutputXPos(0, nullptr), sw->getOutputYPos(0, nullptr)};
         const TPoint lampIn{lamp->getInputXPos(0, nullptr), lamp->getInputYPos(0, nullptr)};
         const std::vector<TPoint> switchAt{{0, 4}, {0, 14}, {0, 0}, {0, 20}}, lampAt{{20, 4}, {20, 14}};
@@ -214,7 +213,7 @@ TEST_F(TypeReloadTest, ConnectionsFollowThePinsOfTheNewType)
     // Saved and read again: the same wiring.
     const std::string path = ScratchFile("typereload.qvx2");
     ASSERT_EQ(b->writeToFile(path, 1), 1);
-    auto reopened = TBoardEngine::Create();
+    auto reopened = TBoardEngine::Create(LuaScriptedTypes());
     ASSERT_EQ(reopened->readFromFile(path), 1);
     EXPECT_EQ(wiring(*reopened), wiring(*fresh));
     expectLinksMeetTheirNets(*reopened);
@@ -225,7 +224,7 @@ TEST_F(TypeReloadTest, TwoDevicesOfTheTypeAreWiredAsIfPlacedInListOrder)
 {
     // The second device's old output drives the net that the first device's
     // new output meets: after the reload the first one drives it.
-    auto b = TBoardEngine::Create();
+    auto b = TBoardEngine::Create(LuaScriptedTypes());
     auto w = TWireComplex::Create();
     w->addWire(11, 10, 11, 20);
     b->wireComplexList.push_back(w);

@@ -59,7 +59,6 @@ void FuzzSetUp()
         add(TCounter::Create(n));
     }
     gBuiltIn = draftRegistry;
-    InstallScriptedTypeHooks();
     LuaCallLimitMs = kScriptCallMs;
 }
 

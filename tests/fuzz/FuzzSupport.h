@@ -11,8 +11,9 @@
 constexpr int kScriptCallMs = 50;
 
 // Installs an in-memory log (emptied by FuzzResetAfterInput), registers the
-// built-in kinds and the scripted-type hooks (carried scripts are built and
-// run, each call limited to kScriptCallMs). Every target's
+// built-in kinds and limits each script call to kScriptCallMs (the targets
+// read with the script engine's scripted types: carried scripts are built
+// and run). Every target's
 // LLVMFuzzerInitialize (defined with it) calls it once.
 void FuzzSetUp();
 // Writes the bytes to this process's scratch file (in $TMPDIR or /tmp) and

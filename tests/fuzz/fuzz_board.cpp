@@ -5,6 +5,7 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
 #include "platform/Stream.h"
 
 namespace {
@@ -26,8 +27,8 @@ void addIC(std::shared_ptr<TICDescription> desc, void*)
 
 TBoardEnginePtr newBoard()
 {
-    return TBoardEngine::Create(nullptr, nullptr, addIC, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr);
+    return TBoardEngine::Create(LuaScriptedTypes(), nullptr, nullptr, addIC, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "circuit/Device.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/LuaDraft.h"
 #include "platform/Stream.h"
 
 #include <exception>
@@ -24,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = FuzzScratchFile(data, size, ".ic");
     {
         auto desc = TICDescription::Create();
-        if (desc->readFromFile(path)) {
+        if (desc->readFromFile(path, LuaScriptedTypes())) {
             if (desc->circuitData)
                 for (int i = 0; i < kSteps; ++i) desc->circuitData->updateDevices();
-            auto board = TBoardEngine::Create();
+            auto board = TBoardEngine::Create(LuaScriptedTypes());
             if (auto type = TLoadedDraft::Create(desc); type && TDraftTool::registerDraft(type)) {
                 board->deviceList.push_back(TDevice::Create(type, 0, 0));
                 for (int i = 0; i < kSteps; ++i) board->updateDevices();
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             auto again = TICDescription::Create();
             TBankStream back(written.Bank());
             try {
-                if (!again->ReadFromStream(&back)) FuzzFail("an IC that was read does not read back after saving");
+                if (!again->ReadFromStream(&back, LuaScriptedTypes()))
+                    FuzzFail("an IC that was read does not read back after saving");
             } catch (const std::exception& e) {
                 FuzzFail(std::string("an IC that was read does not read back after saving: ") + e.what());
             }

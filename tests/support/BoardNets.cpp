@@ -7,6 +7,7 @@
 #include "app/Catalogue.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/WireComplex.h"
 #include "platform/DebugLog.h"
 
@@ -24,7 +25,8 @@ int main(int argc, char** argv)
         if (entry.single) TDraftTool::registerDraft(entry.single);
         for (const TDraftPtr& type : entry.variantTypes) TDraftTool::registerDraft(type);
     }
-    TBoardEnginePtr board = TBoardEngine::Create();
+    // Only the built-in types: a carried script builds no type, its source is kept.
+    TBoardEnginePtr board = TBoardEngine::Create(NoScriptedTypes());
     if (board->readFromFile(argv[1]) != 1) {
         std::fprintf(stderr, "cannot read %s\n%s", argv[1], log.debugData.c_str());
         return 1;

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "circuit/BoardEngine.h"
+#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 
 #include <cstdio>
 #include <functional>
 
-// Runs build on a new board and writes it to argv[1]. 0 on success; 2 with
+// Runs build on a new board and writes it to argv[1] as the application
+// writes it (scripted types as their sources). 0 on success; 2 with
 // the usage text when not one argument is given; 1 with the log when the
 // file cannot be written.
 inline int WriteTestBoard(int argc, char** argv, const char* name, const std::function<void(TBoardEngine&)>& build)
@@ -19,7 +21,7 @@ inline int WriteTestBoard(int argc, char** argv, const char* name, const std::fu
     }
     TLog log;
     SetCurrentLog(&log);
-    TBoardEnginePtr board = TBoardEngine::Create();
+    TBoardEnginePtr board = TBoardEngine::Create(LuaScriptedTypes());
     build(*board);
     const int ok = board->writeToFile(argv[1], 1);
     board->Destroy();

@@ -27,8 +27,6 @@ std::shared_ptr<TLuaDraft> carried(const std::string& id, const std::string& upd
 
 int main(int argc, char** argv)
 {
-    // The board file gets each type's source through the scripted-type hooks.
-    InstallScriptedTypeHooks();
     return WriteTestBoard(argc, argv, "greedy_scripts_board", [](TBoardEngine& board) {
         board.addDevice(carried("$looper", "while true do end"), 2, 2, 0, "");
         // 2 MiB more in every call, until the memory cap stops it.

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
 #include "tests/support/Scratch.h"
+#include "circuit/ScriptedTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ protected:
     {
         TBoardEngine::historyBase = ScratchDir() + "/";
         window = CreateWindow("main", 0, 0, 300, 200, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS | WINDOW_HIDDEN);
-        board = TBoardEngine::Create();
+        board = TBoardEngine::Create(NoScriptedTypes());
         caption = TCaption::Create();
         caption->txt = "hello";
         caption->Size = 1;

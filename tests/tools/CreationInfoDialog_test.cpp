@@ -7,6 +7,7 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/Draft.h"
 #include "circuit/Lamps.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/qt/GuiPrivate.h"
 #include "tools/DraftTool.h"
 #include "tools/RequestFactory.h"
@@ -70,7 +71,7 @@ struct TDialogFixture : public ::testing::Test {
     void SetUp() override
     {
         FlushEvents();
-        host.board = TBoardEngine::Create();
+        host.board = TBoardEngine::Create(NoScriptedTypes());
         host.window = CreateWindow("main", 100, 100, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
         chooserWindow =
             CreateWindow("chooser", 0, 0, 200, 300, host.window, WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN);
@@ -301,7 +302,7 @@ TEST_F(TDialogFixture, EndsWhenTheApplicationGoesAwayBehindIt)
     };
     for (size_t i = 0; i < 3; ++i) {
         host.running = 1;
-        host.board = TBoardEngine::Create();
+        host.board = TBoardEngine::Create(NoScriptedTypes());
         host.onEvent = [&](const TEventPtr&) { goAway[i](); };
         script([](const TCreationInfoDialog& d) {
             return std::vector<TEventPtr>{TEvent::Create(EVENT_MENUACTION, nullptr, 1), use(d)};

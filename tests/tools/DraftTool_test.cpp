@@ -4,6 +4,7 @@
 
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/DebugLog.h"
 #include "platform/KeyCodes.h"
 #include "platform/Localization.h"
@@ -104,7 +105,7 @@ protected:
         draftRegistry.clear();
         host.window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_HIDDEN);
         host.canvas = CreateCanvas(0, 0, 400, 300, host.window);
-        host.board = TBoardEngine::Create();
+        host.board = TBoardEngine::Create(NoScriptedTypes());
         tool = TDraftTool::Create(host.window, &host, "incbin::res");
         ASSERT_TRUE(tool);
         cat = tool->addKind("{{t_cat}}", "", 5);
@@ -573,7 +574,7 @@ TEST_F(DraftToolTest, NoBoardOpen)
     pickVariant(1);
     EXPECT_EQ(tool->creationInfo, "x");
     // A board without a pending device.
-    host.board = TBoardEngine::Create();
+    host.board = TBoardEngine::Create(NoScriptedTypes());
     pickVariant(0);
     pickVariant(0);
     EXPECT_EQ(host.calls.back().info, "");

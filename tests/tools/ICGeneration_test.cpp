@@ -7,6 +7,7 @@
 
 #include "circuit/Gates.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/Switches.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -276,7 +277,7 @@ TEST_F(ICGenerationTest, RoundTripGivesTheToolBackItsPlaces)
     const std::string path = TICTool::icFolder + ".ic";
     ASSERT_TRUE(desc->SaveToFile(path));
     auto back = std::make_shared<TICDescription>();
-    ASSERT_TRUE(back->readFromFile(path));
+    ASSERT_TRUE(back->readFromFile(path, NoScriptedTypes()));
     ASSERT_TRUE(back->circuitData);
     TBoardEnginePtr opened = CopyBoardThroughBody(*back->circuitData);
     ASSERT_TRUE(opened);

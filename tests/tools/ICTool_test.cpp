@@ -4,6 +4,7 @@
 #include "tools/ICTool.h"
 
 #include "circuit/Device.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/KeyCodes.h"
 #include "platform/qt/Gui.h"
 #include "tools/ToolHost.h"
@@ -17,7 +18,7 @@ class ICToolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.board = TBoardEngine::Create();
+        host.board = TBoardEngine::Create(NoScriptedTypes());
         window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS | WINDOW_HIDDEN);
         tool = TICTool::Create(window, &host);
         ASSERT_TRUE(tool);
