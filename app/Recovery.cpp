@@ -9,6 +9,7 @@
 // Each restored board writes its state into this copy's own folder at once,
 // so it comes back after a crash even when it is not edited again.
 #include "app/Recovery.h"
+#include "app/FileCommands.h"
 
 #include "app/App.h"
 
@@ -90,7 +91,7 @@ int TApp::lookForLoosenFiles()
             DebugLog("Restore file: " + path);
             const int tabsBefore = tabCount();
             // Snapshot paths stay out of the recent files.
-            openBoardFile(path, 0);
+            openBoardFile(*this, path, 0);
             if (tabCount() != tabsBefore + 1 || !board) {
                 unreadable.emplace_back(folder, name);
                 continue;
