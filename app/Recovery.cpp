@@ -9,9 +9,9 @@
 // Each restored board writes its state into this copy's own folder at once,
 // so it comes back after a crash even when it is not edited again.
 #include "app/Recovery.h"
-#include "app/FileCommands.h"
 
 #include "app/App.h"
+#include "app/FileCommands.h"
 
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"

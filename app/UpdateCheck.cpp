@@ -1,9 +1,9 @@
 // The update check: the build number, the question to the update server, the
 // update question and the hand-over to the updater program.
 #include "app/UpdateCheck.h"
-#include "app/FileCommands.h"
 
 #include "app/App.h"
+#include "app/FileCommands.h"
 
 #include "platform/BuildNumber.h"
 #include "platform/Clock.h"
