@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Image.h"
 #include "platform/ImageFont.h"
+#include "platform/Pixmap.h"
 #include "platform/Stream.h"
 #include "platform/UserRegistry.h"
 #include "platform/qt/Gui.h"
@@ -91,8 +92,8 @@ bool handOverToRunningCopy(TApp& app)
 // own window.
 void claimFolderAndLog(TApp& app)
 {
-    app.claimHistoryFolder();
-    if (TLog* log = CurrentLog()) log->claimFile(app.ownHistory ? app.ownHistory->Name() : "");
+    app.ownHistory.claim();
+    if (TLog* log = CurrentLog()) log->claimFile(app.ownHistory.name());
     app.debugConsole.installLogHooks();
     app.notice.InstallDialogs();
 }
@@ -103,7 +104,7 @@ void readSettingsAndLanguage(TApp& app)
     app.readIniFile();
     const TSettings& s = app.settings;
     if (TLog* log = CurrentLog()) log->debugOn = s.debugOn;
-    SetRequestFolder(app.lastFolder());
+    SetRequestFolder(app.settings.lastFolder());
     SetAppTitle(TApp::version);
     app.languages = prepareLanguage(app.language, s.iniKeyLanguage ? s.iniKeyLanguage->value : "");
     if (app.languages.empty() || !app.language) StopWithoutLanguage();
@@ -194,6 +195,58 @@ void showMainWindow(TApp& app)
 
 } // namespace
 
+namespace {
+// Writes the file types, desktop entry and icons for the current user
+// when missing or different (platform/DesktopIntegration.h); 1 on success.
+int registerFileTypes()
+{
+    desktop::TRegistration done;
+    const int ok = desktop::RegisterFileTypes(desktop::UserDataHome(), desktop::UserConfigHome(),
+                                              desktop::RunningProgramPath(),
+                                              desktop::BundledIcons(std::string(incbinPrefix) + "res"), &done);
+    if (ok && done.written > 0) desktop::RefreshDesktopCaches(desktop::UserDataHome());
+    // The same associations in the program's own store, for our other programs.
+    TUserRegistry store;
+    const std::string program = desktop::RunningProgramPath();
+    const struct {
+        const char *extension, *name;
+        int icon;
+    } types[] = {{".qvx2", "quorvex", 1}, {".ic", "quorvexIC", 2}};
+    auto put = [&store](const std::string& key, const std::string& value) {
+        if (store.RegRead(key, "", "\n") == value) return;
+        if (store.RegKeyCreate(key)) store.RegWrite(key, "", value);
+    };
+    for (const auto& t : types) {
+        const std::string cls = t.name;
+        put(t.extension, cls);
+        put(cls + "\\DefaultIcon", program + "," + std::to_string(t.icon));
+        put(cls + "\\shell\\open\\command", desktop::ExecQuoted(program) + " %f");
+    }
+    if (ok && (done.written > 0 || done.defaultsSet > 0))
+        DebugLog("Registered file types (" + std::to_string(done.written) + " files, " +
+                 std::to_string(done.defaultsSet) + " default handlers)");
+    return ok;
+}
+
+// The tool items' global hot keys (bound once, as hot keys only).
+void registerHotKeys()
+{
+    for (const auto& t : appToolList) SetHotKeyEvent(t.hotKey, 0, TEvent::Create(EVENT_MENUACTION, nullptr, t.tag));
+}
+
+// Sets the main window's icon from the embedded program icon.
+void setWindowIcon(const TGadgetPtr& window, const std::string& resourceDir)
+{
+    if (!window) return;
+    auto icon = LoadPixmapPNG(resourceDir + "/icons/quorvex-64.png");
+    if (!icon || icon->format != PF_RGBA8888) {
+        DebugLog("Could not set window icon!");
+        return;
+    }
+    window->SetIcon(icon->pixels.data(), icon->width, icon->height);
+}
+} // namespace
+
 int TApp::generate()
 {
     const int64_t started = MilliSecs();
@@ -231,36 +284,6 @@ void TApp::installIdleHook()
     SetIdleHook([this] { onMenu(this); });
 }
 
-int TApp::registerFileTypes()
-{
-    desktop::TRegistration done;
-    const int ok = desktop::RegisterFileTypes(desktop::UserDataHome(), desktop::UserConfigHome(),
-                                              desktop::RunningProgramPath(),
-                                              desktop::BundledIcons(std::string(incbinPrefix) + "res"), &done);
-    if (ok && done.written > 0) desktop::RefreshDesktopCaches(desktop::UserDataHome());
-    // The same associations in the program's own store, for our other programs.
-    TUserRegistry store;
-    const std::string program = desktop::RunningProgramPath();
-    const struct {
-        const char *extension, *name;
-        int icon;
-    } types[] = {{".qvx2", "quorvex", 1}, {".ic", "quorvexIC", 2}};
-    auto put = [&store](const std::string& key, const std::string& value) {
-        if (store.RegRead(key, "", "\n") == value) return;
-        if (store.RegKeyCreate(key)) store.RegWrite(key, "", value);
-    };
-    for (const auto& t : types) {
-        const std::string cls = t.name;
-        put(t.extension, cls);
-        put(cls + "\\DefaultIcon", program + "," + std::to_string(t.icon));
-        put(cls + "\\shell\\open\\command", desktop::ExecQuoted(program) + " %f");
-    }
-    if (ok && (done.written > 0 || done.defaultsSet > 0))
-        DebugLog("Registered file types (" + std::to_string(done.written) + " files, " +
-                 std::to_string(done.defaultsSet) + " default handlers)");
-    return ok;
-}
-
 int TApp::generateWindow()
 {
     Window = CreateWindow("", 0, 0, 800, 600, nullptr,
@@ -270,7 +293,7 @@ int TApp::generateWindow()
         DebugLog("Cannot create application window!");
         return 0;
     }
-    setWindowIcon();
+    setWindowIcon(Window, resourceDir);
     windowX = TSettings::WindowValue(settings.iniKeyWinX, Window->X());
     windowY = TSettings::WindowValue(settings.iniKeyWinY, Window->Y());
     windowWidth = TSettings::WindowValue(settings.iniKeyWinWidth, Window->ClientWidth());
@@ -581,33 +604,11 @@ void TApp::Destroy()
         board = nullptr;
         instanceStream = nullptr;
         ReleaseSingleInstance();
-        releaseHistoryFolder();
+        ownHistory.release();
         SetKeyTable(nullptr);
         canvasBuffer.Release();
     }
     delete this;
-}
-
-int TApp::claimHistoryFolder()
-{
-    if (ownHistory) return 1;
-    ownHistory = THistoryFolder::Claim(TBoardEngine::getHistoryRoot());
-    if (!ownHistory) return 0;
-    TBoardEngine::historySubfolder = ownHistory->Name();
-    // A start that ends through exit() (the terms declined) still gives its
-    // folder up.
-    static const int releasedAtExit = std::atexit(+[] {
-        if (currentApp) currentApp->releaseHistoryFolder();
-    });
-    (void)releasedAtExit;
-    return 1;
-}
-
-void TApp::releaseHistoryFolder()
-{
-    if (!ownHistory) return;
-    TBoardEngine::historySubfolder.clear();
-    ownHistory.reset();
 }
 
 void OpenInShell(const std::string& target)

@@ -8,8 +8,8 @@
 //                     the entry points of the notice, splash and busy windows and the hints
 //   AppDispatch.cpp   OnEvent, HookFunc, onMenu
 //   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
-//   AppTabs.cpp       the tab arrays, the tab menu and the window title
-//   AppMenus.cpp      the menu bar and the tool hot keys
+//   AppTabs.cpp       the tab arrays, the tab menu, the window title and tab labels (TabLabels.h)
+//   AppMenus.cpp      the menu bar, its file-type icons and its import items
 //   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs, scripted types
 //   ScriptImport.cpp  script import and reload, installing the scripts a board carried
 //   BoardCallbacks.cpp the five functions a board reports through
@@ -18,7 +18,7 @@
 //   DeviceMenu.cpp    the device context menu and replacing a device's type
 //   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
 //   SingleInstance.cpp the single-instance lock and messages, the busy window
-//   Toolbar.cpp       the toolbar's items, height, hit test, drawing and selection
+//   Toolbar.cpp       the toolbar's height, hit test, drawing and selection (items: ToolbarItems.h)
 //   StartPanel.cpp    the start panel shown while no tab is open (TStartPanel, StartPanel.h)
 //   Hints.cpp         the tool hints at the bottom of the board area (THints, Hints.h)
 //   UpdateCheck.cpp   the update check, the update question and the hand-over to the updater (TUpdateCheck)
@@ -32,6 +32,7 @@
 #include "app/BusyWindow.h"
 #include "app/DebugConsole.h"
 #include "app/Hints.h"
+#include "app/HistoryClaim.h"
 #include "app/InfoWindows.h"
 #include "app/MenuTags.h"
 #include "app/Notice.h"
@@ -39,9 +40,9 @@
 #include "app/SpeedWindow.h"
 #include "app/Splash.h"
 #include "app/StartPanel.h"
+#include "app/ToolbarItems.h"
 #include "app/UpdateCheck.h"
 #include "circuit/BoardEngine.h"
-#include "circuit/HistoryFolder.h"
 #include "circuit/KeyTable.h"
 #include "platform/Events.h"
 #include "platform/Localization.h"
@@ -51,7 +52,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,11 +71,8 @@ class TApp;
 class TGadget;
 class TMenuItem;
 class TIconStrip;
-class TRasterGraphics;
-class TSystemDialogs;
 class TImageFont;
 class TImage;
-class TToolbarGadget;
 using TImagePtr = std::shared_ptr<TImage>;
 using TGadgetPtr = std::shared_ptr<TGadget>;
 using TMenuItemPtr = std::shared_ptr<TMenuItem>;
@@ -89,26 +86,6 @@ extern TApp* currentApp;
 // callbacks can tell a context pointer that is one (BoardCallbacks.cpp).
 void registerLiveApp(TApp* app);
 void unregisterLiveApp(const TApp* app);
-
-// What a toolbar item's drop-down arrow opens: the toolbar reports a click on
-// the arrow with this code instead of the item's index.
-enum TToolbarDropDown : int {
-    dropNone = 0,
-    dropRecentFiles = 100,
-    dropRecentDrafts = 101,
-    dropUndoSteps = 102,
-    dropRedoSteps = 103,
-    dropNewFile = 104,
-};
-
-// One item of the toolbar: its text key (a separator when empty), the menu
-// tag it posts (app/MenuTags.h), and the drop-down code of its arrow.
-struct TToolbarItem {
-    std::string text;
-    int tag = 0;
-    int dropDown = 0;
-    std::string tooltip;
-};
 
 class TApp : public TToolHost, public TScriptHost {
 public:
@@ -133,9 +110,6 @@ public:
     int generate();
     int run();
     int generateWindow();
-    // Writes the file types, desktop entry and icons for the current user
-    // when missing or different (platform/DesktopIntegration.h); 1 on success.
-    int registerFileTypes();
     // The busy window (busy) as a child of the main window.
     int generateLoadingWindow();
     int prepareGraphics();
@@ -144,12 +118,6 @@ public:
     // Loads the picture registry and selects the device picture style (AppFrame.cpp).
     int loadPictures();
     int readIniFile();
-    // Start-up: claims this copy's own undo-history folder and points the
-    // boards' snapshots into it; 1 on success (also when held already).
-    int claimHistoryFolder();
-    // Teardown: the boards' snapshots go back to the history folder itself
-    // and the claim ends (the folder goes when no snapshot is left in it).
-    void releaseHistoryFolder();
     void changeLanguage(const TLanguagePtr& language);
 
     TBoardEnginePtr generateNewBoard();
@@ -186,18 +154,6 @@ public:
     int FlushKeys();
     // The board area of the current layout (board drawing and hit tests).
     void boardArea(int& y0, int& w, int& h) const;
-    // Draws the current board into the board area (origin already at the area).
-    void drawCurrentBoard(int w, int h);
-    // The tab information text (the tab's tooltip; AppTabs.cpp).
-    std::string tabInfoText(int index);
-    // Show rule of a drawn frame: false when the frame would come more than
-    // ten per second above the target rate.
-    static bool frameShown(int64_t now, int64_t lastMS, int targetFPS);
-    // The smoothed frame rate after a drawn frame.
-    static double smoothFPS(int64_t now, int64_t lastMS, double fps);
-    // The wireless line under the frame rate: the server's port and client
-    // count, or the server a client is connected to; "" without a network.
-    static std::string networkStatusText();
 
     // The GUI side of a frame (App.cpp): the main window's client size, the
     // canvas's pointer and tooltip.
@@ -214,22 +170,11 @@ public:
     int getBoardIdx(const TBoardEngine* board) const;
     int showPopupMenuOfTab(int index);
     int updateWindowTitle();
-    // The title updateWindowTitle sets.
-    std::string windowTitle() const;
-    // The tab's name in the title and the first line of its tooltip: the file
-    // name without folder ("" file name: the unnamed text).
-    std::string tabLabel(int index) const;
-    // The label drawn on a tab: the file name without folder and extension
-    // (or the unnamed text), shortened by whole characters with ".." until
-    // it fits maxWidth as measured by width, and "*" for a changed board.
-    std::string tabStripLabel(int index, int maxWidth, const std::function<int(const std::string&)>& width) const;
     int tabCount() const { return int(tabBoards.size()); }
 
-    // ---- menu bar and hot keys (AppMenus.cpp) ------------------------------------
+    // ---- menu bar (AppMenus.cpp) --------------------------------------------------
 
     int generateMenu(const TLanguageList& languages);
-    // Registers the nine tool hot keys (Escape, F1-F8), each once.
-    void registerHotKeys();
     // Gives the Board menu's import items their counts (importICCount,
     // importLuaCount) in the current language; each is enabled only with a
     // count of at least 1.
@@ -238,19 +183,10 @@ public:
     // 1 script), loaded from resourceDir on first use; nothing when they
     // cannot be read.
     void setFileTypeIcon(const TMenuItemPtr& item, int frame);
-    // Sets the main window's icon from the embedded program icon.
-    void setWindowIcon();
 
     // ---- toolbar (Toolbar.cpp) ----------------------------------------------------
 
     int generateToolbar();
-    static constexpr int toolbarItemCount = 28;
-    // The menu tag of a toolbar item (tagNone for separators and unknown indices).
-    static int toolbarItemTag(int item);
-    // The toolbar item that posts the tag; -1 when no item does.
-    static int toolbarItemOf(int tag);
-    // The toolbar gadget (null when the toolbar could not be made).
-    TToolbarGadget* toolbarGadget() const;
     // The toolbar's height above the board area: the height of its background
     // picture while it is shown, 0 without a toolbar gadget.
     int getToolbarHeight();
@@ -267,9 +203,6 @@ public:
     int DeselectGadgetItem(int item);
     // Enables or disables a toolbar item.
     void enableToolbarItem(int item, bool on);
-    // The cursor's position on the screen and the main window's placement
-    // (the window drag of the toolbar); false without them.
-    bool cursorScreenPos(int& x, int& y) const;
 
     // ---- start panel (StartPanel.cpp; the panel itself: startPanel) --------------------
 
@@ -297,25 +230,11 @@ public:
     int menNew();
     int menNewLua();
     int menOpen(const std::string& path);
-    // Reads a board file into a new tab (menOpen's work for one file); with
-    // remember the path becomes the tab's file name and a recent file. 1 when
-    // a tab was added; 0 after the error notice.
-    int openBoardFile(const std::string& path, int remember);
     int _openLuaOrICFile(const std::string& path);
     int menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICDescription>& desc);
     int menSave(const std::string& path) override;
     int menSaveAs(const std::string& path);
     int menClose(int updateToolbar);
-    // The save question of menClose for the current board: 0 when it may be
-    // closed (unchanged, saved, or changes discarded), -1 when the user
-    // cancelled or the save did not happen.
-    int askToSaveCurrent();
-    // Closes the current tab without asking (menClose after the question).
-    int closeCurrentTab(int updateToolbar);
-    // The save question for every tab with unsaved changes (last tab first):
-    // 0 when all of them were saved or their changes discarded, -1 when the
-    // user cancelled or a save did not happen (the remaining tabs are not asked).
-    int askToSaveEveryTab();
     int cmdClose();
     int addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList,
                   const std::vector<std::shared_ptr<TLuaDraft>>& luaList, int ask, int importICs, int importScripts,
@@ -327,10 +246,6 @@ public:
     int showPopupMenuOfLastFiles(int x, int y);
     int showPopupMenuOfLastDrafts(int x, int y);
     std::string getLastSavepath();
-    // The folder file requesters start in (the "last path" setting, "" at
-    // first), and storing the folder of a chosen file there ("" keeps it).
-    std::string lastFolder();
-    void rememberFolder(const std::string& chosen);
     int setLastSavepath(const std::string& path);
 
     // ---- single instance and busy window (defined in SingleInstance.cpp) -------
@@ -376,9 +291,6 @@ public:
     int defineIC();
     int showPopupMenuOfUndos(int x, int y);
     int showPopupMenuOfDos(int x, int y);
-    // The undo (redo) step menu of the current board, newest step first; null without a board.
-    TMenuItemPtr menuOfUndos();
-    TMenuItemPtr menuOfDos();
     // Shows a pop-up menu at (x, y) of the window; the choice arrives as a menu
     // action. Nothing without a menu or a window. Returns the chosen item.
     TMenuItemPtr _popupWindowMenu(const TMenuItemPtr& popup, const TGadgetPtr& window, int x, int y);
@@ -441,8 +353,6 @@ public:
     // has no identifier or the identifier is taken (a script never replaces
     // a built-in type, an IC or another script).
     std::shared_ptr<TDraft> _addLuaObj(const std::shared_ptr<TLuaDraft>& object, int installed);
-    // The category (TKatIndex) of a script's kind word (exact match), else Unsorted ICs.
-    static int luaKatIndex(const std::string& kind);
     // Rebuilds the File menu's submenu of imported scripts: one item per
     // registered scripted type, sorted by chooser name, that opens its file
     // (disabled when there is none).
@@ -463,27 +373,8 @@ public:
     // are those inside user ICs (rewireUserICs). Nothing unless tab is the
     // current tab and a script board.
     int luaReloadScript(const TBoardEnginePtr& tab) override;
-    // Every user IC (registered, placed on an open board or about to be
-    // placed) whose netlist holds a device of the type gets its netlist made
-    // again from the board it carries, with that board's devices of the type
-    // wired again from its geometry; placed devices of such an IC build their
-    // inner circuit anew (their boards are marked changed). An IC that
-    // carries no board keeps its inner devices' pins by number (logged).
-    void rewireUserICs(const TDraftPtr& type);
     // 1 when a device on any open tab's board has this very type.
     int draftInUse(const TDraftPtr& type);
-    // Installs the scripts a board file carried: each written to
-    // scripts/<identifier>[k].lua and registered as installed; the success
-    // texts are appended to report. Returns how many were installed.
-    int importCarriedScripts(const std::vector<std::shared_ptr<TLuaDraft>>& scripts, std::string& report);
-    // The names of carried scripts for the import question: "name [identifier]"
-    // (the identifier alone when the name is empty or the same), the first
-    // ten joined by ", ", then ", ..." when there are more.
-    static std::string carriedScriptNames(const std::vector<std::shared_ptr<TLuaDraft>>& scripts);
-    // The eleven categories in table order (katEmitter ... katExIC).
-    std::array<TGadgetPtr, 11> katTable() const;
-    // Number of icons in the category icon strip (kats.png); 0 when unreadable.
-    int katIconCount();
 
     // ---- board callbacks (BoardCallbacks.cpp) -----------------------------------
     // A board reports through these with the application as context. Each does
@@ -618,8 +509,8 @@ public:
     THints hints{settings};
     std::shared_ptr<TStream> instanceStream;
     // This copy's own undo-history folder, held from start-up to Destroy
-    // (null when it could not be claimed; the snapshots then go to history/).
-    std::unique_ptr<THistoryFolder> ownHistory;
+    // (none when it could not be claimed; the snapshots then go to history/).
+    THistoryClaim ownHistory;
     int exportCurrentView = 0, exportToCB = 0;
     int curMode = toolDefault;   // the selected tool (TAppTool)
     // Parts of the application: the speed window (its gadgets made on first

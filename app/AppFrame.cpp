@@ -2,13 +2,14 @@
 // (board update, tab strip, toolbar) and, when asked, draws the canvas and
 // shows it. Navigation (pan, zoom, focus on the devices) lives here too.
 #include "app/App.h"
+#include "app/FrameRate.h"
+#include "app/TabLabels.h"
 #include "app/ViewExport.h"
 
 #include "circuit/ComPort.h"
 #include "circuit/Device.h"
 #include "circuit/LuaDraft.h"
 #include "circuit/WireComplex.h"
-#include "circuit/WirelessChannels.h"
 #include "gui/FastText.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
@@ -69,34 +70,6 @@ int registryPictureHeight(TImagePtr& image)
     return image ? image->height : 0;
 }
 
-bool TApp::frameShown(int64_t now, int64_t last, int targetFPS)
-{
-    const double dt = double(now - last);
-    if (dt <= 0) return false;   // an infinite rate is never shown
-    return 1000.0 / dt <= double(targetFPS) + 10.0;
-}
-
-double TApp::smoothFPS(int64_t now, int64_t last, double fps)
-{
-    const double dt = double(now - last);
-    double result = (dt > 0 ? 25.0 / dt : INFINITY) + 0.975 * fps;
-    if (!(result >= 0 && result <= 7000)) result = 60;
-    return result;
-}
-
-std::string TApp::networkStatusText()
-{
-    const TWirelessNetwork& net = WirelessNetwork();
-    if (!net.networkExists()) return "";
-    std::string text;
-    if (net.WirelessIsServer) {
-        text = ReplacePlaceholder(LocalizeString("{{net_showserver}}"), "dat1", std::to_string(net.WirelessPort));
-        return ReplacePlaceholder(text, "dat2", std::to_string(net.WirelessClients.size()));
-    }
-    text = ReplacePlaceholder(LocalizeString("{{net_showclient}}"), "dat1", net.WirelessHost);
-    return ReplacePlaceholder(text, "dat2", std::to_string(net.WirelessPort));
-}
-
 void TApp::boardArea(int& y0, int& w, int& h) const
 {
     int hc = 0;
@@ -107,17 +80,19 @@ void TApp::boardArea(int& y0, int& w, int& h) const
     y0 = (tabberAtTop && !tabBoards.empty()) ? t + s : t;
 }
 
+namespace {
+
 // The one place the current board is drawn (origin already at the board area).
 // The screen border is off while the view is being exported.
-void TApp::drawCurrentBoard(int w, int h)
+void drawCurrentBoard(TApp& app, int w, int h)
 {
-    const int border = board->bBorderOn;
-    if (exportCurrentView) board->bBorderOn = 0;
-    board->Draw(std::floor(xMove), std::floor(yMove), xScale, yScale, float(w), float(h), exportCurrentView ? 0 : 1);
-    board->bBorderOn = border;
+    TBoardEngine& board = *app.board;
+    const int border = board.bBorderOn;
+    if (app.exportCurrentView) board.bBorderOn = 0;
+    board.Draw(std::floor(app.xMove), std::floor(app.yMove), app.xScale, app.yScale, float(w), float(h),
+               app.exportCurrentView ? 0 : 1);
+    board.bBorderOn = border;
 }
-
-namespace {
 
 // What one frame works with: the client size (W x Hc) and its layout
 // (toolbar T high, tab strip S high at Ys, board area H high at Y0), the
@@ -238,7 +213,8 @@ void tabStripTipAndMenu(TApp& app, const TFrame& f)
         t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
         app.canTip = t;
     } else {
-        app.canTip = app.tabInfoText(f.underTab);
+        const size_t tab = size_t(f.underTab);
+        app.canTip = tabInfoText(app.tabFileNames[tab], app.tabBoards[tab].get());
     }
     if (menuAllowed) app.showPopupMenuOfTab(f.underTab);
 }
@@ -326,7 +302,7 @@ void drawBoardOrStartPanel(TApp& app, TGraphics& g, const TFrame& f, int tabs)
     if (tabs > 0 && app.board && app.icTool && app.icTool->inAction()) app.icTool->markBoundNets(*app.board);
     if (tabs > 0 && app.board) {
         g.SetOrigin(0, float(f.Y0));
-        app.drawCurrentBoard(f.W, f.H);
+        drawCurrentBoard(app, f.W, f.H);
         g.SetOrigin(0, 0);
     } else if (tabs == 0) {
         app.drawStarttool(0, f.Y0, f.W, f.H);
@@ -347,7 +323,9 @@ void drawTabStrip(TApp& app, TGraphics& g, const TFrame& f)
         g.SetColor(s.uiColR, s.uiColG, s.uiColB);
         const TImageRectPtr& pic = i == app.currentTab ? PicsTabOn : (i == f.hoverTab ? PicsTabHover : PicsTab);
         if (pic) pic->Draw(float(left), float(f.Ys), float(f.tw), float(f.S));
-        const std::string label = app.tabStripLabel(i, f.txw, [&g](const std::string& t) { return g.TextWidth(t); });
+        const TBoardEnginePtr& tab = app.tabBoards[size_t(i)];
+        const std::string label = tabStripLabel(app.tabFileNames[size_t(i)], tab && tab->isChanged(), f.txw,
+                                                [&g](const std::string& t) { return g.TextWidth(t); });
         const int textW = g.TextWidth(label), textH = g.TextHeight(label);
         const float lx = float(left + int(0.5 * f.txw - 0.5 * textW + f.fileW));
         const float ly = float(f.Ys + int(0.5 * f.S - 0.5 * textH + 2.0));
@@ -435,7 +413,7 @@ void drawFrameRate(TApp& app, TGraphics& g, const TFrame& f)
                           : 0;
     const std::string text = std::to_string(int(app.FPS)) + " FPS (" + std::to_string(int(1000.0 / app.FPS)) + "ms)";
     g.DrawText(text, float(f.W - inset - g.TextInkWidth(text)), float(f.Y0 + inset));
-    const std::string status = TApp::networkStatusText();
+    const std::string status = networkStatusText();
     if (!status.empty())
         g.DrawText(status, float(f.W - inset - g.TextInkWidth(status)), float(f.Y0 + f.H - inset - g.TextHeight(status)));
     g.ResetState();
@@ -462,9 +440,9 @@ void drawFrame(TApp& app, TGraphics& g, const TFrame& f, int flip)
     if (app.tabCount() > 0 && app.board) app.hints.Show(app.getHintText(), 0, f.Y0, f.W, f.H, now);
     const TSettings& s = app.settings;
     const int target = s.iniKeyTargetFPS ? std::atoi(s.iniKeyTargetFPS->value.c_str()) : s.targetFPS;
-    if (flip && TApp::frameShown(now, app.lastMS, target)) app.canvasBuffer.Flip(app.canvas);
+    if (flip && frameShown(now, app.lastMS, target)) app.canvasBuffer.Flip(app.canvas);
     const int64_t again = MilliSecs();
-    app.FPS = TApp::smoothFPS(again, app.lastMS, app.FPS);
+    app.FPS = smoothFPS(again, app.lastMS, app.FPS);
     app.lastMS = again;
     --app.insideDraw;
 }

@@ -1,16 +1,9 @@
-// The menu bar of the main window and the tool hot keys.
+// The menu bar of the main window, its file-type icons and its import items.
 #include "app/App.h"
 #include "app/MenuKeys.h"
 
 #include "platform/DebugLog.h"
-#include "platform/Pixmap.h"
 #include "platform/qt/Gui.h"
-
-// The tool items' global hot keys (bound once, as hot keys only).
-void TApp::registerHotKeys()
-{
-    for (const auto& t : appToolList) SetHotKeyEvent(t.hotKey, 0, TEvent::Create(EVENT_MENUACTION, nullptr, t.tag));
-}
 
 void TApp::setFileTypeIcon(const TMenuItemPtr& item, int frame)
 {
@@ -23,17 +16,6 @@ void TApp::setFileTypeIcon(const TMenuItemPtr& item, int frame)
         }
     }
     item->SetIcon(fileTypeIcons, frame);
-}
-
-void TApp::setWindowIcon()
-{
-    if (!Window) return;
-    auto icon = LoadPixmapPNG(resourceDir + "/icons/quorvex-64.png");
-    if (!icon || icon->format != PF_RGBA8888) {
-        DebugLog("Could not set window icon!");
-        return;
-    }
-    Window->SetIcon(icon->pixels.data(), icon->width, icon->height);
 }
 
 int TApp::updateImportMenuTexts()

@@ -6,6 +6,7 @@
 // Most commands flip one setting, mirror it in a menu check mark (and a
 // toolbar item), write it to the settings in memory and log one line.
 #include "app/App.h"
+#include "app/StepMenus.h"
 
 #include "circuit/Draft.h"
 #include "circuit/ScriptedTypes.h"
@@ -237,7 +238,7 @@ int flipSwitch(TApp& app, TMenuTag tag, int flip = 1)
     mark(app.*sw->item, on);
     TSettings::StoreFlag(key, on, sw->capitalised);
     if (sw->follower) enableItem(app.*sw->follower, on);
-    if (int item = TApp::toolbarItemOf(tag); item >= 0) {
+    if (int item = toolbarItemOf(tag); item >= 0) {
         if (on) app.SelectGadgetItem(item);
         else app.DeselectGadgetItem(item);
     }
@@ -405,15 +406,15 @@ TMenuItemPtr stepMenu(const std::vector<std::string>& captions, int tag, int fir
 }
 } // namespace
 
-TMenuItemPtr TApp::menuOfUndos()
+TMenuItemPtr menuOfUndos(const TBoardEngine* board)
 {
-    if (!board || tabBoards.empty()) return nullptr;
+    if (!board) return nullptr;
     return stepMenu(board->arrDoneChangesCap, tagUndoSteps, 1, 1);
 }
 
-TMenuItemPtr TApp::menuOfDos()
+TMenuItemPtr menuOfDos(const TBoardEngine* board)
 {
-    if (!board || tabBoards.empty()) return nullptr;
+    if (!board) return nullptr;
     const int n = int(board->arrDoneChangesCap.size());
     const int m = int(board->arrUndoneChangesCap.size());
     return stepMenu(board->arrUndoneChangesCap, tagRedoSteps, n + m, -1);
@@ -421,7 +422,7 @@ TMenuItemPtr TApp::menuOfDos()
 
 int TApp::showPopupMenuOfUndos(int x, int y)
 {
-    TMenuItemPtr popup = menuOfUndos();
+    TMenuItemPtr popup = menuOfUndos(hostBoard().get());
     if (!popup) return 0;
     _popupWindowMenu(popup, Window, x, y);
     FlushKeys();
@@ -430,7 +431,7 @@ int TApp::showPopupMenuOfUndos(int x, int y)
 
 int TApp::showPopupMenuOfDos(int x, int y)
 {
-    TMenuItemPtr popup = menuOfDos();
+    TMenuItemPtr popup = menuOfDos(hostBoard().get());
     if (!popup) return 0;
     _popupWindowMenu(popup, Window, x, y);
     FlushKeys();

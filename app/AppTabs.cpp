@@ -1,6 +1,7 @@
 // The tabs: six parallel arrays (board, file path and view of each tab), the
 // context menu of the tab strip, and the main window's title.
 #include "app/App.h"
+#include "app/TabLabels.h"
 #include "app/MenuItems.h"
 
 #include "circuit/WirelessChannels.h"
@@ -63,11 +64,9 @@ int TApp::getBoardIdx(const TBoardEngine* b) const
     return -1;
 }
 
-std::string TApp::tabLabel(int index) const
+std::string tabLabel(const std::string& fileName)
 {
-    if (index < 0 || index >= tabCount()) return "";
-    const std::string& path = tabFileNames[size_t(index)];
-    return path.empty() ? "{{wnd_unsaved}}" : StripDir(path);
+    return fileName.empty() ? "{{wnd_unsaved}}" : StripDir(fileName);
 }
 
 namespace {
@@ -81,32 +80,28 @@ size_t withoutLastCharacter(const std::string& text)
 }
 } // namespace
 
-std::string TApp::tabStripLabel(int index, int maxWidth, const std::function<int(const std::string&)>& width) const
+std::string tabStripLabel(const std::string& fileName, bool changed, int maxWidth,
+                          const std::function<int(const std::string&)>& width)
 {
-    if (index < 0 || index >= tabCount()) return "";
-    const std::string& path = tabFileNames[size_t(index)];
-    std::string label = path.empty() ? LocalizeString("{{wnd_unsaved}}") : StripExt(StripDir(path));
+    std::string label = fileName.empty() ? LocalizeString("{{wnd_unsaved}}") : StripExt(StripDir(fileName));
     bool shortened = false;
     while (!label.empty() && width(label + "..**") > maxWidth) {
         label.resize(withoutLastCharacter(label));
         shortened = true;
     }
     if (shortened) label += "..";
-    const TBoardEnginePtr& b = tabBoards[size_t(index)];
-    if (b && b->isChanged()) label += "*";
+    if (changed) label += "*";
     return label;
 }
 
-std::string TApp::tabInfoText(int index)
+std::string tabInfoText(const std::string& fileName, TBoardEngine* b)
 {
-    if (index < 0 || index >= tabCount()) return "";
-    const TBoardEnginePtr& b = tabBoards[size_t(index)];
     // Each line is resolved first: the placeholders are in the key's text.
     auto with = [](const char* key, const char* name, const std::string& value) {
         return ReplacePlaceholder(LocalizeString(key), name, value);
     };
     std::vector<std::string> lines;
-    lines.push_back(LocalizeString(tabLabel(index)));
+    lines.push_back(LocalizeString(tabLabel(fileName)));
     if (b && b->isChanged()) lines.push_back(LocalizeString("{{tab_unsaved}}"));
     if (b && b->_filetype == 0) {
         lines.push_back(with("{{tab_devices}}", "devices", std::to_string(b->countDevices())));
@@ -144,18 +139,18 @@ std::string TApp::tabInfoText(int index)
     return text;
 }
 
-std::string TApp::windowTitle() const
+std::string windowTitle(const TApp& app)
 {
     std::string title;
-    if (tabBoards.empty() || currentTab < 0 || currentTab >= tabCount()) {
+    if (app.tabBoards.empty() || app.currentTab < 0 || app.currentTab >= app.tabCount()) {
         title = "{{wnd_startpanel}}";
     } else {
-        title = tabLabel(currentTab);
-        const TBoardEnginePtr& b = tabBoards[size_t(currentTab)];
+        title = tabLabel(app.tabFileNames[size_t(app.currentTab)]);
+        const TBoardEnginePtr& b = app.tabBoards[size_t(app.currentTab)];
         if (b && b->isChanged()) title += "*";
     }
     title += " - ";
-    title += version;
+    title += TApp::version;
     const TWirelessNetwork& net = WirelessNetwork();
     if (net.networkExists()) title += net.WirelessIsServer ? " - {{wnd_server}}" : " - {{wnd_client}}";
     return title;
@@ -163,7 +158,7 @@ std::string TApp::windowTitle() const
 
 int TApp::updateWindowTitle()
 {
-    if (Window) Window->SetText(windowTitle());
+    if (Window) Window->SetText(windowTitle(*this));
     return 0;
 }
 

@@ -289,20 +289,20 @@ std::vector<TCatalogueEntry> BuiltInCatalogue()
 
 // ---- the application side ------------------------------------------------------------
 
-std::array<TGadgetPtr, 11> TApp::katTable() const
+std::array<TGadgetPtr, katCount> katTable(const TApp& app)
 {
-    return {katEmitter, katFeedback, katSoundFeedback, katLogic, katAdder, katRam,
-            katDecoder, katCounter, katIO,       katUDIC,  katExIC};
+    return {app.katEmitter, app.katFeedback, app.katSoundFeedback, app.katLogic, app.katAdder, app.katRam,
+            app.katDecoder, app.katCounter,  app.katIO,            app.katUDIC,  app.katExIC};
 }
 
-int TApp::katIconCount()
+int katIconCount(TApp& app)
 {
-    if (katIcons < 0) {
-        auto strip = TIconStrip::Load(resourceDir + "/kats.png");
-        katIcons = strip ? strip->Count() : 0;
-        if (!strip) DebugLog("Cannot read the category icons '" + resourceDir + "/kats.png'");
+    if (app.katIcons < 0) {
+        auto strip = TIconStrip::Load(app.resourceDir + "/kats.png");
+        app.katIcons = strip ? strip->Count() : 0;
+        if (!strip) DebugLog("Cannot read the category icons '" + app.resourceDir + "/kats.png'");
     }
-    return katIcons;
+    return app.katIcons;
 }
 
 namespace {
@@ -334,7 +334,7 @@ int TApp::generateDraftElements()
     for (int i = 0; i < katCount; ++i)
         *fields[i] = draftTool ? draftTool->addKind(kKatInfo[i].name, kKatInfo[i].tip, kKatInfo[i].icon) : nullptr;
 
-    const auto kats = katTable();
+    const auto kats = katTable(*this);
     for (const auto& entry : BuiltInCatalogue()) registerEntry(draftTool.get(), kats[size_t(entry.category)], entry);
 
     // Scripts before ICs: an IC built from a scripted device then finds its type.
@@ -398,10 +398,10 @@ std::shared_ptr<TDraft> TApp::_addUDIC(const std::shared_ptr<TICDescription>& de
         DebugLog("Draft '" + desc->id + "' already loaded");
         return nullptr;
     }
-    const auto kats = katTable();
+    const auto kats = katTable(*this);
     TGadgetPtr category = (desc->kat >= 0 && desc->kat < katCount) ? kats[size_t(desc->kat)] : katUDIC;
     if (carried == 1) category = katExIC;
-    const int icon = (desc->icon >= 0 && desc->icon < katIconCount()) ? desc->icon : -2;
+    const int icon = (desc->icon >= 0 && desc->icon < katIconCount(*this)) ? desc->icon : -2;
 
     auto draft = TLoadedDraft::Create(desc);
     if (!draft) {
@@ -424,7 +424,7 @@ std::shared_ptr<TDraft> TApp::_addUDIC(const std::shared_ptr<TICDescription>& de
     return draft;
 }
 
-int TApp::luaKatIndex(const std::string& kind)
+int luaKatIndex(const std::string& kind)
 {
     static const std::pair<const char*, int> words[] = {
         {"emitter", katIdxEmitter}, {"feedback", katIdxFeedback}, {"logic", katIdxLogic},
@@ -451,7 +451,7 @@ std::shared_ptr<TDraft> TApp::_addLuaObj(const std::shared_ptr<TLuaDraft>& objec
                                                                    "' refused)"));
         return nullptr;
     }
-    const auto kats = katTable();
+    const auto kats = katTable(*this);
     const TGadgetPtr category = kats[size_t(luaKatIndex(object->_kind))];
     if (draftTool && category) {
         draftTool->addDraft(object->_name, object->_desc, object->_icon, category, object, 1 - installed, {}, {}, 0,

@@ -6,6 +6,8 @@
 
 #include "circuit/Draft.h"
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,11 @@
 constexpr const char* icsFolder = "ics";
 constexpr const char* scriptsFolder = "scripts";
 
-// Index of a category in TApp::katTable().
+class TApp;
+class TGadget;
+using TGadgetPtr = std::shared_ptr<TGadget>;
+
+// Index of a category in katTable.
 enum TKatIndex {
     katIdxEmitter = 0,
     katIdxFeedback,
@@ -29,6 +35,9 @@ enum TKatIndex {
     katCount
 };
 
+// The category (TKatIndex) of a script's kind word (exact match), else Unsorted ICs.
+int luaKatIndex(const std::string& kind);
+
 // One category: name key, tip key, icon in kats.png.
 struct TKatInfo {
     const char* name;
@@ -37,6 +46,12 @@ struct TKatInfo {
 };
 // The eleven categories in creation order (indexed by TKatIndex).
 extern const TKatInfo kKatInfo[katCount];
+
+// The application's eleven category gadgets in table order (katEmitter ... katExIC).
+std::array<TGadgetPtr, katCount> katTable(const TApp& app);
+// Number of icons in the category icon strip (kats.png, counted once into
+// the application's katIcons); 0 when unreadable.
+int katIconCount(TApp& app);
 
 struct TCatalogueEntry {
     std::string name;        // localisation key of the row

@@ -2,8 +2,10 @@
 // save as, close a tab, shut down, import of the ICs a board carries, and the
 // recent-files list with its menus.
 #include "app/App.h"
+#include "app/FileCommands.h"
 
 #include "app/RecentFiles.h"
+#include "app/ScriptImport.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
@@ -78,6 +80,31 @@ void addRecentItem(TApp& app, const TMenuItemPtr& parent, const std::string& pat
     app.setFileTypeIcon(item, 0);
 }
 
+// The save question of menClose for the current board: 0 when it may be
+// closed (unchanged, saved, or changes discarded), -1 when the user
+// cancelled or the save did not happen.
+int askToSaveCurrent(TApp& app)
+{
+    if (!app.board || !app.board->isChanged()) return 0;
+    const std::string path = app.getLastSavepath();
+    app.board->muteDevices();
+    int answer = Proceed("{{dm_close}}");
+    if (answer == 1) {
+        app.menSave("");
+        // A cancelled save-as or a failed write keeps the tab with its changes.
+        if (app.board && app.board->isChanged()) {
+            DebugLog("Cancel closing of '" + path + "' (not saved)");
+            return -1;
+        }
+    } else if (answer == 0) {
+        DebugLog("Close '" + path + "' without saving");
+    } else {
+        DebugLog("Cancel closing of '" + path + "'");
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 // ---- new ----------------------------------------------------------------------
@@ -109,10 +136,10 @@ int TApp::menOpen(const std::string& requested)
     if (board) board->muteDevices();
     std::string path = requested;
     if (path.empty()) {
-        std::string start = lastFolder();
+        std::string start = settings.lastFolder();
         if (start.empty()) start = CurrentDir() + "/samples(de)/";
         path = RequestFile("{{wmf_openFile}}", kOpenFilter, false, start);
-        rememberFolder(path);
+        settings.rememberFolder(path);
     }
 
     if (!path.empty()) {
@@ -137,7 +164,7 @@ int TApp::menOpen(const std::string& requested)
                 return 0;
             }
         }
-        openBoardFile(path, 1);
+        openBoardFile(*this, path, 1);
     } else if (type == FILETYPE_DIR) {
         for (const auto& name : ListDir(path))
             if (FileType(path + "/" + name) == FILETYPE_FILE) menOpen(path + "/" + name);
@@ -149,14 +176,14 @@ int TApp::menOpen(const std::string& requested)
     return 0;
 }
 
-int TApp::openBoardFile(const std::string& path, int remember)
+int openBoardFile(TApp& app, const std::string& path, int remember)
 {
     const bool script = EndsWith(path, ".lua");
-    setLoadingWindow(1);
-    TBoardEnginePtr opened = script ? generateNewTextBoard() : generateNewBoard();
+    app.setLoadingWindow(1);
+    TBoardEnginePtr opened = script ? app.generateNewTextBoard() : app.generateNewBoard();
     DebugLog(std::string(script ? "Try to open txt file '" : "Try to open file '") + path + "'");
     int ok = opened ? opened->readFromFile(path) : 0;
-    setLoadingWindow(0);
+    app.setLoadingWindow(0);
     if (!ok) {
         if (opened) opened->Destroy();
         DebugLog("Wanted to open '" + path + "' but failed");
@@ -164,12 +191,12 @@ int TApp::openBoardFile(const std::string& path, int remember)
         return 0;
     }
     // Only files that could be read get into the recent list.
-    if (remember) addLastOpenedFile(path);
-    addNewBoard(opened, 1);
-    jumpToDevices();
-    setLastSavepath(remember ? path : "");
-    updateWindowTitle();
-    redrawCanvas(1, 1);
+    if (remember) app.addLastOpenedFile(path);
+    app.addNewBoard(opened, 1);
+    app.jumpToDevices();
+    app.setLastSavepath(remember ? path : "");
+    app.updateWindowTitle();
+    app.redrawCanvas(1, 1);
     return 1;
 }
 
@@ -264,10 +291,10 @@ int TApp::menSaveAs(const std::string& requested)
     if (path.empty()) {
         const char* filter = board->_filetype == 1 ? kSaveScriptFilter : kSaveBoardFilter;
         std::string start = getLastSavepath();
-        if (start.empty()) start = lastFolder();
+        if (start.empty()) start = settings.lastFolder();
         path = RequestFile("{{wmf_saveAs}}", filter, true, start);
         if (path.empty()) return 0;
-        rememberFolder(path);
+        settings.rememberFolder(path);
     }
     std::string saved;
     if (!saveCurrentBoard(*this, path, &saved)) return 0;
@@ -283,59 +310,37 @@ int TApp::menClose(int updateToolbar)
         DebugLog("No board to close");
         return 0;
     }
-    if (askToSaveCurrent() == -1) return -1;
-    return closeCurrentTab(updateToolbar);
+    if (askToSaveCurrent(*this) == -1) return -1;
+    return closeCurrentTab(*this, updateToolbar);
 }
 
-int TApp::askToSaveCurrent()
+int closeCurrentTab(TApp& app, int updateToolbar)
 {
-    if (!board || !board->isChanged()) return 0;
-    const std::string path = getLastSavepath();
-    board->muteDevices();
-    int answer = Proceed("{{dm_close}}");
-    if (answer == 1) {
-        menSave("");
-        // A cancelled save-as or a failed write keeps the tab with its changes.
-        if (board && board->isChanged()) {
-            DebugLog("Cancel closing of '" + path + "' (not saved)");
-            return -1;
-        }
-    } else if (answer == 0) {
-        DebugLog("Close '" + path + "' without saving");
-    } else {
-        DebugLog("Cancel closing of '" + path + "'");
-        return -1;
-    }
-    return 0;
-}
-
-int TApp::closeCurrentTab(int updateToolbar)
-{
-    if (!board) return 0;
-    _saveBoardInfo();
-    board->muteDevices();
-    board->Shutdown();
-    _removeTab(currentTab);
-    int n = tabCount();
+    if (!app.board) return 0;
+    app._saveBoardInfo();
+    app.board->muteDevices();
+    app.board->Shutdown();
+    app._removeTab(app.currentTab);
+    int n = app.tabCount();
     if (n == 0) {
-        board = nullptr;
-        if (updateToolbar) updateToolbarSelection();
-        updateWindowTitle();
+        app.board = nullptr;
+        if (updateToolbar) app.updateToolbarSelection();
+        app.updateWindowTitle();
     } else {
-        setNewBoard(std::min(currentTab, n - 1), 0, 0);
+        app.setNewBoard(std::min(app.currentTab, n - 1), 0, 0);
     }
     return 0;
 }
 
-int TApp::askToSaveEveryTab()
+int askToSaveEveryTab(TApp& app)
 {
     // From the last tab to the first: a cancel anywhere stops the questions
     // with every tab still open.
-    for (int i = tabCount() - 1; i >= 0; --i) {
-        if (!tabBoards[size_t(i)] || !tabBoards[size_t(i)]->isChanged()) continue;
-        setNewBoard(i, 0, 1);
-        redrawCanvas(1, 1);
-        if (askToSaveCurrent() == -1) return -1;
+    for (int i = app.tabCount() - 1; i >= 0; --i) {
+        if (!app.tabBoards[size_t(i)] || !app.tabBoards[size_t(i)]->isChanged()) continue;
+        app.setNewBoard(i, 0, 1);
+        app.redrawCanvas(1, 1);
+        if (askToSaveCurrent(app) == -1) return -1;
     }
     return 0;
 }
@@ -343,11 +348,11 @@ int TApp::askToSaveEveryTab()
 int TApp::cmdClose()
 {
     DebugLog("Close app");
-    if (askToSaveEveryTab() == -1) return 0;
+    if (askToSaveEveryTab(*this) == -1) return 0;
     // Then the tabs close, without asking again.
     for (int i = tabCount() - 1; i >= 0; --i) {
         setNewBoard(i, 0, 1);
-        closeCurrentTab(0);
+        closeCurrentTab(*this, 0);
     }
     if (Window) Window->Hide();
     settings._saveWindowData();
@@ -418,7 +423,7 @@ int TApp::addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList
             report += ReplacePlaceholder(LocalizeString("{{imp_ic}}"), "dat", name);
         }
     }
-    if (luaCount > 0 && importScripts) importCarriedScripts(scripts, report);
+    if (luaCount > 0 && importScripts) importCarriedScripts(*this, scripts, report);
     setLoadingWindow(0);
     if (!report.empty()) ::Notify(report, false);
     return 0;
@@ -478,18 +483,6 @@ int TApp::showPopupMenuOfLastDrafts(int x, int y)
     PopupWindowMenu(Window, root, x, y);
     FlushKeys();
     return 0;
-}
-
-// ---- the folder file requesters start in ------------------------------------------------
-
-std::string TApp::lastFolder()
-{
-    return settings.iniKeyLastPath ? settings.iniKeyLastPath->getValue() : "";
-}
-
-void TApp::rememberFolder(const std::string& chosen)
-{
-    if (!chosen.empty() && settings.iniKeyLastPath) settings.iniKeyLastPath->SetValue(ExtractDir(chosen) + "/");
 }
 
 // ---- the path of the current tab -------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "app/Recovery.h"
 
 #include "app/App.h"
+#include "app/FileCommands.h"
 
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -90,7 +91,7 @@ int TApp::lookForLoosenFiles()
             DebugLog("Restore file: " + path);
             const int tabsBefore = tabCount();
             // Snapshot paths stay out of the recent files.
-            openBoardFile(path, 0);
+            openBoardFile(*this, path, 0);
             if (tabCount() != tabsBefore + 1 || !board) {
                 unreadable.emplace_back(folder, name);
                 continue;

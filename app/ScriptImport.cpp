@@ -4,6 +4,7 @@
 // scripts a board file carried.
 #include "app/App.h"
 #include "app/Catalogue.h"
+#include "app/ScriptImport.h"
 #include "platform/FileNames.h"
 
 #include "circuit/Device.h"
@@ -31,7 +32,7 @@ bool pinsDiffer(const TDraft& a, const TDraft& b)
 
 } // namespace
 
-void TApp::rewireUserICs(const TDraftPtr& type)
+void rewireUserICs(const TDraftPtr& type, const std::vector<TBoardEnginePtr>& boards)
 {
     std::set<const TICDescription*> done;
     std::vector<TICDescription*> rebuilt;
@@ -40,7 +41,7 @@ void TApp::rewireUserICs(const TDraftPtr& type)
             rebuilt.push_back(ic->dsc.get());
     };
     for (const auto& entry : draftRegistry) visit(entry.second);
-    for (const auto& b : tabBoards) {
+    for (const auto& b : boards) {
         if (!b) continue;
         for (const auto& d : b->deviceList) visit(d->draft);
         visit(b->modeDevice_Draft);
@@ -54,7 +55,7 @@ void TApp::rewireUserICs(const TDraftPtr& type)
     }
     // Placed devices of such an IC build their inner circuit again at their
     // next step (an IC device's onClose ends its inner circuit).
-    for (const auto& b : tabBoards) {
+    for (const auto& b : boards) {
         if (!b) continue;
         for (const auto& d : b->deviceList) {
             auto* ic = dynamic_cast<TLoadedDraft*>(d->draft.get());
@@ -130,7 +131,7 @@ int TApp::luaReloadScript(const TBoardEnginePtr& tab)
         b->reloadDraft(type);
         if (old && b->modeDevice_Draft == old) b->modeDevice_Draft = type;
     }
-    rewireUserICs(type);
+    rewireUserICs(type, tabBoards);
     if (old) {
         if (draftTool) draftTool->removeDraft(old);
         auto it = draftRegistry.find(id);
@@ -152,7 +153,7 @@ int TApp::draftInUse(const TDraftPtr& type)
     return 0;
 }
 
-std::string TApp::carriedScriptNames(const std::vector<std::shared_ptr<TLuaDraft>>& scripts)
+std::string carriedScriptNames(const std::vector<std::shared_ptr<TLuaDraft>>& scripts)
 {
     // A board may carry hundreds: the question names the first few.
     constexpr size_t shown = 10;
@@ -168,7 +169,7 @@ std::string TApp::carriedScriptNames(const std::vector<std::shared_ptr<TLuaDraft
     return names;
 }
 
-int TApp::importCarriedScripts(const std::vector<std::shared_ptr<TLuaDraft>>& scripts, std::string& report)
+int importCarriedScripts(TApp& app, const std::vector<std::shared_ptr<TLuaDraft>>& scripts, std::string& report)
 {
     int count = 0;
     for (const auto& carried : scripts) {
@@ -194,12 +195,12 @@ int TApp::importCarriedScripts(const std::vector<std::shared_ptr<TLuaDraft>>& sc
             continue;
         }
         if (registered) {
-            if (draftTool) draftTool->removeDraft(registered);
+            if (app.draftTool) app.draftTool->removeDraft(registered);
             auto it = draftRegistry.find(id);
             if (it != draftRegistry.end() && it->second == registered) draftRegistry.erase(it);
         }
         type->filePath = file;
-        if (!_addLuaObj(type, 1)) {
+        if (!app._addLuaObj(type, 1)) {
             DebugLog("Cannot register lua-script '" + file + "'!");
             continue;
         }
@@ -207,8 +208,8 @@ int TApp::importCarriedScripts(const std::vector<std::shared_ptr<TLuaDraft>>& sc
         ++count;
     }
     if (count) {
-        if (draftTool) draftTool->rebuild();
-        rebuildImportedLuaMenu();
+        if (app.draftTool) app.draftTool->rebuild();
+        app.rebuildImportedLuaMenu();
     }
     return count;
 }

@@ -174,6 +174,16 @@ void TSettings::_saveWindowData()
     iniKeyWinState->SetValue(windowState == 1 ? "maximized" : "restored");
 }
 
+std::string TSettings::lastFolder() const
+{
+    return iniKeyLastPath ? iniKeyLastPath->getValue() : "";
+}
+
+void TSettings::rememberFolder(const std::string& chosen)
+{
+    if (!chosen.empty() && iniKeyLastPath) iniKeyLastPath->SetValue(ExtractDir(chosen) + "/");
+}
+
 TProxyPtr TSettings::getCurrentProxy() const { return ProxyFromIni(iniSettings); }
 
 void TSettings::setCurrentProxy(const TProxy& proxy) { ProxyToIni(iniSettings, proxy); }

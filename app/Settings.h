@@ -26,6 +26,11 @@ public:
     // Writes the sampled placement into the Window keys.
     void _saveWindowData();
 
+    // The folder file requesters start in (the "last path" key, "" at
+    // first), and storing the folder of a chosen file there ("" keeps it).
+    std::string lastFolder() const;
+    void rememberFolder(const std::string& chosen);
+
     TProxyPtr getCurrentProxy() const;
     void setCurrentProxy(const TProxy& proxy);
 

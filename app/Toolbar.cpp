@@ -3,6 +3,7 @@
 // dragging of every frame, its drawing, and the items and menu entries that
 // follow the current tab.
 #include "app/App.h"
+#include "app/ToolbarItems.h"
 #include "app/ToolbarGadget.h"
 
 #include "gui/HypText.h"
@@ -14,47 +15,6 @@
 #include <iterator>
 
 namespace {
-// The 28 items, left to right; a separator has no text and no tag. Tool
-// buttons, view switches and the pause button show their state by being
-// selected (toolbarItemOf finds the item of a tag). The icon of item i is
-// cell i of toolbar.png, whose blank cells are the separators.
-struct TToolbarRow {
-    const char* text;
-    TMenuTag tag;
-    TToolbarDropDown dropDown;
-};
-constexpr TToolbarRow kToolbar[] = {
-    {"{{wmf_newFile}}", tagNew, dropNewFile},
-    {"{{wmf_openFile}}", tagOpen, dropRecentFiles},
-    {"{{wmf_save}}", tagSave, dropNone},
-    {"{{wmf_SaveAs}}", tagSaveAs, dropNone},
-    {"{{wmf_exit}}", tagCloseTab, dropNone},
-    {"", tagNone, dropNone},
-    {"{{wma_undo}}", tagUndo, dropUndoSteps},
-    {"{{wma_redo}}", tagRedo, dropRedoSteps},
-    {"", tagNone, dropNone},
-    {"{{wmt_default}}", tagToolDefault, dropNone},
-    {"{{wmt_device}}", tagToolDevice, dropNone},
-    {"{{wmt_wire}}", tagToolWire, dropNone},
-    {"{{wmt_diode}}", tagToolDiode, dropNone},
-    {"{{wmt_move}}", tagToolMove, dropNone},
-    {"{{wmt_caption}}", tagToolCaption, dropNone},
-    {"{{wmt_inv}}", tagToolInvert, dropNone},
-    {"{{wmt_remove}}", tagToolRemove, dropNone},
-    {"{{wmt_ic}}", tagToolIC, dropNone},
-    {"", tagNone, dropNone},
-    {"{{wmv_showNet}}", tagShowNet, dropNone},
-    {"{{wmv_showDots}}", tagShowNetDots, dropNone},
-    {"{{wmv_focDevices}}", tagJumpToDevices, dropNone},
-    {"{{wmv_zoomIn}}", tagZoomIn, dropNone},
-    {"{{wmv_zoomOut}}", tagZoomOut, dropNone},
-    {"{{wmv_zoomDefault}}", tagZoomDefault, dropNone},
-    {"", tagNone, dropNone},
-    {"{{wms_pause}}", tagPause, dropNone},
-    {"{{wms_step}}", tagStep, dropNone},
-};
-static_assert(std::size(kToolbar) == TApp::toolbarItemCount);
-
 // The items a script tab leaves enabled: new, open, save, save as, close tab.
 constexpr int kFileItems = 5;
 
@@ -86,8 +46,7 @@ void enableMenu(const TMenuItemPtr& item, bool on)
 
 int TApp::generateToolbar()
 {
-    toolbarItems.clear();
-    for (const auto& row : kToolbar) toolbarItems.push_back({row.text, row.tag, row.dropDown, ""});
+    toolbarItems = toolbarItemTable();
     toolbar = nullptr;
     TPixmapPtr strip = LoadPixmapPNG(resourceDir + "/toolbar.png");
     if (!strip) {
@@ -102,41 +61,24 @@ int TApp::generateToolbar()
     }
     for (int i = 0; i < toolbarItemCount; ++i) {
         SLToolbarItem& item = bar.items[size_t(i)];
-        item.text = kToolbar[i].text;
+        item.text = toolbarItems[size_t(i)].text;
         item.tip.clear();
-        if (kToolbar[i].dropDown != dropNone) item.dropDown = {std::to_string(int(kToolbar[i].dropDown))};
+        if (toolbarItems[size_t(i)].dropDown != dropNone)
+            item.dropDown = {std::to_string(toolbarItems[size_t(i)].dropDown)};
     }
     toolbar = gadget;
     return 0;
 }
 
-int TApp::toolbarItemTag(int item)
-{
-    if (item < 0 || item >= toolbarItemCount) return tagNone;
-    return kToolbar[item].tag;
-}
-
-int TApp::toolbarItemOf(int tag)
-{
-    if (tag == tagNone) return -1;
-    for (int item = 0; item < toolbarItemCount; ++item)
-        if (kToolbar[item].tag == tag) return item;
-    return -1;
-}
-
-TToolbarGadget* TApp::toolbarGadget() const { return dynamic_cast<TToolbarGadget*>(toolbar.get()); }
-
 int TApp::getToolbarHeight()
 {
-    if (!toolbarGadget() || !settings.bShowToolbar) return 0;
+    if (!toolbarGadget(toolbar) || !settings.bShowToolbar) return 0;
     return registryPictureHeight(PicsTb);
 }
 
-bool TApp::cursorScreenPos(int& x, int& y) const { return CursorScreenPosition(x, y); }
-
 int TApp::UpdateToolbar()
 {
-    TToolbarGadget* gadget = toolbarGadget();
+    TToolbarGadget* gadget = toolbarGadget(toolbar);
     if (!gadget || !settings.bShowToolbar) return 0;
     SLToolbar& bar = gadget->bar;
     const int held = md[0] ? 1 : 0;
@@ -186,7 +128,7 @@ int TApp::UpdateToolbar()
         if (pressedNow && hoverCan && inField(float(mx), float(my), 0, 0, float(W), float(T)) && under < 0 && Window &&
             !Window->Maximized()) {
             int cx = 0, cy = 0;
-            if (cursorScreenPos(cx, cy)) {
+            if (CursorScreenPosition(cx, cy)) {
                 bar._onMoveParent = 1;
                 bar._onMoveParentX = cx - Window->X();
                 bar._onMoveParentY = cy - Window->Y();
@@ -194,7 +136,7 @@ int TApp::UpdateToolbar()
         }
     } else if (held) {
         int cx = 0, cy = 0;
-        if (Window && cursorScreenPos(cx, cy)) {
+        if (Window && CursorScreenPosition(cx, cy)) {
             const int nx = cx - bar._onMoveParentX, ny = cy - bar._onMoveParentY;
             if (nx != Window->X() || ny != Window->Y())
                 Window->SetShape(nx, ny, Window->ClientWidth(), Window->ClientHeight());
@@ -207,7 +149,7 @@ int TApp::UpdateToolbar()
 
 int TApp::DrawToolbar()
 {
-    TToolbarGadget* gadget = toolbarGadget();
+    TToolbarGadget* gadget = toolbarGadget(toolbar);
     if (!gadget || !settings.bShowToolbar) return 0;
     SLToolbar& bar = gadget->bar;
     TGraphics& g = CurrentGraphics();
@@ -279,17 +221,17 @@ int TApp::updateToolbarSelection()
 
 void TApp::enableToolbarItem(int item, bool on)
 {
-    if (TToolbarGadget* gadget = toolbarGadget()) gadget->bar.setItemFlag(item, SLToolbar::stateDisabled, !on);
+    if (TToolbarGadget* gadget = toolbarGadget(toolbar)) gadget->bar.setItemFlag(item, SLToolbar::stateDisabled, !on);
 }
 
 int TApp::SelectGadgetItem(int item)
 {
-    if (TToolbarGadget* gadget = toolbarGadget()) gadget->bar.setItemFlag(item, SLToolbar::stateSelected, true);
+    if (TToolbarGadget* gadget = toolbarGadget(toolbar)) gadget->bar.setItemFlag(item, SLToolbar::stateSelected, true);
     return 0;
 }
 
 int TApp::DeselectGadgetItem(int item)
 {
-    if (TToolbarGadget* gadget = toolbarGadget()) gadget->bar.setItemFlag(item, SLToolbar::stateSelected, false);
+    if (TToolbarGadget* gadget = toolbarGadget(toolbar)) gadget->bar.setItemFlag(item, SLToolbar::stateSelected, false);
     return 0;
 }

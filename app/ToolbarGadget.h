@@ -10,3 +10,10 @@ class TToolbarGadget : public TGadget {
 public:
     SLToolbar bar;
 };
+
+// The toolbar gadget a gadget pointer holds (null when it holds none, e.g.
+// when the toolbar could not be made).
+inline TToolbarGadget* toolbarGadget(const TGadgetPtr& gadget)
+{
+    return dynamic_cast<TToolbarGadget*>(gadget.get());
+}

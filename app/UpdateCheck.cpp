@@ -3,6 +3,7 @@
 #include "app/UpdateCheck.h"
 
 #include "app/App.h"
+#include "app/FileCommands.h"
 
 #include "platform/BuildNumber.h"
 #include "platform/Clock.h"
@@ -59,7 +60,7 @@ int TUpdateCheck::askForNewVersion(int check)
     if (check && checkForNewVersion() != 1) return 0;
     if (app_.board) app_.board->muteDevices();
     if (Confirm("{{up_newVAvail}}") != 1) return 0;
-    if (app_.askToSaveEveryTab() == -1) return 0;
+    if (askToSaveEveryTab(app_) == -1) return 0;
     return onUpdate();
 }
 
@@ -77,7 +78,7 @@ int TUpdateCheck::onUpdate()
         return -1;
     }
     TBoardEngine::collectChangeGarbage();
-    app_.releaseHistoryFolder();
+    app_.ownHistory.release();
     DebugLog("Goodbye");
     endForUpdater();
     return 0;

@@ -3,6 +3,7 @@
 // carried over to another tab, brightness and the gamepad.
 #include "AppRig.h"
 #include "app/App.h"
+#include "app/FrameRate.h"
 #include "circuit/Caption.h"
 #include "circuit/ScriptedTypes.h"
 #include "circuit/WirelessChannels.h"
@@ -319,12 +320,12 @@ TEST_F(AppFrameTest, FrameRateAndNetworkLinesAreDrawnWhole)
         app->boardArea(y0, w, h);
         EXPECT_EQ(darkPixels(*app->canvasBuffer.Graphics(), w - 300, y0, w, y0 + lineH), inkOf(app->FONT, text)) << text;
     }
-    EXPECT_EQ(TApp::networkStatusText(), "");
+    EXPECT_EQ(networkStatusText(), "");
 
     // A server: its line at the bottom right.
     app->FPS = 60;
     ASSERT_EQ(TWireless::CreateServer(freeTcpPort(), 1, 1), 1);
-    const std::string status = TApp::networkStatusText();
+    const std::string status = networkStatusText();
     EXPECT_EQ(status, "Server on port " + std::to_string(WirelessNetwork().WirelessPort) + " with 0 clients");
     app->redrawCanvas(1, 0);
     app->boardArea(y0, w, h);
@@ -339,7 +340,7 @@ TEST_F(AppFrameTest, NetworkLineOfAClientNamesItsServer)
     const int port = freeTcpPort();
     ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
     ASSERT_EQ(TWireless::ConnectServer("127.0.0.1", port), 1);
-    EXPECT_EQ(TApp::networkStatusText(), "Connected to 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(networkStatusText(), "Connected to 127.0.0.1:" + std::to_string(port));
     TWireless::closeNetwork();
 }
 

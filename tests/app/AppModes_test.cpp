@@ -3,6 +3,7 @@
 // switches and their settings, pause, the speed window, colours, the undo and
 // redo step menus and the device context menu with its actions.
 #include "app/App.h"
+#include "app/StepMenus.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
@@ -582,14 +583,14 @@ TEST_F(AppModesTest, ResetColoursActsOnTheCurrentBoardOnly)
 
 TEST_F(AppModesTest, StepMenusListNewestFirst)
 {
-    EXPECT_EQ(app_->menuOfUndos(), nullptr);   // no board
+    EXPECT_EQ(menuOfUndos(app_->hostBoard().get()), nullptr);   // no board
     auto b = std::make_shared<TStepBoard>();
     app_->setNewBoard(app_->_addTab(b, "", 0, 0, 1, 1), 0, 1);
     b->arrDoneChangesCap = {"build device", "set wire", "turn device"};
     b->arrUndoneChangesCap = {"remove device", "add caption"};
     auto hist = [](const std::string& cap) { return LocalizeString("{{hist_" + cap + "}}"); };
 
-    TMenuItemPtr undo = app_->menuOfUndos();
+    TMenuItemPtr undo = menuOfUndos(app_->hostBoard().get());
     ASSERT_TRUE(undo);
     EXPECT_EQ(texts(undo), (std::vector<std::string>{"3. " + hist("turn device"), "2. " + hist("set wire"),
                                                      "1. " + hist("build device")}));
@@ -600,7 +601,7 @@ TEST_F(AppModesTest, StepMenusListNewestFirst)
     }
     EXPECT_EQ(steps, (std::vector<std::string>{"1", "2", "3"}));
 
-    TMenuItemPtr redo = app_->menuOfDos();
+    TMenuItemPtr redo = menuOfDos(app_->hostBoard().get());
     EXPECT_EQ(texts(redo), (std::vector<std::string>{"4. " + hist("add caption"), "5. " + hist("remove device")}));
     steps.clear();
     for (const auto& c : redo->Children()) {

@@ -197,7 +197,7 @@ TEST_F(AppStart, MenuBarLayoutAndInitialStates)
     for (int i = 0; i < 28; ++i) {
         const bool separator = i == 5 || i == 8 || i == 18 || i == 25;
         EXPECT_EQ(app->toolbarItems[size_t(i)].text.empty(), separator) << i;
-        EXPECT_EQ(app->toolbarItems[size_t(i)].tag, TApp::toolbarItemTag(i)) << i;
+        EXPECT_EQ(app->toolbarItems[size_t(i)].tag, toolbarItemTag(i)) << i;
     }
     EXPECT_EQ(app->toolbarItems[0].dropDown, 104);
     EXPECT_EQ(app->toolbarItems[1].dropDown, 100);

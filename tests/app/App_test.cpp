@@ -2,7 +2,10 @@
 // frame function with a recording board, navigation, tabs and the title.
 #include "AppRig.h"
 #include "app/App.h"
+#include "app/FrameRate.h"
+#include "app/TabLabels.h"
 #include "app/MenuItems.h"
+#include "app/ToolbarItems.h"
 #include "app/NetworkDialogs.h"
 #include "app/ProxyTool.h"
 #include "circuit/Device.h"
@@ -88,13 +91,13 @@ TEST_F(AppTest, RemovingTheLastTabEmptiesEveryArrayAndUnknownBoardsHaveNoIndex)
 
 TEST_F(AppTest, WindowTitleCases)
 {
-    EXPECT_EQ(app->windowTitle(), "{{wnd_startpanel}} - quorvex");
+    EXPECT_EQ(windowTitle(*app), "{{wnd_startpanel}} - quorvex");
     auto b = addBoard("");
-    EXPECT_EQ(app->windowTitle(), "{{wnd_unsaved}} - quorvex");
+    EXPECT_EQ(windowTitle(*app), "{{wnd_unsaved}} - quorvex");
     b->setChanged(1);
-    EXPECT_EQ(app->windowTitle(), "{{wnd_unsaved}}* - quorvex");
+    EXPECT_EQ(windowTitle(*app), "{{wnd_unsaved}}* - quorvex");
     addBoard("/some/folder/adder.qvx2");
-    EXPECT_EQ(app->windowTitle(), "adder.qvx2 - quorvex");
+    EXPECT_EQ(windowTitle(*app), "adder.qvx2 - quorvex");
 }
 
 TEST_F(AppTest, TabStripLabelsDropFolderAndExtensionAndShortenByWholeCharacters)
@@ -120,7 +123,11 @@ TEST_F(AppTest, TabStripLabelsDropFolderAndExtensionAndShortenByWholeCharacters)
         {1, 2, ".."},
         {2, 100, LocalizeString("{{wnd_unsaved}}") + "*"},
     };
-    for (const auto& c : cases) EXPECT_EQ(app->tabStripLabel(c.tab, c.maxWidth, width), c.label) << c.tab << " " << c.maxWidth;
+    for (const auto& c : cases) {
+        const std::string& fileName = app->tabFileNames[size_t(c.tab)];
+        const bool isChanged = app->tabBoards[size_t(c.tab)]->isChanged();
+        EXPECT_EQ(tabStripLabel(fileName, isChanged, c.maxWidth, width), c.label) << c.tab << " " << c.maxWidth;
+    }
 }
 
 TEST_F(AppTest, TabTooltipHasItsCountsAndTheCreationDate)
@@ -133,10 +140,10 @@ TEST_F(AppTest, TabTooltipHasItsCountsAndTheCreationDate)
     auto b = addBoard("/boards/adder.qvx2");
     b->creationDate = "05 Mar 2011";
     b->creationTime = "07:08:09";
-    std::string tip = app->tabInfoText(0);
+    std::string tip = tabInfoText(app->tabFileNames[0], app->tabBoards[0].get());
     auto unknown = addBoard("");
     unknown->creationDate = "<unknown>";
-    std::string unknownTip = app->tabInfoText(1);
+    std::string unknownTip = tabInfoText(app->tabFileNames[1], app->tabBoards[1].get());
     SetLocalizationLanguage(nullptr);
     SetLocalizationMode(false);
     EXPECT_EQ(tip.find('%'), std::string::npos) << tip;
@@ -335,9 +342,9 @@ TEST_F(AppTest, ToolbarItemsPostTheirTags)
                               tagToolDiode,   tagToolMove, tagToolCaption, tagToolInvert,    tagToolRemove, tagToolIC,
                               tagNone,        tagShowNet,  tagShowNetDots, tagJumpToDevices, tagZoomIn,     tagZoomOut,
                               tagZoomDefault, tagNone,     tagPause,       tagStep};
-    for (int i = 0; i < 28; ++i) EXPECT_EQ(TApp::toolbarItemTag(i), expected[i]) << i;
-    EXPECT_EQ(TApp::toolbarItemTag(28), tagNone);
-    EXPECT_EQ(TApp::toolbarItemTag(-1), tagNone);
+    for (int i = 0; i < 28; ++i) EXPECT_EQ(toolbarItemTag(i), expected[i]) << i;
+    EXPECT_EQ(toolbarItemTag(28), tagNone);
+    EXPECT_EQ(toolbarItemTag(-1), tagNone);
     // Item 22 zooms in like tagZoomIn.
     addBoard();
     app->performToolbarAction(TEvent::Create(EVENT_GADGETACTION, nullptr, 22));
@@ -447,14 +454,14 @@ TEST_F(AppTest, MiddleButtonPansWhileHeld)
 
 TEST(AppFrameRate, ShowRuleAndSmoothing)
 {
-    EXPECT_TRUE(TApp::frameShown(1000, 984, 60));    // 62.5 per second
-    EXPECT_TRUE(TApp::frameShown(1000, 985, 60));    // 66.7: within target + 10
-    EXPECT_FALSE(TApp::frameShown(1000, 986, 60));   // 71.4: above target + 10
-    EXPECT_FALSE(TApp::frameShown(1000, 990, 60));   // 100 per second
-    EXPECT_FALSE(TApp::frameShown(1000, 1000, 60));  // no time passed
-    EXPECT_NEAR(TApp::smoothFPS(1016, 1000, 60), 25.0 / 16 + 0.975 * 60, 1e-9);
-    EXPECT_EQ(TApp::smoothFPS(1000, 1000, 60), 60);
-    EXPECT_EQ(TApp::smoothFPS(1001, 1000, 7170), 60);
+    EXPECT_TRUE(frameShown(1000, 984, 60));    // 62.5 per second
+    EXPECT_TRUE(frameShown(1000, 985, 60));    // 66.7: within target + 10
+    EXPECT_FALSE(frameShown(1000, 986, 60));   // 71.4: above target + 10
+    EXPECT_FALSE(frameShown(1000, 990, 60));   // 100 per second
+    EXPECT_FALSE(frameShown(1000, 1000, 60));  // no time passed
+    EXPECT_NEAR(smoothFPS(1016, 1000, 60), 25.0 / 16 + 0.975 * 60, 1e-9);
+    EXPECT_EQ(smoothFPS(1000, 1000, 60), 60);
+    EXPECT_EQ(smoothFPS(1001, 1000, 7170), 60);
 }
 
 TEST(AppInField, EdgesAreInside)

@@ -494,7 +494,7 @@ TEST_F(CatalogueApp, FreshFolderGetsBothFoldersAndTheRegistryIsFilled)
     app->generateDraftElements();
     EXPECT_TRUE(DirExists("ics"));
     EXPECT_TRUE(DirExists("scripts"));
-    for (const auto& kat : app->katTable()) EXPECT_TRUE(kat);
+    for (const auto& kat : katTable(*app)) EXPECT_TRUE(kat);
     EXPECT_EQ(app->draftTool->kindNames.size(), 12u);   // "All" and the eleven categories
     EXPECT_EQ(app->draftTool->gadgets().itemAll->CountItems(), 34);
     EXPECT_EQ(app->katLogic->CountItems(), 8);
@@ -560,8 +560,8 @@ TEST_F(CatalogueApp, UserICsLandInTheirCategoryWithTheirIcon)
 {
     makeApp();
     app->generateDraftElements();
-    ASSERT_EQ(app->katIconCount(), 20);
-    const auto kats = app->katTable();
+    ASSERT_EQ(katIconCount(*app), 20);
+    const auto kats = katTable(*app);
     struct Case {
         int kat, icon, carried;
         int expectKat;    // index into katTable

@@ -165,7 +165,7 @@ TEST_F(FileCommandsTest, ShutDownStopsAtACancelAndKeepsTheHistory)
 // other's undo history alone, so Ctrl+Z there still undoes.
 TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
 {
-    ASSERT_EQ(app_->claimHistoryFolder(), 1);
+    ASSERT_EQ(app_->ownHistory.claim(), 1);
     const std::string firstFolder = TBoardEngine::getHistoryDir();
     EXPECT_EQ(firstFolder, "history/1");
     app_->addNewBoard(nullptr, 0);
@@ -179,7 +179,7 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
 
     // The second copy: its own folder; its clean shut-down deletes only that.
     TApp* second = TApp::CreateBare();
-    ASSERT_EQ(second->claimHistoryFolder(), 1);
+    ASSERT_EQ(second->ownHistory.claim(), 1);
     EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
     second->cmdClose();
     EXPECT_EQ(second->valid, 0);
@@ -188,7 +188,7 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
     EXPECT_TRUE(FileExists(board->arrDoneChanges[0]));
 
     // Back in the first copy (each process has its own folder setting).
-    TBoardEngine::historySubfolder = app_->ownHistory->Name();
+    TBoardEngine::historySubfolder = app_->ownHistory.name();
     currentApp = app_;
     app_->performMenuAction(tagUndo, nullptr);   // Ctrl+Z
     EXPECT_TRUE(board->captionList.empty());
@@ -197,7 +197,7 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
     // The first copy's clean exit empties and removes its own folder.
     dialogs_->answers = {0};
     app_->cmdClose();
-    app_->releaseHistoryFolder();
+    app_->ownHistory.release();
     EXPECT_EQ(FileType(firstFolder), FILETYPE_NONE);
     EXPECT_TRUE(TBoardEngine::historySubfolder.empty());
 }

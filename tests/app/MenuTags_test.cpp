@@ -5,6 +5,7 @@
 #include "AppRig.h"
 #include "app/App.h"
 #include "app/MenuItems.h"
+#include "app/ToolbarItems.h"
 #include "circuit/Device.h"
 #include "circuit/ScriptedTypes.h"
 #include "platform/qt/Gui.h"
@@ -124,19 +125,19 @@ TEST(MenuTags, ToolsHaveTheirTagsToolbarItemsAndHotKeys)
         EXPECT_EQ(t.tag, r.tag) << r.tool;
         EXPECT_EQ(t.hotKey, r.hotKey) << r.tool;
         EXPECT_EQ(toolOfTag(r.tag), r.tool);
-        EXPECT_EQ(TApp::toolbarItemOf(r.tag), r.toolbarItem) << r.tool;
+        EXPECT_EQ(toolbarItemOf(r.tag), r.toolbarItem) << r.tool;
         ASSERT_NE(menuTagInfo(r.tag), nullptr);
     }
     EXPECT_EQ(toolOfTag(tagShowNet), -1);
     // The switches shown on the toolbar.
-    EXPECT_EQ(TApp::toolbarItemOf(tagShowNet), 19);
-    EXPECT_EQ(TApp::toolbarItemOf(tagShowNetDots), 20);
-    EXPECT_EQ(TApp::toolbarItemOf(tagPause), 26);
-    EXPECT_EQ(TApp::toolbarItemOf(tagShowScreenBorder), -1);
-    EXPECT_EQ(TApp::toolbarItemOf(tagNone), -1);
+    EXPECT_EQ(toolbarItemOf(tagShowNet), 19);
+    EXPECT_EQ(toolbarItemOf(tagShowNetDots), 20);
+    EXPECT_EQ(toolbarItemOf(tagPause), 26);
+    EXPECT_EQ(toolbarItemOf(tagShowScreenBorder), -1);
+    EXPECT_EQ(toolbarItemOf(tagNone), -1);
     // Every toolbar item posts a tag of the list (or is a separator).
-    for (int i = 0; i < TApp::toolbarItemCount; ++i) {
-        const int tag = TApp::toolbarItemTag(i);
+    for (int i = 0; i < toolbarItemCount; ++i) {
+        const int tag = toolbarItemTag(i);
         if (tag != tagNone) EXPECT_NE(menuTagInfo(tag), nullptr) << i;
     }
 }

@@ -5,6 +5,7 @@
 #include "app/NetworkDialogs.h"
 #include "app/Language.h"
 #include "app/ProxyTool.h"
+#include "app/TabLabels.h"
 
 #include "circuit/ComPort.h"
 #include "circuit/WirelessChannels.h"
@@ -113,7 +114,7 @@ TEST_F(NetworkDialogsTest, CreatingAServer)
     EXPECT_EQ(iniValue(app->settings.iniKeyServerPort), std::to_string(port));
     EXPECT_EQ(app->menuCreateServer->Text(), "{{net_closeserver}}");
     EXPECT_FALSE(app->menuConnectServer->Enabled());
-    EXPECT_NE(app->windowTitle().find(" - {{wnd_server}}"), std::string::npos);
+    EXPECT_NE(windowTitle(*app).find(" - {{wnd_server}}"), std::string::npos);
 
     // The connect item would be disabled; the create item ends the server.
     bool opened = false;
@@ -124,7 +125,7 @@ TEST_F(NetworkDialogsTest, CreatingAServer)
     EXPECT_TRUE(logHas(LocalizeString("{{net_closedserver}}")));
     EXPECT_EQ(app->menuCreateServer->Text(), "{{net_createserver}}");
     EXPECT_TRUE(app->menuConnectServer->Enabled());
-    EXPECT_EQ(app->windowTitle().find("{{wnd_server}}"), std::string::npos);
+    EXPECT_EQ(windowTitle(*app).find("{{wnd_server}}"), std::string::npos);
 }
 
 // A client: the title says so; when the server goes the next frames give
@@ -147,7 +148,7 @@ TEST_F(NetworkDialogsTest, ConnectingAndLosingTheServer)
     EXPECT_EQ(iniValue(app->settings.iniKeyServerHost), "127.0.0.1");
     EXPECT_FALSE(app->menuCreateServer->Enabled());
     EXPECT_EQ(app->menuConnectServer->Text(), "{{net_disconnectserver}}");
-    EXPECT_NE(app->windowTitle().find(" - {{wnd_client}}"), std::string::npos);
+    EXPECT_NE(windowTitle(*app).find(" - {{wnd_client}}"), std::string::npos);
 
     server.net.closeNetwork();
     for (int i = 0; i < 2000 && dialogs->notices.empty(); ++i) {
@@ -159,7 +160,7 @@ TEST_F(NetworkDialogsTest, ConnectingAndLosingTheServer)
     EXPECT_FALSE(WirelessNetwork().networkExists());
     EXPECT_TRUE(app->menuCreateServer->Enabled());
     EXPECT_EQ(app->menuConnectServer->Text(), "{{net_connectserver}}");
-    EXPECT_EQ(app->windowTitle().find("{{wnd_client}}"), std::string::npos);
+    EXPECT_EQ(windowTitle(*app).find("{{wnd_client}}"), std::string::npos);
 }
 
 // A failed connection leaves the dialog open; cancel leaves without a network.

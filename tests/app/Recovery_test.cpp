@@ -47,7 +47,7 @@ protected:
     {
         TApp* a = TApp::CreateBare();
         apps.push_back(a);
-        EXPECT_EQ(a->claimHistoryFolder(), 1);
+        EXPECT_EQ(a->ownHistory.claim(), 1);
         return a;
     }
     // The copy ends without cleaning up: its snapshots stay in its folder.
@@ -262,5 +262,5 @@ TEST(RecoveryCopy, ClaimsItsFolderAndEndsThroughExit)
     if (!folder) GTEST_SKIP() << "run by Recovery.ACopyEndingThroughExitLeavesNoFolder";
     ASSERT_TRUE(ChangeDir(folder));
     TApp* a = TApp::CreateBare();
-    std::exit(a->claimHistoryFolder() == 1 && DirExists("history/1") ? 0 : 3);
+    std::exit(a->ownHistory.claim() == 1 && DirExists("history/1") ? 0 : 3);
 }

@@ -4,6 +4,7 @@
 // tab, undo and redo on a script tab, the frame's pointer, and input made
 // while another tab was current.
 #include "app/App.h"
+#include "app/FileCommands.h"
 #include "app/MenuItems.h"
 #include "app/Catalogue.h"
 #include "circuit/Device.h"
@@ -120,7 +121,7 @@ TEST_F(ScriptTabTest, OpeningALuaFileMakesAScriptTabThatIsNotRun)
     EXPECT_EQ(app_->tabCount(), 1);
     // A file that cannot be read opens nothing.
     app_->menOpen(dir_ + "/gate.lua/");
-    app_->openBoardFile(dir_ + "/none.lua", 1);
+    openBoardFile(*app_, dir_ + "/none.lua", 1);
     EXPECT_EQ(app_->tabCount(), 1);
 }
 

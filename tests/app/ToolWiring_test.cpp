@@ -4,6 +4,7 @@
 // carried by a board stay unregistered, and captions reach the caption tool,
 // which closes when another tab becomes current.
 #include "AppRig.h"
+#include "app/FileCommands.h"
 
 #include "circuit/Caption.h"
 #include "circuit/Gates.h"
@@ -89,7 +90,7 @@ TEST_F(ToolWiringTest, TheToolClosesWithTheLastTab)
 {
     boardWithNets(1);
     app->defineIC();
-    app->closeCurrentTab(0);
+    closeCurrentTab(*app, 0);
     app->OnEvent(TEvent::Create(EVENT_GADGETACTION, nullptr));
     EXPECT_EQ(app->icTool->inAction(), 0);
     app->icTool->OnResize();   // no board: nothing to update or draw

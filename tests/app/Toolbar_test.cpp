@@ -2,6 +2,7 @@
 // embedded pictures: item states from the commands, clicks, drop-downs and
 // tooltips, the start panel's links and the hint texts of every mode.
 #include "AppRig.h"
+#include "app/FileCommands.h"
 
 #include "app/RecentFiles.h"
 #include "app/ToolbarGadget.h"
@@ -45,7 +46,7 @@ protected:
         SetSystemDialogs(dialogs);
         AppRig::SetUp();
         app->generateToolbar();
-        ASSERT_NE(app->toolbarGadget(), nullptr);
+        ASSERT_NE(toolbarGadget(app->toolbar), nullptr);
         app->updateToolbarSelection();
         FlushEvents();
     }
@@ -56,18 +57,18 @@ protected:
         SetSystemDialogs(nullptr);
         ChangeDir(oldDir);
     }
-    SLToolbar& bar() { return app->toolbarGadget()->bar; }
+    SLToolbar& bar() { return toolbarGadget(app->toolbar)->bar; }
     std::vector<int> enabledItems()
     {
         std::vector<int> on;
-        for (int i = 0; i < TApp::toolbarItemCount; ++i)
+        for (int i = 0; i < toolbarItemCount; ++i)
             if (bar().items[size_t(i)].icon != -2 && !bar().itemDisabled(i)) on.push_back(i);
         return on;
     }
     std::vector<int> selectedItems()
     {
         std::vector<int> on;
-        for (int i = 0; i < TApp::toolbarItemCount; ++i)
+        for (int i = 0; i < toolbarItemCount; ++i)
             if (bar().itemSelected(i)) on.push_back(i);
         return on;
     }
@@ -132,7 +133,7 @@ TEST_F(ToolbarTest, ItemsFollowTheCurrentTab)
     auto b = openBoard();
     // A new board: no undo or redo steps and no pause, so those stay off.
     std::vector<int> all;
-    for (int i = 0; i < TApp::toolbarItemCount; ++i)
+    for (int i = 0; i < toolbarItemCount; ++i)
         if (i != 5 && i != 8 && i != 18 && i != 25 && i != 6 && i != 7 && i != 27) all.push_back(i);
     EXPECT_EQ(enabledItems(), all);
     TApp::_setUndoRedo(app, 1, 0);
@@ -150,7 +151,7 @@ TEST_F(ToolbarTest, ItemsFollowTheCurrentTab)
     EXPECT_EQ(enabledItems(), (std::vector<int>{0, 1, 2, 3, 4}));
 
     b->_filetype = 0;
-    app->closeCurrentTab(1);
+    closeCurrentTab(*app, 1);
     EXPECT_EQ(app->tabCount(), 0);
     EXPECT_EQ(enabledItems(), (std::vector<int>{0, 1}));
     EXPECT_EQ(app->board, nullptr);
@@ -196,7 +197,7 @@ TEST_F(ToolbarTest, ADropDownPartQueuesItsCode)
 
 TEST_F(ToolbarTest, TheHoveredItemGivesItsTooltip)
 {
-    for (int i = 0; i < TApp::toolbarItemCount; ++i) app->toolbarItems[size_t(i)].tooltip = "tip " + std::to_string(i);
+    for (int i = 0; i < toolbarItemCount; ++i) app->toolbarItems[size_t(i)].tooltip = "tip " + std::to_string(i);
     moveTo(kItemX[1] + 5, 15);
     EXPECT_EQ(app->canTip, "tip 1");
     EXPECT_EQ(bar()._overTab, 1);

@@ -166,7 +166,7 @@ TEST_F(UpdateCheck, TheHandOverLeavesNothingBehind)
     ASSERT_TRUE(app->settings.iniKeyWinX);
     const std::string placementRead = app->settings.iniKeyWinX->value + " " + app->settings.iniKeyWinY->value + " " +
                                       app->settings.iniKeyWinWidth->value + " " + app->settings.iniKeyWinHeight->value;
-    ASSERT_EQ(app->claimHistoryFolder(), 1);
+    ASSERT_EQ(app->ownHistory.claim(), 1);
     const std::string history = TBoardEngine::getHistoryDir();
     auto changed = addBoardOf<TBoardEngine>("", LuaScriptedTypes());
     changed->willChange("set wire");
