@@ -188,6 +188,9 @@ void showMainWindow(TApp& app)
         app.OnResize();
     } else {
         app.windowState = 0;
+        // Placed again now that the menu bar holds its menus: the stored size
+        // is the client area's, and the bar took its height when it was empty.
+        if (app.Window) app.Window->SetShape(app.windowX, app.windowY, app.windowWidth, app.windowHeight);
     }
     s.windowState = app.windowState;
     if (app.Window) app.Window->Show();

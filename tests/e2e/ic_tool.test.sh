@@ -58,9 +58,9 @@ bind() {
   done
   qv_fail "the net at $4,$5 was not bound: $(tail -n 20 "$out")"
 }
-bind 0 1 1 350 300   # left place 0: input A
-bind 0 2 1 350 320   # left place 1: input B
-bind 3 1 2 470 300   # right place 0: the output
+bind 0 1 1 350 318   # left place 0: input A
+bind 0 2 1 350 338   # left place 1: input B
+bind 3 1 2 470 318   # right place 0: the output
 qv_screenshot "$QV_E2E_DIR/bound.png"
 
 # The title, then Save.
@@ -81,17 +81,17 @@ xdotool windowfocus "$main" key Escape
 sleep 0.3
 xdotool key ctrl+n
 qv_wait_log "Add new board"
-qv_place "myand" 200 200
-qv_place "toggle" 100 200
-qv_place "toggle" 100 280
-qv_place "LED" 280 200
+qv_place "myand" 200 209
+qv_place "toggle" 100 209
+qv_place "toggle" 100 289
+qv_place "LED" 280 209
 xdotool key F2
 sleep 0.3
-qv_at 120 200; qv_at 180 200
+qv_at 120 209; qv_at 180 209
 qv_wait_log "set wire" 1
-qv_at 120 280; qv_at 180 220
+qv_at 120 289; qv_at 180 229
 qv_wait_log "set wire" 2
-qv_at 240 200; qv_at 260 200
+qv_at 240 209; qv_at 260 209
 qv_wait_log "set wire" 3
 xdotool key Escape
 sleep 0.5
@@ -99,32 +99,32 @@ sleep 0.5
 lamp_lit() {
   local before=$1 name=$2 i
   for i in $(seq 1 20); do
-    now=$(qv_brightness "$name" 280 200)
+    now=$(qv_brightness "$name" 280 209)
     awk -v d="$before" -v l="$now" 'BEGIN { exit !(l > d + 0.15) }' && return 0
     sleep 0.2
   done
   return 1
 }
-dark=$(qv_brightness dark 280 200)
-qv_at 100 200   # one switch: AND stays off
+dark=$(qv_brightness dark 280 209)
+qv_at 100 209   # one switch: AND stays off
 sleep 1
-one=$(qv_brightness one 280 200)
+one=$(qv_brightness one 280 209)
 awk -v d="$dark" -v l="$one" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp lit with one input on ($dark -> $one)"
-qv_at 100 280   # both switches: the lamp lights
+qv_at 100 289   # both switches: the lamp lights
 lamp_lit "$dark" both || qv_fail "the lamp did not light with both inputs on (brightness $dark -> $now)"
-qv_at 100 200   # one off again: dark
+qv_at 100 209   # one off again: dark
 sleep 1
-again=$(qv_brightness again 280 200)
+again=$(qv_brightness again 280 209)
 awk -v d="$dark" -v l="$again" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp stayed lit ($dark -> $again)"
 
 # A caption: add one (F5 and a click), open it with a double click, type.
 xdotool key F5
 sleep 0.3
-qv_at 300 400
+qv_at 300 409
 qv_wait_log "add caption"
-crop="200x60+$((wx + 280))+$((wy + 385))"
+crop="200x60+$((wx + 280))+$((wy + 394))"
 qv_screenshot "$QV_E2E_DIR/caption_before.png"
-xdotool mousemove $((wx + 310)) $((wy + 410)) click --repeat 2 --delay 80 1
+xdotool mousemove $((wx + 310)) $((wy + 419)) click --repeat 2 --delay 80 1
 qv_wait_window "Edit caption" 10 >/dev/null || qv_fail "the caption tool did not open: $(tail -n 20 "$out")"
 sleep 0.8
 xdotool type --delay 20 "WIDE CAPTION TEXT"
@@ -152,7 +152,7 @@ sleep 0.3
 read -r wx wy < <(qv_window_pos "$main")
 xdotool windowfocus "$main" key ctrl+n
 qv_wait_log "Add new board"
-qv_place "myand" 200 200
+qv_place "myand" 200 209
 xdotool windowfocus "$main" key alt+F4 2>/dev/null || kill "$QV_PROGRAM_PID"
 sleep 1
 xdotool key Tab Return 2>/dev/null || true

@@ -16,7 +16,7 @@ read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did no
 # The text area starts at the top left of the board area (below the menu bar
 # and the tab strip); its lines are $lh pixels apart; the editor's buttons lie
 # along the bottom of the board area.
-top=43 lh=19 buttons=580 import_x=400
+top=43 lh=19 buttons=598 import_x=400
 # The new type (4 x 3 tiles) placed at 100,160 has its inputs at x 60 and its
 # outputs at x 140, on the rows 160 and 180.
 in_x=60 out_x=140

@@ -57,7 +57,7 @@ differs "$shot" "$tip" "200x30+$(cx 50)+$(cy 34)" || qv_fail "no tooltip under t
 differs "$shot" "$tip" "$(item_box 1)" || qv_fail "the hovered button does not light up"
 
 # The start panel's "New board" link opens a board.
-click_canvas 130 200
+click_canvas 130 209
 qv_wait_log "Add new board"
 sleep 1
 xdotool mousemove "$(cx 400)" "$(cy 300)"

@@ -81,9 +81,7 @@ main=$(qv_wait_window "quorvex" 20) || qv_fail "no third quorvex: $(tail -n 20 "
 QV_PROGRAM_PID=$(xdotool getwindowpid "$main")
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$main")"
-# (The height may lose the menu bar's: the stored height is the client area's.)
-read -r bx by bw bh <<<"$before"
-[[ "$X $Y $WIDTH" == "$bx $by $bw" ]] && (( HEIGHT > bh - 30 && HEIGHT <= bh )) ||
+[[ "$X $Y $WIDTH $HEIGHT" == "$before" ]] ||
   qv_fail "the window opened at $X $Y $WIDTH $HEIGHT instead of $before"
 qv_screenshot "$QV_E2E_DIR/third.png"
 [[ "$(grep -c 'getfile.php' "$srv/server.log" || true)" == 0 ]] || qv_fail "files were downloaded"
