@@ -8,7 +8,6 @@
 
 #include "circuit/ComPort.h"
 #include "circuit/Device.h"
-#include "circuit/LuaDraft.h"
 #include "circuit/WireComplex.h"
 #include "gui/FastText.h"
 #include "gui/Pics.h"
@@ -17,6 +16,7 @@
 #include "platform/Joystick.h"
 #include "platform/Localization.h"
 #include "platform/qt/RasterGraphics.h"
+#include "script/LuaDraft.h"
 #include "tools/ICTool.h"
 
 #include <algorithm>

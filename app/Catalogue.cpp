@@ -12,7 +12,6 @@
 #include "circuit/KeyNames.h"
 #include "circuit/Lamps.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "circuit/Switches.h"
 #include "circuit/WirelessChannels.h"
 #include "platform/DebugLog.h"
@@ -20,6 +19,7 @@
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "script/LuaDraft.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,12 +9,12 @@
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "gui/Clipboard.h"
 #include "gui/PolledInput.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
+#include "script/LuaDraft.h"
 #include "tools/TextBoardEngine.h"
 
 #include <algorithm>

@@ -9,7 +9,6 @@
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
@@ -17,6 +16,7 @@
 #include "platform/Stream.h"
 #include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
+#include "script/LuaDraft.h"
 #include "tools/ICTool.h"
 #include "tools/TextBoardEngine.h"
 

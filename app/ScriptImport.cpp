@@ -9,12 +9,12 @@
 
 #include "circuit/Device.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "script/LuaDraft.h"
 #include "tools/DraftTool.h"
 #include "tools/ICGeneration.h"
 #include "tools/TextBoardEngine.h"

@@ -7,7 +7,7 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/CircuitStep.h"
 #include "circuit/Device.h"
-#include "circuit/LuaDraft.h"
+#include "script/LuaDraft.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Ordinary patterns over a 1 KiB text: our bounded matcher (a restricted
 // state) beside Lua's own string library (a state with full rights). Arg 0:
 // Lua's library, arg 1: ours.
-#include "circuit/LuaDraft.h"
-#include "circuit/LuaScriptApi.h"
+#include "script/LuaDraft.h"
+#include "script/LuaScriptApi.h"
 
 #include <benchmark/benchmark.h>
 #include <lua5.1/lauxlib.h>

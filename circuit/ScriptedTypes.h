@@ -1,7 +1,7 @@
 // What reading and writing a board body needs of scripted device types, so
 // that the board file does not depend on the script engine. Every board is
 // made with one (TBoardEngine::Create) and reads and writes through it; the
-// script engine's is LuaScriptedTypes (circuit/LuaDraft.h).
+// script engine's is LuaScriptedTypes (script/LuaDraft.h).
 #pragma once
 
 #include <memory>

@@ -1,6 +1,5 @@
 #include "tools/TextBoardEngine.h"
 
-#include "circuit/LuaDraft.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -9,6 +8,7 @@
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 #include "platform/TextHelpers.h"
+#include "script/LuaDraft.h"
 #include "tools/DefaultLuaScript.h"
 #include "tools/ScriptHost.h"
 

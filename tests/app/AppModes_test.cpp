@@ -9,18 +9,18 @@
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "circuit/ScriptedTypes.h"
 #include "circuit/WireComplex.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
-#include "tools/CreationInfoDialog.h"
-#include "tools/RequestFactory.h"
-#include "tools/ICTool.h"
+#include "script/LuaDraft.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
+#include "tools/CreationInfoDialog.h"
+#include "tools/ICTool.h"
+#include "tools/RequestFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,6 @@
 #include "circuit/KeyTable.h"
 #include "circuit/Lamps.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "circuit/Switches.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -21,6 +20,7 @@
 #include "platform/Resources.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "script/LuaDraft.h"
 #include "tools/DraftTool.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 #include "app/RecentFiles.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/ICDescription.h"
-#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Pixmap.h"
 #include "platform/TextCodec.h"
 #include "platform/qt/Gui.h"
+#include "script/LuaDraft.h"
 
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"

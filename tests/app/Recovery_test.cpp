@@ -4,11 +4,11 @@
 #include "app/Recovery.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/HistoryFolder.h"
-#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "script/LuaDraft.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 

@@ -4,17 +4,17 @@
 #include "app/App.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
-#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
-#include "tools/ICGeneration.h"
-#include "tools/TextBoardEngine.h"
+#include "script/LuaDraft.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
+#include "tools/ICGeneration.h"
+#include "tools/TextBoardEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,10 @@
 // tab, undo and redo on a script tab, the frame's pointer, and input made
 // while another tab was current.
 #include "app/App.h"
+#include "app/Catalogue.h"
 #include "app/FileCommands.h"
 #include "app/MenuItems.h"
-#include "app/Catalogue.h"
 #include "circuit/Device.h"
-#include "circuit/LuaDraft.h"
 #include "gui/Clipboard.h"
 #include "gui/PolledInput.h"
 #include "platform/Clock.h"
@@ -17,6 +16,7 @@
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
+#include "script/LuaDraft.h"
 #include "tools/TextBoardEngine.h"
 
 #include "tests/support/FakeDialogs.h"

@@ -8,12 +8,12 @@
 #include "app/ToolbarGadget.h"
 #include "circuit/Caption.h"
 #include "circuit/Device.h"
-#include "circuit/LuaDraft.h"
 #include "circuit/ScriptedTypes.h"
 #include "gui/HypText.h"
 #include "gui/Pics.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "script/LuaDraft.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 

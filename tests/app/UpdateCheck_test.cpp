@@ -2,20 +2,20 @@
 // version text, the check's result, the update question with the save
 // questions, the hand-over to the updater, the Info menu's check and the
 // check at every start.
-#include "AppRig.h"
 #include "../support/UpdateTestServer.h"
+#include "AppRig.h"
 #include "app/App.h"
 #include "app/Recovery.h"
 #include "circuit/HistoryFolder.h"
-#include "circuit/LuaDraft.h"
 #include "platform/BuildNumber.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
-#include "update/UpdateServer.h"
+#include "script/LuaDraft.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
+#include "update/UpdateServer.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -8,22 +8,22 @@
 #include "circuit/Diode.h"
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
-#include "circuit/KeyNames.h"
 #include "circuit/ICDescription.h"
+#include "circuit/KeyNames.h"
 #include "circuit/Lamps.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/Switches.h"
 #include "circuit/WireComplex.h"
 
 #include <memory>
 #include <string>
 
-// A board placed and wired by hand; its scripted types are the script
-// engine's unless others are given.
+// A board placed and wired by hand; its scripted types are none (carried
+// scripts are only kept) unless others are given.
 class TBoardBuilder {
 public:
-    TBoardBuilder() : TBoardBuilder(LuaScriptedTypes()) {}
+    TBoardBuilder() : TBoardBuilder(NoScriptedTypes()) {}
     explicit TBoardBuilder(TScriptedTypes& scripts) : board(TBoardEngine::Create(scripts)) {}
 
     TBoardEnginePtr board;

@@ -8,7 +8,7 @@
 #include "circuit/Diode.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
-#include "circuit/LuaDraft.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/WireComplex.h"
 
 #include <algorithm>
@@ -73,10 +73,10 @@ public:
     std::string id = "$testprobe";
 };
 
-// A board wired by hand; its scripted types are the script engine's unless
-// others are given.
+// A board wired by hand; its scripted types are none (carried scripts
+// are only kept) unless others are given.
 struct TTestBoard {
-    TTestBoard() : TTestBoard(LuaScriptedTypes()) {}
+    TTestBoard() : TTestBoard(NoScriptedTypes()) {}
     explicit TTestBoard(TScriptedTypes& scripts) : board(TBoardEngine::Create(scripts)) {}
 
     TBoardEnginePtr board;

@@ -3,7 +3,6 @@
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "circuit/ScriptedTypes.h"
 
 #include "CircuitTestUtil.h"
@@ -107,56 +106,6 @@ TEST_F(LoadedDraftTest, InverterICBehavesLikeAnInverter)
         plain.tb.step();
         ASSERT_EQ(withIc.outs[0]->GetState, plain.outs[0]->GetState) << step;
     }
-}
-
-TEST_F(LoadedDraftTest, AScriptTypeLoadedAgainRunsInsideICsAlreadyPlaced)
-{
-    auto script = [](const std::string& result, const std::string& extraPin) {
-        return "function init() setID('$luabuf') setSize(2, 2) addInputLeft('a', 0, 0) "
-               "addOutputRight('q', 0, 0) " + extraPin + " end\n"
-               "function update(a) return " + result + " end";
-    };
-    auto oldType = TLuaDraft::Create(script("a", ""), TLuaDraft::rightsFull);
-    ASSERT_TRUE(oldType);
-    draftRegistry[oldType->getID()] = oldType;
-    TTestBoard inner;
-    TWireComplex* a = inner.net();
-    TWireComplex* q = inner.net();
-    TDevice* d = inner.place(oldType);
-    TTestBoard::in(d, 0, a);
-    TTestBoard::out(d, 0, q);
-    auto ic = TLoadedDraft::Create(flatten(*inner.board, {a}, {q}, "$icLuaBuf"));
-    TRig r = rig(ic);
-    auto settle = [&r] {
-        for (int i = 0; i < 4; ++i) r.tb.step();
-        return r.outs[0]->GetState;
-    };
-    r.source->data = 1;
-    EXPECT_EQ(settle(), 1);
-
-    // What the script tab does when a script is tried again: the old type
-    // dies and every board gets the new one, ICs included.
-    auto inverting = TLuaDraft::Create(script("not a", ""), TLuaDraft::rightsFull);
-    ASSERT_TRUE(inverting);
-    oldType->Destroy();
-    draftRegistry[inverting->getID()] = inverting;
-    EXPECT_EQ(r.tb.board->reloadDraft(inverting), 1);
-    EXPECT_EQ(settle(), 0);
-    r.source->data = 0;
-    EXPECT_EQ(settle(), 1);
-
-    // A version with more pins: the new pin stays open, the old wiring holds.
-    auto wider = TLuaDraft::Create(script("a", "addInputLeft('b', 1, 0) addOutputRight('r', 1, 0)"),
-                                   TLuaDraft::rightsFull);
-    ASSERT_TRUE(wider);
-    inverting->Destroy();
-    EXPECT_EQ(r.tb.board->reloadDraft(wider), 1);
-    r.source->data = 1;
-    EXPECT_EQ(settle(), 1);
-    r.source->data = 0;
-    EXPECT_EQ(settle(), 0);
-    // Reloading the type a circuit already has changes nothing.
-    EXPECT_EQ(r.tb.board->reloadDraft(wider), 0);
 }
 
 TEST_F(LoadedDraftTest, UpdateCyclesLetASignalCrossSeveralInnerDevices)

@@ -4,10 +4,10 @@
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
 #include "circuit/Lamps.h"
-#include "circuit/LuaDraft.h"
 #include "circuit/Switches.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
+#include "script/LuaDraft.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "platform/Stream.h"
+#include "script/LuaDraft.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "circuit/Device.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "platform/Stream.h"
+#include "script/LuaDraft.h"
 
 #include <exception>
 

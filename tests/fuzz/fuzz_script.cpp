@@ -3,8 +3,8 @@
 // or a call that outlives its time limit.
 #include "FuzzSupport.h"
 
-#include "circuit/LuaDraft.h"
 #include "platform/Stream.h"
+#include "script/LuaDraft.h"
 
 #include <vector>
 

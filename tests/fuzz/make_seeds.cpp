@@ -13,9 +13,8 @@
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
-#include "circuit/LoadedDraft.h"
-#include "circuit/LuaDraft.h"
 #include "circuit/Lamps.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/Packing.h"
 #include "circuit/Switches.h"
 #include "circuit/WireComplex.h"
@@ -23,6 +22,7 @@
 #include "platform/INIFile.h"
 #include "platform/Pixmap.h"
 #include "platform/Stream.h"
+#include "script/LuaDraft.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "circuit/BoardEngine.h"
-#include "circuit/LuaDraft.h"
 #include "platform/DebugLog.h"
+#include "script/LuaDraft.h"
 
 #include <cstdio>
 #include <functional>

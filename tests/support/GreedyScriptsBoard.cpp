@@ -3,7 +3,7 @@
 // memory, each with one device on the board.
 #include "BoardWriter.h"
 
-#include "circuit/LuaDraft.h"
+#include "script/LuaDraft.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The text a new script starts with: its form and the device type it makes.
-#include "circuit/LuaDraft.h"
 #include "platform/Clock.h"
+#include "script/LuaDraft.h"
 #include "tools/DefaultLuaScript.h"
 
 #include <gtest/gtest.h>

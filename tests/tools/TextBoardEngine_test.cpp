@@ -4,18 +4,18 @@
 // a test run may do.
 #include "tools/TextBoardEngine.h"
 
-#include "circuit/LuaDraft.h"
+#include "gui/PolledInput.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/Stream.h"
+#include "script/LuaDraft.h"
+#include "tests/support/Scratch.h"
 #include "tools/DefaultLuaScript.h"
 #include "tools/Highlight.h"
 #include "tools/ScriptHost.h"
-#include "gui/PolledInput.h"
-#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 

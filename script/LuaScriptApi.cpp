@@ -5,12 +5,12 @@
 // addInput, addInputLeft/Right/Top/Bottom, addOutput,
 // addOutputLeft/Right/Top/Bottom, setMouseSensitive, getData, setData,
 // getChannel, setChannel, connectTCP, sendTCP, closeTCP, console.
-#include "circuit/LuaScriptApi.h"
+#include "script/LuaScriptApi.h"
 
 #include "circuit/Device.h"
-#include "circuit/LuaDraft.h"
-#include "circuit/LuaPatterns.h"
 #include "circuit/WirelessChannels.h"
+#include "script/LuaDraft.h"
+#include "script/LuaPatterns.h"
 
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"

@@ -1,6 +1,6 @@
 // The Lua side of scripted device types: states with their rights, the
 // registered script functions, the time limit and the memory cap. Used by
-// TLuaDraft (circuit/LuaDraft.h) only.
+// TLuaDraft (script/LuaDraft.h) only.
 #pragma once
 
 #include <cstddef>

@@ -6,9 +6,9 @@
 // captures and the optional item recurse, once per pattern item, so the depth
 // follows the pattern, never the subject. Captures live in a fixed array of
 // the matcher; a match allocates nothing.
-#include "circuit/LuaPatterns.h"
+#include "script/LuaPatterns.h"
 
-#include "circuit/LuaScriptApi.h"
+#include "script/LuaScriptApi.h"
 
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>

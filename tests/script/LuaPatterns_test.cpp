@@ -2,10 +2,10 @@
 // captures, positions and errors as Lua's own string library on generated
 // patterns and subjects, the reference manual's examples, and the inputs that
 // make Lua's own functions recurse without end or run for minutes.
-#include "circuit/LuaPatterns.h"
+#include "script/LuaPatterns.h"
 
-#include "circuit/LuaDraft.h"
-#include "circuit/LuaScriptApi.h"
+#include "script/LuaDraft.h"
+#include "script/LuaScriptApi.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lauxlib.h>

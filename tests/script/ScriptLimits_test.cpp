@@ -2,15 +2,15 @@
 // board and the frames after it stay within bounds of time, memory and
 // descriptors. One case per kind of attack, each a small board made here and
 // read through the board reader with the script engine's scripted types.
-#include "circuit/LuaDraft.h"
+#include "script/LuaDraft.h"
 
-#include "CircuitTestUtil.h"
-#include "FileTestSupport.h"
+#include "tests/circuit/CircuitTestUtil.h"
+#include "tests/circuit/FileTestSupport.h"
 
 #include "circuit/BoardEngine.h"
 #include "circuit/BoardFile.h"
 #include "circuit/Device.h"
-#include "circuit/LuaScriptApi.h"
+#include "script/LuaScriptApi.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lauxlib.h>
@@ -218,7 +218,7 @@ protected:
 // A board body carrying the scripts, each with one device of its type.
 TBank boardCarrying(const std::vector<std::string>& scripts)
 {
-    TTestBoard tb;
+    TTestBoard tb(LuaScriptedTypes());
     std::vector<std::shared_ptr<TLuaDraft>> writers;
     for (size_t i = 0; i < scripts.size(); ++i) {
         auto w = std::make_shared<TLuaDraft>();

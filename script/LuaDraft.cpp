@@ -1,12 +1,12 @@
 // TLuaDraft: loading, the test run, the per-step call, the click callbacks,
 // error reporting, drawing and the scripted types of board files.
-#include "circuit/LuaDraft.h"
+#include "script/LuaDraft.h"
 
-#include "circuit/ScriptedTypes.h"
 #include "circuit/Device.h"
-#include "circuit/LuaScriptApi.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/SignalRules.h"
 #include "circuit/WireComplex.h"
+#include "script/LuaScriptApi.h"
 
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"

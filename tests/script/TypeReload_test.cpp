@@ -1,13 +1,15 @@
 // A scripted type loaded again with other pins: the devices of that type are
 // wired again from the board's geometry, as if placed afresh with the new
-// type on the same wires, and a save and a read keep exactly that wiring.
+// type on the same wires, and a save and a read keep exactly that wiring;
+// inside an IC already placed the new type runs at once.
 #include "circuit/BoardEngine.h"
-#include "circuit/LuaDraft.h"
 #include "circuit/Lamps.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/Switches.h"
+#include "script/LuaDraft.h"
 
-#include "CircuitTestUtil.h"
-#include "FileTestSupport.h"
+#include "tests/circuit/CircuitTestUtil.h"
+#include "tests/circuit/FileTestSupport.h"
 
 #include "platform/FileSystem.h"
 #include "tests/support/Scratch.h"
@@ -249,6 +251,66 @@ function update(a, b) return a and b end
     b->setChanged(0);
     EXPECT_EQ(b->reloadDraft(moved), 0);
     EXPECT_EQ(b->isChanged(), 0);
+}
+
+TEST(TypeReload, AScriptTypeLoadedAgainRunsInsideICsAlreadyPlaced)
+{
+    TRegistryGuard guard;
+    auto script = [](const std::string& result, const std::string& extraPin) {
+        return "function init() setID('$luabuf') setSize(2, 2) addInputLeft('a', 0, 0) "
+               "addOutputRight('q', 0, 0) " + extraPin + " end\n"
+               "function update(a) return " + result + " end";
+    };
+    auto oldType = TLuaDraft::Create(script("a", ""), TLuaDraft::rightsFull);
+    ASSERT_TRUE(oldType);
+    draftRegistry[oldType->getID()] = oldType;
+    TTestBoard inner(LuaScriptedTypes());
+    TWireComplex* a = inner.net();
+    TWireComplex* q = inner.net();
+    TDevice* d = inner.place(oldType);
+    TTestBoard::in(d, 0, a);
+    TTestBoard::out(d, 0, q);
+    auto ic = TLoadedDraft::Create(flatten(*inner.board, {a}, {q}, "$icLuaBuf"));
+    auto src = TTestSource::Create(1);
+    draftRegistry[src->getID()] = src;
+    TTestBoard outer(LuaScriptedTypes());
+    TDevice* source = outer.place(src);
+    TDevice* dut = outer.place(ic, 5, 0);
+    TWireComplex* in = outer.net();
+    TWireComplex* output = outer.net();
+    TTestBoard::out(source, 0, in);
+    TTestBoard::in(dut, 0, in);
+    TTestBoard::out(dut, 0, output);
+    auto settle = [&] {
+        for (int i = 0; i < 4; ++i) outer.step();
+        return output->GetState;
+    };
+    source->data = 1;
+    EXPECT_EQ(settle(), 1);
+
+    // What the script tab does when a script is tried again: the old type
+    // dies and every board gets the new one, ICs included.
+    auto inverting = TLuaDraft::Create(script("not a", ""), TLuaDraft::rightsFull);
+    ASSERT_TRUE(inverting);
+    oldType->Destroy();
+    draftRegistry[inverting->getID()] = inverting;
+    EXPECT_EQ(outer.board->reloadDraft(inverting), 1);
+    EXPECT_EQ(settle(), 0);
+    source->data = 0;
+    EXPECT_EQ(settle(), 1);
+
+    // A version with more pins: the new pin stays open, the old wiring holds.
+    auto wider = TLuaDraft::Create(script("a", "addInputLeft('b', 1, 0) addOutputRight('r', 1, 0)"),
+                                   TLuaDraft::rightsFull);
+    ASSERT_TRUE(wider);
+    inverting->Destroy();
+    EXPECT_EQ(outer.board->reloadDraft(wider), 1);
+    source->data = 1;
+    EXPECT_EQ(settle(), 1);
+    source->data = 0;
+    EXPECT_EQ(settle(), 0);
+    // Reloading the type a circuit already has changes nothing.
+    EXPECT_EQ(outer.board->reloadDraft(wider), 0);
 }
 
 } // namespace

@@ -1,19 +1,19 @@
 // Scripted device types: loading, the script functions and callbacks, the
 // test run, number and text conversion, the rights of scripts from board
 // files, the time limit, the memory cap, TCP and dead types.
-#include "circuit/LuaDraft.h"
+#include "script/LuaDraft.h"
 
-#include "CircuitTestUtil.h"
-#include "FileTestSupport.h"
+#include "tests/circuit/CircuitTestUtil.h"
+#include "tests/circuit/FileTestSupport.h"
 
 #include "circuit/BoardEngine.h"
 #include "circuit/BoardFile.h"
 #include "circuit/Device.h"
-#include "circuit/LuaScriptApi.h"
-#include "circuit/WirelessChannels.h"
 #include "circuit/WireComplex.h"
+#include "circuit/WirelessChannels.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "script/LuaScriptApi.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -253,7 +253,7 @@ end)");
     EXPECT_EQ(t->output_ypos[2], 2);
     EXPECT_EQ(t->getInvertedInputsArr(), (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(t->getInvertedOutputsArr(), (std::vector<int>{0, 0, 1}));
-    TTestBoard tb;
+    TTestBoard tb(LuaScriptedTypes());
     TDevice* d1 = tb.place(t, 0, 0);
     TDevice* d2 = tb.place(t, 4, 0);
     t->onCreate(d1);
@@ -314,7 +314,7 @@ function whileClick() setData(getData() + 10) end
 function noClick() setData(getData() + 1) end)");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->clickAble(), 1);
-    TTestBoard tb;
+    TTestBoard tb(LuaScriptedTypes());
     TDevice* d = tb.place(t);
     t->onClickFunc(d);
     t->whileClickFunc(d);
@@ -382,7 +382,7 @@ TEST_F(LuaDraftTest, NumbersFromScriptsAreClampedAndTruncated)
     EXPECT_EQ(t->width, 2);
     EXPECT_EQ(t->Height, 0);
     EXPECT_EQ(std::make_tuple(t->colR, t->colG, t->colB), std::make_tuple(255, 0, 99));
-    TTestBoard tb;
+    TTestBoard tb(LuaScriptedTypes());
     TDevice* d = tb.place(t);
     run(*t, {}, d);
     EXPECT_EQ(d->data, -7);
@@ -673,7 +673,7 @@ TEST_F(LuaDraftTest, ADestroyedTypeIsDeadButSafe)
     EXPECT_TRUE(t->dead());
     EXPECT_EQ(globalText(t->luaState(), "closes"), "1");
     EXPECT_EQ(run(*t, {}), std::vector<int>{0});
-    TTestBoard tb;
+    TTestBoard tb(LuaScriptedTypes());
     TDevice* d = tb.place(t);
     t->noClickFunc(d);
     tb.step();   // a holder that still has the type steps without harm
@@ -687,7 +687,7 @@ TEST_F(LuaDraftTest, ABoardCarriesItsScriptsAndReadsThemRestricted)
     TRegistryGuard guard;
     auto gate = make(kGate);
     ASSERT_TRUE(gate);
-    TTestBoard tb;
+    TTestBoard tb(LuaScriptedTypes());
     auto src = TTestSource::Create(2);
     TDevice* s = tb.place(src, 0, 0);
     TDevice* g = tb.place(gate, 4, 0);
@@ -735,7 +735,7 @@ TEST_F(LuaDraftTest, AHostileBoardLoadsAndDoesNothingHarmful)
     TLuaDraft writer;
     writer.source = hostile;
     writer.id = "$evil";
-    TTestBoard tb;
+    TTestBoard tb(LuaScriptedTypes());
     auto shell = std::shared_ptr<TLuaDraft>(&writer, [](TLuaDraft*) {});
     tb.place(shell);
     TBankStream body;
@@ -816,7 +816,7 @@ TEST_F(LuaDraftTest, CarriedScriptsShareOneBudgetPerFrameAndSkippedOnesKeepTheir
                        "function update() n = n + 1 return n % 2 == 1 end",
                        TLuaDraft::rightsRestricted);
     ASSERT_TRUE(hog && toggle);
-    TTestBoard tb;
+    TTestBoard tb(LuaScriptedTypes());
     TDevice* h = tb.place(hog, 0, 0);
     TDevice* t = tb.place(toggle, 4, 0);
     TWireComplex* hq = tb.net();
