@@ -68,13 +68,18 @@ void pushTraceback(lua_State* L)
     lua_pushcfunction(L, plainMessage);
 }
 
-// Loads a source as a chunk named by its own text, so that errors read
-// [string "<first line>..."]:LINE: message. A precompiled chunk is refused.
+// Compiles a source (under a call's deadline) as a chunk named by its own
+// text, so that errors read [string "<first line>..."]:LINE: message. A
+// precompiled chunk is refused. 0 with the chunk on the stack.
 int loadSource(lua_State* L, const std::string& source)
 {
     const std::string bytes = Utf8ToLatin1(source);
-    return LoadScriptText(L, bytes.data(), bytes.size(), bytes.c_str());
+    return CompileScript(L, bytes, bytes.c_str());
 }
+
+// Carried types that are neither dead nor suspended; their calls share each
+// frame's budget.
+int liveCarriedTypes = 0;
 
 // Open connections of all scripts together.
 int openScriptSockets = 0;
@@ -84,7 +89,7 @@ constexpr size_t kMaxLoggedErrors = 64;
 
 } // namespace
 
-std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int rights)
+std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int rights, std::string* failure)
 {
     auto d = std::make_shared<TLuaDraft>();
     d->rights_ = rights == rightsRestricted ? rightsRestricted : rightsFull;
@@ -93,25 +98,32 @@ std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int righ
     if (!d->L_) return nullptr;
     lua_State* L = d->L_;
     TCurrentScope scope(d.get(), nullptr);
-    if (loadSource(L, source) != 0) {
-        DebugLog("luaError: " + ScriptErrorText(L));
+    const TScriptLoading load(kMaxBoardLoadMs);
+    auto failed = [&](const char* what) {
+        const std::string text = ScriptErrorText(L);
+        DebugLog(what + text);
+        if (failure) *failure = text;
         return nullptr;   // the destructor closes the state
-    }
+    };
+    if (loadSource(L, source) != 0) return failed("luaError: ");
     // [handler, chunk, handler]: the handler is the chunk's one argument too.
     pushTraceback(L);
     lua_insert(L, 1);
     lua_pushvalue(L, 1);
-    if (ScriptPCall(L, 1, LUA_MULTRET, 1) != 0) {
-        DebugLog("luaError2: " + ScriptErrorText(L));
+    if (ScriptPCall(L, 1, LUA_MULTRET, 1) != 0) return failed("luaError2: ");
+    lua_settop(L, 0);
+    if (!d->_getDefaultValues()) {
+        DebugLog("luaError2: init: " + std::string(kTooLong));
+        if (failure) *failure = kTooLong;
         return nullptr;
     }
-    lua_settop(L, 0);
-    d->_getDefaultValues();
+    if (d->rights_ == rightsRestricted) d->countAsLive(true);
     return d;
 }
 
 TLuaDraft::~TLuaDraft()
 {
+    countAsLive(false);
     closeSockets();
     CloseScriptState(L_);
 }
@@ -123,8 +135,28 @@ int TLuaDraft::_getDefaultValues()
     turnable = 1;
     colR = colG = colB = 255;
     _icon = 16;
-    callHook("init", nullptr, false);
-    return 0;
+    return callHook("init", nullptr, false).find(kTooLong) == std::string::npos ? 1 : 0;
+}
+
+void TLuaDraft::countAsLive(bool live)
+{
+    if (live == countedLive_) return;
+    countedLive_ = live;
+    liveCarriedTypes += live ? 1 : -1;
+}
+
+bool TLuaDraft::stopHeldAgainst(const TScriptCallReport& call)
+{
+    if (accountFrame_ != ScriptFrameNumber()) {
+        accountFrame_ = ScriptFrameNumber();
+        frameUseNs_ = 0;
+    }
+    frameUseNs_ += call.ranNs;
+    if (!call.cutByFrame) return true;
+    // The frame's end came first: the stop counts when this type had used
+    // its own share of the frame by then, so it is what used up the frame.
+    const int64_t shareNs = LuaFrameBudgetMs * 1000000 / (std::max(liveCarriedTypes, 1) + 1);
+    return frameUseNs_ >= shareNs;
 }
 
 int TLuaDraft::pcall(int nargs, int nresults)
@@ -137,28 +169,31 @@ int TLuaDraft::pcall(int nargs, int nresults)
         return r;
     }
     skipLogged_ = false;
-    // A call that began when little of the frame's time was left is not held
-    // against the type.
+    const TScriptCallReport call = ScriptLastCall();
     const bool stopped =
-        r != 0 && !ScriptLastCallShortened() && ScriptErrorText(L_).find(kTooLong) != std::string::npos;
+        r != 0 && ScriptErrorText(L_).find(kTooLong) != std::string::npos && stopHeldAgainst(call);
     stopHistory_ = ((stopHistory_ << 1) | (stopped ? 1u : 0u)) & ((1u << kStopWindow) - 1);
     if (stopped && !suspended_ && std::popcount(stopHistory_) >= kStopsToSuspend) {
         suspended_ = true;
+        countAsLive(false);
         DebugLog("Lua device '" + filePath + "'(" + _name + ") is stopped: it ran too long " +
                  std::to_string(kStopsToSuspend) + " times in its last " + std::to_string(kStopWindow) + " calls");
     }
     return r;
 }
 
-void TLuaDraft::callHook(const char* name, TDevice* device, bool report)
+std::string TLuaDraft::callHook(const char* name, TDevice* device, bool report)
 {
-    if (dead_ || !L_ || suspended()) return;
+    if (dead_ || !L_ || suspended()) return "";
     TCurrentScope scope(this, device);
     const int base = lua_gettop(L_);
     PushRawGlobal(L_, name);
     const int r = pcall(0, 0);
-    if (r != 0 && r != kScriptNotCalled && report) onError(ScriptErrorText(L_));
+    std::string error;
+    if (r != 0 && r != kScriptNotCalled) error = ScriptErrorText(L_);
+    if (!error.empty() && report) onError(error);
     lua_settop(L_, base);
+    return error;
 }
 
 int TLuaDraft::TestCode(const std::string& text, std::string& error)
@@ -208,6 +243,7 @@ int TLuaDraft::Destroy()
     closeSockets();
     flushConsoleCount();
     dead_ = true;
+    countAsLive(false);
     return 0;
 }
 
@@ -376,24 +412,65 @@ int TLuaDraft::Compare(TDraft& other)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+namespace {
+// A carried script as a refusal names it: the first line of its source, as
+// Lua names a chunk.
+std::string carriedScriptName(const std::string& source)
+{
+    constexpr size_t kShown = 40;
+    const size_t end = std::min({source.find('\n'), source.find('\r'), kShown});
+    return "[string \"" + source.substr(0, end) + (end < source.size() ? "...\"]" : "\"]");
+}
+} // namespace
+
 TScriptedTypes& LuaScriptedTypes()
 {
     class TLuaTypes final : public TScriptedTypes {
     public:
         TBuilt create(const std::string& source) override
         {
-            auto t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted);
+            const std::string name = carriedScriptName(source);
+            if (source.size() > TLuaDraft::kMaxCarriedSource)
+                return refused("the carried script " + name + " is larger than " +
+                               std::to_string(TLuaDraft::kMaxCarriedSource >> 20) + " MiB");
+            const int64_t leftMs = (readEndNs_ - ScriptClockNs()) / 1000000;
+            if (leftMs <= 0) return refused(slowBoard(name));
+            std::string failure;
+            const TScriptLoading board(leftMs);
+            auto t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
+            if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
+                return refused(TScriptLoading::spent() ? slowBoard(name)
+                                                       : "the carried script " + name + " took longer than " +
+                                                             std::to_string(LuaCallLimitMs) + " ms to load");
             if (!t) return {};
             t->extra = 1;
-            return {t, t};
+            return {t, t, ""};
         }
         std::optional<std::string> sourceOf(TDraft& type) override
         {
             if (auto* s = dynamic_cast<TLuaDraft*>(&type)) return s->source;
             return std::nullopt;
         }
-        // Loading a board's scripts has a frame budget of its own.
-        void beginRead() override { StartScriptFrame(); }
+        // Loading the scripts of one read has a time of its own.
+        void beginRead() override
+        {
+            StartScriptFrame();
+            readEndNs_ = ScriptClockNs() + TLuaDraft::kMaxBoardLoadMs * 1000000;
+        }
+
+    private:
+        int64_t readEndNs_ = 0;
+
+        static TBuilt refused(const std::string& why)
+        {
+            DebugLog("Refused a board: " + why);
+            return {nullptr, nullptr, why};
+        }
+        static std::string slowBoard(const std::string& name)
+        {
+            return "its carried scripts took longer than " + std::to_string(TLuaDraft::kMaxBoardLoadMs) +
+                   " ms to load (stopped at " + name + ")";
+        }
     };
     static TLuaTypes types;
     return types;

@@ -1,9 +1,15 @@
-// greedy_scripts_board FILE: writes a board that carries two scripts a
-// stranger might send: one whose update never ends and one that keeps taking
-// memory, each with one device on the board.
+// greedy_scripts_board FILE [KIND]: writes a board that carries scripts a
+// stranger might send, each with one device on the board. KIND "greedy" (the
+// default): one whose update never ends and one that keeps taking memory;
+// "comparing": one that compares two 16 MiB texts for ever; "timeouts": 8
+// types that each run too long in two calls of three.
 #include "BoardWriter.h"
 
 #include "circuit/LuaDraft.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -23,15 +29,39 @@ std::shared_ptr<TLuaDraft> carried(const std::string& id, const std::string& upd
     return t;
 }
 
+void greedy(TBoardEngine& board)
+{
+    board.addDevice(carried("$looper", "while true do end"), 2, 2, 0, "");
+    // 2 MiB more in every call, until the memory cap stops it.
+    board.addDevice(carried("$hoarder", "held = held or {} mb = mb or string.rep(string.rep('m', 1024), 1024)\n"
+                                        "for i = 1, 2 do held[#held + 1] = mb .. #held end"),
+                    2, 8, 0, "");
+}
+
+void comparing(TBoardEngine& board)
+{
+    board.addDevice(carried("$comparer", "s = s or string.rep('a', 2^24) u = u or string.rep('a', 2^24 - 1) .. 'b'\n"
+                                         "while true do local x = s < u end"),
+                    2, 2, 0, "");
+}
+
+void timeouts(TBoardEngine& board)
+{
+    for (int i = 0; i < 8; ++i)
+        board.addDevice(carried("$late" + std::to_string(i),
+                                "n = (n or 0) + 1 if n % 3 ~= 0 then while true do end end return 1"),
+                        2, 2 + 6 * i, 0, "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return WriteTestBoard(argc, argv, "greedy_scripts_board", [](TBoardEngine& board) {
-        board.addDevice(carried("$looper", "while true do end"), 2, 2, 0, "");
-        // 2 MiB more in every call, until the memory cap stops it.
-        board.addDevice(carried("$hoarder", "held = held or {} mb = mb or string.rep(string.rep('m', 1024), 1024)\n"
-                                            "for i = 1, 2 do held[#held + 1] = mb .. #held end"),
-                        2, 8, 0, "");
-    });
+    const std::string kind = argc == 3 ? argv[2] : "greedy";
+    void (*build)(TBoardEngine&) = kind == "comparing" ? comparing : kind == "timeouts" ? timeouts : greedy;
+    if (argc == 3 && build == greedy && kind != "greedy") {
+        std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
+        return 2;
+    }
+    return WriteTestBoard(std::min(argc, 2), argv, "greedy_scripts_board", build);
 }
