@@ -461,11 +461,8 @@ TScriptedTypes& LuaScriptedTypes()
     private:
         int64_t readEndNs_ = 0;
 
-        static TBuilt refused(const std::string& why)
-        {
-            DebugLog("Refused a board: " + why);
-            return {nullptr, nullptr, why};
-        }
+        // The reader refuses the board with this text (and logs it).
+        static TBuilt refused(const std::string& why) { return {nullptr, nullptr, why}; }
         static std::string slowBoard(const std::string& name)
         {
             return "its carried scripts took longer than " + std::to_string(TLuaDraft::kMaxBoardLoadMs) +

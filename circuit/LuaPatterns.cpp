@@ -719,10 +719,12 @@ int boundedForeachi(lua_State* L)
 }
 
 // The order function table.sort gets from boundedSort: the script's (upvalue
-// 1) or '<', with a look at the deadline every so many comparisons.
+// 1) or '<', with a look at the deadline every so many comparisons and at the
+// watchdog's flag at every one (two long texts take milliseconds to compare).
 int sortSteps = 0;
 int countedLess(lua_State* L)
 {
+    ScriptCheckWatchdog(L);
     countIteration(L, sortSteps);
     if (lua_isnil(L, lua_upvalueindex(1))) {
         lua_pushboolean(L, lua_lessthan(L, 1, 2));

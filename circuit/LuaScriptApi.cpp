@@ -130,22 +130,16 @@ void limitHook(lua_State* L, lua_Debug* ar);
 
 class TWatchdog {
 public:
-    ~TWatchdog()
-    {
-        {
-            std::lock_guard lock(m_);
-            quit_ = true;
-        }
-        cv_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
     // The outermost call begins (main thread); with a test's clock nothing is armed.
     void arm(Clock::duration limit)
     {
         expired_ = false;
         if (clockSource) return;
         std::lock_guard lock(m_);
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        if (!started_) {
+            std::thread([this] { run(); }).detach();
+            started_ = true;
+        }
         due_ = Clock::now() + limit;
         armed_ = true;
         cv_.notify_all();
@@ -179,7 +173,7 @@ private:
     void run()
     {
         std::unique_lock lock(m_);
-        while (!quit_) {
+        for (;;) {
             if (!armed_) {
                 cv_.wait(lock);
                 continue;
@@ -196,17 +190,18 @@ private:
 
     std::mutex m_;
     std::condition_variable cv_;
-    std::thread thread_;
+    bool started_ = false;
     std::vector<lua_State*> chain_;
     Clock::time_point due_;
     bool armed_ = false;
-    bool quit_ = false;
     std::atomic<bool> expired_{false};
 };
 
+// Made once and never destroyed: its thread waits for the program's end,
+// and no script call can meet a watchdog already gone while statics end.
 TWatchdog& watchdog()
 {
-    static TWatchdog dog;
+    static TWatchdog& dog = *new TWatchdog;
     return dog;
 }
 
@@ -962,6 +957,11 @@ void ScriptCheckDeadline(lua_State* L)
 }
 
 int64_t ScriptClockNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(now().time_since_epoch()).count(); }
+
+void ScriptCheckWatchdog(lua_State* L)
+{
+    if (callDepth > 0 && watchdog().expired()) limitHook(L, nullptr);
+}
 
 void SetScriptClockSource(std::function<int64_t()> nanoseconds) { clockSource = std::move(nanoseconds); }
 

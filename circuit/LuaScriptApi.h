@@ -98,6 +98,11 @@ void PushScriptText(lua_State* L, const std::string& utf8);
 // a call. For C functions whose work the instruction count does not see.
 void ScriptCheckDeadline(lua_State* L);
 
+// ScriptCheckDeadline as far as the watchdog has found the deadline passed:
+// a look at one flag, for loops whose every step may be costly (a sort of
+// long texts).
+void ScriptCheckWatchdog(lua_State* L);
+
 // The most memory in bytes the state may hold now: its own cap, lowered by
 // what all restricted states together still may take; 0 for no cap.
 size_t ScriptMemoryCap(lua_State* L);

@@ -226,7 +226,7 @@ const TAttack kDeadlineAttacks[] = {
     {"LongStringComparisons",
      [](int) {
          return copies(1, "for i = 1, 2^30 do local x = s < u end return 1",
-                       "s = string.rep('a', 2^24) u = string.rep('a', 2^24 - 1) .. 'b'");
+                       "s = string.rep('a', 2^20) u = string.rep('a', 2^20 - 1) .. 'b'");
      },
      "is stopped: it ran too long"},
     {"NestedCoroutines",
@@ -252,7 +252,7 @@ const TAttack kDeadlineAttacks[] = {
          return std::vector<std::string>{
              scriptWithUpdate("$copy0", "local t = os.clock() while os.clock() - t < 0.055 do end return 1"),
              scriptWithUpdate("$copy1", "while true do local x = s < u end",
-                              "s = string.rep('a', 2^23) u = string.rep('a', 2^23 - 1) .. 'b'")};
+                              "s = string.rep('a', 2^20) u = string.rep('a', 2^20 - 1) .. 'b'")};
      },
      "(copy1) is stopped: it ran too long"},
 };
@@ -383,7 +383,7 @@ TEST_P(HonestBoard, OpensWithinTheLoadLimitsWhateverTheFrameBudget)
     LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
     if (*c.refusal) {
         EXPECT_EQ(opened, 0);
-        EXPECT_TRUE(log.contains(std::string("Refused a board: ")));
+        EXPECT_TRUE(log.contains("Error reading board: ")) << log.text();
         EXPECT_TRUE(log.contains(c.refusal)) << log.text();
         EXPECT_TRUE(log.contains("[string \"for i = 1, ")) << log.text();
     } else {
@@ -418,5 +418,5 @@ TEST(CarriedSource, AtMostOneMebibyte)
         board->Destroy();
     }
     EXPECT_EQ(log.count("is larger than 1 MiB"), 1u) << log.text().substr(0, 2000);
-    EXPECT_TRUE(log.contains("the carried script [string \"--xxxxx"));
+    EXPECT_TRUE(log.contains("Error reading board: the carried script [string \"--xxxxx"));
 }

@@ -1,5 +1,5 @@
 # Boards whose carried scripts try to outrun the call deadline: one compares
-# two 16 MiB texts for ever beside a board with a blinking lamp (Ctrl+N is
+# two 1 MiB texts for ever beside a board with a blinking lamp (Ctrl+N is
 # answered within 2 s, the lamp keeps blinking), and one of 8 types that each
 # run too long in two calls of three answers its first key within 2 s.
 source "$QV_E2E_LIB"

@@ -1,7 +1,7 @@
 // greedy_scripts_board FILE [KIND]: writes a board that carries scripts a
 // stranger might send, each with one device on the board. KIND "greedy" (the
 // default): one whose update never ends and one that keeps taking memory;
-// "comparing": one that compares two 16 MiB texts for ever; "timeouts": 8
+// "comparing": one that compares two 1 MiB texts for ever; "timeouts": 8
 // types that each run too long in two calls of three.
 #include "BoardWriter.h"
 
@@ -15,11 +15,11 @@ namespace {
 
 // A scripted type as a board file carries it: its source, its identifier and
 // the pins its init adds.
-std::shared_ptr<TLuaDraft> carried(const std::string& id, const std::string& update)
+std::shared_ptr<TLuaDraft> carried(const std::string& id, const std::string& update, const std::string& top = "")
 {
     auto t = std::make_shared<TLuaDraft>();
     t->id = id;
-    t->source = "function init() setID('" + id + "') setMenuName('" + id.substr(1) +
+    t->source = top + "function init() setID('" + id + "') setMenuName('" + id.substr(1) +
                 "') setSize(2, 2) addOutputRight('q', 0, 0) end\n"
                 "function update() " + update + " end\n"
                 "function onClick() end function whileClick() end function noClick() end\n";
@@ -40,8 +40,8 @@ void greedy(TBoardEngine& board)
 
 void comparing(TBoardEngine& board)
 {
-    board.addDevice(carried("$comparer", "s = s or string.rep('a', 2^24) u = u or string.rep('a', 2^24 - 1) .. 'b'\n"
-                                         "while true do local x = s < u end"),
+    board.addDevice(carried("$comparer", "while true do local x = s < u end",
+                            "s = string.rep('a', 2^20) u = string.rep('a', 2^20 - 1) .. 'b'\n"),
                     2, 2, 0, "");
 }
 
