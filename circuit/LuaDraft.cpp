@@ -77,9 +77,11 @@ int loadSource(lua_State* L, const std::string& source)
     return CompileScript(L, bytes, bytes.c_str());
 }
 
-// Carried types that are neither dead nor suspended; their calls share each
-// frame's budget.
-int liveCarriedTypes = 0;
+// The types whose calls were accounted in script frame callersFrame, and in
+// the frame before it (the frame shares are split among them).
+int64_t callersFrame = -1;
+int callersThisFrame = 0;
+int callersLastFrame = 0;
 
 // Open connections of all scripts together.
 int openScriptSockets = 0;
@@ -117,13 +119,11 @@ std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int righ
         if (failure) *failure = kTooLong;
         return nullptr;
     }
-    if (d->rights_ == rightsRestricted) d->countAsLive(true);
     return d;
 }
 
 TLuaDraft::~TLuaDraft()
 {
-    countAsLive(false);
     closeSockets();
     CloseScriptState(L_);
 }
@@ -138,25 +138,28 @@ int TLuaDraft::_getDefaultValues()
     return callHook("init", nullptr, false).find(kTooLong) == std::string::npos ? 1 : 0;
 }
 
-void TLuaDraft::countAsLive(bool live)
+bool TLuaDraft::account(const TScriptCallReport& call, bool stoppedForTime)
 {
-    if (live == countedLive_) return;
-    countedLive_ = live;
-    liveCarriedTypes += live ? 1 : -1;
-}
-
-bool TLuaDraft::stopHeldAgainst(const TScriptCallReport& call)
-{
-    if (accountFrame_ != ScriptFrameNumber()) {
-        accountFrame_ = ScriptFrameNumber();
+    const int64_t frame = ScriptFrameNumber();
+    if (callersFrame != frame) {
+        callersLastFrame = callersFrame == frame - 1 ? callersThisFrame : 0;
+        callersFrame = frame;
+        callersThisFrame = 0;
+    }
+    if (accountFrame_ != frame) {
+        accountFrame_ = frame;
         frameUseNs_ = 0;
+        if (rights_ == rightsRestricted) ++callersThisFrame;
     }
     frameUseNs_ += call.ranNs;
+    if (!stoppedForTime) return false;
     if (!call.cutByFrame) return true;
     // The frame's end came first: the stop counts when this type had used
-    // its own share of the frame by then, so it is what used up the frame.
-    const int64_t shareNs = LuaFrameBudgetMs * 1000000 / (std::max(liveCarriedTypes, 1) + 1);
-    return frameUseNs_ >= shareNs;
+    // its share of the frame by then (the budget split among the types that
+    // have called in this frame or the last, and one more), so that it is
+    // what used up the frame.
+    const int callers = std::max({callersThisFrame, callersLastFrame, 1});
+    return frameUseNs_ >= LuaFrameBudgetMs * 1000000 / (callers + 1);
 }
 
 int TLuaDraft::pcall(int nargs, int nresults)
@@ -169,13 +172,11 @@ int TLuaDraft::pcall(int nargs, int nresults)
         return r;
     }
     skipLogged_ = false;
-    const TScriptCallReport call = ScriptLastCall();
     const bool stopped =
-        r != 0 && ScriptErrorText(L_).find(kTooLong) != std::string::npos && stopHeldAgainst(call);
+        account(ScriptLastCall(), r != 0 && ScriptErrorText(L_).find(kTooLong) != std::string::npos);
     stopHistory_ = ((stopHistory_ << 1) | (stopped ? 1u : 0u)) & ((1u << kStopWindow) - 1);
     if (stopped && !suspended_ && std::popcount(stopHistory_) >= kStopsToSuspend) {
         suspended_ = true;
-        countAsLive(false);
         DebugLog("Lua device '" + filePath + "'(" + _name + ") is stopped: it ran too long " +
                  std::to_string(kStopsToSuspend) + " times in its last " + std::to_string(kStopWindow) + " calls");
     }
@@ -243,7 +244,6 @@ int TLuaDraft::Destroy()
     closeSockets();
     flushConsoleCount();
     dead_ = true;
-    countAsLive(false);
     return 0;
 }
 

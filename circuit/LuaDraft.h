@@ -33,8 +33,9 @@
 //    suspended: its script is not called again (outputs 0) until the type is
 //    replaced. A call stopped by the end of the frame's budget counts so only
 //    when its type's own calls had used their share of that frame by then
-//    (the budget split over the live carried types and one more); a type
-//    only cut short or skipped because others used the frame is not.
+//    (the budget split among the types called in that frame or the last, and
+//    one more); a type only cut short or skipped because others used the
+//    frame is not.
 //  - Loading a type (Create) is no part of any frame: compiling, the top
 //    level and init each may run LuaCallLimitMs, and loading all the scripts
 //    of one board read (a board, an IC file, an undo snapshot) at most
@@ -229,8 +230,6 @@ private:
     // decides whether a stop at the frame's end is held against it).
     int64_t accountFrame_ = -1;
     int64_t frameUseNs_ = 0;
-    // Counted among the live carried types (liveCarriedTypes in LuaDraft.cpp).
-    bool countedLive_ = false;
     // A skipped call (frame budget spent) was logged since the last call ran.
     bool skipLogged_ = false;
     bool socketLimitLogged_ = false;
@@ -240,14 +239,13 @@ private:
     int consoleLines_ = 0;
     int consoleDropped_ = 0;
 
-    // ScriptPCall; records whether the call was stopped (stopHeldAgainst) and
+    // ScriptPCall; records whether the call was stopped (account) and
     // suspends the type when too many of the last calls were. A call skipped
     // for the frame budget is logged once and returns kScriptNotCalled.
     int pcall(int nargs, int nresults);
-    // Adds a finished call to this frame's account; whether a stop of it is
-    // held against the type.
-    bool stopHeldAgainst(const TScriptCallReport& call);
-    void countAsLive(bool live);
+    // Adds a finished call to this frame's account; whether it was stopped
+    // for time and that stop is held against the type.
+    bool account(const TScriptCallReport& call, bool stoppedForTime);
     void flushConsoleCount();
 
     // Calls the global function `name` with no arguments in protected mode

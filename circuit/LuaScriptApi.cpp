@@ -142,7 +142,9 @@ public:
         }
         due_ = Clock::now() + limit;
         armed_ = true;
-        cv_.notify_all();
+        // The thread wakes by itself at the time it waits for and then waits
+        // on for a later deadline, so most calls need not wake it.
+        if (due_ < waitingUntil_) cv_.notify_one();
     }
     void disarm()
     {
@@ -175,10 +177,12 @@ private:
         std::unique_lock lock(m_);
         for (;;) {
             if (!armed_) {
+                waitingUntil_ = Clock::time_point::max();
                 cv_.wait(lock);
                 continue;
             }
             if (Clock::now() < due_) {
+                waitingUntil_ = due_;
                 cv_.wait_until(lock, due_);
                 continue;
             }
@@ -193,6 +197,8 @@ private:
     bool started_ = false;
     std::vector<lua_State*> chain_;
     Clock::time_point due_;
+    // When the thread wakes next by itself (max: only when notified).
+    Clock::time_point waitingUntil_ = Clock::time_point::max();
     bool armed_ = false;
     std::atomic<bool> expired_{false};
 };
