@@ -6,10 +6,12 @@
 
 #include "CircuitTestUtil.h"
 #include "FileTestSupport.h"
+#include "tests/support/Scratch.h"
 
 #include "circuit/BoardEngine.h"
 #include "circuit/BoardFile.h"
 #include "circuit/Device.h"
+#include "circuit/ICDescription.h"
 #include "circuit/LuaScriptApi.h"
 
 #include <gtest/gtest.h>
@@ -264,10 +266,10 @@ protected:
 };
 
 // A board body carrying the scripts, each with one device of its type.
-TBank boardCarrying(const std::vector<std::string>& scripts)
+// Places one device of each script's type on tb; the types only hold their
+// sources, for writing (so the devices go before anything steps).
+void placeCarried(TTestBoard& tb, const std::vector<std::string>& scripts)
 {
-    TTestBoard tb;
-    std::vector<std::shared_ptr<TLuaDraft>> writers;
     for (size_t i = 0; i < scripts.size(); ++i) {
         auto w = std::make_shared<TLuaDraft>();
         w->source = Latin1ToUtf8(scripts[i]);
@@ -275,9 +277,14 @@ TBank boardCarrying(const std::vector<std::string>& scripts)
         w->id = "$copy" + std::to_string(i);
         for (const char* id : {"$dump", "$meta", "$deep", "$backtrack", "$rep"})
             if (scripts[i].find(id) != std::string::npos) w->id = id;
-        writers.push_back(w);
         tb.place(w, int(i) * 4, 0);
     }
+}
+
+TBank boardCarrying(const std::vector<std::string>& scripts)
+{
+    TTestBoard tb;
+    placeCarried(tb, scripts);
     TBankStream body;
     tb.board->WriteToStream(body);
     tb.board->deviceList.clear();
@@ -401,6 +408,43 @@ TEST_P(HonestBoard, OpensWithinTheLoadLimitsWhateverTheFrameBudget)
 
 INSTANTIATE_TEST_SUITE_P(Loading, HonestBoard, ::testing::ValuesIn(kHonestBoards),
                          [](const ::testing::TestParamInfo<THonestBoard>& info) { return std::string(info.param.name); });
+
+// Each IC file read (as at start, from ics/) has the load limits of its own:
+// two ICs whose boards' scripts take 3 s each both read, one whose script
+// takes 300 ms is skipped with the reason logged.
+TEST(CarriedSource, EachICFileHasItsOwnLoadTime)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    int64_t clock = 0;
+    SetScriptClockSource([&] { return clock += 1000000; });
+    auto writeIC = [](const std::string& id, int scripts, int topLevelMs) {
+        auto d = InverterDescription(id);
+        TTestBoard tb;
+        placeCarried(tb, copies(scripts, "return 1",
+                                "for i = 1, " + std::to_string(topLevelMs * kScriptInstructionsPerLook) + " do end"));
+        d->circuitData = tb.board;
+        const std::string path = ScratchFile(id.substr(1) + ".ic");
+        EXPECT_EQ(d->SaveToFile(path), 1);
+        tb.board->deviceList.clear();
+        return path;
+    };
+    const std::string slowA = writeIC("$ic71", 30, 100), slowB = writeIC("$ic72", 30, 100),
+                      tooSlow = writeIC("$ic73", 1, 300);
+    for (const std::string& path : {slowA, slowB}) {
+        TICDescription d;
+        EXPECT_EQ(d.readFromFile(path, LuaScriptedTypes()), 1) << path << log.text().substr(0, 2000);
+        ASSERT_TRUE(d.circuitData);
+        EXPECT_EQ(d.circuitData->luaList.size(), 30u);
+        d.circuitData->Destroy();
+    }
+    TICDescription refused;
+    EXPECT_EQ(refused.readFromFile(tooSlow, LuaScriptedTypes()), 0);
+    EXPECT_TRUE(log.contains("Error reading board: the carried script [string \"for i = 1, 300000 do end...\"] "
+                             "took longer than 250 ms to load"))
+        << log.text().substr(0, 2000);
+    SetScriptClockSource({});
+}
 
 // A carried source is at most 1 MiB: one just within opens, one byte more
 // refuses the board, naming the script.
