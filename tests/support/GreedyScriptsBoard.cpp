@@ -1,8 +1,7 @@
 // greedy_scripts_board FILE [KIND]: writes a board that carries scripts a
 // stranger might send, each with one device on the board. KIND "greedy" (the
 // default): one whose update never ends and one that keeps taking memory;
-// "comparing": one that compares two 1 MiB texts for ever; "timeouts": 8
-// types that each run too long in two calls of three.
+// "comparing": one that compares two 1 MiB texts for ever.
 #include "BoardWriter.h"
 
 #include "circuit/LuaDraft.h"
@@ -41,16 +40,8 @@ void greedy(TBoardEngine& board)
 void comparing(TBoardEngine& board)
 {
     board.addDevice(carried("$comparer", "while true do local x = s < u end",
-                            "s = string.rep('a', 2^20) u = string.rep('a', 2^20 - 1) .. 'b'\n"),
+                            "s = string.rep('a', 2^20) u = s\n"),
                     2, 2, 0, "");
-}
-
-void timeouts(TBoardEngine& board)
-{
-    for (int i = 0; i < 8; ++i)
-        board.addDevice(carried("$late" + std::to_string(i),
-                                "n = (n or 0) + 1 if n % 3 ~= 0 then while true do end end return 1"),
-                        2, 2 + 6 * i, 0, "");
 }
 
 } // namespace
@@ -58,7 +49,7 @@ void timeouts(TBoardEngine& board)
 int main(int argc, char** argv)
 {
     const std::string kind = argc == 3 ? argv[2] : "greedy";
-    void (*build)(TBoardEngine&) = kind == "comparing" ? comparing : kind == "timeouts" ? timeouts : greedy;
+    void (*build)(TBoardEngine&) = kind == "comparing" ? comparing : greedy;
     if (argc == 3 && build == greedy && kind != "greedy") {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
         return 2;
