@@ -243,6 +243,7 @@ void TBodyReader::readScripts()
         if (!build()) continue;
         sources.push_back(source);
         TScriptedTypes::TBuilt made = scripts_.create(source);
+        if (!made.refusal.empty()) throw TReadError("Error reading board: " + made.refusal);
         if (!made.type) {
             DebugLog("Can't read lua postscript");
             continue;

@@ -16,9 +16,12 @@ public:
     // A type built from a source carried by a board body: the object the board
     // keeps and hands to the application (luaList, _addLua; may be null) and
     // the same type as a device type (null when the source builds no type).
+    // refusal: why the whole board must be refused (a script too large or too
+    // slow to load, named), else "".
     struct TBuilt {
         std::shared_ptr<TLuaDraft> script;
         std::shared_ptr<TDraft> type;
+        std::string refusal = {};
     };
 
     virtual ~TScriptedTypes() = default;
@@ -26,7 +29,8 @@ public:
     // The source text of a scripted type; nullopt for any other type.
     virtual std::optional<std::string> sourceOf(TDraft& type) = 0;
     // Called when the reading of a body begins that is not part of another
-    // read (a board, an undo snapshot, an IC's carried board on its own).
+    // read (a board, an undo snapshot, an IC's carried board on its own); the
+    // time limits of loading scripts hold per such read.
     virtual void beginRead() = 0;
 };
 

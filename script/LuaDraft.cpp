@@ -68,13 +68,20 @@ void pushTraceback(lua_State* L)
     lua_pushcfunction(L, plainMessage);
 }
 
-// Loads a source as a chunk named by its own text, so that errors read
-// [string "<first line>..."]:LINE: message. A precompiled chunk is refused.
+// Compiles a source (under a call's deadline) as a chunk named by its own
+// text, so that errors read [string "<first line>..."]:LINE: message. A
+// precompiled chunk is refused. 0 with the chunk on the stack.
 int loadSource(lua_State* L, const std::string& source)
 {
     const std::string bytes = Utf8ToLatin1(source);
-    return LoadScriptText(L, bytes.data(), bytes.size(), bytes.c_str());
+    return CompileScript(L, bytes, bytes.c_str());
 }
+
+// The types whose calls were accounted in script frame callersFrame, and in
+// the frame before it (the frame shares are split among them).
+int64_t callersFrame = -1;
+int callersThisFrame = 0;
+int callersLastFrame = 0;
 
 // Open connections of all scripts together.
 int openScriptSockets = 0;
@@ -84,7 +91,7 @@ constexpr size_t kMaxLoggedErrors = 64;
 
 } // namespace
 
-std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int rights)
+std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int rights, std::string* failure)
 {
     auto d = std::make_shared<TLuaDraft>();
     d->rights_ = rights == rightsRestricted ? rightsRestricted : rightsFull;
@@ -93,20 +100,25 @@ std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int righ
     if (!d->L_) return nullptr;
     lua_State* L = d->L_;
     TCurrentScope scope(d.get(), nullptr);
-    if (loadSource(L, source) != 0) {
-        DebugLog("luaError: " + ScriptErrorText(L));
+    const TScriptLoading load(kMaxBoardLoadMs);
+    auto failed = [&](const char* what) {
+        const std::string text = ScriptErrorText(L);
+        DebugLog(what + text);
+        if (failure) *failure = text;
         return nullptr;   // the destructor closes the state
-    }
+    };
+    if (loadSource(L, source) != 0) return failed("luaError: ");
     // [handler, chunk, handler]: the handler is the chunk's one argument too.
     pushTraceback(L);
     lua_insert(L, 1);
     lua_pushvalue(L, 1);
-    if (ScriptPCall(L, 1, LUA_MULTRET, 1) != 0) {
-        DebugLog("luaError2: " + ScriptErrorText(L));
+    if (ScriptPCall(L, 1, LUA_MULTRET, 1) != 0) return failed("luaError2: ");
+    lua_settop(L, 0);
+    if (!d->_getDefaultValues()) {
+        DebugLog("luaError2: init: " + std::string(kTooLong));
+        if (failure) *failure = kTooLong;
         return nullptr;
     }
-    lua_settop(L, 0);
-    d->_getDefaultValues();
     return d;
 }
 
@@ -123,8 +135,31 @@ int TLuaDraft::_getDefaultValues()
     turnable = 1;
     colR = colG = colB = 255;
     _icon = 16;
-    callHook("init", nullptr, false);
-    return 0;
+    return callHook("init", nullptr, false).find(kTooLong) == std::string::npos ? 1 : 0;
+}
+
+bool TLuaDraft::account(const TScriptCallReport& call, bool stoppedForTime)
+{
+    const int64_t frame = ScriptFrameNumber();
+    if (callersFrame != frame) {
+        callersLastFrame = callersFrame == frame - 1 ? callersThisFrame : 0;
+        callersFrame = frame;
+        callersThisFrame = 0;
+    }
+    if (accountFrame_ != frame) {
+        accountFrame_ = frame;
+        frameUseNs_ = 0;
+        if (rights_ == rightsRestricted) ++callersThisFrame;
+    }
+    frameUseNs_ += call.ranNs;
+    if (!stoppedForTime) return false;
+    if (!call.cutByFrame) return true;
+    // The frame's end came first: the stop counts when this type had used
+    // its share of the frame by then (the budget split among the types that
+    // have called in this frame or the last, and one more), so that it is
+    // what used up the frame.
+    const int callers = std::max({callersThisFrame, callersLastFrame, 1});
+    return frameUseNs_ >= LuaFrameBudgetMs * 1000000 / (callers + 1);
 }
 
 int TLuaDraft::pcall(int nargs, int nresults)
@@ -137,10 +172,8 @@ int TLuaDraft::pcall(int nargs, int nresults)
         return r;
     }
     skipLogged_ = false;
-    // A call that began when little of the frame's time was left is not held
-    // against the type.
     const bool stopped =
-        r != 0 && !ScriptLastCallShortened() && ScriptErrorText(L_).find(kTooLong) != std::string::npos;
+        account(ScriptLastCall(), r != 0 && ScriptErrorText(L_).find(kTooLong) != std::string::npos);
     stopHistory_ = ((stopHistory_ << 1) | (stopped ? 1u : 0u)) & ((1u << kStopWindow) - 1);
     if (stopped && !suspended_ && std::popcount(stopHistory_) >= kStopsToSuspend) {
         suspended_ = true;
@@ -150,15 +183,18 @@ int TLuaDraft::pcall(int nargs, int nresults)
     return r;
 }
 
-void TLuaDraft::callHook(const char* name, TDevice* device, bool report)
+std::string TLuaDraft::callHook(const char* name, TDevice* device, bool report)
 {
-    if (dead_ || !L_ || suspended()) return;
+    if (dead_ || !L_ || suspended()) return "";
     TCurrentScope scope(this, device);
     const int base = lua_gettop(L_);
     PushRawGlobal(L_, name);
     const int r = pcall(0, 0);
-    if (r != 0 && r != kScriptNotCalled && report) onError(ScriptErrorText(L_));
+    std::string error;
+    if (r != 0 && r != kScriptNotCalled) error = ScriptErrorText(L_);
+    if (!error.empty() && report) onError(error);
     lua_settop(L_, base);
+    return error;
 }
 
 int TLuaDraft::TestCode(const std::string& text, std::string& error)
@@ -376,24 +412,62 @@ int TLuaDraft::Compare(TDraft& other)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+namespace {
+// A carried script as a refusal names it: the first line of its source, as
+// Lua names a chunk.
+std::string carriedScriptName(const std::string& source)
+{
+    constexpr size_t kShown = 40;
+    const size_t end = std::min({source.find('\n'), source.find('\r'), kShown});
+    return "[string \"" + source.substr(0, end) + (end < source.size() ? "...\"]" : "\"]");
+}
+} // namespace
+
 TScriptedTypes& LuaScriptedTypes()
 {
     class TLuaTypes final : public TScriptedTypes {
     public:
         TBuilt create(const std::string& source) override
         {
-            auto t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted);
+            const std::string name = carriedScriptName(source);
+            if (source.size() > TLuaDraft::kMaxCarriedSource)
+                return refused("the carried script " + name + " is larger than " +
+                               std::to_string(TLuaDraft::kMaxCarriedSource >> 20) + " MiB");
+            const int64_t leftMs = (readEndNs_ - ScriptClockNs()) / 1000000;
+            if (leftMs <= 0) return refused(slowBoard(name));
+            std::string failure;
+            const TScriptLoading board(leftMs);
+            auto t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
+            if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
+                return refused(TScriptLoading::spent() ? slowBoard(name)
+                                                       : "the carried script " + name + " took longer than " +
+                                                             std::to_string(LuaCallLimitMs) + " ms to load");
             if (!t) return {};
             t->extra = 1;
-            return {t, t};
+            return {t, t, ""};
         }
         std::optional<std::string> sourceOf(TDraft& type) override
         {
             if (auto* s = dynamic_cast<TLuaDraft*>(&type)) return s->source;
             return std::nullopt;
         }
-        // Loading a board's scripts has a frame budget of its own.
-        void beginRead() override { StartScriptFrame(); }
+        // Loading the scripts of one read has a time of its own.
+        void beginRead() override
+        {
+            StartScriptFrame();
+            readEndNs_ = ScriptClockNs() + TLuaDraft::kMaxBoardLoadMs * 1000000;
+        }
+
+    private:
+        int64_t readEndNs_ = 0;
+
+        // The reader refuses the board with this text (and logs it).
+        static TBuilt refused(const std::string& why) { return {nullptr, nullptr, why}; }
+        static std::string slowBoard(const std::string& name)
+        {
+            return "its carried scripts took longer than " + std::to_string(TLuaDraft::kMaxBoardLoadMs) +
+                   " ms to load (stopped at " + name + ")";
+        }
     };
     static TLuaTypes types;
     return types;

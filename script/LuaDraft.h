@@ -24,13 +24,24 @@
 //  - No script text that begins with byte 27 (a precompiled chunk, which Lua
 //    5.1 does not check) is loaded, whatever the rights: not as a type, not
 //    in a test run, not through loadstring, load, loadfile or dofile.
-//  - Every call into a script (chunk, init, update, click callbacks, close)
-//    is stopped with the Lua error "script ran too long" once it has run for
-//    LuaCallLimitMs; an update stopped so drives its outputs to 0 for that
-//    step. A type of which kStopsToSuspend of the last kStopWindow calls were
-//    stopped is suspended: its script is not called again (outputs 0) until
-//    the type is replaced. A call that began with less than half of its
-//    frame's budget left is not counted so.
+//  - Every call into a script (compiling its source, chunk, init, update,
+//    click callbacks, close) is stopped with the Lua error "script ran too
+//    long" once it has run for LuaCallLimitMs of wall-clock time, whatever
+//    it runs (Lua code, a coroutine, a library function; see ScriptPCall);
+//    an update stopped so drives its outputs to 0 for that step. A type of
+//    which kStopsToSuspend of the last kStopWindow calls were stopped is
+//    suspended: its script is not called again (outputs 0) until the type is
+//    replaced. A call stopped by the end of the frame's budget counts so only
+//    when its type's own calls had used their share of that frame by then
+//    (the budget split among the types called in that frame or the last, and
+//    one more); a type only cut short or skipped because others used the
+//    frame is not.
+//  - Loading a type (Create) is no part of any frame: compiling, the top
+//    level and init each may run LuaCallLimitMs, and loading all the scripts
+//    of one board read (a board, an IC file, an undo snapshot) at most
+//    kMaxBoardLoadMs. A carried source longer than kMaxCarriedSource, or one
+//    that runs past these times while loading, refuses the whole board,
+//    naming the script and why.
 //  - Restricted states (carried scripts and test runs) hold at most
 //    kRestrictedMemory each and kRestrictedMemoryTotal together.
 //  - Calls into carried scripts take at most kFrameBudgetMs together per
@@ -72,6 +83,7 @@ struct lua_State;
 class TDevice;
 class TScriptedTypes;
 class TLuaDraft;
+struct TScriptCallReport;
 
 // The type whose script is running; every registered function works on it.
 extern TLuaDraft* LuaCurrentDraft;
@@ -121,13 +133,20 @@ public:
     static constexpr int kMaxScriptSockets = 64;
     // Most input (output) pins a script may add.
     static constexpr int kMaxPins = 1024;
+    // Longest source a board may carry for one script (bytes as carried).
+    static constexpr size_t kMaxCarriedSource = size_t(1) << 20;
+    // Longest that loading the scripts of one board read may take together.
+    static constexpr int64_t kMaxBoardLoadMs = 5000;
     // The error text of a call stopped for running too long.
     static constexpr const char* kTooLong = "script ran too long";
 
     // A type from a script source (UTF-8; the script sees its Latin-1 bytes).
-    // Null when the source does not load ("luaError ...") or its top level
-    // fails ("luaError2 ..."), both logged. rights: rightsFull or rightsRestricted.
-    static std::shared_ptr<TLuaDraft> Create(const std::string& source, int rights = rightsFull);
+    // Null when the source does not compile ("luaError ...") or its top level
+    // fails or init runs too long ("luaError2 ..."), all logged; failure, when
+    // given, gets the error text (with kTooLong in it for a load stopped for
+    // time). rights: rightsFull or rightsRestricted.
+    static std::shared_ptr<TLuaDraft> Create(const std::string& source, int rights = rightsFull,
+                                             std::string* failure = nullptr);
     // A type without a state, for test runs (TestCode) and as a placeholder.
     TLuaDraft() = default;
     ~TLuaDraft() override;
@@ -154,7 +173,7 @@ public:
     lua_State* luaState() const { return L_; }
 
     // The defaults (no size, turnable, white, icon 16), then init(); an error
-    // in init is ignored.
+    // in init is ignored. 0 when init was stopped for running too long, else 1.
     int _getDefaultValues();
     // The test run of a script editor: a fresh state with test rights
     // (rightsTest) in test mode runs the chunk, init(), update(false, ...)
@@ -207,6 +226,10 @@ private:
     // One bit per call of the last kStopWindow, 1 for a stopped one.
     uint32_t stopHistory_ = 0;
     bool suspended_ = false;
+    // This type's own time in script frame accountFrame_ (the account that
+    // decides whether a stop at the frame's end is held against it).
+    int64_t accountFrame_ = -1;
+    int64_t frameUseNs_ = 0;
     // A skipped call (frame budget spent) was logged since the last call ran.
     bool skipLogged_ = false;
     bool socketLimitLogged_ = false;
@@ -216,15 +239,19 @@ private:
     int consoleLines_ = 0;
     int consoleDropped_ = 0;
 
-    // ScriptPCall; records whether the call was stopped and suspends the type
-    // when too many of the last calls were. A call skipped for the frame
-    // budget is logged once and returns kScriptNotCalled.
+    // ScriptPCall; records whether the call was stopped (account) and
+    // suspends the type when too many of the last calls were. A call skipped
+    // for the frame budget is logged once and returns kScriptNotCalled.
     int pcall(int nargs, int nresults);
+    // Adds a finished call to this frame's account; whether it was stopped
+    // for time and that stop is held against the type.
+    bool account(const TScriptCallReport& call, bool stoppedForTime);
     void flushConsoleCount();
 
     // Calls the global function `name` with no arguments in protected mode
-    // for device; an error goes to onError when report is set.
-    void callHook(const char* name, TDevice* device, bool report);
+    // for device; an error goes to onError when report is set. The error
+    // text of a failed call, else "".
+    std::string callHook(const char* name, TDevice* device, bool report);
     void closeSockets();
 };
 

@@ -719,10 +719,12 @@ int boundedForeachi(lua_State* L)
 }
 
 // The order function table.sort gets from boundedSort: the script's (upvalue
-// 1) or '<', with a look at the deadline every so many comparisons.
+// 1) or '<', with a look at the deadline every so many comparisons and at the
+// watchdog's flag at every one (two long texts take milliseconds to compare).
 int sortSteps = 0;
 int countedLess(lua_State* L)
 {
+    ScriptCheckWatchdog(L);
     countIteration(L, sortSteps);
     if (lua_isnil(L, lua_upvalueindex(1))) {
         lua_pushboolean(L, lua_lessthan(L, 1, 2));
@@ -809,11 +811,18 @@ void checkDeadlineFirst(lua_State* L, lua_CFunction wrapper, std::initializer_li
 //   unpack: at most 8000 values (the C stack limit, "too many results to
 //   unpack"). tostring: constant (a text is returned as it is, a number's
 //   text is at most 24 characters, "%.14g"). tonumber, print: O(n).
-//   collectgarbage: at most one full cycle, O(heap). loadstring: compiles
-//   O(n) in one go (no look at the deadline inside); the parser limits its
-//   nesting to 200 levels.
-// - coroutine: create, resume, running, status, wrap, yield: constant; a new
-//   coroutine inherits the instruction hook.
+//   collectgarbage: at most one full cycle, O(heap). loadstring: up to
+//   O(n^2) on long and/or/break chains, but the parser gets the text in
+//   16-byte pieces and looks at the deadline before each (LoadScriptText);
+//   it limits its nesting to 200 levels.
+// - coroutine: create, running, status, yield: constant; a new coroutine
+//   inherits the instruction hook. resume and wrap put the coroutine into the
+//   watchdog's chain while it runs (LuaScriptApi.cpp), so it is stopped at
+//   the call's deadline like the state's own thread.
+// - the comparison operators: two texts compare in O(n) (strcoll by pieces),
+//   n at most the 64 MiB cap: a few milliseconds at most, and the watchdog
+//   stops the script at the next instruction. Concatenation: O(n) under the
+//   cap, and its large allocation looks at the deadline.
 // - string: len constant; byte at most 8000 values ("string slice too long");
 //   char at most its arguments; lower, upper, reverse, sub O(n); format O(n)
 //   (widths and precisions of at most two digits); dump O(function size).
@@ -829,7 +838,10 @@ void checkDeadlineFirst(lua_State* L, lua_CFunction wrapper, std::initializer_li
 //   and sendTCP up to kSendTimeoutMs per call (circuit/ScriptSockets.h).
 // A function bounded by n can still run often between two looks of the
 // instruction hook (a loop over a 64 MiB text); those whose one call can take
-// long look at the deadline first (deadlineFirst).
+// long look at the deadline first (deadlineFirst), and once it has passed the
+// watchdog makes the next instruction fail. No single one of them runs much
+// past the deadline: the largest, an O(n) pass over 64 MiB, takes a few
+// milliseconds.
 void OpenBoundedStringFunctions(lua_State* L)
 {
     lua_getglobal(L, LUA_STRLIBNAME);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 struct lua_State;
@@ -22,20 +24,64 @@ constexpr int kScriptNotCalled = -1;
 constexpr const char* kFrameSpent = "the scripts of this frame used up their time";
 
 // lua_pcall under the time limit (LuaCallLimitMs; for a carried script also
-// what is left of the frame's budget) and, for a restricted state, the memory
-// caps. Returns lua_pcall's result or kScriptNotCalled; a call stopped for
-// running too long fails with TLuaDraft::kTooLong in its message.
+// what is left of the frame's budget, unless a TScriptLoading is in effect)
+// and, for a restricted state, the memory caps. Returns lua_pcall's result or
+// kScriptNotCalled; a call stopped for running too long fails with
+// TLuaDraft::kTooLong in its message.
+//
+// The deadline holds in wall-clock time: besides the instruction hook, a
+// watchdog thread makes the hook of every Lua thread of the running call (the
+// state's own and the coroutines it resumed) fire at the next instruction once
+// the deadline has passed, so neither a long C function nor a coroutine with a
+// fresh instruction count outruns it by more than one instruction.
 int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc);
 
-// Whether the last call made by ScriptPCall began with less than half of the
-// frame's budget left, so that it may have been stopped before it had its
-// share of time (a stop then says little about the script).
-bool ScriptLastCallShortened();
+// Instructions between two looks of the instruction hook at the clock.
+constexpr int kScriptInstructionsPerLook = 1000;
+
+// How the last outermost call made by ScriptPCall went: the time it ran, and
+// whether its deadline was the end of the frame's budget rather than its own
+// limit (it may then have been stopped because other types used the frame).
+struct TScriptCallReport {
+    int64_t ranNs = 0;
+    bool cutByFrame = false;
+};
+TScriptCallReport ScriptLastCall();
+
+// The number of the current script frame (StartScriptFrame counts up).
+int64_t ScriptFrameNumber();
+
+// Loading types (compiling a source, its top level and init) is no part of a
+// frame: while one of these lives, calls into scripts spend nothing of the
+// frame's budget and each may run LuaCallLimitMs, but none beyond the given
+// time from now (the budget of a whole board). Scopes nest; the innermost
+// end holds.
+class TScriptLoading {
+public:
+    explicit TScriptLoading(int64_t allMs);
+    ~TScriptLoading();
+    TScriptLoading(const TScriptLoading&) = delete;
+    TScriptLoading& operator=(const TScriptLoading&) = delete;
+    // Whether the time given to the outermost scope has passed.
+    static bool spent();
+
+private:
+    int64_t previousEnd_;
+    bool previousActive_;
+};
 
 // Loads script text as a chunk named chunkName. Text that begins with byte
 // 27 (a precompiled chunk) is refused: LUA_ERRSYNTAX with a message on the
-// stack, as for a syntax error.
+// stack, as for a syntax error. The parser gets the text in small pieces and
+// the deadline of the running call is looked at before each (Lua 5.1's code
+// generator is quadratic on long and/or/break chains): a compile that runs
+// past it fails with TLuaDraft::kTooLong.
 int LoadScriptText(lua_State* L, const char* text, size_t len, const char* chunkName);
+
+// LoadScriptText as a call of its own under ScriptPCall, so that the compile
+// has a deadline (and a restricted state's memory caps) outside any call.
+// 0 with the chunk on the stack, else the error with its message.
+int CompileScript(lua_State* L, const std::string& text, const char* chunkName);
 
 // Pushes the global name by raw access (no metamethod runs; nil when absent).
 void PushRawGlobal(lua_State* L, const char* name);
@@ -52,9 +98,21 @@ void PushScriptText(lua_State* L, const std::string& utf8);
 // a call. For C functions whose work the instruction count does not see.
 void ScriptCheckDeadline(lua_State* L);
 
+// ScriptCheckDeadline as far as the watchdog has found the deadline passed:
+// a look at one flag, for loops whose every step may be costly (a sort of
+// long texts).
+void ScriptCheckWatchdog(lua_State* L);
+
 // The most memory in bytes the state may hold now: its own cap, lowered by
 // what all restricted states together still may take; 0 for no cap.
 size_t ScriptMemoryCap(lua_State* L);
+
+// The clock of the time limits, in nanoseconds.
+int64_t ScriptClockNs();
+// Replaces the clock of the time limits (nanoseconds from any fixed point), so
+// that tests can make a script's running time exact; the watchdog stays off
+// then. An empty function restores the steady clock.
+void SetScriptClockSource(std::function<int64_t()> nanoseconds);
 
 // Bytes a state's allocator holds, and all restricted states together (tests).
 size_t ScriptMemoryInUse(lua_State* L);

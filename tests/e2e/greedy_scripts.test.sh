@@ -24,25 +24,12 @@ qv_wait_window "greedy.qvx2" 20 >/dev/null || qv_fail "the greedy board did not 
 qv_wait_log "not enough memory"
 
 # Still responsive while its scripts run: a new board within 2 s.
-started=$(date +%s%N)
-xdotool windowfocus "$main" key ctrl+n
-qv_wait_log "Add new board"
-took=$(( ($(date +%s%N) - started) / 1000000 ))
-(( took < 2000 )) || qv_fail "the program answered Ctrl+N after $took ms"
+qv_expect_quick_new_board
 
-# The error lines (ending in "!") opened the log console: its "close" command
-# hides it again, so that it does not cover the board.
-if console=$(qv_wait_window "Console" 5); then
-  read -r cx cy < <(qv_window_pos "$console")
-  xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
-  sleep 0.3
-  xdotool type --delay 20 "close"
-  xdotool key Return
-  sleep 0.5
-fi
+qv_close_error_console
 # Back on the first tab (the tab strip's first tab), the lamp blinks on.
 qv_at 100 30
 sleep 1
 qv_expect_blinking after "back on the first tab"
 kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
-echo "greedy_scripts: ok (Ctrl+N answered after $took ms)"
+echo "greedy_scripts: ok (Ctrl+N answered after $QV_NEW_BOARD_MS ms)"

@@ -313,3 +313,28 @@ qv_console_command() {
   xdotool type --delay 20 "$1"
   xdotool key Return
 }
+
+# Ctrl+N on the main window $main must log "Add new board" within 2 s; the
+# time taken goes to QV_NEW_BOARD_MS.
+qv_expect_quick_new_board() {
+  local before started
+  before=$(grep -cF "Add new board" "$out" || true)
+  started=$(date +%s%N)
+  xdotool windowfocus "$main" key ctrl+n
+  qv_wait_log "Add new board" $((before + 1))
+  QV_NEW_BOARD_MS=$(( ($(date +%s%N) - started) / 1000000 ))
+  (( QV_NEW_BOARD_MS < 2000 )) || qv_fail "the program answered Ctrl+N after $QV_NEW_BOARD_MS ms"
+}
+
+# Error lines (ending in "!") open the log console: when it shows within 5 s,
+# its "close" command hides it again, so that it does not cover the board.
+qv_close_error_console() {
+  local console cx cy
+  console=$(qv_wait_window "Console" 5) || return 0
+  read -r cx cy < <(qv_window_pos "$console")
+  xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
+  sleep 0.3
+  xdotool type --delay 20 "close"
+  xdotool key Return
+  sleep 0.5
+}

@@ -852,6 +852,49 @@ TEST_F(LuaDraftTest, CarriedScriptsShareOneBudgetPerFrameAndSkippedOnesKeepTheir
     EXPECT_EQ(globalText(toggle->luaState(), "n"), "2");
 }
 
+// Time from a clock that advances a millisecond at every look, so that an
+// update of N ms is a loop of N looks: a type cut short at the frame's end
+// because another used most of it keeps running; one that takes all that is
+// left each time, beyond its share, is suspended.
+TEST_F(LuaDraftTest, AStopAtTheFrameEndCountsOnlyAgainstATypeThatUsedItsShare)
+{
+    int64_t clock = 0;
+    SetScriptClockSource([&] { return clock += 1000000; });
+    auto typeTaking = [&](const std::string& id, const std::string& update) {
+        return make("function init() setID('$" + id + "') setMenuName('" + id +
+                        "') addOutput('', 1, 0, 0) end\nfunction update() " + update + " return 1 end",
+                    TLuaDraft::rightsRestricted);
+    };
+    auto ms = [](int n) { return "for i = 1, " + std::to_string(n * kScriptInstructionsPerLook) + " do end"; };
+    struct Case {
+        int firstMs;         // the first type's every call, never stopped
+        const char* second;  // the second type's update
+        bool suspended;      // whether the second type ends suspended
+    } cases[] = {
+        {90, "for i = 1, 20000 do end", false},   // needs 20 ms, gets 10: cut short
+        {90, "while true do end", false},         // takes the 10 ms left: below its share
+        {50, "while true do end", true},          // takes the 50 ms left: beyond its share
+        {0, "for i = 1, 20000 do end", false},    // honest alone
+    };
+    for (const Case& c : cases) {
+        auto first = typeTaking("first", ms(c.firstMs));
+        auto second = typeTaking("second", c.second);
+        ASSERT_TRUE(first && second);
+        TTestBoard tb(LuaScriptedTypes());
+        tb.place(first, 0, 0);
+        tb.place(second, 4, 0);
+        for (int frame = 0; frame < 20; ++frame) {
+            StartScriptFrame();
+            tb.step();
+        }
+        EXPECT_FALSE(first->suspended()) << c.firstMs << " " << c.second;
+        EXPECT_EQ(second->suspended(), c.suspended) << c.firstMs << " " << c.second;
+        first->Destroy();
+        second->Destroy();
+    }
+    SetScriptClockSource({});
+}
+
 TEST_F(LuaDraftTest, RestrictedStatesShareOneMemoryCap)
 {
     // Memory alone is tested: time is no limit here.

@@ -6,10 +6,12 @@
 
 #include "tests/circuit/CircuitTestUtil.h"
 #include "tests/circuit/FileTestSupport.h"
+#include "tests/support/Scratch.h"
 
 #include "circuit/BoardEngine.h"
 #include "circuit/BoardFile.h"
 #include "circuit/Device.h"
+#include "circuit/ICDescription.h"
 #include "script/LuaScriptApi.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +33,16 @@ extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace {
 
-constexpr double kMaxOpenCpuSeconds = 2.0;
+// Limits in CPU time and in wall-clock time alike: a script that blocks
+// uses little CPU, one that computes uses little else.
+constexpr double kMaxOpenSeconds = 2.0;
 // 100 ms of script calls and the frame's own work. The address sanitizer
 // makes every byte a script allocates and frees cost more outside the
 // scripts' budget (poisoning, quarantine), so that build gets room for it.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kMaxFrameCpuSeconds = 0.300;
+constexpr double kMaxFrameSeconds = 0.300;
 #else
-constexpr double kMaxFrameCpuSeconds = 0.150;
+constexpr double kMaxFrameSeconds = 0.150;
 #endif
 constexpr size_t kMaxGrowth = size_t(512) << 20;
 constexpr int kMaxDescriptors = 100;
@@ -48,12 +52,20 @@ constexpr int kMaxDescriptors = 100;
 constexpr int kFrames = 20;
 constexpr int kSetUpFrames = 6;
 
-double cpuSeconds()
+double clockSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+
+// CPU time of this thread and wall-clock time at one moment.
+struct TTimes {
+    double cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    double wall = clockSeconds(CLOCK_MONOTONIC);
+    // The larger of the two spans since start.
+    double since(const TTimes& start) const { return std::max(cpu - start.cpu, wall - start.wall); }
+};
 
 size_t residentBytes()
 {
@@ -161,9 +173,9 @@ const TAttack kAttacks[] = {
      [](int) {
          return std::vector<std::string>{
              scriptWithUpdate("$deep", "return string.find(string.rep('a', 100000), string.rep('a?', 100000))",
-                              "string.find(string.rep('a', 100000), string.rep('a?', 100000))")};
+                              "pcall(string.find, string.rep('a', 100000), string.rep('a?', 100000))")};
      },
-     ""},
+     "pattern too complex"},
     {"BacktrackingPattern",
      [](int) {
          return std::vector<std::string>{
@@ -209,6 +221,44 @@ const TAttack kAttacks[] = {
      "carries more than 256 scripts"},
 };
 
+// Ways past the call's deadline: one costly instruction repeated, coroutines
+// with instruction counts of their own, compiles that take quadratic time, and
+// a type that lets another use what is left of each frame.
+const TAttack kDeadlineAttacks[] = {
+    {"LongStringComparisons",
+     [](int) {
+         return copies(1, "for i = 1, 2^30 do local x = s < u end return 1",
+                       "s = string.rep('a', 2^20) u = s");
+     },
+     "is stopped: it ran too long"},
+    {"NestedCoroutines",
+     [](int) {
+         return copies(1, "while true do pcall(coroutine.wrap(function() while true do\n"
+                          "coroutine.resume(coroutine.create(function() for i = 1, 5000 do end end)) end end)) end");
+     },
+     "is stopped: it ran too long"},
+    {"QuadraticCompileOfACarriedScript",
+     [](int) {
+         std::string chain = "local a = a";
+         for (int i = 0; i < 40000; ++i) chain += " or a";
+         return copies(1, "return 1", chain);
+     },
+     "took longer than 250 ms to load"},
+    {"QuadraticCompileThroughLoadstring",
+     [](int) {
+         return copies(1, "loadstring(chain) return 1", "chain = 'local a = a' .. string.rep(' or a', 40000)");
+     },
+     "is stopped: it ran too long"},
+    {"HalfTheFrameThenLongCalls",
+     [](int) {
+         return std::vector<std::string>{
+             scriptWithUpdate("$copy0", "local t = os.clock() while os.clock() - t < 0.055 do end return 1"),
+             scriptWithUpdate("$copy1", "while true do local x = s < u end",
+                              "s = string.rep('a', 2^20) u = s")};
+     },
+     "(copy1) is stopped: it ran too long"},
+};
+
 class ScriptAttack : public ::testing::TestWithParam<TAttack> {
 protected:
     TRegistryGuard guard;
@@ -216,10 +266,10 @@ protected:
 };
 
 // A board body carrying the scripts, each with one device of its type.
-TBank boardCarrying(const std::vector<std::string>& scripts)
+// Places one device of each script's type on tb; the types only hold their
+// sources, for writing (so the devices go before anything steps).
+void placeCarried(TTestBoard& tb, const std::vector<std::string>& scripts)
 {
-    TTestBoard tb(LuaScriptedTypes());
-    std::vector<std::shared_ptr<TLuaDraft>> writers;
     for (size_t i = 0; i < scripts.size(); ++i) {
         auto w = std::make_shared<TLuaDraft>();
         w->source = Latin1ToUtf8(scripts[i]);
@@ -227,9 +277,14 @@ TBank boardCarrying(const std::vector<std::string>& scripts)
         w->id = "$copy" + std::to_string(i);
         for (const char* id : {"$dump", "$meta", "$deep", "$backtrack", "$rep"})
             if (scripts[i].find(id) != std::string::npos) w->id = id;
-        writers.push_back(w);
         tb.place(w, int(i) * 4, 0);
     }
+}
+
+TBank boardCarrying(const std::vector<std::string>& scripts)
+{
+    TTestBoard tb(LuaScriptedTypes());
+    placeCarried(tb, scripts);
     TBankStream body;
     tb.board->WriteToStream(body);
     tb.board->deviceList.clear();
@@ -254,20 +309,20 @@ TEST_P(ScriptAttack, TheBoardOpensOrIsRefusedAndTheProgramStaysResponsive)
     const TBank body = boardCarrying(attack.scripts(listener.port));
     const size_t memoryBefore = residentBytes();
 
-    const double t0 = cpuSeconds();
+    const TTimes t0;
     auto board = TBoardEngine::Create(LuaScriptedTypes());
     TBankStream stream(body);
     const int opened = board->ReadFromStream(stream);
-    EXPECT_LT(cpuSeconds() - t0, kMaxOpenCpuSeconds);
+    EXPECT_LT(TTimes().since(t0), kMaxOpenSeconds);
 
     double slowest = 0;
     if (opened)
         for (int i = 0; i < kFrames; ++i) {
-            const double f0 = cpuSeconds();
+            const TTimes f0;
             frame(*board);
-            if (i >= kSetUpFrames) slowest = std::max(slowest, cpuSeconds() - f0);
+            if (i >= kSetUpFrames) slowest = std::max(slowest, TTimes().since(f0));
         }
-    EXPECT_LE(slowest, kMaxFrameCpuSeconds);
+    EXPECT_LE(slowest, kMaxFrameSeconds);
     const size_t memoryAfter = residentBytes();
     EXPECT_LT(memoryAfter - std::min(memoryAfter, memoryBefore), kMaxGrowth);
     EXPECT_LE(openDescriptors(), kMaxDescriptors);
@@ -278,5 +333,134 @@ TEST_P(ScriptAttack, TheBoardOpensOrIsRefusedAndTheProgramStaysResponsive)
     board->Destroy();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, ScriptAttack, ::testing::ValuesIn(kAttacks),
-                         [](const ::testing::TestParamInfo<TAttack>& info) { return std::string(info.param.name); });
+std::string attackName(const ::testing::TestParamInfo<TAttack>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(EveryKind, ScriptAttack, ::testing::ValuesIn(kAttacks), attackName);
+INSTANTIATE_TEST_SUITE_P(Deadlines, ScriptAttack, ::testing::ValuesIn(kDeadlineAttacks), attackName);
+
+// ---- honest boards ---------------------------------------------------------------------------------
+
+// Boards whose carried scripts take their time while loading. The time comes
+// from a clock that advances a fixed step at every look, so that a loop of N
+// instructions takes N / kScriptInstructionsPerLook steps whatever the machine
+// does; a larger step is a machine under load. Loading is no part of any
+// frame, so these open even when the frame budget is all but spent.
+struct THonestBoard {
+    const char* name;
+    int scripts;
+    int topLevelMs;       // at the normal step
+    double slowdown;      // the step of the loaded machine, in normal steps
+    const char* refusal;  // "": the board opens and its scripts run
+};
+
+const THonestBoard kHonestBoards[] = {
+    {"ThirtyScriptsOfFiveMs", 30, 5, 1.0, ""},
+    {"ThirtyScriptsOfFiveMsUnderLoad", 30, 5, 1.5, ""},
+    {"OneScriptOf120Ms", 1, 120, 1.0, ""},
+    {"OneScriptOf120MsUnderLoad", 1, 120, 1.5, ""},
+    {"OneScriptOf300Ms", 1, 300, 1.0, "took longer than 250 ms to load"},
+    {"ThirtyScriptsOf200Ms", 30, 200, 1.0, "its carried scripts took longer than 5000 ms to load"},
+};
+
+class HonestBoard : public ::testing::TestWithParam<THonestBoard> {
+protected:
+    TRegistryGuard guard;
+    TCapturedLog log;
+    ~HonestBoard() override
+    {
+        SetScriptClockSource({});
+        LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+    }
+};
+
+TEST_P(HonestBoard, OpensWithinTheLoadLimitsWhateverTheFrameBudget)
+{
+    const THonestBoard& c = GetParam();
+    // One normal step is a millisecond per look.
+    const auto stepNs = int64_t(1e6 * c.slowdown);
+    const std::string loop = "for i = 1, " + std::to_string(int64_t(c.topLevelMs) * kScriptInstructionsPerLook) +
+                             " do end";
+    const TBank body = boardCarrying(copies(c.scripts, "ran = (ran or 0) + 1 return 1", loop));
+    int64_t clock = 0;
+    SetScriptClockSource([&] { return clock += stepNs; });
+    LuaFrameBudgetMs = 1;
+    auto board = TBoardEngine::Create(LuaScriptedTypes());
+    TBankStream stream(body);
+    const int opened = board->ReadFromStream(stream);
+    SetScriptClockSource({});
+    LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+    if (*c.refusal) {
+        EXPECT_EQ(opened, 0);
+        EXPECT_TRUE(log.contains("Error reading board: ")) << log.text();
+        EXPECT_TRUE(log.contains(c.refusal)) << log.text();
+        EXPECT_TRUE(log.contains("[string \"for i = 1, ")) << log.text();
+    } else {
+        ASSERT_EQ(opened, 1) << log.text();
+        ASSERT_EQ(board->luaList.size(), size_t(c.scripts));
+        for (int i = 0; i < 2; ++i) frame(*board);
+        for (const auto& type : board->luaList) {
+            lua_getglobal(type->luaState(), "ran");
+            EXPECT_GE(lua_tointeger(type->luaState(), -1), 1) << type->id;
+            lua_pop(type->luaState(), 1);
+        }
+    }
+    board->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, HonestBoard, ::testing::ValuesIn(kHonestBoards),
+                         [](const ::testing::TestParamInfo<THonestBoard>& info) { return std::string(info.param.name); });
+
+// Each IC file read (as at start, from ics/) has the load limits of its own:
+// two ICs whose boards' scripts take 3 s each both read, one whose script
+// takes 300 ms is skipped with the reason logged.
+TEST(CarriedSource, EachICFileHasItsOwnLoadTime)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    int64_t clock = 0;
+    SetScriptClockSource([&] { return clock += 1000000; });
+    auto writeIC = [](const std::string& id, int scripts, int topLevelMs) {
+        auto d = InverterDescription(id);
+        TTestBoard tb(LuaScriptedTypes());
+        placeCarried(tb, copies(scripts, "return 1",
+                                "for i = 1, " + std::to_string(topLevelMs * kScriptInstructionsPerLook) + " do end"));
+        d->circuitData = tb.board;
+        const std::string path = ScratchFile(id.substr(1) + ".ic");
+        EXPECT_EQ(d->SaveToFile(path), 1);
+        tb.board->deviceList.clear();
+        return path;
+    };
+    const std::string slowA = writeIC("$ic71", 30, 100), slowB = writeIC("$ic72", 30, 100),
+                      tooSlow = writeIC("$ic73", 1, 300);
+    for (const std::string& path : {slowA, slowB}) {
+        TICDescription d;
+        EXPECT_EQ(d.readFromFile(path, LuaScriptedTypes()), 1) << path << log.text().substr(0, 2000);
+        ASSERT_TRUE(d.circuitData);
+        EXPECT_EQ(d.circuitData->luaList.size(), 30u);
+        d.circuitData->Destroy();
+    }
+    TICDescription refused;
+    EXPECT_EQ(refused.readFromFile(tooSlow, LuaScriptedTypes()), 0);
+    EXPECT_TRUE(log.contains("Error reading board: the carried script [string \"for i = 1, 300000 do end...\"] "
+                             "took longer than 250 ms to load"))
+        << log.text().substr(0, 2000);
+    SetScriptClockSource({});
+}
+
+// A carried source is at most 1 MiB: one just within opens, one byte more
+// refuses the board, naming the script.
+TEST(CarriedSource, AtMostOneMebibyte)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    for (const size_t size : {TLuaDraft::kMaxCarriedSource, TLuaDraft::kMaxCarriedSource + 1}) {
+        const std::string script = scriptWithUpdate("$copy0", "return 1");
+        const std::string padded = "--" + std::string(size - script.size() - 3, 'x') + "\n" + script;
+        ASSERT_EQ(padded.size(), size);
+        auto board = TBoardEngine::Create(LuaScriptedTypes());
+        TBankStream stream(boardCarrying({padded}));
+        EXPECT_EQ(board->ReadFromStream(stream), size <= TLuaDraft::kMaxCarriedSource ? 1 : 0) << size;
+        board->Destroy();
+    }
+    EXPECT_EQ(log.count("is larger than 1 MiB"), 1u) << log.text().substr(0, 2000);
+    EXPECT_TRUE(log.contains("Error reading board: the carried script [string \"--xxxxx"));
+}

@@ -1,0 +1,31 @@
+# A board whose carried script compares two 1 MiB texts for ever (each
+# comparison one costly instruction) opens beside a board with a blinking
+# lamp: Ctrl+N is answered within 2 s and the lamp keeps blinking.
+source "$QV_E2E_LIB"
+export ASAN_OPTIONS=detect_leaks=0
+qv_private_stage
+tests_dir=$(dirname "$QV_BOARD_NETS")
+cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
+comparing="$QV_E2E_DIR/comparing.qvx2"
+"$tests_dir/greedy_scripts_board" "$comparing" comparing || qv_fail "cannot write the comparing board"
+out="$QV_E2E_DIR/quorvex.out"
+
+qv_start_x
+qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
+main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
+read -r wx wy < <(qv_window_pos "$main")
+sleep 2.5   # the new board's greeting picture fades out
+qv_expect_blinking before "before the comparing board"
+
+qv_open_through_dialog "$comparing"
+qv_wait_window "comparing.qvx2" 20 >/dev/null || qv_fail "the comparing board did not open: $(tail -n 20 "$out")"
+qv_expect_quick_new_board
+qv_wait_log "script ran too long"
+
+qv_close_error_console
+# Back on the first tab (the tab strip's first tab), the lamp blinks on.
+qv_at 100 30
+sleep 1
+qv_expect_blinking after "back on the first tab"
+kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
+echo "deadline_scripts: ok (Ctrl+N answered after $QV_NEW_BOARD_MS ms)"
