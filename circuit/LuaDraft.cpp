@@ -79,6 +79,14 @@ int loadSource(lua_State* L, const std::string& source)
 // Open connections of all scripts together.
 int openScriptSockets = 0;
 
+// Every TLuaDraft alive, for what one type's limits need of all of them (the
+// connections of all scripts, the console counts the frame writes).
+std::set<TLuaDraft*>& liveTypes()
+{
+    static std::set<TLuaDraft*> types;
+    return types;
+}
+
 // Most distinct error texts one type logs.
 constexpr size_t kMaxLoggedErrors = 64;
 
@@ -110,8 +118,11 @@ std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int righ
     return d;
 }
 
+TLuaDraft::TLuaDraft() { liveTypes().insert(this); }
+
 TLuaDraft::~TLuaDraft()
 {
+    liveTypes().erase(this);
     closeSockets();
     CloseScriptState(L_);
 }
@@ -211,19 +222,25 @@ int TLuaDraft::Destroy()
     return 0;
 }
 
-bool TLuaDraft::socketRoom()
+void TLuaDraft::dropClosedSockets()
 {
-    if (int(sockets.size()) >= kMaxTypeSockets) {
-        // Connections the peer has closed free their places.
-        for (auto it = sockets.begin(); it != sockets.end();) {
-            if (it->second->Connected()) {
-                ++it;
-            } else {
-                it = sockets.erase(it);
-                --openScriptSockets;
-            }
+    for (auto it = sockets.begin(); it != sockets.end();) {
+        if (it->second->Connected()) {
+            ++it;
+        } else {
+            it = sockets.erase(it);
+            --openScriptSockets;
         }
     }
+}
+
+bool TLuaDraft::socketRoom()
+{
+    // Connections their peers have closed free their places, those of other
+    // types as well.
+    if (int(sockets.size()) >= kMaxTypeSockets) dropClosedSockets();
+    if (openScriptSockets >= kMaxScriptSockets)
+        for (TLuaDraft* type : liveTypes()) type->dropClosedSockets();
     if (int(sockets.size()) < kMaxTypeSockets && openScriptSockets < kMaxScriptSockets) {
         socketLimitLogged_ = false;
         return true;
@@ -258,7 +275,7 @@ void TLuaDraft::closeSockets()
     sockets.clear();
 }
 
-void TLuaDraft::consoleLine(std::string_view bytes)
+bool TLuaDraft::takeConsoleLine()
 {
     const int64_t second = MilliSecs() / 1000;
     if (second != consoleSecond_) {
@@ -268,12 +285,22 @@ void TLuaDraft::consoleLine(std::string_view bytes)
     }
     if (consoleLines_ >= kConsoleLinesPerSecond) {
         ++consoleDropped_;
-        return;
+        return false;
     }
     ++consoleLines_;
-    std::string text(bytes.substr(0, kConsoleLineBytes));
-    if (bytes.size() > kConsoleLineBytes) text += "...";
-    DebugLog("lua draft '" + _name + "': " + Latin1ToUtf8(text));
+    return true;
+}
+
+void TLuaDraft::consoleLine(std::string_view bytes)
+{
+    if (takeConsoleLine()) DebugLog("lua draft '" + _name + "': " + BoundedScriptText(bytes, kConsoleLineBytes));
+}
+
+void TLuaDraft::WriteConsoleCounts()
+{
+    const int64_t second = MilliSecs() / 1000;
+    for (TLuaDraft* type : liveTypes())
+        if (type->consoleDropped_ > 0 && type->consoleSecond_ != second) type->flushConsoleCount();
 }
 
 void TLuaDraft::flushConsoleCount()
@@ -290,6 +317,8 @@ void TLuaDraft::onError(const std::string& text)
     const std::string key = text.find(kTooLong) != std::string::npos ? kTooLong : text;
     if (loggedErrors_.count(key)) return;
     if (loggedErrors_.size() >= kMaxLoggedErrors) return;
+    if (!takeConsoleLine()) return;
+    if (L_) ScriptHoldHostBytes(L_, 0, key.size(), true);
     loggedErrors_.insert(key);
     DebugLog("Error in lua device '" + filePath + "'(" + _name + ")[" + text + "]!");
     if (loggedErrors_.size() == kMaxLoggedErrors)
@@ -383,6 +412,7 @@ TScriptedTypes& LuaScriptedTypes()
         TBuilt create(const std::string& source) override
         {
             auto t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted);
+            if (!t && IsPrecompiledScript(source)) refuse("a script is precompiled Lua (bytecode)");
             if (!t) return {};
             t->extra = 1;
             return {t, t};

@@ -5,18 +5,10 @@ source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
 tests_dir=$(dirname "$QV_BOARD_NETS")
-cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
 greedy="$QV_E2E_DIR/greedy.qvx2"
 "$tests_dir/greedy_scripts_board" "$greedy" || qv_fail "cannot write the board"
-out="$QV_E2E_DIR/quorvex.out"
 
-qv_start_x
-qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
-main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
-read -r wx wy < <(qv_window_pos "$main")
-sleep 2.5   # the new board's greeting picture fades out
-
-qv_expect_blinking before "before the greedy board"
+qv_start_on_blinker
 
 # The greedy board in a second tab, through the open dialog.
 qv_open_through_dialog "$greedy"
@@ -24,22 +16,9 @@ qv_wait_window "greedy.qvx2" 20 >/dev/null || qv_fail "the greedy board did not 
 qv_wait_log "not enough memory"
 
 # Still responsive while its scripts run: a new board within 2 s.
-started=$(date +%s%N)
-xdotool windowfocus "$main" key ctrl+n
-qv_wait_log "Add new board"
-took=$(( ($(date +%s%N) - started) / 1000000 ))
-(( took < 2000 )) || qv_fail "the program answered Ctrl+N after $took ms"
+qv_answers_ctrl_n
 
-# The error lines (ending in "!") opened the log console: its "close" command
-# hides it again, so that it does not cover the board.
-if console=$(qv_wait_window "Console" 5); then
-  read -r cx cy < <(qv_window_pos "$console")
-  xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
-  sleep 0.3
-  xdotool type --delay 20 "close"
-  xdotool key Return
-  sleep 0.5
-fi
+qv_close_error_console
 # Back on the first tab (the tab strip's first tab), the lamp blinks on.
 qv_at 100 30
 sleep 1

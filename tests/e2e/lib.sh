@@ -313,3 +313,40 @@ qv_console_command() {
   xdotool type --delay 20 "$1"
   xdotool key Return
 }
+
+# When error lines (ending in "!") opened the log console within 5 s, its
+# "close" command hides it again, so that it does not cover the board.
+qv_close_error_console() {
+  local console cx cy
+  console=$(qv_wait_window "Console" 5) || return 0
+  read -r cx cy < <(qv_window_pos "$console")
+  xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
+  sleep 0.3
+  xdotool type --delay 20 "close"
+  xdotool key Return
+  sleep 0.5
+}
+
+# Starts quorvex on a copy of the blinking-lamp board (window $main at $wx,$wy;
+# its output in $out) and checks that the lamp blinks.
+qv_start_on_blinker() {
+  cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
+  out="$QV_E2E_DIR/quorvex.out"
+  qv_start_x
+  qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
+  main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
+  read -r wx wy < <(qv_window_pos "$main")
+  sleep 2.5   # the new board's greeting picture fades out
+  qv_expect_blinking before "before the second board"
+}
+
+# Presses Ctrl+N in the main window and fails unless the new board comes
+# within 2 s; leaves the time it took in $took (ms).
+qv_answers_ctrl_n() {
+  local started
+  started=$(date +%s%N)
+  xdotool windowfocus "$main" key ctrl+n
+  qv_wait_log "Add new board"
+  took=$(( ($(date +%s%N) - started) / 1000000 ))
+  (( took < 2000 )) || qv_fail "the program answered Ctrl+N after $took ms"
+}
