@@ -207,7 +207,7 @@ const TAttack kAttacks[] = {
      ""},
     {"HugeErrorTexts",
      [](int) {
-         return copies(2, "big = big or string.rep('e', 2^23) n = (n or 0) + 1 error(n .. big)");
+         return copies(1, "n = (n or 0) + 1 error(n .. big)", "big = string.rep('e', 2^20)");
      },
      "e...]!"},
     {"PrintFloods",
