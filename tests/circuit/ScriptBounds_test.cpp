@@ -7,6 +7,7 @@
 
 #include "CircuitTestUtil.h"
 #include "FileTestSupport.h"
+#include "ScriptTestSupport.h"
 #include "tests/support/LoopbackListener.h"
 
 #include "circuit/LuaScriptApi.h"
@@ -56,17 +57,6 @@ struct TFakeClock {
     int64_t now = 7000;
     TFakeClock() { SetMilliSecsSource([this] { return now; }); }
     ~TFakeClock() { SetMilliSecsSource({}); }
-};
-
-// Time enough for calls that make strings of tens of MiB (a loaded machine
-// and the address sanitizer make them slow); the limits come back afterwards.
-struct TRoomyCallLimits {
-    TRoomyCallLimits() { LuaCallLimitMs = LuaFrameBudgetMs = 10000; }
-    ~TRoomyCallLimits()
-    {
-        LuaCallLimitMs = TLuaDraft::kMaxCallMs;
-        LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
-    }
 };
 
 class ScriptBounds : public ::testing::Test {
