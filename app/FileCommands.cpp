@@ -9,6 +9,7 @@
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/ScriptedTypes.h"
 #include "platform/DebugLog.h"
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
@@ -44,6 +45,19 @@ std::string comparablePath(const std::string& path)
 }
 
 void errorNotice(const std::string& text) { ::Notify(text, true); }
+
+constexpr const char* kCannotOpenFile = "Sorry, I cannot open the file! Check debug.txt for more info.";
+
+// The notice of a file or board that could not be opened (plain: "Sorry, I
+// cannot open ...! Check ..."); when the reader refused the scripts it
+// carries for a reason worth telling, the reason takes the place of the "!".
+void cannotOpenNotice(const TScriptedTypes& scripts, std::string plain)
+{
+    const std::string& why = scripts.refusal();
+    const size_t mark = plain.find('!');
+    if (!why.empty() && mark != std::string::npos) plain.replace(mark, 1, ": " + why + ".");
+    errorNotice(plain);
+}
 
 // Writes the current board to path (".qvx" becomes ".qvx2"; a script's name
 // without an extension gets ".lua"). 1 on success; *saved receives the path
@@ -187,7 +201,7 @@ int openBoardFile(TApp& app, const std::string& path, int remember)
     if (!ok) {
         if (opened) opened->Destroy();
         DebugLog("Wanted to open '" + path + "' but failed");
-        errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
+        cannotOpenNotice(opened ? opened->scriptedTypes() : LuaScriptedTypes(), kCannotOpenFile);
         return 0;
     }
     // Only files that could be read get into the recent list.
@@ -212,13 +226,13 @@ int TApp::_openLuaOrICFile(const std::string& path)
     auto desc = TICDescription::Create();
     if (!desc || !desc->readFromFile(path, LuaScriptedTypes())) {
         DebugLog("Cannot import IC '" + path + "'!");
-        errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
+        cannotOpenNotice(LuaScriptedTypes(), kCannotOpenFile);
         return 0;
     }
     // An IC whose identifier is taken is not copied: it would be refused at every start.
     if (TDraftTool::getDraft(desc->id)) {
         DebugLog("Draft '" + desc->id + "' already loaded");
-        errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
+        errorNotice(kCannotOpenFile);
         return 0;
     }
     if (!CopyFile(path, target)) {
@@ -228,7 +242,7 @@ int TApp::_openLuaOrICFile(const std::string& path)
     if (!_loadDescDraft(target)) {
         DeleteFile(target);
         DebugLog("Cannot import IC '" + path + "'!");
-        errorNotice("Sorry, I cannot open the file! Check debug.txt for more info.");
+        cannotOpenNotice(LuaScriptedTypes(), kCannotOpenFile);
         return 0;
     }
     if (draftTool) draftTool->rebuild();
@@ -251,7 +265,8 @@ int TApp::menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICD
     if (!ok) {
         if (copy) copy->Destroy();
         DebugLog("Wanted to open board but failed");
-        errorNotice("Sorry, I cannot open the board! Check debug.txt for more information.");
+        cannotOpenNotice(copy ? copy->scriptedTypes() : LuaScriptedTypes(),
+                         "Sorry, I cannot open the board! Check debug.txt for more information.");
         return 0;
     }
     addNewBoard(copy, 1);

@@ -145,6 +145,7 @@ public:
     {
         if (readsInProgress++ > 0) return;
         scriptsInRead = 0;
+        scripts.forgetRefusal();
         scripts.beginRead();
     }
     ~TReadScope() { --readsInProgress; }
@@ -237,9 +238,11 @@ void TBodyReader::readScripts()
         if (len < 0 || size_t(len) > kMaxBodyText)
             throw TReadError("Error reading board: script length " + std::to_string(len));
         std::string source = s_.ReadString(size_t(len));
-        if (++scriptsInRead > kMaxCarriedScripts)
-            throw TReadError("Error reading board: it carries more than " + std::to_string(kMaxCarriedScripts) +
-                             " scripts");
+        if (++scriptsInRead > kMaxCarriedScripts) {
+            const std::string why = "it carries more than " + std::to_string(kMaxCarriedScripts) + " scripts";
+            scripts_.refuse(why);
+            throw TReadError("Error reading board: " + why);
+        }
         if (!build()) continue;
         sources.push_back(source);
         TScriptedTypes::TBuilt made = scripts_.create(source);
@@ -641,6 +644,7 @@ int TBoardEngine::ReadFromStream(TStream& stream)
 int TBoardEngine::readFromFile(const std::string& path)
 {
     const int64_t t0 = MilliSecs();
+    _scripts.forgetRefusal();
     try {
         auto f = TFileStream::Open(path, TFileStream::ReadOnly);
         if (!f) return 0;

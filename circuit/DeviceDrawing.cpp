@@ -11,6 +11,9 @@
 #include "gui/FastText.h"
 #include "gui/Pics.h"
 #include "platform/Graphics.h"
+#include "platform/TextHelpers.h"
+
+#include <algorithm>
 
 namespace {
 // Texts drawn through the text cache survive this many collection passes
@@ -21,6 +24,16 @@ constexpr int kTextTtl = 2;
 void SetContrastColor(const TDraft& t)
 {
     SetColor(t.colR < 127 ? 255 : 0, t.colG < 127 ? 255 : 0, t.colB < 127 ? 255 : 0);
+}
+
+// What of a device's title or pin caption is laid out: no glyph is narrower
+// than a pixel, so no more characters than the body is pixels wide (tiles
+// times tileW, both before zoom) can show across it; the rest of a longer
+// text is not measured or drawn at all.
+std::string fittingText(const std::string& text, int widthTiles, float tileW)
+{
+    const float pixels = float(std::max(widthTiles, 1)) * std::max(tileW, 1.0f);
+    return std::string(Utf8Prefix(text, size_t(pixels)));
 }
 } // namespace
 
@@ -108,7 +121,7 @@ void TDraft::drawConnections(float x, float y, float zoomX, float zoomY, float t
                         tileW, tileH, device, flag(invOut, i), 1);
 }
 
-void TDraft::_drawConnection(const std::string& caption, int dx, int dy, float x, float y, float zoomX, float zoomY,
+void TDraft::_drawConnection(const std::string& fullCaption, int dx, int dy, float x, float y, float zoomX, float zoomY,
                              float tileW, float tileH, TDevice* device, int inverted, int drawPin)
 {
     const int w = getWidth(device), h = getHeight(device);
@@ -128,10 +141,11 @@ void TDraft::_drawConnection(const std::string& caption, int dx, int dy, float x
     SetTransform(0, zoomX, zoomY);
     const float px = x + float(dx) * tileW * zoomX, py = y + float(dy) * tileH * zoomY;
     if (drawPin) TPics::DrawImage(PicsConnections, px, py, cell);
-    if (!caption.empty()) {
+    if (!fullCaption.empty()) {
         SetImageFont(PicsFont16);
         TGraphicsStateSaver keep(CurrentGraphics());
         SetContrastColor(*this);
+        const std::string caption = fittingText(fullCaption, w, tileW);
         const float tw = float(TextWidth(caption)), th = float(TextHeight(caption));
         const int tx = DrawTrunc(offX * zoomX + px - anchorX * tw * zoomX);
         const int ty = DrawTrunc(offY * zoomY + py - anchorY * th * zoomY);
@@ -146,7 +160,7 @@ void TDraft::_drawTitle(float x, float y, float zoomX, float zoomY, float tileW,
     SetImageFont(PicsFont24);
     SetContrastColor(*this);
     SetTransform(0, zoomX, zoomY);
-    const std::string name = GetName();
+    const std::string name = fittingText(GetName(), w, tileW);
     if (name.empty()) return;
     const float tw = float(TextWidth(name)), th = float(TextHeight(name));
     const int tx = DrawTrunc(x - 0.5f * tw * zoomX + float(w % 2) * 0.5f * tileW * zoomX);

@@ -4,6 +4,7 @@
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/Packing.h"
+#include "circuit/ScriptedTypes.h"
 
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -333,6 +334,7 @@ int TICDescription::SaveToFile(const std::string& path)
 
 int TICDescription::readFromFile(const std::string& path, TScriptedTypes& scripts)
 {
+    scripts.forgetRefusal();
     try {
         auto file = TFileStream::Open(path, TFileStream::ReadOnly);
         if (!file) return 0;

@@ -4,9 +4,12 @@
 // script engine's is LuaScriptedTypes (script/LuaDraft.h).
 #pragma once
 
+#include "platform/TextHelpers.h"
+
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class TDraft;
 class TLuaDraft;
@@ -32,6 +35,30 @@ public:
     // read (a board, an undo snapshot, an IC's carried board on its own); the
     // time limits of loading scripts hold per such read.
     virtual void beginRead() = 0;
+
+    // Why the read in progress refused a carried script or the whole board,
+    // in words for the user's notice ("a script is precompiled Lua", "script
+    // 'x' is too large"); "" when nothing was refused for a reason worth
+    // telling. The first reason of a read is kept; the board reader forgets
+    // it when a read begins that is not part of another.
+    const std::string& refusal() const { return refusal_; }
+    void refuse(const std::string& why)
+    {
+        if (refusal_.empty()) refusal_ = why;
+    }
+    void forgetRefusal() { refusal_.clear(); }
+
+    // How a refusal names a script: its first line, at most 40 characters of
+    // it, in quotes.
+    static std::string scriptLabel(const std::string& source)
+    {
+        const std::string_view line = std::string_view(source).substr(0, source.find_first_of("\r\n"));
+        const std::string_view shown = Utf8Prefix(line, 40);
+        return "'" + std::string(shown) + (shown.size() < line.size() ? "...'" : "'");
+    }
+
+private:
+    std::string refusal_;
 };
 
 // For boards that never run scripts: a carried script builds no type ("Can't

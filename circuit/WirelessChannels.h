@@ -11,7 +11,9 @@
 // with its 64. A server listens on every interface without any check of
 // its peers, so any host that reaches the port can read and set channels;
 // it keeps at most maxClients clients and maxClientsPerAddress from one
-// address, so that no single host can take every place.
+// address, so that no single host can take every place, and drops a client
+// that has sent nothing for idleDropMS, so that idle connections do not hold
+// the places either.
 //
 // The device type TWireless (a transmitter or a receiver on one channel)
 // and the network's type functions; the transmitter and receiver are drawn
@@ -63,9 +65,12 @@ public:
     int State[maxChannels] = {};
     // Bytes of a message that has not arrived whole yet.
     std::string partial;
+    // When the client last sent anything (MilliSecs), from its accept on.
+    int64_t lastHeard = 0;
 
     // Reads what has arrived (at most maxReadPerFrame) and handles every
-    // whole message in it; the rest waits for the next call.
+    // whole message in it; the rest waits for the next call. Anything read
+    // renews lastHeard.
     void Update();
     // "ston" sets State[channel] to 1, "soff" to 0; any other text, or a
     // channel outside 0..63, changes nothing.
@@ -88,6 +93,13 @@ public:
     static constexpr int listenBacklog = 16;
     // How long ConnectServer may take in all, resolving included.
     static constexpr int connectTimeoutMS = 3000;
+    // A server drops a client from which nothing arrived for this long (a
+    // client sends its channels when it connects and whenever one changes;
+    // one with no changes to send for this long is dropped too).
+    static constexpr int64_t idleDropMS = 60000;
+    // A client with no changed channel to report for this long sends one
+    // channel's state again, so that an idle but living client is not dropped.
+    static constexpr int64_t keepAliveMS = 20000;
     static constexpr int messageSize = 8;
 
     explicit TWirelessNetwork(TWirelessArrays arrays) : arrays_(arrays) {}
@@ -107,11 +119,12 @@ public:
     void closeNetwork();
     // Once per frame: the server accepts at most one connection (refused
     // beyond the caps above), greets it with its 64 channels and reads every
-    // client (dropping closed ones); a
+    // client (dropping closed ones and, with a log line, idle ones); a
     // client reads the server's messages, and on a lost connection closes
     // the network and sets WirelessConnectionLost.
     void updateNetwork();
-    // Once per board update, before its steps: reports the changed channels,
+    // Once per board update, before its steps: reports the changed channels
+    // (a client with nothing to report for keepAliveMS reports channel 0),
     // keeps the current array as the previous one and starts the current
     // array anew (from the clients' channels on a server that takes them).
     void updateStates();
@@ -146,6 +159,8 @@ private:
 
     TWirelessArrays arrays_;
     std::string outBuffer_;
+    // When a client last sent to the server (MilliSecs).
+    int64_t lastSent_ = 0;
     // Bytes of a message from the server that has not arrived whole yet.
     std::string partial_;
     friend class TWirelessClient;

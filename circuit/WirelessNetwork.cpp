@@ -1,6 +1,7 @@
 // The wireless network: a server with its clients, or one client, over TCP.
 #include "circuit/WirelessChannels.h"
 
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ std::shared_ptr<TWirelessClient> TWirelessClient::Create(TTcpSocketPtr socket)
 void TWirelessClient::Update()
 {
     if (!Socket) return;
-    Socket->Receive(partial, maxReadPerFrame);
+    if (Socket->Receive(partial, maxReadPerFrame) > 0) lastHeard = MilliSecs();
     TWirelessNetwork::takeMessages(partial, [this](const std::string& text, int ch) { proceedMSG(text, ch); });
 }
 
@@ -128,6 +129,7 @@ void TWirelessNetwork::SendMsg(TWirelessClient* client)
     if (WirelessSocket) {
         if (!WirelessIsServer) {
             WirelessSocket->Send(outBuffer_.data(), outBuffer_.size());
+            lastSent_ = MilliSecs();
         } else if (client) {
             if (client->Socket) client->Socket->Send(outBuffer_.data(), outBuffer_.size());
         } else {
@@ -164,21 +166,27 @@ void TWirelessNetwork::updateNetwork()
             } else {
                 auto client = TWirelessClient::Create(std::move(s));
                 client->Address = address;
+                client->lastHeard = MilliSecs();
                 for (int i = 0; i < maxChannels; ++i)
                     prepMsg(arrays_.written[i] == 1 && WirelessSendFlag ? "ston" : "soff", i);
                 SendMsg(client.get());
                 WirelessClients.push_back(client);
             }
         }
+        const int64_t now = MilliSecs();
         for (size_t i = 0; i < WirelessClients.size();) {
             auto& c = WirelessClients[i];
-            if (c && c->Connected()) {
-                c->Update();
+            if (c && c->Connected()) c->Update();
+            const bool idle = c && c->Connected() && now - c->lastHeard >= idleDropMS;
+            if (idle)
+                DebugLog("A wireless client from " + c->Address + " was dropped: it sent nothing for " +
+                         std::to_string(idleDropMS / 1000) + " s");
+            if (c && c->Connected() && !idle) {
                 ++i;
-            } else {
-                if (c) c->Close();
-                WirelessClients.erase(WirelessClients.begin() + std::ptrdiff_t(i));
+                continue;
             }
+            if (c) c->Close();
+            WirelessClients.erase(WirelessClients.begin() + std::ptrdiff_t(i));
         }
         return;
     }
@@ -222,6 +230,7 @@ void TWirelessNetwork::updateStates()
         return;
     }
     queueChangedChannels();
+    if (outBuffer_.empty() && MilliSecs() - lastSent_ >= keepAliveMS) prepMsg(cur[0] == 1 ? "ston" : "soff", 0);
     SendMsg(nullptr);
     std::copy(cur, cur + maxChannels, prev);
     std::fill(cur, cur + maxChannels, 0);

@@ -42,3 +42,13 @@ bool EndsWith(std::string_view text, std::string_view tail)
 {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
+
+std::string_view Utf8Prefix(std::string_view text, size_t maxChars)
+{
+    size_t at = 0;
+    for (size_t chars = 0; at < text.size(); ++at) {
+        // A character begins at every byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && chars++ == maxChars) break;
+    }
+    return text.substr(0, at);
+}

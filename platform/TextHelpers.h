@@ -20,3 +20,7 @@ int LeadingInteger(std::string_view text);
 
 // True when text ends with tail (every text ends with "").
 bool EndsWith(std::string_view text, std::string_view tail);
+
+// The first maxChars characters of UTF-8 text (all of it when it has no more),
+// never ending inside a character.
+std::string_view Utf8Prefix(std::string_view text, size_t maxChars);

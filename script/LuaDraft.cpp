@@ -86,6 +86,14 @@ int callersLastFrame = 0;
 // Open connections of all scripts together.
 int openScriptSockets = 0;
 
+// Every TLuaDraft alive, for what one type's limits need of all of them (the
+// connections of all scripts, the console counts the frame writes).
+std::set<TLuaDraft*>& liveTypes()
+{
+    static std::set<TLuaDraft*> types;
+    return types;
+}
+
 // Most distinct error texts one type logs.
 constexpr size_t kMaxLoggedErrors = 64;
 
@@ -122,8 +130,11 @@ std::shared_ptr<TLuaDraft> TLuaDraft::Create(const std::string& source, int righ
     return d;
 }
 
+TLuaDraft::TLuaDraft() { liveTypes().insert(this); }
+
 TLuaDraft::~TLuaDraft()
 {
+    liveTypes().erase(this);
     closeSockets();
     CloseScriptState(L_);
 }
@@ -247,19 +258,25 @@ int TLuaDraft::Destroy()
     return 0;
 }
 
-bool TLuaDraft::socketRoom()
+void TLuaDraft::dropClosedSockets()
 {
-    if (int(sockets.size()) >= kMaxTypeSockets) {
-        // Connections the peer has closed free their places.
-        for (auto it = sockets.begin(); it != sockets.end();) {
-            if (it->second->Connected()) {
-                ++it;
-            } else {
-                it = sockets.erase(it);
-                --openScriptSockets;
-            }
+    for (auto it = sockets.begin(); it != sockets.end();) {
+        if (it->second->Connected()) {
+            ++it;
+        } else {
+            it = sockets.erase(it);
+            --openScriptSockets;
         }
     }
+}
+
+bool TLuaDraft::socketRoom()
+{
+    // Connections their peers have closed free their places, those of other
+    // types as well.
+    if (int(sockets.size()) >= kMaxTypeSockets) dropClosedSockets();
+    if (openScriptSockets >= kMaxScriptSockets)
+        for (TLuaDraft* type : liveTypes()) type->dropClosedSockets();
     if (int(sockets.size()) < kMaxTypeSockets && openScriptSockets < kMaxScriptSockets) {
         socketLimitLogged_ = false;
         return true;
@@ -294,7 +311,7 @@ void TLuaDraft::closeSockets()
     sockets.clear();
 }
 
-void TLuaDraft::consoleLine(std::string_view bytes)
+bool TLuaDraft::takeConsoleLine()
 {
     const int64_t second = MilliSecs() / 1000;
     if (second != consoleSecond_) {
@@ -304,12 +321,22 @@ void TLuaDraft::consoleLine(std::string_view bytes)
     }
     if (consoleLines_ >= kConsoleLinesPerSecond) {
         ++consoleDropped_;
-        return;
+        return false;
     }
     ++consoleLines_;
-    std::string text(bytes.substr(0, kConsoleLineBytes));
-    if (bytes.size() > kConsoleLineBytes) text += "...";
-    DebugLog("lua draft '" + _name + "': " + Latin1ToUtf8(text));
+    return true;
+}
+
+void TLuaDraft::consoleLine(std::string_view bytes)
+{
+    if (takeConsoleLine()) DebugLog("lua draft '" + _name + "': " + BoundedScriptText(bytes, kConsoleLineBytes));
+}
+
+void TLuaDraft::WriteConsoleCounts()
+{
+    const int64_t second = MilliSecs() / 1000;
+    for (TLuaDraft* type : liveTypes())
+        if (type->consoleDropped_ > 0 && type->consoleSecond_ != second) type->flushConsoleCount();
 }
 
 void TLuaDraft::flushConsoleCount()
@@ -326,6 +353,8 @@ void TLuaDraft::onError(const std::string& text)
     const std::string key = text.find(kTooLong) != std::string::npos ? kTooLong : text;
     if (loggedErrors_.count(key)) return;
     if (loggedErrors_.size() >= kMaxLoggedErrors) return;
+    if (!takeConsoleLine()) return;
+    if (L_) ScriptHoldHostBytes(L_, 0, key.size(), true);
     loggedErrors_.insert(key);
     DebugLog("Error in lua device '" + filePath + "'(" + _name + ")[" + text + "]!");
     if (loggedErrors_.size() == kMaxLoggedErrors)
@@ -412,24 +441,13 @@ int TLuaDraft::Compare(TDraft& other)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-namespace {
-// A carried script as a refusal names it: the first line of its source, as
-// Lua names a chunk.
-std::string carriedScriptName(const std::string& source)
-{
-    constexpr size_t kShown = 40;
-    const size_t end = std::min({source.find('\n'), source.find('\r'), kShown});
-    return "[string \"" + source.substr(0, end) + (end < source.size() ? "...\"]" : "\"]");
-}
-} // namespace
-
 TScriptedTypes& LuaScriptedTypes()
 {
     class TLuaTypes final : public TScriptedTypes {
     public:
         TBuilt create(const std::string& source) override
         {
-            const std::string name = carriedScriptName(source);
+            const std::string name = scriptLabel(source);
             if (source.size() > TLuaDraft::kMaxCarriedSource)
                 return refused("the carried script " + name + " is larger than " +
                                std::to_string(TLuaDraft::kMaxCarriedSource >> 20) + " MiB");
@@ -438,6 +456,7 @@ TScriptedTypes& LuaScriptedTypes()
             std::string failure;
             const TScriptLoading board(leftMs);
             auto t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
+            if (!t && IsPrecompiledScript(source)) refuse("a script is precompiled Lua (bytecode)");
             if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
                 return refused(TScriptLoading::spent() ? slowBoard(name)
                                                        : "the carried script " + name + " took longer than " +
@@ -461,8 +480,13 @@ TScriptedTypes& LuaScriptedTypes()
     private:
         int64_t readEndNs_ = 0;
 
-        // The reader refuses the board with this text (and logs it).
-        static TBuilt refused(const std::string& why) { return {nullptr, nullptr, why}; }
+        // The reader refuses the board with this text (and logs it); the
+        // user's notice says the same.
+        TBuilt refused(const std::string& why)
+        {
+            refuse(why);
+            return {nullptr, nullptr, why};
+        }
         static std::string slowBoard(const std::string& name)
         {
             return "its carried scripts took longer than " + std::to_string(TLuaDraft::kMaxBoardLoadMs) +

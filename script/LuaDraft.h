@@ -47,10 +47,19 @@
 //  - Calls into carried scripts take at most kFrameBudgetMs together per
 //    frame (StartScriptFrame); once that is spent, the devices not yet called
 //    are skipped and keep their outputs (one log line per type).
-//  - console() logs at most kConsoleLineBytes per line and kConsoleLinesPerSecond
-//    lines per type and second; the rest is counted in one line per second.
+//  - console(), print() in restricted states and the logged error texts share
+//    one limit: at most kConsoleLineBytes per line (cut with "...") and
+//    kConsoleLinesPerSecond lines per type and second; the rest is counted in
+//    one line, which the first frame after that second writes.
+//  - Texts a script hands to the host are bounded before they are copied:
+//    names, titles and identifiers at kMaxNameChars, captions and other texts
+//    at kMaxTextChars (cut with "..."); those the type keeps count against
+//    its state's memory cap.
+//  - Whatever a call makes wait (connectTCP, sendTCP) waits at most the time
+//    the call has left.
 //  - connectTCP holds at most kMaxTypeSockets connections per type and
-//    kMaxScriptSockets over all types.
+//    kMaxScriptSockets over all types; a connection its peer closed frees its
+//    place for every type.
 // The callbacks are looked up by raw access to the globals table, so a
 // metatable on the globals runs no code outside a limited call.
 //
@@ -127,6 +136,10 @@ public:
     static constexpr int kStopWindow = 20;
     // console(): longest text of one line, lines per type and second.
     static constexpr size_t kConsoleLineBytes = 4096;
+    // Longest name, title or identifier, and longest caption, menu caption or
+    // error text a script hands over (Latin-1 characters).
+    static constexpr size_t kMaxNameChars = 256;
+    static constexpr size_t kMaxTextChars = 4096;
     static constexpr int kConsoleLinesPerSecond = 100;
     // Open connections of one type and of all scripts together.
     static constexpr int kMaxTypeSockets = 8;
@@ -148,7 +161,7 @@ public:
     static std::shared_ptr<TLuaDraft> Create(const std::string& source, int rights = rightsFull,
                                              std::string* failure = nullptr);
     // A type without a state, for test runs (TestCode) and as a placeholder.
-    TLuaDraft() = default;
+    TLuaDraft();
     ~TLuaDraft() override;
     TLuaDraft(const TLuaDraft&) = delete;
     TLuaDraft& operator=(const TLuaDraft&) = delete;
@@ -186,7 +199,9 @@ public:
     int Destroy();
     // Logs "Error in lua device '<filePath>'(<_name>)[<text>]!", once per
     // distinct text until the type is replaced (a callback failing in every
-    // frame would flood the log otherwise).
+    // frame would flood the log otherwise), under the console's line limits.
+    // text is at most kMaxTextChars long (ScriptErrorText); the texts kept
+    // count against the state's memory.
     void onError(const std::string& text);
 
     int Update(std::span<const int> in, std::span<int> out, TDevice* device) override;
@@ -211,9 +226,12 @@ public:
     int keepSocket(TTcpSocketPtr socket);
     void closeSocket(int handle);
 
-    // console(): logs "lua draft '<_name>': " + text under the line limits.
-    // bytes are Latin-1, as the script handed them over.
+    // console() and print(): logs "lua draft '<_name>': " + text under the
+    // line limits. bytes are Latin-1, as the script handed them over.
     void consoleLine(std::string_view bytes);
+    // Once per frame (StartScriptFrame): every type whose console second is
+    // over writes the count of the lines it dropped in it.
+    static void WriteConsoleCounts();
 
     // Connections of this type (connectTCP) by handle.
     std::map<int, TTcpSocketPtr> sockets;
@@ -246,7 +264,12 @@ private:
     // Adds a finished call to this frame's account; whether it was stopped
     // for time and that stop is held against the type.
     bool account(const TScriptCallReport& call, bool stoppedForTime);
+    // Whether one more line may be logged in this second (console, print,
+    // errors); a refused one is counted.
+    bool takeConsoleLine();
     void flushConsoleCount();
+    // Drops the connections that are no longer connected.
+    void dropClosedSockets();
 
     // Calls the global function `name` with no arguments in protected mode
     // for device; an error goes to onError when report is set. The error

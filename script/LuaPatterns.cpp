@@ -20,6 +20,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -611,10 +612,17 @@ int boundedGsub(lua_State* L)
 
 // ---- string.rep --------------------------------------------------------------------------------------
 
-// The length of the result is known before any work: over the state's memory
-// cap it fails at once, and an empty text or a count below 1 gives "".
+// The length of the result is known before any work: beyond the room left
+// under the state's memory cap it fails at once, and an empty text or a
+// count below 1 gives "". The result is made in a scratch block of the host's
+// and copied into its string, so that the state holds it once (a block of
+// the state's own would count twice against the cap). The block is released
+// before the next result is made, also when the copy failed.
+std::unique_ptr<char[]> repScratch;
+
 int boundedRep(lua_State* L)
 {
+    repScratch.reset();
     size_t len = 0;
     const char* s = luaL_checklstring(L, 1, &len);
     const int n = luaL_checkint(L, 2);
@@ -623,10 +631,11 @@ int boundedRep(lua_State* L)
         return 1;
     }
     const size_t cap = ScriptMemoryCap(L);
-    const size_t limit = cap ? cap : std::numeric_limits<size_t>::max() / 2;
-    if (len > limit / size_t(n)) return luaL_error(L, "not enough memory");
+    const size_t room = cap ? cap - std::min(cap, ScriptMemoryInUse(L)) : std::numeric_limits<size_t>::max() / 2;
+    if (len > room / size_t(n)) return luaL_error(L, "not enough memory");
     const size_t total = len * size_t(n);
-    char* out = static_cast<char*>(lua_newuserdata(L, total));
+    repScratch.reset(new char[total]);
+    char* out = repScratch.get();
     std::memcpy(out, s, len);
     for (size_t done = len; done < total;) {
         const size_t k = std::min(done, total - done);
@@ -634,6 +643,7 @@ int boundedRep(lua_State* L)
         done += k;
     }
     lua_pushlstring(L, out, total);
+    repScratch.reset();
     return 1;
 }
 
@@ -853,7 +863,7 @@ void OpenBoundedStringFunctions(lua_State* L)
     lua_pop(L, 1);
     if (oldGmatchName) setFunction(L, "gfind", boundedGmatch);
     setFunction(L, "gsub", boundedGsub);
-    setFunction(L, "rep", boundedRep);
+    setFunction(L, "rep", ScriptGuarded<boundedRep>);
     checkDeadlineFirst(L, deadlineFirst<kLongText>, {"lower", "upper", "reverse", "sub"});
     checkDeadlineFirst(L, deadlineFirst<0>, {"format"});
     lua_pop(L, 1);

@@ -4,7 +4,8 @@
 // setMenuKind, setMenuIcon, setID, setSize, setColor, setTurnable, setName,
 // addInput, addInputLeft/Right/Top/Bottom, addOutput,
 // addOutputLeft/Right/Top/Bottom, setMouseSensitive, getData, setData,
-// getChannel, setChannel, connectTCP, sendTCP, closeTCP, console.
+// getChannel, setChannel, connectTCP, sendTCP, closeTCP, console; in
+// restricted states also print.
 #include "script/LuaScriptApi.h"
 
 #include "circuit/Device.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <mutex>
@@ -63,25 +65,37 @@ TScriptMemory& memoryOf(lua_State* L)
 // See the time limit below.
 void checkDeadlineOnLargeAllocation(lua_State* L);
 
+// Whether a block of `before` bytes may grow to `after` now: a capped state
+// is refused beyond its own cap or the one of all restricted states, and
+// only within a call (see callDepth).
+bool mayGrow(const TScriptMemory& mem, size_t before, size_t after)
+{
+    if (!mem.cap || callDepth == 0 || after <= before) return true;
+    const size_t grow = after - before;
+    return mem.used + grow <= mem.cap && restrictedInUse + grow <= TLuaDraft::kRestrictedMemoryTotal;
+}
+
+// Counts a block of `before` bytes (at most what is counted) as `after`.
+void recount(TScriptMemory& mem, size_t before, size_t after)
+{
+    mem.used = mem.used - before + after;
+    if (mem.cap) restrictedInUse = restrictedInUse - std::min(restrictedInUse, before) + after;
+}
+
 void* scriptAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
 {
     auto* mem = static_cast<TScriptMemory*>(ud);
     const size_t before = std::min(mem->used, osize);
     if (nsize == 0) {
         std::free(ptr);
-        mem->used -= before;
-        if (mem->cap) restrictedInUse -= std::min(restrictedInUse, before);
+        recount(*mem, before, 0);
         return nullptr;
     }
-    if (mem->cap && callDepth > 0 && nsize > before) {
-        const size_t grow = nsize - before;
-        if (mem->used + grow > mem->cap || restrictedInUse + grow > TLuaDraft::kRestrictedMemoryTotal) return nullptr;
-    }
+    if (!mayGrow(*mem, before, nsize)) return nullptr;
     if (nsize >= kLargeAllocation && mem->L) checkDeadlineOnLargeAllocation(mem->L);
     void* p = std::realloc(ptr, nsize);
     if (!p) return nullptr;
-    mem->used = mem->used - before + nsize;
-    if (mem->cap) restrictedInUse = restrictedInUse - std::min(restrictedInUse, before) + nsize;
+    recount(*mem, before, nsize);
     return p;
 }
 
@@ -307,15 +321,6 @@ void trackCoroutines(lua_State* L)
     lua_pop(L, 1);
 }
 
-// Milliseconds left of the running call, at least 1 and at most atMost
-// (atMost outside a limited call).
-int callMsLeft(int atMost)
-{
-    if (callDepth == 0) return atMost;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(callDeadline - now()).count();
-    return int(std::clamp<int64_t>(left, 1, atMost));
-}
-
 // ---- arguments ----------------------------------------------------------------------
 // A Lua error is a longjmp, which skips the destructors of C++ objects alive
 // at that point. So every registered function checks all its arguments and
@@ -329,8 +334,6 @@ std::string_view checkBytes(lua_State* L, int arg)
     return {s, len};
 }
 
-std::string utf8(std::string_view bytes) { return Latin1ToUtf8(std::string(bytes)); }
-
 int checkInt(lua_State* L, int arg) { return ScriptInt(luaL_checknumber(L, arg)); }
 
 TLuaDraft& current(lua_State* L)
@@ -339,14 +342,39 @@ TLuaDraft& current(lua_State* L)
     return *LuaCurrentDraft;
 }
 
+// ---- texts handed to the host -----------------------------------------------------------
+// A script's string may be as large as its memory cap; the host copies at
+// most a name's or a caption's worth of it (BoundedScriptText), and what the
+// type keeps counts against the state's cap. Without these bounds 1,024 pins
+// with 16 MiB captions would ask the host for 32 GiB.
+
+// The UTF-8 size of BoundedScriptText(bytes, most).
+size_t boundedSize(std::string_view bytes, size_t most)
+{
+    const std::string_view kept = bytes.substr(0, most);
+    size_t n = kept.size() + (bytes.size() > most ? 3 : 0);
+    for (const char c : kept) n += uint8_t(c) >= 0x80 ? 1 : 0;
+    return n;
+}
+
+// Counts a text the type will keep in place of one of oldBytes against the
+// state's cap; a Lua error when the state has no room for it. Call it before
+// anything is copied.
+void holdText(lua_State* L, size_t oldBytes, std::string_view bytes, size_t most)
+{
+    if (!ScriptHoldHostBytes(L, oldBytes, boundedSize(bytes, most))) luaL_error(L, "not enough memory");
+}
+
 // ---- the registered functions ------------------------------------------------------------
 
-// setMenuName, setMenuCaption, setMenuKind, setID: a text field of the type.
-template <auto Field> int fSetText(lua_State* L)
+// setMenuName, setMenuCaption, setMenuKind, setID: a text field of the type,
+// at most Most characters.
+template <auto Field, size_t Most> int fSetText(lua_State* L)
 {
     const std::string_view text = checkBytes(L, 1);
     TLuaDraft& d = current(L);
-    d.*Field = utf8(text);
+    holdText(L, (d.*Field).size(), text, Most);
+    d.*Field = BoundedScriptText(text, Most);
     return 0;
 }
 // setMenuIcon, setTurnable, setMouseSensitive: a number field of the type.
@@ -384,7 +412,8 @@ int fSetName(lua_State* L)
 {
     const std::string_view name = checkBytes(L, 1);
     TLuaDraft& d = current(L);
-    d.Name = utf8(name);
+    holdText(L, d.Name.size(), name, TLuaDraft::kMaxNameChars);
+    d.Name = BoundedScriptText(name, TLuaDraft::kMaxNameChars);
     if (LuaCurrentDevice) LuaCurrentDevice->_n = d.Name;
     return 0;
 }
@@ -417,7 +446,8 @@ template <bool Output> int fAddPin(lua_State* L)
     const std::string_view cap = checkBytes(L, 1);
     const int x = pinCoord(L, 2), y = pinCoord(L, 3), inv = checkInt(L, 4);
     TPinLists p = roomForPin(L, current(L), Output);
-    p.cap.push_back(utf8(cap));
+    holdText(L, 0, cap, TLuaDraft::kMaxTextChars);
+    p.cap.push_back(BoundedScriptText(cap, TLuaDraft::kMaxTextChars));
     p.x.push_back(x);
     p.y.push_back(y);
     p.inv.push_back(inv);
@@ -430,10 +460,11 @@ template <bool Output, int Side> int fAddPinOnSide(lua_State* L)
     const int index = pinCoord(L, 2), inv = checkInt(L, 3);
     TLuaDraft& d = current(L);
     TPinLists p = roomForPin(L, d, Output);
+    holdText(L, 0, cap, TLuaDraft::kMaxTextChars);
     if (Output)
-        d._AddConOutput(index, utf8(cap), Side);
+        d._AddConOutput(index, BoundedScriptText(cap, TLuaDraft::kMaxTextChars), Side);
     else
-        d._AddConInput(index, utf8(cap), Side);
+        d._AddConInput(index, BoundedScriptText(cap, TLuaDraft::kMaxTextChars), Side);
     p.inv.push_back(inv);
     return 0;
 }
@@ -465,10 +496,10 @@ int fSetChannel(lua_State* L)
     return 0;
 }
 
-// A connection attempt (name lookup and connect) gives up after this; a
-// carried script's attempt also ends with its call's time.
+// A connection attempt (name lookup and connect) gives up after this, a
+// send waiting for room after that; either ends with its call's time too
+// (ScriptTimeLeft), and a call whose time is up then ends at once.
 constexpr int kConnectTimeoutMs = 3000;
-// A send waits at most this long for room.
 constexpr int kSendTimeoutMs = 250;
 
 int fConnectTCP(lua_State* L)
@@ -477,13 +508,15 @@ int fConnectTCP(lua_State* L)
     const int port = checkInt(L, 2);
     TLuaDraft& d = current(L);
     int handle = 0;
-    if (!LuaTestMode && d.socketRoom()) {
+    const int timeoutMs = ScriptTimeLeft(kConnectTimeoutMs);
+    // No host name is longer than a name may be.
+    if (!LuaTestMode && timeoutMs > 0 && host.size() <= TLuaDraft::kMaxNameChars && d.socketRoom()) {
         const bool restricted = d.rights() == TLuaDraft::rightsRestricted;
-        const int timeoutMs = restricted ? callMsLeft(kConnectTimeoutMs) : kConnectTimeoutMs;
         const auto reach = restricted ? TTcpSocket::reachLoopback : TTcpSocket::reachAny;
         if (TTcpSocketPtr s = TTcpSocket::ConnectTo(std::string(host), port, timeoutMs, reach))
             handle = d.keepSocket(std::move(s));
     }
+    ScriptCheckDeadline(L);
     lua_pushinteger(L, handle);
     return 1;
 }
@@ -495,9 +528,10 @@ int fSendTCP(lua_State* L)
     auto it = d.sockets.find(handle);
     int sent = 0;
     if (!LuaTestMode && it != d.sockets.end()) {
-        sent = it->second->SendWithin(text.data(), text.size(), kSendTimeoutMs);
+        sent = it->second->SendWithin(text.data(), text.size(), ScriptTimeLeft(kSendTimeoutMs));
         if (sent < 0) d.closeSocket(handle);
     }
+    ScriptCheckDeadline(L);
     lua_pushinteger(L, sent == 1 ? 1 : 0);
     return 1;
 }
@@ -515,36 +549,66 @@ int fConsole(lua_State* L)
     if (!LuaTestMode && !text.empty()) d.consoleLine(text);
     return 0;
 }
+// print in restricted states: the values, converted by the script's
+// tostring and joined by tabs as Lua's print does, go to the log as one
+// console() line, never to standard output. At most one line's worth of
+// them is copied.
+int fPrint(lua_State* L)
+{
+    const int n = lua_gettop(L);
+    TLuaDraft& d = current(L);
+    char line[TLuaDraft::kConsoleLineBytes + 1];
+    size_t used = 0;
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
+        if (i > 1 && used < sizeof line) line[used++] = '\t';
+        const size_t k = std::min(len, sizeof line - used);
+        std::memcpy(line + used, s, k);
+        used += k;
+        lua_pop(L, 1);
+    }
+    if (!LuaTestMode && used > 0) d.consoleLine({line, used});
+    return 0;
+}
+
+constexpr size_t kName = TLuaDraft::kMaxNameChars;
+constexpr size_t kText = TLuaDraft::kMaxTextChars;
 
 const luaL_Reg kScriptFunctions[] = {
-    {"setMenuName", fSetText<&TLuaDraft::_name>},
-    {"setMenuCaption", fSetText<&TLuaDraft::_desc>},
-    {"setMenuKind", fSetText<&TLuaDraft::_kind>},
-    {"setMenuIcon", fSetNumber<&TLuaDraft::_icon>},
-    {"setID", fSetText<&TLuaDraft::id>},
-    {"setSize", fSetSize},
-    {"setColor", fSetColor},
-    {"setTurnable", fSetNumber<&TLuaDraft::turnable>},
-    {"setName", fSetName},
-    {"addInput", fAddPin<false>},
-    {"addInputLeft", fAddPinOnSide<false, TDraft::SIDE_LEFT>},
-    {"addInputRight", fAddPinOnSide<false, TDraft::SIDE_RIGHT>},
-    {"addInputTop", fAddPinOnSide<false, TDraft::SIDE_TOP>},
-    {"addInputBottom", fAddPinOnSide<false, TDraft::SIDE_BOTTOM>},
-    {"addOutput", fAddPin<true>},
-    {"addOutputLeft", fAddPinOnSide<true, TDraft::SIDE_LEFT>},
-    {"addOutputRight", fAddPinOnSide<true, TDraft::SIDE_RIGHT>},
-    {"addOutputTop", fAddPinOnSide<true, TDraft::SIDE_TOP>},
-    {"addOutputBottom", fAddPinOnSide<true, TDraft::SIDE_BOTTOM>},
-    {"setMouseSensitive", fSetNumber<&TLuaDraft::_clickable>},
-    {"getData", fGetData},
-    {"setData", fSetData},
-    {"getChannel", fGetChannel},
-    {"setChannel", fSetChannel},
-    {"connectTCP", fConnectTCP},
-    {"sendTCP", fSendTCP},
-    {"closeTCP", fCloseTCP},
-    {"console", fConsole},
+    {"setMenuName", ScriptGuarded<fSetText<&TLuaDraft::_name, kName>>},
+    {"setMenuCaption", ScriptGuarded<fSetText<&TLuaDraft::_desc, kText>>},
+    {"setMenuKind", ScriptGuarded<fSetText<&TLuaDraft::_kind, kName>>},
+    {"setMenuIcon", ScriptGuarded<fSetNumber<&TLuaDraft::_icon>>},
+    {"setID", ScriptGuarded<fSetText<&TLuaDraft::id, kName>>},
+    {"setSize", ScriptGuarded<fSetSize>},
+    {"setColor", ScriptGuarded<fSetColor>},
+    {"setTurnable", ScriptGuarded<fSetNumber<&TLuaDraft::turnable>>},
+    {"setName", ScriptGuarded<fSetName>},
+    {"addInput", ScriptGuarded<fAddPin<false>>},
+    {"addInputLeft", ScriptGuarded<fAddPinOnSide<false, TDraft::SIDE_LEFT>>},
+    {"addInputRight", ScriptGuarded<fAddPinOnSide<false, TDraft::SIDE_RIGHT>>},
+    {"addInputTop", ScriptGuarded<fAddPinOnSide<false, TDraft::SIDE_TOP>>},
+    {"addInputBottom", ScriptGuarded<fAddPinOnSide<false, TDraft::SIDE_BOTTOM>>},
+    {"addOutput", ScriptGuarded<fAddPin<true>>},
+    {"addOutputLeft", ScriptGuarded<fAddPinOnSide<true, TDraft::SIDE_LEFT>>},
+    {"addOutputRight", ScriptGuarded<fAddPinOnSide<true, TDraft::SIDE_RIGHT>>},
+    {"addOutputTop", ScriptGuarded<fAddPinOnSide<true, TDraft::SIDE_TOP>>},
+    {"addOutputBottom", ScriptGuarded<fAddPinOnSide<true, TDraft::SIDE_BOTTOM>>},
+    {"setMouseSensitive", ScriptGuarded<fSetNumber<&TLuaDraft::_clickable>>},
+    {"getData", ScriptGuarded<fGetData>},
+    {"setData", ScriptGuarded<fSetData>},
+    {"getChannel", ScriptGuarded<fGetChannel>},
+    {"setChannel", ScriptGuarded<fSetChannel>},
+    {"connectTCP", ScriptGuarded<fConnectTCP>},
+    {"sendTCP", ScriptGuarded<fSendTCP>},
+    {"closeTCP", ScriptGuarded<fCloseTCP>},
+    {"console", ScriptGuarded<fConsole>},
 };
 
 // ---- libraries --------------------------------------------------------------------------
@@ -734,6 +798,8 @@ int openLibraries(lua_State* L)
         for (const char* gone : {"dofile", "loadfile", "load", "require", "module", "newproxy"}) clearGlobal(L, gone);
         OpenBoundedStringFunctions(L);
         trackCoroutines(L);
+        lua_pushcfunction(L, ScriptGuarded<fPrint>);
+        lua_setglobal(L, "print");
         // Without newproxy no userdata with a finalizer can be made, so no
         // script code runs while the collector works outside a call.
         if (rights == TLuaDraft::rightsTest) addTestStubs(L);
@@ -786,6 +852,7 @@ void StartScriptFrame()
 {
     frameSpent = Clock::duration::zero();
     ++frameNumber;
+    TLuaDraft::WriteConsoleCounts();
 }
 
 int64_t ScriptFrameNumber() { return frameNumber; }
@@ -904,9 +971,11 @@ int compileInCall(lua_State* L)
 }
 } // namespace
 
+bool IsPrecompiledScript(std::string_view text) { return !text.empty() && text[0] == LUA_SIGNATURE[0]; }
+
 int LoadScriptText(lua_State* L, const char* text, size_t len, const char* chunkName)
 {
-    if (len > 0 && text[0] == LUA_SIGNATURE[0]) {
+    if (IsPrecompiledScript({text, len})) {
         lua_pushliteral(L, "precompiled chunks are not allowed");
         return LUA_ERRSYNTAX;
     }
@@ -935,8 +1004,33 @@ std::string ScriptErrorText(lua_State* L)
     if (t != LUA_TSTRING && t != LUA_TNUMBER) return "";
     size_t len = 0;
     const char* s = lua_tolstring(L, -1, &len);
-    return s ? Latin1ToUtf8(std::string(s, len)) : "";
+    return s ? BoundedScriptText({s, len}, TLuaDraft::kMaxTextChars) : "";
 }
+
+std::string BoundedScriptText(std::string_view bytes, size_t most)
+{
+    std::string text = Latin1ToUtf8(std::string(bytes.substr(0, most)));
+    if (bytes.size() > most) text += "...";
+    return text;
+}
+
+bool ScriptHoldHostBytes(lua_State* L, size_t oldBytes, size_t newBytes, bool force)
+{
+    TScriptMemory& mem = memoryOf(L);
+    const size_t before = std::min(mem.used, oldBytes);
+    if (!force && !mayGrow(mem, before, newBytes)) return false;
+    recount(mem, before, newBytes);
+    return true;
+}
+
+int ScriptTimeLeft(int atMost)
+{
+    if (callDepth == 0) return atMost;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(callDeadline - now()).count();
+    return int(std::clamp<int64_t>(left, 0, atMost));
+}
+
+int RaiseHostFailure(lua_State* L, const char* what) { return luaL_error(L, "%s", what); }
 
 void PushScriptText(lua_State* L, const std::string& utf8)
 {

@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <functional>
+#include <new>
 #include <string>
+#include <string_view>
 
 struct lua_State;
 
@@ -70,8 +74,11 @@ private:
     bool previousActive_;
 };
 
-// Loads script text as a chunk named chunkName. Text that begins with byte
-// 27 (a precompiled chunk) is refused: LUA_ERRSYNTAX with a message on the
+// Whether script text is a precompiled chunk (begins with byte 27).
+bool IsPrecompiledScript(std::string_view text);
+
+// Loads script text as a chunk named chunkName. A precompiled chunk
+// (IsPrecompiledScript) is refused: LUA_ERRSYNTAX with a message on the
 // stack, as for a syntax error. The parser gets the text in small pieces and
 // the deadline of the running call is looked at before each (Lua 5.1's code
 // generator is quadratic on long and/or/break chains): a compile that runs
@@ -86,9 +93,47 @@ int CompileScript(lua_State* L, const std::string& text, const char* chunkName);
 // Pushes the global name by raw access (no metamethod runs; nil when absent).
 void PushRawGlobal(lua_State* L, const char* name);
 
-// The value at the top of the stack as UTF-8 text; "" when it is neither a
-// string nor a number.
+// The value at the top of the stack as UTF-8 text, at most
+// TLuaDraft::kMaxTextChars characters of it (BoundedScriptText); "" when it is
+// neither a string nor a number.
 std::string ScriptErrorText(lua_State* L);
+
+// A text a script hands to the host, bounded before anything is copied: its
+// first `most` Latin-1 characters as UTF-8, followed by "..." when it was
+// longer.
+std::string BoundedScriptText(std::string_view bytes, size_t most);
+
+// Texts the host keeps for a state (titles, captions, kept error texts) count
+// against its memory cap as if the state held them: the bytes counted for one
+// text go from oldBytes to newBytes. False, with nothing counted, when that
+// would take a restricted state within a call over its cap; with force they
+// are counted anyway.
+bool ScriptHoldHostBytes(lua_State* L, size_t oldBytes, size_t newBytes, bool force = false);
+
+// Milliseconds left of the running call, 0 once its time is up, at most
+// atMost (atMost outside a call). Whatever a script makes wait (a send, a
+// connect) waits at most this long.
+int ScriptTimeLeft(int atMost);
+
+// Raises the Lua error "<what>" (a C++ failure at a registered function's edge).
+int RaiseHostFailure(lua_State* L, const char* what);
+
+// A registered C function as Lua calls it: a C++ exception thrown by F
+// becomes a Lua error here, at F's edge, instead of unwinding through Lua's
+// own frames (which would skip the end of the call that runs it).
+template <int (*F)(lua_State*)> int ScriptGuarded(lua_State* L)
+{
+    char what[160] = "not enough memory";
+    try {
+        return F(L);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::exception& e) {
+        std::snprintf(what, sizeof what, "%s", e.what());
+    } catch (...) {
+        std::snprintf(what, sizeof what, "%s", "internal failure");
+    }
+    return RaiseHostFailure(L, what);
+}
 
 // Pushes a UTF-8 text as its Latin-1 bytes.
 void PushScriptText(lua_State* L, const std::string& utf8);

@@ -304,6 +304,23 @@ TEST_F(FileCommandsTest, FailedOpenAddsNoTabAndNoRecentEntry)
     EXPECT_EQ(dialogs_->notices[0], "Sorry, I cannot open the file! Check debug.txt for more info.");
 }
 
+// A board refused for what its scripts are: the notice says why.
+TEST_F(FileCommandsTest, ANoticeOfARefusedBoardSaysWhy)
+{
+    auto b = TBoardEngine::Create(LuaScriptedTypes());
+    auto dumped = std::make_shared<TLuaDraft>();
+    dumped->id = "$dumped";
+    dumped->source = "\x1bLuaQ, as a precompiled chunk begins";
+    b->addDevice(dumped, 0, 0, 0, "");
+    ASSERT_EQ(b->writeToFile(dir_ + "/dumped.qvx2", 1), 1);
+    b->Destroy();
+    app_->menOpen(dir_ + "/dumped.qvx2");
+    EXPECT_EQ(app_->tabCount(), 0);
+    ASSERT_EQ(dialogs_->notices.size(), 1u);
+    EXPECT_EQ(dialogs_->notices[0], "Sorry, I cannot open the file: a script is precompiled Lua (bytecode). Check "
+                                    "debug.txt for more info.");
+}
+
 TEST_F(FileCommandsTest, OpenOfAFolderOpensItsFilesAndAMissingPathPrunes)
 {
     CreateDir("boards", false);

@@ -420,3 +420,17 @@ TEST_F(DeviceDrawing, DiodeTurnsWithItsAlignmentAndShowsTheFeedingNet)
 }
 
 } // namespace
+
+// A title or pin caption far wider than its device is laid out only as far as
+// the body reaches (no glyph is narrower than a pixel: 2 tiles of 20 pixels
+// show at most 40 characters); short texts are drawn whole.
+TEST_F(DeviceDrawing, LongTextsAreLaidOutOnlyAsFarAsTheBodyReaches)
+{
+    auto type = TBoxType::Create(2, 2);
+    type->name = std::string(5000, 'W');
+    type->input_cap[0] = std::string(5000, 'c');
+    type->Draw(100, 80, 1, 1, 20, 20, nullptr);
+    EXPECT_EQ(Draws(TextImage(PicsFont24, std::string(40, 'W'))).size(), 1u);
+    EXPECT_EQ(Draws(TextImage(PicsFont16, std::string(40, 'c'))).size(), 1u);
+    EXPECT_EQ(Draws(TextImage(PicsFont16, "T")).size(), 1u);
+}

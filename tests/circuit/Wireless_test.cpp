@@ -3,6 +3,7 @@
 // loopback (server and client each with arrays of their own).
 #include "circuit/BuiltInDrafts.h"
 #include "circuit/WirelessChannels.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Socket.h"
 
@@ -425,4 +426,44 @@ TEST(WirelessNetwork, SendingToAResetPeerIsHarmless)
         server.net.updateNetwork();
     }
     EXPECT_TRUE(server.net.WirelessClients.empty());
+}
+
+// Idle connections cannot hold the server's places: a peer that has sent
+// nothing for a minute is dropped (logged), while a client of ours with no
+// channel to report keeps itself alive and stays.
+TEST(WirelessNetwork, IdlePeersAreDroppedAndQuietClientsStay)
+{
+    TLog log;
+    SetCurrentLog(&log);
+    int64_t now = 1000000;
+    SetMilliSecsSource([&] { return now; });
+    TWirelessSide server, ours;
+    const int port = freeTcpPort();
+    ASSERT_EQ(server.net.CreateServer(port, 1, 1), 1);
+    auto silent = connectPeers(server.net, port, {40});
+    ASSERT_EQ(ours.net.ConnectServer("127.0.0.1", port), 1);
+    auto heard = [&](const char* address) {
+        for (const auto& c : server.net.WirelessClients)
+            if (c->Address == address) return c->lastHeard;
+        return int64_t(-1);
+    };
+    ASSERT_TRUE(pumpUntil({&server.net}, [&] { return heard("127.0.0.1") == now; }));
+
+    // Our client reports nothing but its keep-alive; the silent peer nothing at all.
+    for (const int64_t step : {25000, 25000}) {
+        now += step;
+        ours.net.updateStates();
+        EXPECT_TRUE(pumpUntil({&server.net}, [&] { return heard("127.0.0.1") == now; })) << now;
+        EXPECT_EQ(server.net.WirelessClients.size(), 2u);
+    }
+    now += 15000;   // 65 s after the silent peer's connect, 15 s after our last message
+    ours.net.updateStates();
+    server.net.updateNetwork();
+    ASSERT_EQ(server.net.WirelessClients.size(), 1u);
+    EXPECT_EQ(server.net.WirelessClients[0]->Address, "127.0.0.1");
+    EXPECT_NE(log.debugData.find("A wireless client from 127.0.0.40 was dropped: it sent nothing for 60 s"),
+              std::string::npos)
+        << log.debugData;
+    SetMilliSecsSource({});
+    SetCurrentLog(nullptr);
 }

@@ -5,18 +5,10 @@ source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
 tests_dir=$(dirname "$QV_BOARD_NETS")
-cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
 greedy="$QV_E2E_DIR/greedy.qvx2"
 "$tests_dir/greedy_scripts_board" "$greedy" || qv_fail "cannot write the board"
-out="$QV_E2E_DIR/quorvex.out"
 
-qv_start_x
-qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
-main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
-read -r wx wy < <(qv_window_pos "$main")
-sleep 2.5   # the new board's greeting picture fades out
-
-qv_expect_blinking before "before the greedy board"
+qv_start_on_blinker
 
 # The greedy board in a second tab, through the open dialog.
 qv_open_through_dialog "$greedy"

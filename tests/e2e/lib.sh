@@ -338,3 +338,17 @@ qv_close_error_console() {
   xdotool key Return
   sleep 0.5
 }
+
+# Starts quorvex on a copy of the blinking-lamp board (window $main at $wx,$wy;
+# its output in $out) and checks that the lamp blinks.
+qv_start_on_blinker() {
+  cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
+  out="$QV_E2E_DIR/quorvex.out"
+  qv_start_x
+  qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
+  main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
+  read -r wx wy < <(qv_window_pos "$main")
+  sleep 2.5   # the new board's greeting picture fades out
+  qv_expect_blinking before "before the second board"
+}
+

@@ -9,6 +9,10 @@
 
 // Longest one call into a script may run in a fuzz run.
 constexpr int kScriptCallMs = 50;
+// Largest input the board, IC and script targets take (run.sh passes it as
+// -max_len): attacks that depend on size (long texts, long scripts) must lie
+// within the search.
+constexpr size_t kMaxFuzzInput = size_t(1) << 20;
 
 // Installs an in-memory log (emptied by FuzzResetAfterInput), registers the
 // built-in kinds and limits each script call to kScriptCallMs (the targets

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Files above this size are skipped: large claimed sizes and long texts are
-// covered by the reader's own tests, and big inputs only slow the search.
-constexpr size_t kMaxInput = 16 * 1024;
 constexpr int kSteps = 4;
 
 // Registers the IC types a body carries, as the application does.
@@ -35,7 +32,7 @@ TBoardEnginePtr newBoard()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kMaxInput) return -1;
+    if (size > kMaxFuzzInput) return -1;
     const std::string path = FuzzScratchFile(data, size, ".qvx2");
     {
         auto board = newBoard();

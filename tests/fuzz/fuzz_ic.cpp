@@ -14,14 +14,13 @@
 
 namespace {
 
-constexpr size_t kMaxInput = 16 * 1024;
 constexpr int kSteps = 4;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kMaxInput) return -1;
+    if (size > kMaxFuzzInput) return -1;
     const std::string path = FuzzScratchFile(data, size, ".ic");
     {
         auto desc = TICDescription::Create();

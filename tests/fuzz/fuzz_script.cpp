@@ -10,14 +10,13 @@
 
 namespace {
 
-constexpr size_t kMaxInput = 4 * 1024;
 constexpr int kUpdates = 3;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > kMaxInput) return -1;
+    if (size > kMaxFuzzInput) return -1;
     StartScriptFrame();
     // The script sees the input's bytes as they are.
     const std::string text = Latin1ToUtf8(std::string(reinterpret_cast<const char*>(data), size));

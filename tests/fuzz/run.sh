@@ -25,7 +25,8 @@ cp "$here/corpus/$name"/* "$work/corpus/"
 
 # stdout carries the program's log lines only (-close_fd_mask=1 drops it);
 # libFuzzer reports on stderr.
-if TMPDIR=$work "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+# Inputs up to 1 MiB (kMaxFuzzInput in FuzzSupport.h).
+if TMPDIR=$work "$bin" -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
        -print_final_stats=1 -artifact_prefix="$work/found/" "$@" "$work/corpus" >"$work/log" 2>&1; then
   echo "fuzz_$name: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/log" || echo done)"
   exit 0

@@ -75,3 +75,20 @@ TEST(TextHelpers, EndsWithComparesTheTailExactly)
 }
 
 } // namespace
+
+TEST(TextHelpers, Utf8PrefixCountsCharactersAndNeverSplitsOne)
+{
+    struct TCase {
+        std::string text;
+        size_t chars;
+        std::string prefix;
+    } const cases[] = {
+        {"abc", 2, "ab"},
+        {"abc", 0, ""},
+        {"ab", 5, "ab"},
+        {"", 3, ""},
+        {"\xc3\xa9\xe2\x82\xac" "x", 2, "\xc3\xa9\xe2\x82\xac"},   // é€x: two characters of five bytes
+        {"\xc3\xa9\xe2\x82\xac" "x", 1, "\xc3\xa9"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Utf8Prefix(c.text, c.chars), c.prefix) << c.text << " " << c.chars;
+}

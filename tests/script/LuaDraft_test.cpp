@@ -5,6 +5,7 @@
 
 #include "tests/circuit/CircuitTestUtil.h"
 #include "tests/circuit/FileTestSupport.h"
+#include "tests/script/ScriptTestSupport.h"
 
 #include "circuit/BoardEngine.h"
 #include "circuit/BoardFile.h"
@@ -14,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "script/LuaScriptApi.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -43,32 +45,6 @@ function onClick() end
 function whileClick() end
 function noClick() end
 )";
-
-// A listening socket on 127.0.0.1 with the port it got.
-struct TListener {
-    int fd = -1;
-    int port = 0;
-    explicit TListener(int backlog = 4)
-    {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd, backlog);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~TListener() { close(fd); }
-    // The next waiting connection, or -1 when none arrives within ms.
-    int accept(int ms = 1000)
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, ms) != 1) return -1;
-        return ::accept(fd, nullptr, nullptr);
-    }
-};
 
 // A global of a script's state as text ("" when it is no string).
 std::string globalText(lua_State* L, const char* name)
@@ -334,7 +310,7 @@ function noClick() setData(getData() + 1) end)");
 
 TEST_F(LuaDraftTest, TheTestRunTouchesNoDeviceChannelNetworkOrLog)
 {
-    TListener listener;
+    TLoopbackListener listener(4);
     TLuaDraft t;
     std::string error;
     const std::string src = "function init() setName('renamed') setID('$t') addInput('a', -1, 0, 0)\n"
@@ -598,7 +574,7 @@ TEST_F(LuaDraftTest, ARunawayCallIsStoppedAndTheTypeGoesOn)
 
 TEST_F(LuaDraftTest, TcpSendsAndNoticesAClosedPeer)
 {
-    TListener listener;
+    TLoopbackListener listener(4);
     auto t = make("function init() setID('$tcp') end\n"
                   "function go(port) h = connectTCP('127.0.0.1', port) return h end\n"
                   "function send(s) return sendTCP(h, s) end\n"
@@ -630,7 +606,7 @@ TEST_F(LuaDraftTest, TcpSendsAndNoticesAClosedPeer)
     EXPECT_TRUE(t->sockets.empty());
     // An unknown handle and a refused port give 0.
     EXPECT_EQ(call("send", "x", false), 0);
-    TListener gone;
+    TLoopbackListener gone(4);
     const int port = gone.port;
     close(gone.fd);
     gone.fd = -1;
@@ -647,7 +623,9 @@ TEST_F(LuaDraftTest, TcpSendsAndNoticesAClosedPeer)
 
 TEST_F(LuaDraftTest, RestrictedScriptsReachOnlyThisMachine)
 {
-    TListener listener;
+    // Four connects in one call: its time must not run out on a loaded machine.
+    TRoomyCallLimits roomy;
+    TLoopbackListener listener(4);
     auto t = make("function init() setID('$r') addOutput('', 1, 0, 0) end\n"
                   "function update() return connectTCP('127.0.0.1', " + std::to_string(listener.port) +
                       ") ~= 0 and connectTCP('localhost', " + std::to_string(listener.port) +
@@ -955,7 +933,7 @@ TEST_F(LuaDraftTest, ConsoleLinesAreCutAndCountedPerSecond)
 
 TEST_F(LuaDraftTest, ConnectionsAreLimitedPerTypeAndForAllScripts)
 {
-    TListener listener(128);
+    TLoopbackListener listener(128);
     const std::string port = std::to_string(listener.port);
     auto connector = [&](int i) {
         return make("function init() setID('$net" + std::to_string(i) + "') setMenuName('net" + std::to_string(i) +

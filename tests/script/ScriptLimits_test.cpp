@@ -6,12 +6,14 @@
 
 #include "tests/circuit/CircuitTestUtil.h"
 #include "tests/circuit/FileTestSupport.h"
+#include "tests/support/LoopbackListener.h"
 #include "tests/support/Scratch.h"
 
 #include "circuit/BoardEngine.h"
 #include "circuit/BoardFile.h"
 #include "circuit/Device.h"
 #include "circuit/ICDescription.h"
+#include "circuit/ScriptedTypes.h"
 #include "script/LuaScriptApi.h"
 
 #include <gtest/gtest.h>
@@ -87,24 +89,6 @@ int openDescriptors()
     }
     return n - 3;   // ".", ".." and the listing's own descriptor
 }
-
-// A listening socket on 127.0.0.1 that never accepts.
-struct TLocalListener {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int port = 0;
-    TLocalListener()
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd, 512);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~TLocalListener() { close(fd); }
-};
 
 // The Lua 5.1 bytecode of a chunk.
 std::string precompiled(const char* text)
@@ -219,6 +203,30 @@ const TAttack kAttacks[] = {
      "xxx..."},
     {"MoreScriptsThanABoardMayCarry", [](int) { return copies(kMaxCarriedScripts + 1, "return 1"); },
      "carries more than 256 scripts"},
+    // What scripts hand to the host and what they make it wait for.
+    {"SendsToAListenerThatNeverReads",
+     [](int port) {
+         return copies(2, "while true do sendTCP(h, chunk) end",
+                       "h = connectTCP('127.0.0.1', " + std::to_string(port) + ") chunk = string.rep('s', 2^16)");
+     },
+     TLuaDraft::kTooLong},
+    {"HugeTitlesAndCaptions",
+     [](int) {
+         // 40 pins with 16 MiB captions and a 16 MiB title, set again in every call.
+         return copies(1, "setName(big) setMenuCaption(big) return 1",
+                       "big = string.rep('c', 2^24) for i = 1, 40 do addInput(big, 0, i, 0) end setName(big)");
+     },
+     ""},
+    {"HugeErrorTexts",
+     [](int) {
+         return copies(1, "n = (n or 0) + 1 error(n .. big)", "big = string.rep('e', 2^20)");
+     },
+     "e...]!"},
+    {"PrintFloods",
+     [](int) {
+         return copies(1, "big = big or string.rep('p', 2^20) for i = 1, 150 do print(big, i) end return 1");
+     },
+     "ppp..."},
 };
 
 // Ways past the call's deadline: one costly instruction repeated, coroutines
@@ -305,7 +313,7 @@ void frame(TBoardEngine& board)
 TEST_P(ScriptAttack, TheBoardOpensOrIsRefusedAndTheProgramStaysResponsive)
 {
     const TAttack& attack = GetParam();
-    TLocalListener listener;
+    TLoopbackListener listener;   // never accepts
     const TBank body = boardCarrying(attack.scripts(listener.port));
     const size_t memoryBefore = residentBytes();
 
@@ -392,7 +400,7 @@ TEST_P(HonestBoard, OpensWithinTheLoadLimitsWhateverTheFrameBudget)
         EXPECT_EQ(opened, 0);
         EXPECT_TRUE(log.contains("Error reading board: ")) << log.text();
         EXPECT_TRUE(log.contains(c.refusal)) << log.text();
-        EXPECT_TRUE(log.contains("[string \"for i = 1, ")) << log.text();
+        EXPECT_TRUE(log.contains("'for i = 1, ")) << log.text();
     } else {
         ASSERT_EQ(opened, 1) << log.text();
         ASSERT_EQ(board->luaList.size(), size_t(c.scripts));
@@ -440,7 +448,7 @@ TEST(CarriedSource, EachICFileHasItsOwnLoadTime)
     }
     TICDescription refused;
     EXPECT_EQ(refused.readFromFile(tooSlow, LuaScriptedTypes()), 0);
-    EXPECT_TRUE(log.contains("Error reading board: the carried script [string \"for i = 1, 300000 do end...\"] "
+    EXPECT_TRUE(log.contains("Error reading board: the carried script 'for i = 1, 300000 do end' "
                              "took longer than 250 ms to load"))
         << log.text().substr(0, 2000);
     SetScriptClockSource({});
@@ -462,5 +470,35 @@ TEST(CarriedSource, AtMostOneMebibyte)
         board->Destroy();
     }
     EXPECT_EQ(log.count("is larger than 1 MiB"), 1u) << log.text().substr(0, 2000);
-    EXPECT_TRUE(log.contains("Error reading board: the carried script [string \"--xxxxx"));
+    EXPECT_TRUE(log.contains("Error reading board: the carried script '--xxxxx"));
+}
+
+// A board refused for what its scripts are says why in the notice's words,
+// and an honest board read after it has no reason left over.
+TEST(ScriptRefusal, TheReadNamesWhyABoardWasRefused)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    struct TCase {
+        const char* name;
+        std::vector<std::string> scripts;
+        int opens;
+        std::string why;
+    } const cases[] = {
+        {"bytecode", {precompiled("function init() setID('$dump') end")}, 0, "a script is precompiled Lua (bytecode)"},
+        {"too many", copies(kMaxCarriedScripts + 1, "return 1"), 0, "it carries more than 256 scripts"},
+        {"too large", {"--" + std::string(TLuaDraft::kMaxCarriedSource, 'x')}, 0,
+         "the carried script '--" + std::string(38, 'x') + "...' is larger than 1 MiB"},
+        {"too slow", {"while true do end"}, 0, "the carried script 'while true do end' took longer than 250 ms to load"},
+        {"honest", copies(2, "return 1"), 1, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBank body = boardCarrying(c.scripts);
+        auto board = TBoardEngine::Create(LuaScriptedTypes());
+        TBankStream stream(body);
+        EXPECT_EQ(board->ReadFromStream(stream), c.opens);
+        EXPECT_EQ(board->scriptedTypes().refusal(), c.why);
+        board->Destroy();
+    }
 }
