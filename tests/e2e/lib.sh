@@ -9,8 +9,14 @@ QV_XVFB_PID=""
 QV_PROGRAM_PID=""
 QV_SERVER_PID=""
 
+# The program ends on SIGTERM once its frame loop gets to it; one that does
+# not within 10 seconds (a system dialog open) is killed.
 qv_cleanup() {
-  [[ -n "$QV_PROGRAM_PID" ]] && kill "$QV_PROGRAM_PID" 2>/dev/null || true
+  local i
+  if [[ -n "$QV_PROGRAM_PID" ]] && kill "$QV_PROGRAM_PID" 2>/dev/null; then
+    for i in $(seq 1 100); do kill -0 "$QV_PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$QV_PROGRAM_PID" 2>/dev/null || true
+  fi
   [[ -n "$QV_SERVER_PID" ]] && kill "$QV_SERVER_PID" 2>/dev/null || true
   [[ -n "$QV_XVFB_PID" ]] && kill "$QV_XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
