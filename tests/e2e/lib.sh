@@ -268,6 +268,22 @@ qv_place() {
   sleep 0.3
 }
 
+# Presses key $1 in the main window $main, waits for the question box it
+# opens (a window that was not there before, however busy the machine is)
+# and answers with key $2 (Return: yes; alt+n: no).
+qv_answer_question() {
+  local before now i
+  before=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
+  xdotool windowfocus "$main" key "$1"
+  for i in $(seq 1 300); do
+    now=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
+    [[ -n $(comm -13 <(echo "$before") <(echo "$now")) ]] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool key "$2"
+}
+
 # Saves the current board through the save dialog as $1 and waits for the file.
 qv_save_as() {
   local i

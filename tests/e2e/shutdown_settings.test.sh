@@ -28,15 +28,7 @@ restart() {
 # ---- a changed board closed with "No" ---------------------------------------------------------------
 qv_start_editor left
 qv_place "toggle" 60 160
-shown_before=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
-xdotool windowfocus "$main" key ctrl+F4
-for i in $(seq 1 300); do
-  shown=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
-  [[ -n $(comm -13 <(echo "$shown_before") <(echo "$shown")) ]] && break
-  sleep 0.1
-done
-sleep 0.5
-xdotool key alt+n
+qv_answer_question ctrl+F4 alt+n
 qv_wait_log "without saving"
 
 # ---- the serial port, chosen in its dialog ------------------------------------------------------------
