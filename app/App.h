@@ -236,6 +236,11 @@ public:
     int menSaveAs(const std::string& path);
     int menClose(int updateToolbar);
     int cmdClose();
+    // The program was asked from outside to end (SIGTERM, SIGHUP; read from
+    // the flag at the next event): like Exit without questions. Unsaved tabs
+    // keep their snapshots, with their state as it is, for recovery; the
+    // others' snapshots go; the settings are written and the main loop ends.
+    int endOnSignal(int signal);
     int addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList,
                   const std::vector<std::shared_ptr<TLuaDraft>>& luaList, int ask, int importICs, int importScripts,
                   int& icCount, int& luaCount);

@@ -108,6 +108,7 @@ int TSpeedWindow::run()
     DebugLog("Changed simulationspeed to " + speedText(a));
     if (app_.settings.iniKeySimSpeed) app_.settings.iniKeySimSpeed->SetValue(speedText(a));
     app_.settings.simSpeed = a;
+    app_.settings.Save();
     if (window && !window->Freed()) window->Hide();
     running = 0;
     return 0;

@@ -404,6 +404,13 @@ public:
     // 1 for a file name of the snapshot form: [lua_]<board>_<ms>_<action>.tmp,
     // the action made of lower-case letters and blanks.
     static bool isSnapshotName(const std::string& name);
+    // 1 for the name of the file kept beside a board's snapshots that names
+    // the file the board was last read from or saved to:
+    // [lua_]<board>.name (written by the script board).
+    static bool isFileNameNoteName(const std::string& name);
+    // The action of a snapshot that holds the board as it is (no undo step):
+    // what crash recovery brings back as the newest state.
+    static constexpr const char* kCurrentStateAction = "current state";
 
     // Takes the snapshot before an edit: on success it becomes the newest undo
     // entry and the redo chain ends; otherwise "Can't save history!" is logged
@@ -417,6 +424,17 @@ public:
     virtual std::string saveChange(const std::string& action);
     // Written before the board number in snapshot names ("lua_" for a script board).
     virtual std::string snapshotPrefix() const { return ""; }
+    // Writes the board as it is now as a snapshot that is no undo step
+    // (kCurrentStateAction), so that crash recovery brings back this state;
+    // its path, "" on failure.
+    virtual std::string saveCurrentState();
+    // Deletes this board's files from getHistoryDir(): its snapshots and its
+    // file-name note (the tab closes: nothing of it is to be recovered).
+    // Returns how many.
+    int deleteSnapshots();
+    // getHistoryDir() + "/" + snapshotPrefix() + tempID + ".name": the note
+    // of the file this board was read from or saved to.
+    std::string fileNameNotePath() const;
     // Writes the plain body to path (atomic write).
     virtual int _saveChange(const std::string& path);
     // Reads a snapshot into a fresh board; only when that read succeeded is
@@ -432,9 +450,9 @@ public:
     virtual int updateChange();
     // Empties the five history arrays (the files stay on disk).
     virtual int clearChanges();
-    // Deletes the snapshot files of getHistoryDir(), this copy's own folder
-    // (names of the snapshot form only; other files and sub-folders stay, and
-    // so do other copies' folders). Returns how many.
+    // Deletes the snapshot files and file-name notes of getHistoryDir(), this
+    // copy's own folder (names of those forms only; other files and
+    // sub-folders stay, and so do other copies' folders). Returns how many.
     static int collectChangeGarbage();
     // Destroys every caption, net and device and empties the four lists; the
     // board stays open (undo and redo refill it).

@@ -2,6 +2,7 @@
 // with a hidden main window and its menus: tool selection on every tab, the
 // switches and their settings, pause, the speed window, colours, the undo and
 // redo step menus and the device context menu with its actions.
+#include "AppRig.h"
 #include "app/App.h"
 #include "app/StepMenus.h"
 #include "circuit/BoardEngine.h"
@@ -277,6 +278,7 @@ void checkToggles(TApp& app, TLog& log, bool withBoard)
             std::string stored = (app.settings.*c.key)->getValue();
             if (c.capitalised) EXPECT_EQ(stored, now ? "True" : "False");
             else EXPECT_EQ(stored, now ? "true" : "false");
+            EXPECT_EQ(SettingOnDisk(app.settings, c.key), stored);   // written at once
             const bool logs = c.logOn && (withBoard || !c.boardFlag);
             if (logs) EXPECT_EQ(log.debugData.find(now ? c.logOn : c.logOff) != std::string::npos, true);
             else EXPECT_EQ(log.debugData, "");
@@ -330,6 +332,7 @@ TEST_F(AppModesTest, SkinItemsAndSetting)
     app_->performMenuAction(tagSkin, item);
     EXPECT_EQ(app_->settings.currentSkin, 2);
     EXPECT_EQ(app_->settings.iniKeySkin->getValue(), "2");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeySkin), "2");
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(app_->menuSkin[size_t(n)]->Checked(), n == 2);
         EXPECT_EQ(app_->menuSkin[size_t(n)]->Enabled(), n != 2);
@@ -445,6 +448,8 @@ TEST_F(AppModesTest, SpeedWindowLoop)
     EXPECT_EQ(app_->settings.infTimer, 0);
     EXPECT_EQ(b->simulationInfTimer, 0);
     EXPECT_EQ(app_->settings.iniKeyInfTimer->getValue(), "false");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeySimSpeed), "4");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeyInfTimer), "false");
     EXPECT_NE(app_->settings.bLogoOn, logoBefore);
     EXPECT_EQ(logCount("Changed simulationspeed to 4"), 1);
     EXPECT_EQ(CountEvents(), 0);
@@ -493,6 +498,7 @@ TEST_F(AppModesTest, ColourRequestersWithABoard)
     EXPECT_EQ(dialogs_->offered.back(), (std::array<int, 3>{1, 2, 3}));
     EXPECT_EQ(b->backgroundB, 30);
     EXPECT_EQ(app_->settings.iniKeyBGColor->getValue(), "10,20,30");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeyBGColor), "10,20,30");
     EXPECT_TRUE(logHas("Changed backgroundcolor to 10, 20, 30"));
 
     dialogs_->colors.push_back({true, 300, -5, 7});   // kept within 0..255
@@ -512,6 +518,7 @@ TEST_F(AppModesTest, ColourRequestersWithABoard)
     app_->performMenuAction(tagUIColor, nullptr);
     EXPECT_EQ(app_->settings.uiColB, 9);
     EXPECT_EQ(app_->settings.iniKeyUIColor->getValue(), "7,8,9");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeyUIColor), "7,8,9");
     EXPECT_TRUE(logHas("Changed ui color to 7, 8, 9"));
 }
 
