@@ -150,6 +150,7 @@ void TBoardEngine::Destroy()
     wireComplexList.clear();
     captionList.clear();
     diodeList.clear();
+    _indexDrop();
 }
 
 void TBoardEngine::onMoveBoard(int, int) {}
@@ -171,6 +172,7 @@ int TBoardEngine::reloadDraft(const TDraftPtr& draft)
         _unlinkDevicePins(d.get());
         d->draft = draft;
         d->fitPinArrays();
+        _indexMoved(d.get());   // the new type's size
         swapped.push_back(d.get());
     }
     // Every old link is gone before the first new one is made, so that the

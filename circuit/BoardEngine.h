@@ -14,7 +14,10 @@
 // (circuit/WirelessChannels.h). The edit modes are in circuit/EditModes.cpp,
 // circuit/MoveModes.cpp and circuit/WireMode.cpp (routing in
 // circuit/Routing.cpp), the primitives they share in circuit/EditPrimitives.cpp. The board drawing is in
-// circuit/BoardDrawing.cpp.
+// circuit/BoardDrawing.cpp. What lies where is kept in an index by grid area
+// (circuit/BoardIndex.h, boardIndex): drawing walks only what may lie in the
+// view and the lookups by tile and pixel only what may lie there, so a frame
+// costs what the view shows, not what the board holds.
 //
 // Simulation (updateDevices, runSteps; the step itself is circuit/CircuitStep.h,
 // shared with the inner circuits of user ICs). A step is defined by the full
@@ -58,6 +61,7 @@
 // (circuit/CircuitStep.h).
 #pragma once
 
+#include "circuit/BoardIndex.h"
 #include "circuit/Caption.h"
 #include "circuit/Device.h"
 #include "circuit/Diode.h"
@@ -301,6 +305,15 @@ public:
                              float tileHeight, int viewWidth, int viewHeight);
     virtual void DrawCaptions(float originX, float originY, float zoomX, float zoomY, float tileWidth,
                               float tileHeight, int viewWidth, int viewHeight);
+    // Where the devices, nets and diodes lie (circuit/BoardIndex.h): drawing
+    // walks only what may lie in the view, the lookups by tile and pixel only
+    // what may lie there. Rebuilt here when it was dropped or a list's length
+    // differs from what it holds; the edits keep it (see the hooks below).
+    const TBoardIndex& boardIndex();
+    // The tiles a view may show (a tile of margin), false when the view
+    // cannot be mapped to tiles (a zoom of 0, not finite, beyond the grid).
+    static bool viewTiles(float originX, float originY, float zoomX, float zoomY, int viewWidth, int viewHeight,
+                          TTileBox& box);
     // Whether an item overlaps the view (tile 20 x 20).
     virtual int drawIt(const TDevice& device, float originX, float originY, float zoomX, float zoomY, int viewWidth,
                        int viewHeight);
@@ -723,6 +736,16 @@ public:
     virtual void _drawModeCursor(float originX, float originY, float zoomX, float zoomY, int frame);
 
 protected:
+    // Edits tell the index what they placed (_indexPlace: appended to its
+    // list), moved or reshaped (_indexMoved) or took off the board
+    // (_indexRemoved); _indexDrop when whole lists were replaced.
+    template <class T>
+    void _indexPlace(const std::shared_ptr<T>& thing) { _index.place(thing); }
+    template <class T>
+    void _indexMoved(T* thing) { _index.reindex(thing); }
+    template <class T>
+    void _indexRemoved(T* thing) { _index.unindex(thing); }
+    void _indexDrop() { _index.drop(); }
     // Rolls the wireless channel states once per Update, before the steps
     // (TWireless::updateStates).
     virtual void _rollWireless();
@@ -740,7 +763,35 @@ private:
     // whenever deviceList or any device's wiring changed (circuitWiringEpoch).
     struct TStepPlan;
     std::unique_ptr<TStepPlan> _stepPlan;
-    // DrawDevices: which devices are drawn this frame (kept to reuse its memory).
+    TBoardIndex _index;
+    // Drawing: the things that may lie in the view this frame (kept to reuse
+    // their memory) and which devices are drawn.
+    std::vector<TDevice*> _drawDevices;
+    std::vector<TWireComplex*> _drawNets;
+    std::vector<TDiode*> _drawDiodes;
     std::vector<char> _drawShown;
+    // The view and board the devices' sound pans were last set for, and the
+    // count of HIDE flags set that the last drawing had seen.
+    struct TPanView {
+        float originX = 0, originY = 0, zoomX = 0, zoomY = 0, tileWidth = 0, tileHeight = 0;
+        int viewWidth = -1, viewHeight = -1;
+        uint64_t generation = UINT64_MAX;
+        size_t devices = 0;
+        bool operator==(const TPanView&) const = default;
+    };
+    TPanView _panView;
+    uint64_t _hideFlagsSeen = 0;
+    // Default mode: the devices whose type handles noClick, in list order,
+    // and what the list was made from (wiring count, index generation, length).
+    std::vector<std::weak_ptr<TDevice>> _noClickDevices;
+    uint64_t _noClickKey[3] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    const std::vector<std::weak_ptr<TDevice>>& _noClickDevicesNow();
+    // Whether a draw pass takes its things from the index, for the tiles of
+    // box: not when the view covers most of the board or cannot be mapped
+    // to tiles (the pass then walks its list).
+    bool _viewIndexed(float originX, float originY, float zoomX, float zoomY, int viewWidth, int viewHeight,
+                      TTileBox& box);
+    // The only net with a segment end at the tile, null when none or several.
+    TWireComplex* _onlyNetAt(int x, int y);
     TStepPlan& _currentStepPlan();
 };

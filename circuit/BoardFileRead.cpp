@@ -629,6 +629,7 @@ int TBoardEngine::getCreationInformation(int& day, int& month, int& year, int& h
 int TBoardEngine::ReadFromStream(TStream& stream)
 {
     noteCircuitStateChange();
+    _indexDrop();
     try {
         return ReadBoardBody(*this, stream, false, 0);
     } catch (const std::exception& e) {
@@ -640,6 +641,7 @@ int TBoardEngine::ReadFromStream(TStream& stream)
 int TBoardEngine::readFromFile(const std::string& path)
 {
     const int64_t t0 = MilliSecs();
+    _indexDrop();
     try {
         auto f = TFileStream::Open(path, TFileStream::ReadOnly);
         if (!f) return 0;

@@ -141,6 +141,7 @@ int TBoardEngine::loadChange(const std::string& path)
     wireComplexList = std::move(fresh->wireComplexList);
     captionList = std::move(fresh->captionList);
     diodeList = std::move(fresh->diodeList);
+    _indexDrop();
     fresh->deviceList.clear();
     fresh->wireComplexList.clear();
     fresh->captionList.clear();

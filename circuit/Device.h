@@ -109,7 +109,7 @@ public:
     int _r = 0, _g = 0, _b = 0;
     std::string _n;
     float currentPan = 0, currentPanY = 0;
-    int HIDE = 0;
+    THideFlag HIDE;                        // skip the next drawing pass once
     std::string creationInfo;
     std::string stateInfo;
 

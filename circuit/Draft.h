@@ -229,6 +229,10 @@ public:
     virtual void onClickAtSegFunc(TDevice* device, int sx, int sy);
     virtual void noClickFunc(TDevice* device);
     virtual void whileClickFunc(TDevice* device);
+    // Whether noClickFunc may do anything for a device of this type: the
+    // default mode tells only such devices that they are not clicked. A type
+    // that overrides noClickFunc answers true whenever its override acts.
+    virtual bool handlesNoClick() const { return false; }
 
     // Rotation-0 offset of place k on a side (not shifted); used by _AddCon*.
     static void sideOffset(int W, int H, int side, int k, int& ex, int& ey);

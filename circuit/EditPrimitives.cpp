@@ -189,6 +189,7 @@ void TBoardEngine::_removeDevice(const TDevicePtr& device)
     _unlinkDevicePins(device.get());
     device->Destroy();
     eraseAll(deviceList, device);
+    _indexRemoved(device.get());
 }
 
 void TBoardEngine::_unlinkDevicePins(TDevice* device)
@@ -227,6 +228,7 @@ void TBoardEngine::_removeWire(const TWireComplexPtr& net)
     net->Destroy();
     net->Input = nullptr;
     eraseAll(wireComplexList, net);
+    _indexRemoved(raw);
     for (size_t i = diodeList.size(); i-- > 0;) {
         const TDiodePtr diode = diodeList[i];
         if (diode->fromWire == raw || diode->toWire == raw) _removeDiode(diode);
@@ -240,6 +242,7 @@ void TBoardEngine::_removeDiode(const TDiodePtr& diode)
     // Marked before it leaves the list: `diode` may be its slot there.
     diode->notValid = 1;
     eraseAll(diodeList, diode);
+    _indexRemoved(diode.get());
 }
 
 // ---- named edits ---------------------------------------------------------------
@@ -329,6 +332,7 @@ int TBoardEngine::replaceDeviceDraft(const TDevicePtr& device, const TDraftPtr& 
         if (device->draft) device->draft->onClose(device.get());
         device->obj = nullptr;
         device->draft = draft;
+        _indexMoved(device.get());   // another type, another size
     }
     if (creationInfo) device->creationInfo = *creationInfo;
     return 1;

@@ -174,6 +174,7 @@ void TBoardEngine::updateWireMode()
         wireComplexList.push_back(wire);
     }
     for (size_t k = 0; k + 1 < posX.size(); ++k) wire->addWire(posX[k], posY[k], posX[k + 1], posY[k + 1]);
+    _indexPlace(wire);
     if (!posX.empty()) {
         linkPinsAt(*this, wire.get(), posX.front(), posY.front());
         linkPinsAt(*this, wire.get(), posX.back(), posY.back());
@@ -199,6 +200,7 @@ void TBoardEngine::_connectWires(TWireComplex* from, TWireComplex* into)
     if (into->notValid || getWireIdx(into) < 0) return;
     for (const auto& l : from->lineList)
         if (l) into->addWire(l->sx, l->sy, l->ex, l->ey);
+    _indexMoved(into);
     if (TDevice* driver = from->Input) {
         // At most one driver per net: when both had one, `from`'s driver
         // lets go of the merged net.
@@ -221,6 +223,7 @@ void TBoardEngine::_connectWires(TWireComplex* from, TWireComplex* into)
         // A diode between the two merged nets would feed the net into itself.
         if (d->fromWire == into && d->toWire == into) {
             d->notValid = 1;
+            _indexRemoved(d);
             it = diodeList.erase(it);
         } else {
             ++it;
@@ -230,6 +233,7 @@ void TBoardEngine::_connectWires(TWireComplex* from, TWireComplex* into)
     from->Input = nullptr;
     const int idx = getWireIdx(from);
     if (idx >= 0) wireComplexList.erase(wireComplexList.begin() + idx);
+    _indexRemoved(from);
 }
 
 void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
@@ -280,6 +284,7 @@ void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
             rest.erase(rest.begin());
         }
     }
+    for (const auto& piece : pieces) _indexPlace(piece);
     auto pieceFor = [&](int x, int y) -> TWireComplex* {
         const long p = pieceOf(x, y);
         return p < 0 ? nullptr : pieces[size_t(p)].get();
@@ -321,6 +326,7 @@ void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
         if (d->toWire == net) d->toWire = pieceFor(d->x, d->y);
         if (!d->fromWire || !d->toWire) {
             d->notValid = 1;
+            _indexRemoved(d);
             it = diodeList.erase(it);
         } else {
             ++it;
@@ -329,6 +335,7 @@ void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
     net->Destroy();
     net->Input = nullptr;
     wireComplexList.erase(wireComplexList.begin() + getWireIdx(net));
+    _indexRemoved(net);
 }
 
 void TBoardEngine::drawWireMode(float originX, float originY, float zoomX, float zoomY, float, float)
