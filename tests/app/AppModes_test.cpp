@@ -18,6 +18,7 @@
 #include "platform/qt/Gui.h"
 #include "script/LuaDraft.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/Scratch.h"
 #include "tools/CreationInfoDialog.h"
 #include "tools/ICTool.h"
@@ -115,6 +116,14 @@ protected:
     {
         app_->addNewBoard(nullptr, 0);
         return app_->board;
+    }
+    // Runs the speed window's loop; should it not end, closing the window ends it, with a failure.
+    void runSpeedWindow()
+    {
+        TLoopLimit limit([this] {
+            if (app_->speedWindow.window) EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
+        });
+        app_->changeSimulationSpeed();
     }
     bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
     int logCount(const std::string& t) const
@@ -423,7 +432,7 @@ TEST_F(AppModesTest, SpeedWindowLoop)
     ASSERT_TRUE(app_->speedWindow.window);
     app_->speedWindow.slider->SetSliderValue(2);
     EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-    app_->changeSimulationSpeed();
+    runSpeedWindow();
     EXPECT_EQ(app_->speedWindow.slider->SliderValue(), 2);
     EXPECT_EQ(app_->speedWindow.label->Text(), "3{{ssw_multiple}}");
     EXPECT_TRUE(logHas("Changed simulationspeed to 3"));
@@ -440,7 +449,7 @@ TEST_F(AppModesTest, SpeedWindowLoop)
     EmitEvent(EVENT_MENUACTION, nullptr, tagShowLogo);
     EmitEvent(EVENT_MENUACTION, nullptr, tagSimulationSpeed);
     EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-    app_->changeSimulationSpeed();
+    runSpeedWindow();
     EXPECT_DOUBLE_EQ(b->getSimulationSpeed(), 4.0);
     EXPECT_DOUBLE_EQ(app_->settings.simSpeed, 4.0);
     EXPECT_EQ(app_->settings.iniKeySimSpeed->getValue(), "4");
@@ -465,7 +474,7 @@ TEST_F(AppModesTest, SpeedWindowStartsOverForANewCurrentBoard)
     app_->speedWindow.slider->SetSliderValue(3);
     EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 3);
     EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-    app_->changeSimulationSpeed();
+    runSpeedWindow();
     EXPECT_EQ(app_->board, a);
     EXPECT_DOUBLE_EQ(a->getSimulationSpeed(), 0.25);
     EXPECT_EQ(logCount("Changed simulationspeed to"), 1);
@@ -477,7 +486,7 @@ TEST_F(AppModesTest, SpeedWindowEndsWhenTheLastTabCloses)
     addBoard();
     app_->speedWindow.create();
     EmitEvent(EVENT_MENUACTION, nullptr, tagCloseTab);
-    app_->changeSimulationSpeed();   // returns without a close event
+    runSpeedWindow();   // returns without a close event
     EXPECT_TRUE(app_->tabBoards.empty());
     EXPECT_EQ(app_->speedWindow.running, 0);
     EXPECT_TRUE(app_->speedWindow.window->Hidden());
