@@ -1,8 +1,10 @@
 #include "circuit/BoardEngine.h"
 
+#include "circuit/BoardLinks.h"
 #include "circuit/CircuitStep.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/WirelessChannels.h"
+#include "platform/Assert.h"
 #include "platform/Clock.h"
 
 #include <climits>
@@ -178,6 +180,7 @@ int TBoardEngine::reloadDraft(const TDraftPtr& draft)
     // Every old link is gone before the first new one is made, so that the
     // result is the wiring of the devices placed afresh in list order.
     for (TDevice* d : swapped) _linkDevicePins(d);
+    QV_ASSERT(LinksHoldAround(*this, {}, swapped));
     int count = int(swapped.size());
     if (count > 0) {
         entryMap.reset();   // the bodies may have another size

@@ -3,6 +3,7 @@
 #include "circuit/BoardFile.h"
 
 #include "circuit/BoardEngine.h"
+#include "circuit/BoardLinks.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/Packing.h"
@@ -126,6 +127,8 @@ private:
     void readScripts();
     bool readDevices();
     bool readNets();
+    bool readLinkedNets();
+    void unlinkRead();
     bool readColoursAndCaptions();
     bool readDiodes();
     bool readSimulation();
@@ -171,7 +174,7 @@ int TBodyReader::run()
     if (s_.Eof()) {
         if (fail("Unexpected eof@devices!")) return 0;
     }
-    if (!readNets()) return 0;
+    if (!readLinkedNets()) return 0;
     if (s_.Eof()) {
         if (fail("Unexpected eof@wires!")) return 0;
     }
@@ -387,6 +390,43 @@ bool TBodyReader::readNets()
         }
     }
     return true;
+}
+
+// The net section, whose links stay only when they hold (BoardLinks.h). A
+// body with a broken link is refused whole, carried or not, with a read
+// error that names the link: editing its board would follow the link to a
+// net or device that is freed. A section that fails for another reason
+// leaves its nets and devices unlinked as well.
+bool TBodyReader::readLinkedNets()
+{
+    bool read = false;
+    try {
+        read = readNets();
+    } catch (...) {
+        unlinkRead();
+        throw;
+    }
+    if (!read || !build()) {
+        unlinkRead();
+        return read;
+    }
+    if (const auto broken = FirstBrokenLink(nets_, devices_)) {
+        unlinkRead();
+        throw TReadError("Error reading board: broken link: " + *broken);
+    }
+    return true;
+}
+
+void TBodyReader::unlinkRead()
+{
+    for (TDevice* d : devices_) {
+        d->inputs.assign(d->inputs.size(), nullptr);
+        d->outputs.assign(d->outputs.size(), nullptr);
+    }
+    for (TWireComplex* n : nets_) {
+        n->Input = nullptr;
+        n->outputList.clear();
+    }
 }
 
 bool TBodyReader::readColoursAndCaptions()

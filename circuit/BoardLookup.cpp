@@ -2,6 +2,7 @@
 // connected things, net indices and the board statistics.
 #include "circuit/BoardEngine.h"
 
+#include "circuit/BoardLinks.h"
 #include "circuit/Lamps.h"
 #include "circuit/Switches.h"
 #include "platform/Assert.h"
@@ -185,6 +186,8 @@ TDevicePtr TBoardEngine::addDevice(const TDraftPtr& draft, int tx, int ty, int r
     _linkDevicePins(device.get());
     deviceList.push_back(device);
     _indexPlace(device);
+    TDevice* const linked[] = {device.get()};
+    QV_ASSERT(LinksHoldAround(*this, {}, linked));
     entryMap.reset();   // the routing map no longer matches the board
     return device;
 }

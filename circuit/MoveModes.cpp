@@ -3,8 +3,10 @@
 // where two nets cross straight), with their overlays.
 #include "circuit/BoardEngine.h"
 
+#include "circuit/BoardLinks.h"
 #include "circuit/LoadedDraft.h"
 #include "gui/Pics.h"
+#include "platform/Assert.h"
 #include "platform/DebugLog.h"
 #include "platform/Graphics.h"
 
@@ -255,6 +257,11 @@ void TBoardEngine::_copyThings(const std::vector<TDevicePtr>& devices, const std
         diodeList.push_back(TDiode::Create(src->x + dx, src->y + dy, src->align, from->second, to->second));
         _indexPlace(diodeList.back());
     }
+    std::vector<TWireComplex*> newNets;
+    std::vector<TDevice*> newDevices;
+    for (const auto& copied : netCopy) newNets.push_back(copied.second);
+    for (const auto& copied : deviceCopy) newDevices.push_back(copied.second);
+    QV_ASSERT(LinksHoldAround(*this, newNets, newDevices));
 }
 
 // ---- diode mode ----------------------------------------------------------------

@@ -12,12 +12,14 @@
 // registers, decoders, multiplexers, adders, lamps, displays, switches, key
 // switches, clocks (square, random, random per period) on an injected
 // millisecond clock, user ICs with inner clocks or without, and diodes; nets
-// with several drivers and feedback loops come with the random wiring.
+// that feed many inputs and feedback loops come with the random wiring, whose
+// links keep both sides as the editing code keeps them.
 #pragma once
 
 #include "CircuitTestUtil.h"
 
 #include "circuit/BoardEngine.h"
+#include "circuit/BoardLinks.h"
 #include "circuit/CircuitStep.h"
 #include "circuit/Diode.h"
 #include "circuit/FastRandom.h"
@@ -105,6 +107,8 @@ public:
             change();
             if (TBoardSnapshot::of(*full_.board) != TBoardSnapshot::of(*active_.board))
                 return "run " + std::to_string(r) + ": the boards differ after the same change";
+            if (const auto broken = FirstBrokenLink(*active_.board))
+                return "run " + std::to_string(r) + ": the change broke a link: " + *broken;
         }
         return "";
     }
@@ -275,11 +279,15 @@ private:
             case 2:   // an input moves to another net
                 if (d && !d->inputs.empty()) {
                     const size_t p = size_t(r.GetIntIn(0, int(d->inputs.size()) - 1));
-                    d->inputs[p] = circuit(tb->board, r).net(2, true);
+                    TRandomCircuit c = circuit(tb->board, r);
+                    c.moveInput(d, p, c.net(2, true));
                 }
                 break;
             case 3:   // an output moves
-                if (d && !d->outputs.empty()) d->outputs[0] = circuit(tb->board, r).net(2);
+                if (d && !d->outputs.empty()) {
+                    TRandomCircuit c = circuit(tb->board, r);
+                    c.moveOutput(d, 0, c.net(2));
+                }
                 break;
             case 4:   // a pin inverted
                 if (d && !d->invertedInputs.empty()) d->invertedInputs[0] = 1 - d->invertedInputs[0];
