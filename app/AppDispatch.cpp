@@ -187,7 +187,8 @@ int TApp::OnEvent(const TEventPtr& event)
         return 0;
     }
 
-    // Any other source.
+    // Any other source; the speed window takes the events of its gadgets.
+    if (!speedWindow.update(event)) return 0;
     if (const TGadgetPtr& help = infoWindows.helpWindow; help && source == help && event->id == EVENT_WINDOWCLOSE) {
         help->Hide();
         if (canvas) canvas->Activate();

@@ -81,6 +81,7 @@ class TEntryMap;        // the routing map of the wire mode (circuit/Routing.h)
 class TICDescription;   // a user IC (its own file)
 class TLuaDraft;        // a scripted device type (its own file)
 class TScriptedTypes;   // what the board file needs of scripted types (circuit/ScriptedTypes.h)
+struct TGuiFrameInput;  // one frame's input of the drawn widgets (gui/PolledInput.h)
 class TBoardEngine;
 using TBoardEnginePtr = std::shared_ptr<TBoardEngine>;
 
@@ -273,6 +274,10 @@ public:
 
     // Once per frame: pointer state, wireless roll, mode work, simulation steps.
     virtual void Update(int mx, int my, int mh, int md, int ctrl, int enter);
+    // The frame's input of the drawn widgets a board shows (a script board's
+    // editor): polled once per frame by the application and handed to the
+    // current board before its Update. A circuit board shows none and ignores it.
+    virtual void takeFrameInput(const TGuiFrameInput&) {}
 
     // Board pixel -> nearest tile; -> fractional tile; tile -> pixel.
     virtual void MouseToTilePos(float px, float py, int& tx, int& ty);

@@ -12,10 +12,10 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCase.h"
 #include "platform/TextHelpers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -644,8 +644,7 @@ int ParseCreationInformation(const std::string& date, const std::string& time, i
     if (d.size() != 3 || t.size() != 3) return 0;
     static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                          "jul", "aug", "sep", "oct", "nov", "dec"};
-    std::string m = d[1];
-    for (char& c : m) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string m = AsciiLowerCase(d[1]);
     int mo = 0;
     for (int i = 0; i < 12; ++i)
         if (m == months[i]) mo = i + 1;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -415,6 +416,11 @@ void TTextBoardEngine::runTest()
     lastCheck = MilliSecs();
 }
 
+void TTextBoardEngine::takeFrameInput(const TGuiFrameInput& input)
+{
+    if (!inUpdate_) input_ = input;
+}
+
 void TTextBoardEngine::Update(int, int, int mh_, int md_, int ctrl_, int enter_)
 {
     // A save dialog or notice opened below runs the frame function again;
@@ -422,10 +428,10 @@ void TTextBoardEngine::Update(int, int, int mh_, int md_, int ctrl_, int enter_)
     if (inUpdate_ || editorClosed_) return;
     ++inUpdate_;
     const int64_t now = MilliSecs();
-    // 1, 2: the frame's input, polled once, and the editor's frame with it;
-    // where the mouse is, for the pointer.
-    PollInput();
-    editor->Update(GuiFrameInput, _MouseX, _MouseY, mh_, md_, ctrl_, enter_);
+    // 1, 2: the editor's frame with the input the board was handed; where
+    // the mouse is, for the pointer.
+    const TGuiFrameInput input = std::exchange(input_, TGuiFrameInput());
+    editor->Update(input, _MouseX, _MouseY, mh_, md_, ctrl_, enter_);
     _overTextarea = editor->mouseOverText();
     // 3: test run, at most every kTestSpacingMs.
     if (editor->changed && now - lastCheck > kTestSpacingMs) runTest();

@@ -128,9 +128,13 @@ public:
     // The view was panned by (dx, dy): only when both are non-zero, the help
     // list under the mouse (help window open) or the text area scrolls.
     void onMoveBoard(int dx, int dy) override;
-    // The board's frame: polls the frame input of the drawn widgets (once)
-    // and runs the editor's frame with it, the mouse at _MouseX, _MouseY;
-    // then the test runs, the try/import button and the snapshots.
+    // Keeps the frame's input for the editor's next frame; ignored while the
+    // board's frame runs (a dialog it opened runs frames of its own).
+    void takeFrameInput(const TGuiFrameInput& input) override;
+    // The board's frame: runs the editor's frame with the input taken last
+    // (used up then: a frame without new input sees nothing pressed), the
+    // mouse at _MouseX, _MouseY; then the test runs, the try/import button
+    // and the snapshots.
     void Update(int mx, int my, int mh, int md, int ctrl, int enter) override;
     void Draw(float originX, float originY, float zoomX, float zoomY, float viewWidth, float viewHeight,
               int showMouse) override;
@@ -149,6 +153,7 @@ private:
     int64_t lastKept_ = INT64_MIN / 4;   // MilliSecs when it was written
     int editorClosed_ = 0;
     std::string lastResult_; // the last test run's result as logged
+    TGuiFrameInput input_;   // the input for the editor's next frame
 
     void closeEditor();
     // The text area's pos1 and pos2 as four ints.

@@ -117,15 +117,18 @@ protected:
         app_->addNewBoard(nullptr, 0);
         return app_->board;
     }
-    // Runs the speed window's loop; should it not end, closing the window ends it, with a failure.
-    void runSpeedWindow()
-    {
-        TLoopLimit limit([this] {
-            if (app_->speedWindow.window) EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-        });
-        app_->changeSimulationSpeed();
-    }
     bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
+    // The program's own loop: the queued events to the dispatcher (a bounded
+    // number), then a frame.
+    void runLoop()
+    {
+        for (int i = 0; i < 100; ++i) {
+            TEventPtr e = PollEvent();
+            if (!e) break;
+            app_->OnEvent(e);
+        }
+        app_->redrawCanvas(0, 0);
+    }
     int logCount(const std::string& t) const
     {
         int n = 0;
@@ -424,33 +427,39 @@ TEST_F(AppModesTest, SpeedSliderAndLabel)
     for (int pos = 0; pos <= 10; ++pos) EXPECT_EQ(TSpeedWindow::sliderPosition(std::ldexp(1.0, pos - 5)), pos);
 }
 
-TEST_F(AppModesTest, SpeedWindowLoop)
+TEST_F(AppModesTest, SpeedWindowRunsInTheProgramsOwnLoop)
 {
     auto b = addBoard();
     app_->settings.simSpeed = 3;   // not a slider place: label of its own, slider stays
     app_->speedWindow.create();
     ASSERT_TRUE(app_->speedWindow.window);
     app_->speedWindow.slider->SetSliderValue(2);
+    app_->changeSimulationSpeed();   // returns at once, the window open
+    EXPECT_TRUE(app_->speedWindow.isOpen());
+    EXPECT_FALSE(app_->speedWindow.window->Hidden());
     EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-    runSpeedWindow();
+    runLoop();
     EXPECT_EQ(app_->speedWindow.slider->SliderValue(), 2);
     EXPECT_EQ(app_->speedWindow.label->Text(), "3{{ssw_multiple}}");
     EXPECT_TRUE(logHas("Changed simulationspeed to 3"));
     EXPECT_TRUE(app_->speedWindow.window->Hidden());
-    EXPECT_EQ(app_->speedWindow.running, 0);
+    EXPECT_FALSE(app_->speedWindow.isOpen());
 
     // Slider to 7 (speed 4), check box off, a foreign menu action reaches the
     // dispatcher, a second speed command only raises the window, then close.
     const int logoBefore = app_->settings.bLogoOn;
+    app_->changeSimulationSpeed();
     app_->speedWindow.slider->SetSliderValue(7);
     EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 7);
     app_->speedWindow.check->SetButtonState(false);
     EmitEvent(EVENT_GADGETACTION, app_->speedWindow.check, 0);
     EmitEvent(EVENT_MENUACTION, nullptr, tagShowLogo);
     EmitEvent(EVENT_MENUACTION, nullptr, tagSimulationSpeed);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-    runSpeedWindow();
+    runLoop();
+    EXPECT_TRUE(app_->speedWindow.isOpen());
     EXPECT_DOUBLE_EQ(b->getSimulationSpeed(), 4.0);
+    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
+    runLoop();
     EXPECT_DOUBLE_EQ(app_->settings.simSpeed, 4.0);
     EXPECT_EQ(app_->settings.iniKeySimSpeed->getValue(), "4");
     EXPECT_EQ(app_->speedWindow.label->Text(), "4{{ssw_multiple}}");
@@ -468,28 +477,32 @@ TEST_F(AppModesTest, SpeedWindowStartsOverForANewCurrentBoard)
 {
     auto a = addBoard();
     auto b = addBoard();
-    app_->speedWindow.create();
-    // Close the current tab (b, unchanged) from inside the loop: a becomes current.
+    app_->changeSimulationSpeed();
+    // Close the current tab (b, unchanged) while the window is open: a becomes current.
     EmitEvent(EVENT_MENUACTION, nullptr, tagCloseTab);
     app_->speedWindow.slider->SetSliderValue(3);
     EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 3);
     EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-    runSpeedWindow();
+    runLoop();
     EXPECT_EQ(app_->board, a);
     EXPECT_DOUBLE_EQ(a->getSimulationSpeed(), 0.25);
     EXPECT_EQ(logCount("Changed simulationspeed to"), 1);
-    EXPECT_EQ(app_->speedWindow.running, 0);
+    EXPECT_FALSE(app_->speedWindow.isOpen());
 }
 
 TEST_F(AppModesTest, SpeedWindowEndsWhenTheLastTabCloses)
 {
     addBoard();
-    app_->speedWindow.create();
+    app_->changeSimulationSpeed();
     EmitEvent(EVENT_MENUACTION, nullptr, tagCloseTab);
-    runSpeedWindow();   // returns without a close event
+    runLoop();   // no close event: the frame finds no board
     EXPECT_TRUE(app_->tabBoards.empty());
-    EXPECT_EQ(app_->speedWindow.running, 0);
+    EXPECT_FALSE(app_->speedWindow.isOpen());
     EXPECT_TRUE(app_->speedWindow.window->Hidden());
+    EXPECT_EQ(logCount("Changed simulationspeed to"), 1);
+    // Without a tab the command opens nothing.
+    app_->changeSimulationSpeed();
+    EXPECT_FALSE(app_->speedWindow.isOpen());
 }
 
 // ---- colours -----------------------------------------------------------------------------------

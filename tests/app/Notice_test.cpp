@@ -21,8 +21,6 @@ struct TWrapCase {
     std::vector<TNoticeLine> lines;
 };
 
-bool operator==(const TNoticeLine& a, const TNoticeLine& b) { return a.text == b.text && a.y == b.y; }
-
 std::string lines(const std::vector<TNoticeLine>& v)
 {
     std::string out;

@@ -269,8 +269,11 @@ end)");
     EXPECT_EQ(std::make_tuple(d1->_r, d1->_g, d1->_b, d1->_n), std::make_tuple(1, 2, 3, std::string("on")));
     EXPECT_EQ(std::make_tuple(d2->_r, d2->_g, d2->_b, d2->_n), std::make_tuple(255, 255, 255, std::string("")));
     EXPECT_EQ(getWirelessChannel(5), 1);
-    for (int i = 0; i < maxChannels; ++i)
-        if (i != 5) EXPECT_EQ(getWirelessChannel(i), 0) << i;
+    for (int i = 0; i < maxChannels; ++i) {
+        if (i != 5) {
+            EXPECT_EQ(getWirelessChannel(i), 0) << i;
+        }
+    }
     EXPECT_TRUE(log.contains("lua draft 'dev': step 1"));
     EXPECT_TRUE(log.contains("lua draft 'dev': step 101"));
 }

@@ -36,7 +36,7 @@ struct TRandomCircuitShape {
     bool storedStates = false;
     // A type whose four outputs drive nets of their own (see addSource);
     // inputs take one of those nets half of the time.
-    TDraftPtr source;
+    TDraftPtr source = nullptr;
 };
 
 class TRandomCircuit {

@@ -83,10 +83,13 @@ protected:
         TBoardEngine::historyBase.clear();
         TTextBoardEngine::scriptsDir = "scripts";
     }
-    // One frame at the time given.
+    // One frame at the time given; the input is polled and handed to the
+    // board as the application does.
     void frameAt(int64_t t)
     {
         now = t;
+        PollInput();
+        board->takeFrameInput(GuiFrameInput);
         board->Update(0, 0, 0, 0, 0, 0);
     }
     // A left click on the editor's try/import button (pressed in one frame,
@@ -579,6 +582,29 @@ TEST_F(TextBoardTest, TheButtonImportsOrSavesAndThenReloads)
     EXPECT_TRUE(host.calls.empty());
     EXPECT_EQ(board->tested(), 1);
     EXPECT_EQ(board->testFailed(), 1);
+}
+
+TEST_F(TextBoardTest, TheEditorTypesOnlyTheInputTheBoardIsHanded)
+{
+    GuiRawInput = TGuiRawInput();
+    DropPendingInput();
+    type("ab\n");
+    TTextArea& area = *board->editor->textarea;
+    area.clicked = 1;   // the text has the focus
+    area.pos1 = {0, 0};
+    frameAt(now);
+    // A character waits in the program's input; the board is handed another.
+    GuiRawInput.chars[GuiRawInput.writeIndex++ % 256] = 'q';
+    TGuiFrameInput handed;
+    handed.character = 'k';
+    board->takeFrameInput(handed);
+    board->Update(0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(lines()[0], "kab");
+    EXPECT_EQ(GuiRawInput.Pending(), 1u);   // the board polled nothing
+    // The input is used up: a frame without new input types nothing.
+    board->Update(0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(lines()[0], "kab");
+    GuiRawInput = TGuiRawInput();
 }
 
 TEST_F(TextBoardTest, ADialogOfTheButtonDoesNotEnterTheBoardsFrameAgain)
