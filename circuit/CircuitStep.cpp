@@ -1,0 +1,780 @@
+// The simulation step's code (circuit/CircuitStep.h), compiled once for the
+// two circuits that step: a board (TWireComplex, TDevice) and the inner
+// circuit of a user IC (TVWire, TVDevice).
+#include "circuit/CircuitStep.h"
+
+#include "circuit/Diode.h"
+#include "circuit/LoadedDraft.h"
+#include "circuit/WireComplex.h"
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::clear()
+{
+    devices.clear();
+    states.clear();
+    types.clear();
+    fits.clear();
+    pinNets.clear();
+    pinInv.clear();
+    pinStart.assign(1, 0);
+    pinOutStart.clear();
+    finished = false;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::add(Device* device, TDevice* state, const TDraft* type,
+                                    std::span<Net* const> inNets, std::span<const int> inInverted,
+                                    std::span<Net* const> outNets, std::span<const int> outInverted)
+{
+    devices.push_back(device);
+    states.push_back(state);
+    types.push_back(const_cast<TDraft*>(type));
+    for (size_t i = 0; i < inNets.size(); ++i) {
+        pinNets.push_back(inNets[i]);
+        pinInv.push_back(i < inInverted.size() ? inInverted[i] : 0);
+    }
+    pinOutStart.push_back(uint32_t(pinNets.size()));
+    for (size_t i = 0; i < outNets.size(); ++i) {
+        pinNets.push_back(outNets[i]);
+        pinInv.push_back(i < outInverted.size() ? outInverted[i] : 0);
+    }
+    pinStart.push_back(uint32_t(pinNets.size()));
+    // Whether the pin arrays have the type's counts (kernels need that).
+    const size_t nIn = type ? type->input_xpos.size() : 0;
+    const size_t nOut = type ? type->output_xpos.size() : 0;
+    fits.push_back(inNets.size() == nIn && inInverted.size() == nIn && outNets.size() == nOut &&
+                   outInverted.size() == nOut);
+}
+
+template <class Net, class Device>
+template <class Diodes, class Nets>
+void TCircuitStep<Net, Device>::finish(Diodes& diodeList, Nets& netList)
+{
+    finished = true;
+    irregular = false;
+    const size_t nDev = devices.size();
+    netPtr.clear();
+    netIndex.clear();
+    for (auto& w : netList) {
+        Net* n = &element(w);
+        if (!netIndex.emplace(n, uint32_t(netPtr.size())).second) irregular = true;
+        netPtr.push_back(n);
+    }
+    const size_t nNet = netPtr.size();
+    openSlot = uint32_t(nNet);
+    sinkSlot = uint32_t(nNet + 1);
+    auto indexOf = [&](const Net* n, uint32_t& idx) {
+        auto it = netIndex.find(n);
+        if (it == netIndex.end()) return false;
+        idx = it->second;
+        return true;
+    };
+
+    diodeNet.clear();
+    for (auto& d : diodeList) {
+        auto& x = element(d);
+        if (!x.fromWire || !x.toWire) continue;   // a diode without both nets does nothing
+        uint32_t f = 0, t = 0;
+        if (!indexOf(x.fromWire, f) || !indexOf(x.toWire, t)) {
+            irregular = true;
+            continue;
+        }
+        diodeNet.push_back({f, t});
+    }
+    const size_t nDiode = diodeNet.size();
+
+    // Pins as net numbers; open inputs read the open slot, open outputs write the sink.
+    std::vector<uint32_t> slot(pinNets.size());
+    for (size_t p = 0; p < pinNets.size(); ++p) {
+        if (!pinNets[p]) {
+            slot[p] = UINT32_MAX;
+            continue;
+        }
+        if (!indexOf(pinNets[p], slot[p])) {
+            irregular = true;
+            slot[p] = UINT32_MAX;
+        }
+    }
+
+    // The entries.
+    entries.assign(nDev, Entry{});
+    pins.clear();
+    wants.clear();
+    delays.clear();
+    ringSize = 0;
+    auto pushPins = [&](uint32_t from, uint32_t to, uint32_t open) {
+        for (uint32_t p = from; p < to; ++p) {
+            pins.push_back(slot[p] == UINT32_MAX ? open : slot[p]);
+            wants.push_back(uint8_t(SignalRules::activeValue(pinInv[p])));
+        }
+    };
+    for (size_t e = 0; e < nDev; ++e) {
+        Entry& x = entries[e];
+        const TDraft* type = types[e];
+        const uint32_t inFirst = pinStart[e], outFirst = pinOutStart[e], end = pinStart[e + 1];
+        const size_t nIn = outFirst - inFirst, nOut = end - outFirst;
+        const int kernel = type ? type->stepKernel : TDraft::kernelNone;
+        const bool fit = fits[e];
+        x.first = uint32_t(pins.size());
+        x.skip = uint8_t(type ? type->stepSkip : TDraft::skipNever);
+        if (fit && SignalRules::isGate(kernel) && nOut == 1) {
+            x.kind = uint8_t(kernel);
+            x.nIn = uint32_t(nIn);
+            pushPins(inFirst, outFirst, openSlot);
+            x.aux = slot[outFirst] == UINT32_MAX ? sinkSlot : slot[outFirst];
+            x.wantOut = uint8_t(SignalRules::activeValue(pinInv[outFirst]));
+        } else if (fit && (kernel == TDraft::kernelConst || kernel == TDraft::kernelClock) && nIn == 0) {
+            // The outputs stand where the inputs of a gate would.
+            x.kind = uint8_t(kernel);
+            x.nIn = uint32_t(nOut);
+            x.aux = uint32_t(type->stepKernelParam);
+            pushPins(outFirst, end, sinkSlot);
+        } else if (fit && kernel == TDraft::kernelFlipFlop && states[e] && nIn <= 3 && nOut >= 1 && nOut <= 2) {
+            // Inputs, then the outputs "1" and "0"; wantOut holds the flip-flop's rule.
+            x.kind = uint8_t(kernel);
+            x.nIn = uint32_t(nIn);
+            x.nOut = uint32_t(nOut);
+            x.wantOut = uint8_t(type->stepKernelParam | (nOut << 4));
+            pushPins(inFirst, outFirst, openSlot);
+            pushPins(outFirst, end, sinkSlot);
+        } else if (fit && kernel == TDraft::kernelDelay && states[e] && nIn == 1 && nOut == 1 &&
+                   type->stepKernelParam >= 1) {
+            // The input, then the output; the history in the ring.
+            x.kind = uint8_t(kernel);
+            x.nIn = 1;
+            x.nOut = 1;
+            pushPins(inFirst, outFirst, openSlot);
+            pushPins(outFirst, end, sinkSlot);
+            x.aux = uint32_t(delays.size());
+            DelayLine line{};
+            line.start = uint32_t(ringSize);
+            line.len = uint32_t(type->stepKernelParam);
+            line.entry = uint32_t(e);
+            ringSize += line.len;
+            delays.push_back(line);
+        } else {
+            // Through the type: the inputs, then the outputs, as added.
+            x.kind = TDraft::kernelNone;
+            x.nIn = uint32_t(nIn);
+            x.nOut = uint32_t(nOut);
+            pushPins(inFirst, outFirst, openSlot);
+            pushPins(outFirst, end, sinkSlot);
+        }
+    }
+    ring.assign(ringSize, ' ');
+
+    // Readers and writers per net, each device once.
+    std::vector<std::vector<uint32_t>> readers(nNet), diodeReaders(nNet), sources(nNet);
+    outStart.assign(1, 0);
+    outIdx.clear();
+    for (size_t e = 0; e < nDev; ++e) {
+        for (uint32_t p = pinStart[e]; p < pinOutStart[e]; ++p) {
+            if (slot[p] == UINT32_MAX) continue;
+            auto& v = readers[slot[p]];
+            if (v.empty() || v.back() != uint32_t(e)) v.push_back(uint32_t(e));
+        }
+        const size_t outFirst = outIdx.size();
+        for (uint32_t p = pinOutStart[e]; p < pinStart[e + 1]; ++p) {
+            const uint32_t n = slot[p];
+            if (n == UINT32_MAX) continue;
+            if (std::find(outIdx.begin() + long(outFirst), outIdx.end(), n) != outIdx.end()) continue;
+            outIdx.push_back(n);
+            sources[n].push_back(uint32_t(e));
+        }
+        outStart.push_back(uint32_t(outIdx.size()));
+    }
+    for (size_t d = 0; d < nDiode; ++d) {
+        diodeReaders[diodeNet[d].from].push_back(uint32_t(d));
+        sources[diodeNet[d].to].push_back(uint32_t(nDev + d));
+    }
+    flatten(readers, readerStart, readerIdx);
+    flatten(diodeReaders, diodeReaderStart, diodeReaderIdx);
+
+    // Groups: every source of a net with more than one source (devices
+    // writing it, diodes feeding it) is evaluated together with the others.
+    std::vector<uint32_t> parent(nDev + nDiode);
+    for (size_t i = 0; i < parent.size(); ++i) parent[i] = uint32_t(i);
+    auto root = [&](uint32_t x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    for (const auto& s : sources)
+        for (size_t i = 1; i < s.size(); ++i) parent[root(s[i])] = root(s[0]);
+    std::vector<std::vector<uint32_t>> members;
+    std::vector<int32_t> groupOfRoot(parent.size(), -1);
+    groupOf.assign(parent.size(), -1);
+    for (uint32_t x = 0; x < parent.size(); ++x) {
+        int32_t& g = groupOfRoot[root(x)];
+        if (g < 0) {
+            g = int32_t(members.size());
+            members.emplace_back();
+        }
+        members[size_t(g)].push_back(x);
+    }
+    // Only groups of two or more count.
+    std::vector<std::vector<uint32_t>> groups;
+    for (auto& m : members) {
+        if (m.size() < 2) continue;
+        for (uint32_t x : m) groupOf[x] = int32_t(groups.size());
+        groups.push_back(std::move(m));
+    }
+    flatten(groups, groupStart, groupIdx);   // members in order: devices (sorted), then diodes
+
+    // Always evaluated: devices that never settle, and every member of their groups.
+    std::vector<uint8_t> always(nDev + nDiode, 0);
+    for (size_t e = 0; e < nDev; ++e)
+        if (entries[e].skip == TDraft::skipNever) always[e] = 1;
+    for (size_t g = 0; g + 1 < groupStart.size(); ++g) {
+        bool any = false;
+        for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) any = any || always[groupIdx[i]];
+        if (any)
+            for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) always[groupIdx[i]] = 1;
+    }
+    alwaysEntries.clear();
+    alwaysDiodes.clear();
+    for (size_t x = 0; x < always.size(); ++x) {
+        if (!always[x]) continue;
+        if (x < nDev)
+            alwaysEntries.push_back(uint32_t(x));
+        else
+            alwaysDiodes.push_back(uint32_t(x - nDev));
+    }
+
+    // What a step reads per device and per net, packed.
+    for (size_t e = 0; e < nDev; ++e) {
+        entries[e].outFirst = outStart[e];
+        entries[e].outEnd = outStart[e + 1];
+        entries[e].group = groupOf[e];
+    }
+    netInfo.assign(nNet, NetInfo{});
+    for (size_t n = 0; n < nNet; ++n)
+        netInfo[n] = NetInfo{readerStart[n], readerStart[n + 1], diodeReaderStart[n], diodeReaderStart[n + 1]};
+
+    // Always-evaluated members carry a lasting mark, so nothing queues them.
+    diodeMarked.assign(nDiode, 0);
+    for (uint32_t e : alwaysEntries) entries[e].marked = 1;
+    for (uint32_t d : alwaysDiodes) diodeMarked[d] = 1;
+    groupMarked.assign(groupStart.empty() ? 0 : groupStart.size() - 1, 0);
+    dirty.assign(nNet, 0);
+    isInput.assign(nNet, 0);
+    inputNets.clear();
+    inputSlot.clear();
+    inputObjects.clear();
+    inputSeen.clear();
+    inputAfter.clear();
+    pending.reset(nDev);
+    pendingDiodes.reset(nDiode);
+    pendingGroups.reset(groupMarked.size());
+    current.reset(nDev);
+    currentDiodes.reset(nDiode);
+    dirtyList.reset(nNet);
+    toWrite.reset(nNet);
+    written.assign(nNet, 0);
+    staleDelays.reset(delays.size());
+    bits.assign(nDev / 64 + 1, 0);
+    val.assign(nNet + 2, NetValue{});
+    val[openSlot].get = -1;   // reads as neither 0 nor 1: an open input is 0 whether inverted or not
+    requestFullEvaluation();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::setInputNets(std::span<Net* const> nets)
+{
+    for (uint32_t n : inputNets) isInput[n] = 0;
+    inputNets.clear();
+    inputSlot.clear();
+    inputObjects.assign(nets.begin(), nets.end());
+    for (Net* w : nets) {
+        auto it = w ? netIndex.find(w) : netIndex.end();
+        inputSlot.push_back(it == netIndex.end() ? UINT32_MAX : it->second);
+        if (it == netIndex.end() || isInput[it->second]) continue;
+        isInput[it->second] = 1;
+        inputNets.push_back(it->second);
+    }
+    inputSeen.assign(inputNets.size(), 0);
+    inputAfter.assign(inputNets.size(), 0);
+    resync = true;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::setInput(size_t k, int value)
+{
+    if (k >= inputObjects.size() || !inputObjects[k]) return;
+    inputObjects[k]->GetState = value;
+    if (inputSlot[k] != UINT32_MAX) val[inputSlot[k]].get = value;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::requestFullEvaluation()
+{
+    loadNext = true;
+    resync = true;
+}
+
+template <class Net, class Device>
+bool TCircuitStep<Net, Device>::settled() const
+{
+    return finished && !resync && !plainNext && !irregular && pending.empty() && pendingDiodes.empty() &&
+           alwaysEntries.empty() && alwaysDiodes.empty();
+}
+
+template <class Net, class Device>
+template <class Diodes, class Nets>
+size_t TCircuitStep<Net, Device>::run(Diodes& diodes, Nets& nets)
+{
+    if (!finished || irregular) return stepObjects(diodes, nets);
+    takeInOutsideChanges();
+    for (uint32_t e = 0; e < entries.size(); ++e) evaluate(e);
+    for (const DiodeNets& d : diodeNet) diodeFlow(d);
+    size_t changed = 0;
+    NetValue* v = val.data();
+    const bool all = writeAll;
+    for (uint32_t n = 0; n < netPtr.size(); ++n) {
+        const int x = v[n].set;
+        v[n].set = 0;
+        if (x != v[n].get) {
+            v[n].get = x;
+            ++changed;
+            writeBack(n);
+        } else if (all) {
+            writeBack(n);
+        }
+    }
+    writeAll = false;
+    resync = true;
+    return changed;
+}
+
+template <class Net, class Device>
+template <class Diodes, class Nets>
+void TCircuitStep<Net, Device>::step(Diodes& diodes, Nets& nets)
+{
+    if (!finished || irregular) {
+        stepObjects(diodes, nets);
+        return;
+    }
+    takeInOutsideChanges();
+    if (circuitStepMode == stepFull || plainNext) {
+        const size_t changed = run(diodes, nets);
+        // Back to the activity-driven step once few nets still change.
+        plainNext = mayFallBack() && changed * busyShare >= netPtr.size();
+        return;
+    }
+    if (resync)
+        stepEverything();
+    else
+        stepActive();
+    // Many devices wait for the next step: the full step is cheaper.
+    plainNext = mayFallBack() && (pending.size() + alwaysEntries.size()) * busyShare >= entries.size();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::flush()
+{
+    for (uint32_t n : toWrite) {
+        written[n] = 0;
+        Net& w = *netPtr[n];
+        w.GetState = val[n].get;
+        w.State = 0;
+    }
+    toWrite.clear();
+    for (uint32_t i : staleDelays) {
+        DelayLine& d = delays[i];
+        d.stale = 0;
+        std::string& s = states[d.entry]->stateInfo;
+        s.resize(d.len);
+        const char* r = ring.data() + d.start;
+        const uint32_t tail = d.len - d.head;
+        std::copy(r + d.head, r + d.len, s.data());
+        std::copy(r, r + d.head, s.data() + tail);
+    }
+    staleDelays.clear();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::flatten(const std::vector<std::vector<uint32_t>>& lists,
+                                        std::vector<uint32_t>& start, std::vector<uint32_t>& idx)
+{
+    start.assign(1, 0);
+    idx.clear();
+    for (const auto& l : lists) {
+        idx.insert(idx.end(), l.begin(), l.end());
+        start.push_back(uint32_t(idx.size()));
+    }
+}
+
+template <class Net, class Device>
+template <class Diodes, class Nets>
+size_t TCircuitStep<Net, Device>::stepObjects(Diodes& diodes, Nets& nets)
+{
+    for (Device* d : devices) d->Update();
+    for (auto& d : diodes) element(d).Update();
+    size_t changed = 0;
+    for (auto& w : nets) {
+        auto& n = element(w);
+        changed += n.State != n.GetState;
+        SignalRules::flipNet(n);
+    }
+    return changed;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::takeInOutsideChanges()
+{
+    if (seenStateEpoch != circuitStateEpoch) {
+        seenStateEpoch = circuitStateEpoch;
+        loadNext = true;
+    }
+    if (!loadNext) return;
+    loadNext = false;
+    flush();
+    resync = true;
+    writeAll = true;
+    for (size_t n = 0; n < netPtr.size(); ++n) val[n] = NetValue{netPtr[n]->GetState, netPtr[n]->State};
+    for (uint32_t k = 0; k < inputSlot.size(); ++k)
+        if (inputSlot[k] != UINT32_MAX && inputObjects[k]) val[inputSlot[k]].get = inputObjects[k]->GetState;
+    for (DelayLine& d : delays) loadDelay(d);
+    staleDelays.clear();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::loadDelay(DelayLine& d)
+{
+    const std::string& s = states[d.entry]->stateInfo;
+    char* r = ring.data() + d.start;
+    if (s.size() == d.len)
+        std::copy(s.begin(), s.end(), r);
+    else
+        std::fill(r, r + d.len, ' ');
+    d.head = 0;
+    d.stale = 0;
+    d.ones = uint32_t(std::count(r, r + d.len, '1'));
+    d.zeros = uint32_t(std::count(r, r + d.len, '0'));
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::writeBack(uint32_t n)
+{
+    if (written[n]) return;
+    written[n] = 1;
+    toWrite.push(n);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::diodeFlow(const DiodeNets& d)
+{
+    int& to = val[d.to].set;
+    if (to == 0) to = SignalRules::readInput(val[d.from].get, 0);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::evaluateThroughType(uint32_t e)
+{
+    const Entry& x = entries[e];
+    TDraft* type = types[e];
+    if (!type) return;
+    TPinBuffers buf(*type, scratch);
+    const size_t nIn = buf.nIn, nOut = buf.nOut;
+    int* inBuf = buf.in;
+    int* outBuf = buf.out;
+    const uint32_t* p = pins.data() + x.first;
+    const uint8_t* want = wants.data() + x.first;
+    const size_t nConn = std::min<size_t>(nIn, x.nIn);
+    size_t i = 0;
+    for (; i < nConn; ++i) inBuf[i] = val[p[i]].get == int(want[i]);
+    for (; i < nIn; ++i) inBuf[i] = 0;
+
+    const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), states[e]);
+
+    const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, size_t(x.nOut)});
+    p += x.nIn;
+    want += x.nIn;
+    for (i = 0; i < nWritten; ++i) val[p[i]].set = outBuf[i] == int(want[i]);
+}
+
+template <class Net, class Device>
+bool TCircuitStep<Net, Device>::evaluateDelay(const Entry& x)
+{
+    DelayLine& d = delays[x.aux];
+    const uint32_t in = pins[x.first], out = pins[x.first + 1];
+    const char input = val[in].get == int(wants[x.first]) ? '1' : '0';
+    const uint32_t h = d.head == 0 ? d.len - 1 : d.head - 1;
+    char& oldest = ring[d.start + h];
+    const char old = oldest;
+    val[out].set = int(old == '1') == int(wants[x.first + 1]);
+    // The history stays the same only when every value in it is the input.
+    const bool changed = input == '1' ? d.ones != d.len : d.zeros != d.len;
+    d.ones += uint32_t(input == '1') - uint32_t(old == '1');
+    d.zeros += uint32_t(input == '0') - uint32_t(old == '0');
+    oldest = input;
+    d.head = h;
+    if (!d.stale) {
+        d.stale = 1;
+        staleDelays.push(x.aux);
+    }
+    return changed;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::evaluate(uint32_t e)
+{
+    const Entry& x = entries[e];
+    NetValue* v = val.data();
+    const uint32_t* p = pins.data();
+    const uint8_t* want = wants.data();
+    switch (x.kind) {
+    case TDraft::kernelNone: evaluateThroughType(e); return;
+    case TDraft::kernelConst:
+        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = want[i];
+        return;
+    case TDraft::kernelClock: {
+        const int c = TTicker::squareWave(int(x.aux));
+        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = c == int(want[i]);
+        return;
+    }
+    case TDraft::kernelFlipFlop: {
+        int in[3] = {0, 0, 0};
+        for (uint32_t i = 0; i < x.nIn; ++i) in[i] = v[p[x.first + i]].get == int(want[x.first + i]);
+        const int q = TRam::stepRule(x.wantOut & 15, in[0], in[1], in[2], states[e]->data);
+        const uint32_t o = x.first + x.nIn;
+        v[p[o]].set = q == int(want[o]);
+        if ((x.wantOut >> 4) == 2) v[p[o + 1]].set = (1 - q) == int(want[o + 1]);
+        return;
+    }
+    case TDraft::kernelDelay: evaluateDelay(x); return;
+    default: {
+        // The input rule with the value that counts as 1 looked up in wants.
+        int ones = 0;
+        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) ones += v[p[i]].get == int(want[i]);
+        v[x.aux].set = SignalRules::gateValue(x.kind, ones, int(x.nIn)) == int(x.wantOut);
+    }
+    }
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::markEntry(uint32_t e)
+{
+    Entry& x = entries[e];
+    if (x.marked) return;
+    if (x.group >= 0) {
+        markGroup(uint32_t(x.group));
+        return;
+    }
+    x.marked = 1;
+    pending.push(e);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::markDiode(uint32_t d)
+{
+    if (diodeMarked[d]) return;
+    const int32_t g = groupOf[entries.size() + d];
+    if (g >= 0) {
+        markGroup(uint32_t(g));
+        return;
+    }
+    diodeMarked[d] = 1;
+    pendingDiodes.push(d);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::markGroup(uint32_t g)
+{
+    if (groupMarked[g]) return;
+    groupMarked[g] = 1;
+    pendingGroups.push(g);
+    const uint32_t nDev = uint32_t(entries.size());
+    for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
+        const uint32_t x = groupIdx[i];
+        if (x < nDev) {
+            if (!entries[x].marked) {
+                entries[x].marked = 1;
+                pending.push(x);
+            }
+        } else if (!diodeMarked[x - nDev]) {
+            diodeMarked[x - nDev] = 1;
+            pendingDiodes.push(x - nDev);
+        }
+    }
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::markReaders(uint32_t n)
+{
+    const NetInfo& w = netInfo[n];
+    for (uint32_t i = w.readerFirst; i < w.readerEnd; ++i) markEntry(readerIdx[i]);
+    for (uint32_t i = w.diodeFirst; i < w.diodeEnd; ++i) markDiode(diodeReaderIdx[i]);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::markDirty(uint32_t n)
+{
+    if (dirty[n]) return;
+    dirty[n] = 1;
+    dirtyList.push(n);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
+{
+    const Entry& x = entries[e];
+    if (x.skip == TDraft::skipSettled) {
+        if (x.kind == TDraft::kernelDelay) {
+            if (evaluateDelay(x)) markEntry(e);
+        } else if (TDevice* s = states[e]; x.kind == TDraft::kernelFlipFlop) {
+            const int before = s->data;
+            evaluate(e);
+            if (s->data != before) markEntry(e);
+        } else if (s) {
+            const int before = s->data;
+            stateCopy.assign(s->stateInfo);
+            const uint64_t word = types[e]->stepStateWord(s);
+            evaluate(e);
+            if (s->data != before || s->stateInfo != stateCopy || types[e]->stepStateWord(s) != word)
+                markEntry(e);
+        } else {
+            evaluate(e);
+            markEntry(e);
+        }
+    } else {
+        evaluate(e);
+    }
+    for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::evaluateDiode(uint32_t d)
+{
+    diodeFlow(diodeNet[d]);
+    markDirty(diodeNet[d].to);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::takeQueued()
+{
+    current.swap(pending);
+    pending.clear();
+    currentDiodes.swap(pendingDiodes);
+    pendingDiodes.clear();
+    for (uint32_t e : current) entries[e].marked = 0;
+    for (uint32_t d : currentDiodes) diodeMarked[d] = 0;
+    for (uint32_t g : pendingGroups) groupMarked[g] = 0;
+    pendingGroups.clear();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::flipWritten()
+{
+    NetValue* v = val.data();
+    for (size_t k = 0; k < inputNets.size(); ++k) {
+        const uint32_t n = inputNets[k];
+        if (dirty[n]) {
+            dirty[n] = 2;   // flipped here, skipped below
+            inputAfter[k] = v[n].set;
+        }
+        v[n].get = inputAfter[k];
+        v[n].set = 0;
+        writeBack(n);
+    }
+    const bool all = writeAll;
+    for (uint32_t n : dirtyList) {
+        const uint8_t d = dirty[n];
+        dirty[n] = 0;
+        if (d == 2) continue;
+        const int x = v[n].set;
+        v[n].set = 0;
+        if (x != v[n].get) {
+            v[n].get = x;
+            markReaders(n);
+            writeBack(n);
+        } else if (all) {
+            writeBack(n);
+        }
+    }
+    dirtyList.clear();
+    writeAll = false;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::queueInputReaders()
+{
+    for (size_t k = 0; k < inputNets.size(); ++k) {
+        const int x = val[inputNets[k]].get;
+        if (x != inputSeen[k]) {
+            inputSeen[k] = x;
+            markReaders(inputNets[k]);
+        }
+    }
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::stepEverything()
+{
+    resync = false;
+    takeQueued();
+    for (size_t k = 0; k < inputNets.size(); ++k) inputSeen[k] = val[inputNets[k]].get;
+    for (uint32_t e = 0; e < entries.size(); ++e) evaluateTracked(e);
+    for (uint32_t d = 0; d < diodeNet.size(); ++d) evaluateDiode(d);
+    for (uint32_t n = 0; n < netPtr.size(); ++n) markDirty(n);
+    flipWritten();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::stepActive()
+{
+    queueInputReaders();
+    takeQueued();
+    const std::vector<uint32_t>& always = alwaysEntries;
+    if (current.size() + always.size() <= 48) {
+        // Few, and mostly in order already: put them in order by insertion
+        // and merge with the devices that are always evaluated.
+        uint32_t* c = current.begin();
+        const size_t n = current.size();
+        for (size_t i = 1; i < n; ++i) {
+            const uint32_t x = c[i];
+            size_t j = i;
+            for (; j > 0 && c[j - 1] > x; --j) c[j] = c[j - 1];
+            c[j] = x;
+        }
+        size_t a = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t e = c[i];
+            while (a < always.size() && always[a] < e) evaluateTracked(always[a++]);
+            evaluateTracked(e);
+        }
+        while (a < always.size()) evaluateTracked(always[a++]);
+    } else {
+        // Many: put them in order through a bit set.
+        size_t lo = bits.size(), hi = 0;
+        auto set = [&](uint32_t e) {
+            const size_t w = e >> 6;
+            bits[w] |= uint64_t(1) << (e & 63);
+            lo = std::min(lo, w);
+            hi = std::max(hi, w);
+        };
+        for (uint32_t e : current) set(e);
+        for (uint32_t e : always) set(e);
+        for (size_t w = lo; w <= hi; ++w) {
+            uint64_t word = bits[w];
+            bits[w] = 0;
+            while (word) {
+                const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
+                word &= word - 1;
+                evaluateTracked(e);
+            }
+        }
+    }
+    for (uint32_t d : currentDiodes) evaluateDiode(d);
+    for (uint32_t d : alwaysDiodes) evaluateDiode(d);
+    flipWritten();
+}
+
+template class TCircuitStep<TWireComplex, TDevice>;
+template void TCircuitStep<TWireComplex, TDevice>::finish(std::vector<TDiodePtr>&, std::vector<TWireComplexPtr>&);
+template size_t TCircuitStep<TWireComplex, TDevice>::run(std::vector<TDiodePtr>&, std::vector<TWireComplexPtr>&);
+template void TCircuitStep<TWireComplex, TDevice>::step(std::vector<TDiodePtr>&, std::vector<TWireComplexPtr>&);
+
+template class TCircuitStep<TVWire, TVDevice>;
+template void TCircuitStep<TVWire, TVDevice>::finish(std::vector<TVDiode>&, std::vector<std::unique_ptr<TVWire>>&);
+template size_t TCircuitStep<TVWire, TVDevice>::run(std::vector<TVDiode>&, std::vector<std::unique_ptr<TVWire>>&);
+template void TCircuitStep<TVWire, TVDevice>::step(std::vector<TVDiode>&, std::vector<std::unique_ptr<TVWire>>&);
