@@ -628,7 +628,7 @@ int TBoardEngine::getCreationInformation(int& day, int& month, int& year, int& h
 
 int TBoardEngine::ReadFromStream(TStream& stream)
 {
-    noteCircuitStateChange();
+    noteStateChange();
     try {
         return ReadBoardBody(*this, stream, false, 0);
     } catch (const std::exception& e) {

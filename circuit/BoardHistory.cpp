@@ -51,7 +51,7 @@ bool TBoardEngine::isSnapshotName(const std::string& name)
 int TBoardEngine::willChange(const std::string& action)
 {
     // An edit follows: the next step takes in everything again.
-    noteCircuitStateChange();
+    noteStateChange();
     const std::string path = saveChange(action);
     if (!path.empty()) {
         arrDoneChanges.push_back(path);
@@ -95,7 +95,7 @@ int TBoardEngine::_saveChange(const std::string& path) { return writeToFile(path
 
 int TBoardEngine::loadChange(const std::string& path)
 {
-    noteCircuitStateChange();
+    noteStateChange();
     // The fresh board is only a reader's target: it keeps no number of its own.
     const int nextId = BoardTempIdCounter;
     auto fresh = std::make_shared<TBoardEngine>(scriptedTypes());

@@ -3,8 +3,9 @@
 // circuit of a user IC (TVWire, TVDevice).
 #include "circuit/CircuitStep.h"
 
-#include "circuit/Diode.h"
+#include "circuit/FlipFlops.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/Switches.h"
 #include "circuit/WireComplex.h"
 
 template <class Net, class Device>
@@ -47,56 +48,86 @@ void TCircuitStep<Net, Device>::add(Device* device, TDevice* state, const TDraft
 }
 
 template <class Net, class Device>
-template <class Diodes, class Nets>
-void TCircuitStep<Net, Device>::finish(Diodes& diodeList, Nets& netList)
+void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<const TDiodeNets<Net>> diodes)
 {
     finished = true;
     irregular = false;
-    const size_t nDev = devices.size();
+    numberNets(nets);
+    numberDiodes(diodes);
+    const std::vector<uint32_t> slot = numberPins();
+    makeEntries(slot);
+    makeGroups(linkReadersAndWriters(slot));
+    findAlwaysEvaluated();
+    packNetsAndEntries();
+    resetStepState();
+    requestFullEvaluation();
+}
+
+// Net numbers in list order; the open slot and the sink follow the nets.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::numberNets(std::span<Net* const> nets)
+{
     netPtr.clear();
     netIndex.clear();
-    for (auto& w : netList) {
-        Net* n = &element(w);
+    for (Net* n : nets) {
         if (!netIndex.emplace(n, uint32_t(netPtr.size())).second) irregular = true;
         netPtr.push_back(n);
     }
-    const size_t nNet = netPtr.size();
-    openSlot = uint32_t(nNet);
-    sinkSlot = uint32_t(nNet + 1);
-    auto indexOf = [&](const Net* n, uint32_t& idx) {
-        auto it = netIndex.find(n);
-        if (it == netIndex.end()) return false;
-        idx = it->second;
-        return true;
-    };
+    openSlot = uint32_t(netPtr.size());
+    sinkSlot = uint32_t(netPtr.size() + 1);
+}
 
+template <class Net, class Device>
+bool TCircuitStep<Net, Device>::numberOf(const Net* n, uint32_t& idx) const
+{
+    auto it = netIndex.find(n);
+    if (it == netIndex.end()) return false;
+    idx = it->second;
+    return true;
+}
+
+// The diodes as net numbers; one on a net outside the circuit makes it irregular.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::numberDiodes(std::span<const TDiodeNets<Net>> diodes)
+{
+    diodeLinks.assign(diodes.begin(), diodes.end());
     diodeNet.clear();
-    for (auto& d : diodeList) {
-        auto& x = element(d);
-        if (!x.fromWire || !x.toWire) continue;   // a diode without both nets does nothing
+    for (const TDiodeNets<Net>& x : diodes) {
+        if (!x.from || !x.to) continue;   // a diode without both nets does nothing
         uint32_t f = 0, t = 0;
-        if (!indexOf(x.fromWire, f) || !indexOf(x.toWire, t)) {
+        if (!numberOf(x.from, f) || !numberOf(x.to, t)) {
             irregular = true;
             continue;
         }
         diodeNet.push_back({f, t});
     }
-    const size_t nDiode = diodeNet.size();
+}
 
-    // Pins as net numbers; open inputs read the open slot, open outputs write the sink.
+// Per pin as added, its net number (UINT32_MAX for an open pin or a net
+// outside the circuit, which makes it irregular).
+template <class Net, class Device>
+std::vector<uint32_t> TCircuitStep<Net, Device>::numberPins()
+{
     std::vector<uint32_t> slot(pinNets.size());
     for (size_t p = 0; p < pinNets.size(); ++p) {
         if (!pinNets[p]) {
             slot[p] = UINT32_MAX;
             continue;
         }
-        if (!indexOf(pinNets[p], slot[p])) {
+        if (!numberOf(pinNets[p], slot[p])) {
             irregular = true;
             slot[p] = UINT32_MAX;
         }
     }
+    return slot;
+}
 
-    // The entries.
+// One entry per device, with its kernel and pins; open inputs read the open
+// slot, open outputs write the sink.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::makeEntries(const std::vector<uint32_t>& slot)
+{
+    const size_t nDev = devices.size();
     entries.assign(nDev, Entry{});
     pins.clear();
     wants.clear();
@@ -162,8 +193,15 @@ void TCircuitStep<Net, Device>::finish(Diodes& diodeList, Nets& netList)
         }
     }
     ring.assign(ringSize, ' ');
+}
 
-    // Readers and writers per net, each device once.
+// Per net the devices reading it and the diodes it feeds, per device the
+// nets it writes (each device once); returns per net its sources (devices,
+// then diodes numbered after the devices).
+template <class Net, class Device>
+std::vector<std::vector<uint32_t>> TCircuitStep<Net, Device>::linkReadersAndWriters(const std::vector<uint32_t>& slot)
+{
+    const size_t nDev = devices.size(), nNet = netPtr.size(), nDiode = diodeNet.size();
     std::vector<std::vector<uint32_t>> readers(nNet), diodeReaders(nNet), sources(nNet);
     outStart.assign(1, 0);
     outIdx.clear();
@@ -189,9 +227,15 @@ void TCircuitStep<Net, Device>::finish(Diodes& diodeList, Nets& netList)
     }
     flatten(readers, readerStart, readerIdx);
     flatten(diodeReaders, diodeReaderStart, diodeReaderIdx);
+    return sources;
+}
 
-    // Groups: every source of a net with more than one source (devices
-    // writing it, diodes feeding it) is evaluated together with the others.
+// Groups: every source of a net with more than one source (devices writing
+// it, diodes feeding it) is evaluated together with the others.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::makeGroups(const std::vector<std::vector<uint32_t>>& sources)
+{
+    const size_t nDev = devices.size(), nDiode = diodeNet.size();
     std::vector<uint32_t> parent(nDev + nDiode);
     for (size_t i = 0; i < parent.size(); ++i) parent[i] = uint32_t(i);
     auto root = [&](uint32_t x) {
@@ -219,8 +263,13 @@ void TCircuitStep<Net, Device>::finish(Diodes& diodeList, Nets& netList)
         groups.push_back(std::move(m));
     }
     flatten(groups, groupStart, groupIdx);   // members in order: devices (sorted), then diodes
+}
 
-    // Always evaluated: devices that never settle, and every member of their groups.
+// Always evaluated: devices that never settle, and every member of their groups.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::findAlwaysEvaluated()
+{
+    const size_t nDev = devices.size(), nDiode = diodeNet.size();
     std::vector<uint8_t> always(nDev + nDiode, 0);
     for (size_t e = 0; e < nDev; ++e)
         if (entries[e].skip == TDraft::skipNever) always[e] = 1;
@@ -239,8 +288,13 @@ void TCircuitStep<Net, Device>::finish(Diodes& diodeList, Nets& netList)
         else
             alwaysDiodes.push_back(uint32_t(x - nDev));
     }
+}
 
-    // What a step reads per device and per net, packed.
+// What a step reads per device and per net, packed.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::packNetsAndEntries()
+{
+    const size_t nDev = devices.size(), nNet = netPtr.size();
     for (size_t e = 0; e < nDev; ++e) {
         entries[e].outFirst = outStart[e];
         entries[e].outEnd = outStart[e + 1];
@@ -249,7 +303,13 @@ void TCircuitStep<Net, Device>::finish(Diodes& diodeList, Nets& netList)
     netInfo.assign(nNet, NetInfo{});
     for (size_t n = 0; n < nNet; ++n)
         netInfo[n] = NetInfo{readerStart[n], readerStart[n + 1], diodeReaderStart[n], diodeReaderStart[n + 1]};
+}
 
+// The queues, marks and values of a step, sized for the circuit.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::resetStepState()
+{
+    const size_t nDev = devices.size(), nNet = netPtr.size(), nDiode = diodeNet.size();
     // Always-evaluated members carry a lasting mark, so nothing queues them.
     diodeMarked.assign(nDiode, 0);
     for (uint32_t e : alwaysEntries) entries[e].marked = 1;
@@ -274,7 +334,6 @@ void TCircuitStep<Net, Device>::finish(Diodes& diodeList, Nets& netList)
     bits.assign(nDev / 64 + 1, 0);
     val.assign(nNet + 2, NetValue{});
     val[openSlot].get = -1;   // reads as neither 0 nor 1: an open input is 0 whether inverted or not
-    requestFullEvaluation();
 }
 
 template <class Net, class Device>
@@ -319,10 +378,18 @@ bool TCircuitStep<Net, Device>::settled() const
 }
 
 template <class Net, class Device>
-template <class Diodes, class Nets>
-size_t TCircuitStep<Net, Device>::run(Diodes& diodes, Nets& nets)
+void TCircuitStep<Net, Device>::watchChanges(const TChangeMark* mark)
 {
-    if (!finished || irregular) return stepObjects(diodes, nets);
+    if (mark == changeMark) return;
+    changeMark = mark;
+    if (mark) seenChanges = mark->count;
+    loadNext = true;
+}
+
+template <class Net, class Device>
+size_t TCircuitStep<Net, Device>::run()
+{
+    if (!finished || irregular) return stepObjects();
     takeInOutsideChanges();
     for (uint32_t e = 0; e < entries.size(); ++e) evaluate(e);
     for (const DiodeNets& d : diodeNet) diodeFlow(d);
@@ -346,16 +413,15 @@ size_t TCircuitStep<Net, Device>::run(Diodes& diodes, Nets& nets)
 }
 
 template <class Net, class Device>
-template <class Diodes, class Nets>
-void TCircuitStep<Net, Device>::step(Diodes& diodes, Nets& nets)
+void TCircuitStep<Net, Device>::step()
 {
     if (!finished || irregular) {
-        stepObjects(diodes, nets);
+        stepObjects();
         return;
     }
     takeInOutsideChanges();
     if (circuitStepMode == stepFull || plainNext) {
-        const size_t changed = run(diodes, nets);
+        const size_t changed = run();
         // Back to the activity-driven step once few nets still change.
         plainNext = mayFallBack() && changed * busyShare >= netPtr.size();
         return;
@@ -404,16 +470,15 @@ void TCircuitStep<Net, Device>::flatten(const std::vector<std::vector<uint32_t>>
 }
 
 template <class Net, class Device>
-template <class Diodes, class Nets>
-size_t TCircuitStep<Net, Device>::stepObjects(Diodes& diodes, Nets& nets)
+size_t TCircuitStep<Net, Device>::stepObjects()
 {
     for (Device* d : devices) d->Update();
-    for (auto& d : diodes) element(d).Update();
+    for (const TDiodeNets<Net>& d : diodeLinks)
+        if (d.from && d.to) SignalRules::diodeFlow(*d.from, *d.to);
     size_t changed = 0;
-    for (auto& w : nets) {
-        auto& n = element(w);
-        changed += n.State != n.GetState;
-        SignalRules::flipNet(n);
+    for (Net* n : netPtr) {
+        changed += n->State != n->GetState;
+        SignalRules::flipNet(*n);
     }
     return changed;
 }
@@ -421,8 +486,8 @@ size_t TCircuitStep<Net, Device>::stepObjects(Diodes& diodes, Nets& nets)
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::takeInOutsideChanges()
 {
-    if (seenStateEpoch != circuitStateEpoch) {
-        seenStateEpoch = circuitStateEpoch;
+    if (changeMark && seenChanges != changeMark->count) {
+        seenChanges = changeMark->count;
         loadNext = true;
     }
     if (!loadNext) return;
@@ -453,7 +518,7 @@ void TCircuitStep<Net, Device>::loadDelay(DelayLine& d)
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::writeBack(uint32_t n)
+inline void TCircuitStep<Net, Device>::writeBack(uint32_t n)
 {
     if (written[n]) return;
     written[n] = 1;
@@ -461,7 +526,7 @@ void TCircuitStep<Net, Device>::writeBack(uint32_t n)
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::diodeFlow(const DiodeNets& d)
+inline void TCircuitStep<Net, Device>::diodeFlow(const DiodeNets& d)
 {
     int& to = val[d.to].set;
     if (to == 0) to = SignalRules::readInput(val[d.from].get, 0);
@@ -483,17 +548,21 @@ void TCircuitStep<Net, Device>::evaluateThroughType(uint32_t e)
     size_t i = 0;
     for (; i < nConn; ++i) inBuf[i] = val[p[i]].get == int(want[i]);
     for (; i < nIn; ++i) inBuf[i] = 0;
+    // The outputs as they read now: what a type that keeps them leaves.
+    p += x.nIn;
+    want += x.nIn;
+    const size_t nOutConn = std::min<size_t>(nOut, x.nOut);
+    for (i = 0; i < nOutConn; ++i) outBuf[i] = p[i] != sinkSlot && val[p[i]].get == int(want[i]);
+    for (; i < nOut; ++i) outBuf[i] = 0;
 
     const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), states[e]);
 
     const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, size_t(x.nOut)});
-    p += x.nIn;
-    want += x.nIn;
     for (i = 0; i < nWritten; ++i) val[p[i]].set = outBuf[i] == int(want[i]);
 }
 
 template <class Net, class Device>
-bool TCircuitStep<Net, Device>::evaluateDelay(const Entry& x)
+inline bool TCircuitStep<Net, Device>::evaluateDelay(const Entry& x)
 {
     DelayLine& d = delays[x.aux];
     const uint32_t in = pins[x.first], out = pins[x.first + 1];
@@ -516,7 +585,7 @@ bool TCircuitStep<Net, Device>::evaluateDelay(const Entry& x)
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::evaluate(uint32_t e)
+inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
 {
     const Entry& x = entries[e];
     NetValue* v = val.data();
@@ -552,7 +621,7 @@ void TCircuitStep<Net, Device>::evaluate(uint32_t e)
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::markEntry(uint32_t e)
+inline void TCircuitStep<Net, Device>::markEntry(uint32_t e)
 {
     Entry& x = entries[e];
     if (x.marked) return;
@@ -599,7 +668,7 @@ void TCircuitStep<Net, Device>::markGroup(uint32_t g)
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::markReaders(uint32_t n)
+inline void TCircuitStep<Net, Device>::markReaders(uint32_t n)
 {
     const NetInfo& w = netInfo[n];
     for (uint32_t i = w.readerFirst; i < w.readerEnd; ++i) markEntry(readerIdx[i]);
@@ -607,7 +676,7 @@ void TCircuitStep<Net, Device>::markReaders(uint32_t n)
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::markDirty(uint32_t n)
+inline void TCircuitStep<Net, Device>::markDirty(uint32_t n)
 {
     if (dirty[n]) return;
     dirty[n] = 1;
@@ -615,7 +684,7 @@ void TCircuitStep<Net, Device>::markDirty(uint32_t n)
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
+inline void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
 {
     const Entry& x = entries[e];
     if (x.skip == TDraft::skipSettled) {
@@ -770,11 +839,4 @@ void TCircuitStep<Net, Device>::stepActive()
 }
 
 template class TCircuitStep<TWireComplex, TDevice>;
-template void TCircuitStep<TWireComplex, TDevice>::finish(std::vector<TDiodePtr>&, std::vector<TWireComplexPtr>&);
-template size_t TCircuitStep<TWireComplex, TDevice>::run(std::vector<TDiodePtr>&, std::vector<TWireComplexPtr>&);
-template void TCircuitStep<TWireComplex, TDevice>::step(std::vector<TDiodePtr>&, std::vector<TWireComplexPtr>&);
-
 template class TCircuitStep<TVWire, TVDevice>;
-template void TCircuitStep<TVWire, TVDevice>::finish(std::vector<TVDiode>&, std::vector<std::unique_ptr<TVWire>>&);
-template size_t TCircuitStep<TVWire, TVDevice>::run(std::vector<TVDiode>&, std::vector<std::unique_ptr<TVWire>>&);
-template void TCircuitStep<TVWire, TVDevice>::step(std::vector<TVDiode>&, std::vector<std::unique_ptr<TVWire>>&);

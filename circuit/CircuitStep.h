@@ -25,7 +25,7 @@
 // objects' write sides are 0 between steps, as after every flip. Values set
 // on the objects from outside are taken in by a step that loads every net
 // again: the first step after finish, after requestFullEvaluation and after
-// circuitStateEpoch moved (circuit/Device.h).
+// the change mark of its board moved (TChangeMark, circuit/Device.h).
 //
 // Delay lines of two or more steps keep their history in a ring buffer owned
 // by the plan (one step costs the same for every length); flush writes the
@@ -33,16 +33,15 @@
 //
 // The step is a template over the circuit's net type (TWireComplex on a board,
 // TVWire in an IC) and its device type (TDevice, TVDevice), whose Update() runs
-// one device through its type. The plan refers to nets, devices and diodes it
+// one device through its type; its code (circuit/CircuitStep.cpp) is compiled
+// for those two pairs only. The plan refers to nets, devices and diodes it
 // does not own: rebuild it (clear, add, finish) whenever they or their wiring
 // change.
 #pragma once
 
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
-#include "circuit/FlipFlops.h"
 #include "circuit/SignalRules.h"
-#include "circuit/Switches.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -81,9 +80,11 @@ struct TPinBuffers {
 
 // One device through its type's Update: every input pin reads its net by the
 // input rule (pins beyond inNets read 0, flags beyond inInverted count as not
-// inverted), Update runs with one value per input and output pin of the type,
-// and the values it returns drive their nets by the output rule (pins beyond
-// the returned count or beyond outNets are not written). scratch is used only
+// inverted), and so does every output pin into the output buffer (what the
+// type keeps when it keeps its outputs); Update runs with one value per input
+// and output pin of the type, and the values it returns drive their nets by
+// the output rule (pins beyond the returned count or beyond outNets are not
+// written). scratch is used only
 // for types with more than 128 inputs or outputs. Returns 1.
 template <class Net>
 int stepThroughType(TDraft& type, TDevice* device, std::span<Net* const> inNets, std::span<const int> inInverted,
@@ -100,6 +101,10 @@ int stepThroughType(TDraft& type, TDevice* device, std::span<Net* const> inNets,
     for (; i < nInv; ++i) inBuf[i] = SignalRules::readPin(inNets[i], inInverted[i]);
     for (; i < nConn; ++i) inBuf[i] = SignalRules::readPin(inNets[i], 0);
     for (; i < nIn; ++i) inBuf[i] = 0;
+    const size_t nOutConn = std::min(nOut, outNets.size());
+    for (i = 0; i < nOutConn; ++i)
+        outBuf[i] = SignalRules::readPin(outNets[i], i < outInverted.size() ? outInverted[i] : 0);
+    for (; i < nOut; ++i) outBuf[i] = 0;
 
     const int k = type.Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), device);
 
@@ -112,6 +117,14 @@ int stepThroughType(TDraft& type, TDevice* device, std::span<Net* const> inNets,
         if (Net* net = outNets[i]) net->State = SignalRules::driveOutput(outBuf[i], 0);
     return 1;
 }
+
+// A diode as the step sees it: the net feeding it and the net it feeds
+// (either may be null).
+template <class Net>
+struct TDiodeNets {
+    Net* from = nullptr;
+    Net* to = nullptr;
+};
 
 template <class Net, class Device>
 class TCircuitStep {
@@ -130,14 +143,13 @@ public:
              std::span<const int> inInverted, std::span<Net* const> outNets, std::span<const int> outInverted);
 
     // Completes the plan after the last add: the nets of the circuit (every
-    // net the full step flips, in its order) and its diodes (pointers to
-    // objects with fromWire and toWire). The ranges hold the objects or
-    // pointers to them. A circuit whose devices or diodes use nets outside
-    // `nets`, or whose nets are listed twice, is stepped on the net objects
-    // themselves, device by device through the types (never the activity step).
-    // Takes in the nets' values and the delay lines' texts.
-    template <class Diodes, class Nets>
-    void finish(Diodes& diodeList, Nets& netList);
+    // net the full step flips, in its order) and its diodes' two nets each,
+    // in list order (a diode lacking either does nothing); both are copied.
+    // A circuit whose devices or diodes use nets outside `nets`, or whose
+    // nets are listed twice, is stepped on the net objects themselves, device
+    // by device through the types (never the activity step). Takes in the
+    // nets' values and the delay lines' texts.
+    void finish(std::span<Net* const> nets, std::span<const TDiodeNets<Net>> diodes);
 
     // The nets the caller sets from outside before every step (an IC's input
     // nets, through setInput): what their readers see is compared with the
@@ -160,17 +172,19 @@ public:
     // previous step was an activity-driven one.
     bool settled() const;
 
-    // One whole full step: the devices, then every diode, then every net
-    // flips. `diodes` and `nets` are the ranges given to finish (used only by
-    // a circuit stepped on its objects). Returns how many nets changed.
-    template <class Diodes, class Nets>
-    size_t run(Diodes& diodes, Nets& nets);
+    // The change mark of the board the circuit belongs to (not owned; it
+    // outlives the plan, or null for none): the first step after it moved
+    // takes in the objects and evaluates everything.
+    void watchChanges(const TChangeMark* mark);
 
-    // One step as circuitStepMode says, for the circuit given to finish (the
-    // same ranges). The first step after finish or requestFullEvaluation, or
-    // after circuitStateEpoch moved, takes in the objects and evaluates everything.
-    template <class Diodes, class Nets>
-    void step(Diodes& diodes, Nets& nets);
+    // One whole full step: the devices, then every diode, then every net
+    // flips. Returns how many nets changed.
+    size_t run();
+
+    // One step as circuitStepMode says. The first step after finish or
+    // requestFullEvaluation, or after the watched change mark moved, takes in
+    // the objects and evaluates everything.
+    void step();
 
     // Writes the values of the nets that changed since the last call to
     // their objects, and the history of every delay line that moved into its
@@ -245,22 +259,24 @@ private:
         return circuitStepMode == stepAuto && finished && entries.size() >= minFallbackDevices;
     }
 
-    template <class T>
-    static decltype(auto) element(T& x)
-    {
-        if constexpr (requires { *x; })
-            return (*x);
-        else
-            return (x);
-    }
+    // The phases of finish, in order.
+    void numberNets(std::span<Net* const> nets);
+    bool numberOf(const Net* n, uint32_t& idx) const;
+    void numberDiodes(std::span<const TDiodeNets<Net>> diodes);
+    std::vector<uint32_t> numberPins();
+    void makeEntries(const std::vector<uint32_t>& slot);
+    std::vector<std::vector<uint32_t>> linkReadersAndWriters(const std::vector<uint32_t>& slot);
+    void makeGroups(const std::vector<std::vector<uint32_t>>& sources);
+    void findAlwaysEvaluated();
+    void packNetsAndEntries();
+    void resetStepState();
 
     static void flatten(const std::vector<std::vector<uint32_t>>& lists, std::vector<uint32_t>& start,
                         std::vector<uint32_t>& idx);
 
     // The step made on the objects, device by device through the types: for
     // a circuit whose nets the arrays cannot stand for.
-    template <class Diodes, class Nets>
-    size_t stepObjects(Diodes& diodes, Nets& nets);
+    size_t stepObjects();
 
     // Loads the objects when asked to or when they were changed from outside
     // (what the step has not written back yet goes first).
@@ -337,6 +353,7 @@ private:
     std::vector<uint32_t> readerStart, readerIdx;   // per net, the devices reading it
     std::vector<uint32_t> diodeReaderStart, diodeReaderIdx;
     std::vector<DiodeNets> diodeNet;
+    std::vector<TDiodeNets<Net>> diodeLinks;        // as given to finish
     std::vector<int32_t> groupOf;                   // per device, then per diode: its group or -1
     std::vector<uint32_t> groupStart, groupIdx;
     std::vector<uint32_t> alwaysEntries, alwaysDiodes;
@@ -353,7 +370,8 @@ private:
     bool loadNext = true;        // the next step takes in the objects first
     bool writeAll = false;       // the next flip writes every net back (after taking them in)
     bool plainNext = false;      // the next step is the full step (the circuit is busy)
-    uint64_t seenStateEpoch = 0;
+    const TChangeMark* changeMark = nullptr;
+    uint64_t seenChanges = 0;
     std::vector<NetInfo> netInfo;
     std::vector<uint8_t> diodeMarked, groupMarked, dirty, isInput, written;
     TIndexList pending, pendingDiodes, pendingGroups, current, currentDiodes, dirtyList, toWrite, staleDelays;

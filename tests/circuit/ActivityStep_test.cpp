@@ -116,7 +116,7 @@ TEST_F(ActivityStep, OnlyDevicesWithAChangedInputAreEvaluated)
 
     // A change announced from outside: the next step evaluates everything.
     quiet->calls = 0;
-    noteCircuitStateChange();
+    tb.board->noteStateChange();
     tb.board->runSteps(10);
     EXPECT_EQ(quiet->calls, 5);
     EXPECT_EQ(prev->GetState, 1);
@@ -124,7 +124,7 @@ TEST_F(ActivityStep, OnlyDevicesWithAChangedInputAreEvaluated)
     // A value set by hand and announced is taken in; the chain follows it.
     quiet->calls = 0;
     src->GetState = 0;
-    noteCircuitStateChange();
+    tb.board->noteStateChange();
     tb.board->runSteps(1);
     EXPECT_EQ(quiet->calls, 5);
     EXPECT_EQ(tb.board->wireComplexList[1]->GetState, 0);   // the first link read the value set
