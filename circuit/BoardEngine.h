@@ -366,7 +366,10 @@ public:
     // One simulation step: devices, then diodes, then every net's double
     // buffer flips. For calls from outside the frame (the single-step
     // command, tools, tests): it takes in every change made since the last
-    // step, counted or not, and evaluates everything. Allocates nothing once
+    // step, counted or not, and evaluates everything. This is the safe full
+    // fallback for a caller that is not sure every change it made was
+    // counted (not the full step mode, stepFull, which is only a way of
+    // stepping and takes in only what was counted). Allocates nothing once
     // the board's wiring stands (after a change the step plan is rebuilt
     // once, reusing its memory).
     virtual void updateDevices();

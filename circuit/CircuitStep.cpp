@@ -329,11 +329,10 @@ void TCircuitStep<Net, Device>::resetStepState()
     currentDiodes.reset(nDiode);
     dirtyList.reset(nNet);
     toWrite.reset(nNet);
-    written.assign(nNet, 0);
     staleDelays.reset(delays.size());
     bits.assign(nDev / 64 + 1, 0);
     val.assign(nNet + 2, NetValue{});
-    val[openSlot].get = -1;   // reads as neither 0 nor 1: an open input is 0 whether inverted or not
+    val[openSlot].get = neither;   // an open input is 0 whether inverted or not
 }
 
 template <class Net, class Device>
@@ -360,7 +359,7 @@ void TCircuitStep<Net, Device>::setInput(size_t k, int value)
 {
     if (k >= inputObjects.size() || !inputObjects[k]) return;
     inputObjects[k]->GetState = value;
-    if (inputSlot[k] != UINT32_MAX) val[inputSlot[k]].get = value;
+    if (inputSlot[k] != UINT32_MAX) val[inputSlot[k]].get = narrow(value);
 }
 
 template <class Net, class Device>
@@ -391,13 +390,14 @@ size_t TCircuitStep<Net, Device>::run()
 {
     if (!finished || irregular) return stepObjects();
     takeInOutsideChanges();
+    if (objectsNext) return stepObjectsOnce();
     for (uint32_t e = 0; e < entries.size(); ++e) evaluate(e);
     for (const DiodeNets& d : diodeNet) diodeFlow(d);
     size_t changed = 0;
     NetValue* v = val.data();
     const bool all = writeAll;
     for (uint32_t n = 0; n < netPtr.size(); ++n) {
-        const int x = v[n].set;
+        const uint8_t x = v[n].set;
         v[n].set = 0;
         if (x != v[n].get) {
             v[n].get = x;
@@ -420,6 +420,10 @@ void TCircuitStep<Net, Device>::step()
         return;
     }
     takeInOutsideChanges();
+    if (objectsNext) {
+        stepObjectsOnce();
+        return;
+    }
     if (circuitStepMode == stepFull || plainNext) {
         const size_t changed = run();
         // Back to the activity-driven step once few nets still change.
@@ -437,13 +441,11 @@ void TCircuitStep<Net, Device>::step()
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::flush()
 {
-    for (uint32_t n : toWrite) {
-        written[n] = 0;
+    toWrite.drain([this](uint32_t n) {
         Net& w = *netPtr[n];
         w.GetState = val[n].get;
         w.State = 0;
-    }
-    toWrite.clear();
+    });
     for (uint32_t i : staleDelays) {
         DelayLine& d = delays[i];
         d.stale = 0;
@@ -495,11 +497,27 @@ void TCircuitStep<Net, Device>::takeInOutsideChanges()
     flush();
     resync = true;
     writeAll = true;
-    for (size_t n = 0; n < netPtr.size(); ++n) val[n] = NetValue{netPtr[n]->GetState, netPtr[n]->State};
+    // A value other than 0 and 1 (set by hand) cannot be kept in a byte: the
+    // next step is made on the objects, and the one after it loads again.
+    bool odd = false;
+    auto take = [&odd](int x) {
+        odd = odd || (x != 0 && x != 1);
+        return narrow(x);
+    };
+    for (size_t n = 0; n < netPtr.size(); ++n) val[n] = NetValue{take(netPtr[n]->GetState), take(netPtr[n]->State)};
     for (uint32_t k = 0; k < inputSlot.size(); ++k)
-        if (inputSlot[k] != UINT32_MAX && inputObjects[k]) val[inputSlot[k]].get = inputObjects[k]->GetState;
+        if (inputSlot[k] != UINT32_MAX && inputObjects[k]) val[inputSlot[k]].get = take(inputObjects[k]->GetState);
     for (DelayLine& d : delays) loadDelay(d);
     staleDelays.clear();
+    objectsNext = odd;
+}
+
+template <class Net, class Device>
+size_t TCircuitStep<Net, Device>::stepObjectsOnce()
+{
+    objectsNext = false;
+    loadNext = true;
+    return stepObjects();
 }
 
 template <class Net, class Device>
@@ -520,16 +538,14 @@ void TCircuitStep<Net, Device>::loadDelay(DelayLine& d)
 template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::writeBack(uint32_t n)
 {
-    if (written[n]) return;
-    written[n] = 1;
-    toWrite.push(n);
+    toWrite.insert(n);
 }
 
 template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::diodeFlow(const DiodeNets& d)
 {
-    int& to = val[d.to].set;
-    if (to == 0) to = SignalRules::readInput(val[d.from].get, 0);
+    uint8_t& to = val[d.to].set;
+    if (to == 0) to = uint8_t(SignalRules::readInput(val[d.from].get, 0));
 }
 
 template <class Net, class Device>
@@ -741,7 +757,7 @@ void TCircuitStep<Net, Device>::flipWritten()
             dirty[n] = 2;   // flipped here, skipped below
             inputAfter[k] = v[n].set;
         }
-        v[n].get = inputAfter[k];
+        v[n].get = uint8_t(inputAfter[k]);
         v[n].set = 0;
         writeBack(n);
     }
@@ -750,7 +766,7 @@ void TCircuitStep<Net, Device>::flipWritten()
         const uint8_t d = dirty[n];
         dirty[n] = 0;
         if (d == 2) continue;
-        const int x = v[n].set;
+        const uint8_t x = v[n].set;
         v[n].set = 0;
         if (x != v[n].get) {
             v[n].get = x;

@@ -17,9 +17,10 @@
 // same arrays. Running a prepared step allocates nothing.
 //
 // Net values: while a circuit steps, its nets' two sides live in one dense
-// array owned by the plan (indexed by net number), not in the net objects.
-// flush writes the nets whose read side changed since the last flush back to
-// their objects (and the delay lines' texts, below); the owner calls it
+// array owned by the plan (indexed by net number, one byte a side), not in
+// the net objects. flush writes the nets whose read side changed since the
+// last flush back to their objects, in net order (and the delay lines'
+// texts, below); the owner calls it
 // before anything outside the step reads the nets or devices (drawing,
 // files, tools, tests), which then see exactly the step's values; the
 // objects' write sides are 0 between steps, as after every flip. Values set
@@ -208,9 +209,12 @@ private:
         uint32_t outFirst, outEnd;              // the nets it writes: outIdx [outFirst, outEnd)
         uint32_t aux;
     };
+    // A net's two sides, one byte each: 0, 1, or `neither` (the open slot).
     struct NetValue {
-        int get, set;   // read side, write side
+        uint8_t get, set;   // read side, write side
     };
+    static constexpr uint8_t neither = 2;
+    static uint8_t narrow(int x) { return x == 0 || x == 1 ? uint8_t(x) : neither; }
     struct DiodeNets {
         uint32_t from, to;
     };
@@ -250,6 +254,41 @@ private:
         }
     };
 
+    // A set of indices below the size given to reset, taken out in
+    // ascending order: one bit per index, and the range of words in use.
+    struct TBitSet {
+        std::vector<uint64_t> words;
+        size_t lo = 0, hi = 0;   // words [lo, hi) may hold bits
+        void reset(size_t size)
+        {
+            words.assign(size / 64 + 1, 0);
+            lo = words.size();
+            hi = 0;
+        }
+        [[gnu::always_inline]] void insert(uint32_t x)
+        {
+            const size_t w = x >> 6;
+            words[w] |= uint64_t(1) << (x & 63);
+            lo = std::min(lo, w);
+            hi = std::max(hi, w + 1);
+        }
+        // Calls f for every index, ascending, and empties the set.
+        template <class F>
+        [[gnu::always_inline]] void drain(F f)
+        {
+            for (size_t w = lo; w < hi; ++w) {
+                uint64_t word = words[w];
+                words[w] = 0;
+                while (word) {
+                    f(uint32_t(w * 64 + size_t(__builtin_ctzll(word))));
+                    word &= word - 1;
+                }
+            }
+            lo = words.size();
+            hi = 0;
+        }
+    };
+
     // A circuit of at least this many devices falls back to the full step
     // while one in busyShare of its devices (nets) is evaluated (changes).
     static constexpr size_t busyShare = 4;
@@ -277,6 +316,9 @@ private:
     // The step made on the objects, device by device through the types: for
     // a circuit whose nets the arrays cannot stand for.
     size_t stepObjects();
+    // stepObjects for a step whose values were taken in with one that a byte
+    // does not hold; the next step takes them in again.
+    size_t stepObjectsOnce();
 
     // Loads the objects when asked to or when they were changed from outside
     // (what the step has not written back yet goes first).
@@ -370,11 +412,15 @@ private:
     bool loadNext = true;        // the next step takes in the objects first
     bool writeAll = false;       // the next flip writes every net back (after taking them in)
     bool plainNext = false;      // the next step is the full step (the circuit is busy)
+    bool objectsNext = false;    // the next step is made on the objects (stepObjectsOnce)
     const TChangeMark* changeMark = nullptr;
     uint64_t seenChanges = 0;
     std::vector<NetInfo> netInfo;
-    std::vector<uint8_t> diodeMarked, groupMarked, dirty, isInput, written;
-    TIndexList pending, pendingDiodes, pendingGroups, current, currentDiodes, dirtyList, toWrite, staleDelays;
+    std::vector<uint8_t> diodeMarked, groupMarked, dirty, isInput;
+    TIndexList pending, pendingDiodes, pendingGroups, current, currentDiodes, dirtyList, staleDelays;
+    // The nets to write back at the next flush, written in net order (the
+    // objects lie about in that order too).
+    TBitSet toWrite;
     std::vector<uint64_t> bits;
     std::vector<int> scratch;
     std::string stateCopy;
