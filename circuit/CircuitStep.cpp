@@ -312,7 +312,8 @@ void TCircuitStep<Net, Device>::resetStepState()
     const size_t nDev = devices.size(), nNet = netPtr.size(), nDiode = diodeNet.size();
     // Always-evaluated members carry a lasting mark, so nothing queues them.
     diodeMarked.assign(nDiode, 0);
-    for (uint32_t e : alwaysEntries) entries[e].marked = 1;
+    alwaysBits.assign(nDev / 64 + 1, 0);
+    for (uint32_t e : alwaysEntries) alwaysBits[e >> 6] |= uint64_t(1) << (e & 63);
     for (uint32_t d : alwaysDiodes) diodeMarked[d] = 1;
     groupMarked.assign(groupStart.empty() ? 0 : groupStart.size() - 1, 0);
     dirty.assign(nNet, 0);
@@ -322,15 +323,17 @@ void TCircuitStep<Net, Device>::resetStepState()
     inputObjects.clear();
     inputSeen.clear();
     inputAfter.clear();
-    pending.reset(nDev);
+    queued.reset(nDev);
     pendingDiodes.reset(nDiode);
     pendingGroups.reset(groupMarked.size());
     current.reset(nDev);
+    // A group of always-evaluated members carries a lasting mark too.
+    for (uint32_t e : alwaysEntries)
+        if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = 1;
     currentDiodes.reset(nDiode);
     dirtyList.reset(nNet);
     toWrite.reset(nNet);
     staleDelays.reset(delays.size());
-    bits.assign(nDev / 64 + 1, 0);
     val.assign(nNet + 2, NetValue{});
     val[openSlot].get = neither;   // an open input is 0 whether inverted or not
 }
@@ -372,7 +375,7 @@ void TCircuitStep<Net, Device>::requestFullEvaluation()
 template <class Net, class Device>
 bool TCircuitStep<Net, Device>::settled() const
 {
-    return finished && !resync && !plainNext && !irregular && pending.empty() && pendingDiodes.empty() &&
+    return finished && !resync && !plainNext && !irregular && queued.empty() && pendingDiodes.empty() &&
            alwaysEntries.empty() && alwaysDiodes.empty();
 }
 
@@ -435,7 +438,7 @@ void TCircuitStep<Net, Device>::step()
     else
         stepActive();
     // Many devices wait for the next step: the full step is cheaper.
-    plainNext = mayFallBack() && (pending.size() + alwaysEntries.size()) * busyShare >= entries.size();
+    plainNext = mayFallBack() && (queued.size() + alwaysEntries.size()) * busyShare >= entries.size();
 }
 
 template <class Net, class Device>
@@ -639,14 +642,11 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
 template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::markEntry(uint32_t e)
 {
-    Entry& x = entries[e];
-    if (x.marked) return;
-    if (x.group >= 0) {
-        markGroup(uint32_t(x.group));
-        return;
-    }
-    x.marked = 1;
-    pending.push(e);
+    const int32_t g = groupOf[e];
+    if (g >= 0)
+        markGroup(uint32_t(g));
+    else
+        queued.insert(e);
 }
 
 template <class Net, class Device>
@@ -672,10 +672,7 @@ void TCircuitStep<Net, Device>::markGroup(uint32_t g)
     for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
         const uint32_t x = groupIdx[i];
         if (x < nDev) {
-            if (!entries[x].marked) {
-                entries[x].marked = 1;
-                pending.push(x);
-            }
+            queued.insert(x);
         } else if (!diodeMarked[x - nDev]) {
             diodeMarked[x - nDev] = 1;
             pendingDiodes.push(x - nDev);
@@ -737,11 +734,9 @@ void TCircuitStep<Net, Device>::evaluateDiode(uint32_t d)
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::takeQueued()
 {
-    current.swap(pending);
-    pending.clear();
+    current.swap(queued);
     currentDiodes.swap(pendingDiodes);
     pendingDiodes.clear();
-    for (uint32_t e : current) entries[e].marked = 0;
     for (uint32_t d : currentDiodes) diodeMarked[d] = 0;
     for (uint32_t g : pendingGroups) groupMarked[g] = 0;
     pendingGroups.clear();
@@ -797,6 +792,7 @@ void TCircuitStep<Net, Device>::stepEverything()
 {
     resync = false;
     takeQueued();
+    current.clear();
     for (size_t k = 0; k < inputNets.size(); ++k) inputSeen[k] = val[inputNets[k]].get;
     for (uint32_t e = 0; e < entries.size(); ++e) evaluateTracked(e);
     for (uint32_t d = 0; d < diodeNet.size(); ++d) evaluateDiode(d);
@@ -809,46 +805,16 @@ void TCircuitStep<Net, Device>::stepActive()
 {
     queueInputReaders();
     takeQueued();
+    // The queued devices in order, merged with those always evaluated (a
+    // queued one that is always evaluated is taken once).
     const std::vector<uint32_t>& always = alwaysEntries;
-    if (current.size() + always.size() <= 48) {
-        // Few, and mostly in order already: put them in order by insertion
-        // and merge with the devices that are always evaluated.
-        uint32_t* c = current.begin();
-        const size_t n = current.size();
-        for (size_t i = 1; i < n; ++i) {
-            const uint32_t x = c[i];
-            size_t j = i;
-            for (; j > 0 && c[j - 1] > x; --j) c[j] = c[j - 1];
-            c[j] = x;
-        }
-        size_t a = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t e = c[i];
-            while (a < always.size() && always[a] < e) evaluateTracked(always[a++]);
-            evaluateTracked(e);
-        }
-        while (a < always.size()) evaluateTracked(always[a++]);
-    } else {
-        // Many: put them in order through a bit set.
-        size_t lo = bits.size(), hi = 0;
-        auto set = [&](uint32_t e) {
-            const size_t w = e >> 6;
-            bits[w] |= uint64_t(1) << (e & 63);
-            lo = std::min(lo, w);
-            hi = std::max(hi, w);
-        };
-        for (uint32_t e : current) set(e);
-        for (uint32_t e : always) set(e);
-        for (size_t w = lo; w <= hi; ++w) {
-            uint64_t word = bits[w];
-            bits[w] = 0;
-            while (word) {
-                const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
-                word &= word - 1;
-                evaluateTracked(e);
-            }
-        }
-    }
+    size_t a = 0;
+    const uint64_t* alwaysWord = alwaysBits.data();
+    current.drainMasked(alwaysWord, [&](uint32_t e) {
+        while (a < always.size() && always[a] < e) evaluateTracked(always[a++]);
+        evaluateTracked(e);
+    });
+    while (a < always.size()) evaluateTracked(always[a++]);
     for (uint32_t d : currentDiodes) evaluateDiode(d);
     for (uint32_t d : alwaysDiodes) evaluateDiode(d);
     flipWritten();

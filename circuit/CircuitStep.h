@@ -203,7 +203,7 @@ private:
     // wantOut = rule | output count << 4; the delay line: the input, then the
     // output, aux = its line in delays.
     struct Entry {
-        uint8_t kind, wantOut, skip, marked;   // marked: queued (or always evaluated)
+        uint8_t kind, wantOut, skip;
         uint32_t first, nIn, nOut;
         int32_t group;                          // its group, or -1
         uint32_t outFirst, outEnd;              // the nets it writes: outIdx [outFirst, outEnd)
@@ -259,24 +259,59 @@ private:
     struct TBitSet {
         std::vector<uint64_t> words;
         size_t lo = 0, hi = 0;   // words [lo, hi) may hold bits
+        size_t count = 0;
         void reset(size_t size)
         {
             words.assign(size / 64 + 1, 0);
             lo = words.size();
             hi = 0;
+            count = 0;
         }
+        bool empty() const { return count == 0; }
+        size_t size() const { return count; }
         [[gnu::always_inline]] void insert(uint32_t x)
         {
             const size_t w = x >> 6;
-            words[w] |= uint64_t(1) << (x & 63);
+            const uint64_t bit = uint64_t(1) << (x & 63);
+            if (words[w] & bit) return;
+            words[w] |= bit;
+            ++count;
             lo = std::min(lo, w);
             hi = std::max(hi, w + 1);
         }
-        // Calls f for every index, ascending, and empties the set.
+        void clear()
+        {
+            for (size_t w = lo; w < hi; ++w) words[w] = 0;
+            lo = words.size();
+            hi = 0;
+            count = 0;
+        }
+        // Calls f for every index not in `mask` (a bit set of the same
+        // size), ascending, and empties the set.
+        template <class F>
+        [[gnu::always_inline]] void drainMasked(const uint64_t* mask, F f)
+        {
+            const size_t from = lo, to = hi;
+            lo = words.size();
+            hi = 0;
+            count = 0;
+            for (size_t w = from; w < to; ++w) {
+                uint64_t word = words[w] & ~mask[w];
+                words[w] = 0;
+                while (word) {
+                    f(uint32_t(w * 64 + size_t(__builtin_ctzll(word))));
+                    word &= word - 1;
+                }
+            }
+        }
         template <class F>
         [[gnu::always_inline]] void drain(F f)
         {
-            for (size_t w = lo; w < hi; ++w) {
+            const size_t from = lo, to = hi;
+            lo = words.size();
+            hi = 0;
+            count = 0;
+            for (size_t w = from; w < to; ++w) {
                 uint64_t word = words[w];
                 words[w] = 0;
                 while (word) {
@@ -284,8 +319,13 @@ private:
                     word &= word - 1;
                 }
             }
-            lo = words.size();
-            hi = 0;
+        }
+        void swap(TBitSet& o)
+        {
+            words.swap(o.words);
+            std::swap(lo, o.lo);
+            std::swap(hi, o.hi);
+            std::swap(count, o.count);
         }
     };
 
@@ -417,11 +457,13 @@ private:
     uint64_t seenChanges = 0;
     std::vector<NetInfo> netInfo;
     std::vector<uint8_t> diodeMarked, groupMarked, dirty, isInput;
-    TIndexList pending, pendingDiodes, pendingGroups, current, currentDiodes, dirtyList, staleDelays;
+    TIndexList pendingDiodes, pendingGroups, currentDiodes, dirtyList, staleDelays;
+    // The devices queued for the next step, and those of the step being made.
+    TBitSet queued, current;
+    std::vector<uint64_t> alwaysBits;   // the always-evaluated devices
     // The nets to write back at the next flush, written in net order (the
     // objects lie about in that order too).
     TBitSet toWrite;
-    std::vector<uint64_t> bits;
     std::vector<int> scratch;
     std::string stateCopy;
 };
