@@ -807,14 +807,23 @@ void TCircuitStep<Net, Device>::stepActive()
     takeQueued();
     // The queued devices in order, merged with those always evaluated (a
     // queued one that is always evaluated is taken once).
-    const std::vector<uint32_t>& always = alwaysEntries;
-    size_t a = 0;
-    const uint64_t* alwaysWord = alwaysBits.data();
-    current.drainMasked(alwaysWord, [&](uint32_t e) {
-        while (a < always.size() && always[a] < e) evaluateTracked(always[a++]);
-        evaluateTracked(e);
-    });
-    while (a < always.size()) evaluateTracked(always[a++]);
+    const uint32_t* always = alwaysEntries.data();
+    const uint32_t* alwaysEnd = always + alwaysEntries.size();
+    const size_t from = current.lo, to = current.hi;
+    uint64_t* words = current.words.data();
+    const uint64_t* mask = alwaysBits.data();
+    for (size_t w = from; w < to; ++w) {
+        uint64_t word = words[w] & ~mask[w];
+        words[w] = 0;
+        while (word) {
+            const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
+            word &= word - 1;
+            while (always != alwaysEnd && *always < e) evaluateTracked(*always++);
+            evaluateTracked(e);
+        }
+    }
+    while (always != alwaysEnd) evaluateTracked(*always++);
+    current.forget();
     for (uint32_t d : currentDiodes) evaluateDiode(d);
     for (uint32_t d : alwaysDiodes) evaluateDiode(d);
     flipWritten();

@@ -286,24 +286,14 @@ private:
             hi = 0;
             count = 0;
         }
-        // Calls f for every index not in `mask` (a bit set of the same
-        // size), ascending, and empties the set.
-        template <class F>
-        [[gnu::always_inline]] void drainMasked(const uint64_t* mask, F f)
+        // Empty again, once the caller has zeroed the words [lo, hi).
+        void forget()
         {
-            const size_t from = lo, to = hi;
             lo = words.size();
             hi = 0;
             count = 0;
-            for (size_t w = from; w < to; ++w) {
-                uint64_t word = words[w] & ~mask[w];
-                words[w] = 0;
-                while (word) {
-                    f(uint32_t(w * 64 + size_t(__builtin_ctzll(word))));
-                    word &= word - 1;
-                }
-            }
         }
+        // Calls f for every index, ascending, and empties the set.
         template <class F>
         [[gnu::always_inline]] void drain(F f)
         {
