@@ -47,8 +47,9 @@
 //    beyond nets (the random generator, the clock source) see it in the same
 //    order as in the full step.
 // Every step of runSteps is activity-driven, the first of a call too: what
-// changes a board between steps says so (circuitStateEpoch, circuit/Device.h:
-// clicks, edits, undo, file reads and values set by hand count it up; a
+// changes a board between steps says so (its change mark, noteStateChange and
+// circuit/Device.h: clicks, edits, undo, file reads and values set by hand
+// count it up, on this board only; a
 // change of the board's devices, diodes, nets or wiring rebuilds the step
 // plan), and the step after such a change takes in every net and device again
 // and evaluates everything. While a quarter or more of a large circuit is
@@ -383,18 +384,24 @@ public:
     // One simulation step: devices, then diodes, then every net's double
     // buffer flips. For calls from outside the frame (the single-step
     // command, tools, tests): it takes in every change made since the last
-    // step, counted or not, and evaluates everything. Allocates nothing once
+    // step, counted or not, and evaluates everything. This is the safe full
+    // fallback for a caller that is not sure every change it made was
+    // counted (not the full step mode, stepFull, which is only a way of
+    // stepping and takes in only what was counted). Allocates nothing once
     // the board's wiring stands (after a change the step plan is rebuilt
     // once, reusing its memory).
     virtual void updateDevices();
     // `count` simulation steps (none for count < 1), giving exactly what as
     // many calls of updateDevices give, as long as every change made since
-    // the last step was counted (circuitStateEpoch, see the top of this
+    // the last step was counted (noteStateChange, see the top of this
     // file); all of them activity-driven. The frame's steps, at every speed.
     // afterStep, when given, is called after every step with the step's
     // number (0 .. count-1); tests compare boards there. It must not change
     // the board.
     void runSteps(int count, const std::function<void(int)>& afterStep = {});
+    // Notes a change made to this board's nets or devices from outside a step
+    // (a value or a state set by hand): its next step takes in everything.
+    void noteStateChange() { _changeMark->note(); }
     // Calls every device type's mute once per Update.
     virtual void muteDevices();
 
@@ -764,6 +771,9 @@ private:
     // Millisecond part of this board's last snapshot name.
     int64_t _lastSnapshotMS = INT64_MIN;
 
+    // Counts the changes made from outside the step; shared with the devices
+    // the plan holds.
+    TChangeMarkPtr _changeMark = std::make_shared<TChangeMark>();
     // The step prepared as flat arrays (circuit/CircuitStep.h); rebuilt
     // whenever deviceList or any device's wiring changed (circuitWiringEpoch).
     struct TStepPlan;

@@ -667,7 +667,7 @@ int TBoardEngine::getCreationInformation(int& day, int& month, int& year, int& h
 
 int TBoardEngine::ReadFromStream(TStream& stream)
 {
-    noteCircuitStateChange();
+    noteStateChange();
     _indexDrop();
     try {
         return ReadBoardBody(*this, stream, false, 0);

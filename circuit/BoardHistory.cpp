@@ -59,7 +59,7 @@ bool TBoardEngine::isFileNameNoteName(const std::string& name)
 int TBoardEngine::willChange(const std::string& action)
 {
     // An edit follows: the next step takes in everything again.
-    noteCircuitStateChange();
+    noteStateChange();
     const std::string path = saveChange(action);
     if (!path.empty()) {
         arrDoneChanges.push_back(path);
@@ -123,7 +123,7 @@ int TBoardEngine::deleteSnapshots()
 
 int TBoardEngine::loadChange(const std::string& path)
 {
-    noteCircuitStateChange();
+    noteStateChange();
     // The fresh board is only a reader's target: it keeps no number of its own.
     const int nextId = BoardTempIdCounter;
     auto fresh = std::make_shared<TBoardEngine>(scriptedTypes());

@@ -161,14 +161,7 @@ private:
         return error;
     }
 
-    // One step as defined: every device through its type on the net objects,
-    // every diode, every net flips.
-    static void stepByDefinition(TBoardEngine& b)
-    {
-        for (const auto& d : b.deviceList) d->Update();
-        for (const auto& d : b.diodeList) d->Update();
-        for (const auto& w : b.wireComplexList) SignalRules::flipNet(*w);
-    }
+    static void stepByDefinition(TBoardEngine& b) { TTestBoard::stepByDefinition(b); }
 
     void makeTypes(int seed)
     {
@@ -274,7 +267,7 @@ private:
                 break;
             case 1:   // a value set from outside
                 if (!nets.empty()) nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))]->GetState ^= 1;
-                noteCircuitStateChange();
+                tb->board->noteStateChange();
                 break;
             case 2:   // an input moves to another net
                 if (d && !d->inputs.empty()) {
@@ -304,7 +297,7 @@ private:
             case 8:   // devices' states set from outside
                 for (int i = 0; i < 5 && !list.empty(); ++i)
                     list[size_t(r.GetIntIn(0, int(list.size()) - 1))]->data = r.GetIntIn(-1, 4);
-                noteCircuitStateChange();
+                tb->board->noteStateChange();
                 break;
             case 9:   // push buttons held, then let go (the pointer's calls of every frame)
                 for (const auto& x : list)
@@ -316,7 +309,7 @@ private:
                 for (const auto& x : list)
                     if (!x->stateInfo.empty() && r.GetIntIn(0, 2) == 0)
                         for (char& c : x->stateInfo) c = r.GetIntIn(0, 1) ? '1' : '0';
-                noteCircuitStateChange();
+                tb->board->noteStateChange();
                 break;
             case 11:   // the board saved and read back (as a snapshot file is)
                 if (const std::string path = tb->board->saveChange("compare"); !path.empty()) {
