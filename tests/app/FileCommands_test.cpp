@@ -238,7 +238,9 @@ TEST_F(FileCommandsTest, ClosingATabDeletesItsSnapshots)
         const TBoardEnginePtr closing = app_->board;
         closing->willChange("textarea edit");
         ASSERT_FALSE(closing->saveCurrentState().empty()) << c.what;
-        if (c.script) ASSERT_TRUE(FileExists(closing->fileNameNotePath())) << c.what;
+        if (c.script) {
+            ASSERT_TRUE(FileExists(closing->fileNameNotePath())) << c.what;
+        }
         dialogs_->answers.assign(c.answers.begin(), c.answers.end());
         ASSERT_EQ(app_->menClose(1), 0) << c.what;
         // Only the neighbour's snapshot is left (beside the folder's lock).
@@ -246,7 +248,9 @@ TEST_F(FileCommandsTest, ClosingATabDeletesItsSnapshots)
         for (const auto& n : ListDir(own))
             if (n != THistoryFolder::kLockName) left.push_back(n);
         EXPECT_EQ(left, std::vector<std::string>{StripDir(neighbour->arrDoneChanges[0])}) << c.what;
-        if (!c.path.empty()) EXPECT_EQ(FileExists(c.path), c.answers[0] == 1) << c.what;
+        if (!c.path.empty()) {
+            EXPECT_EQ(FileExists(c.path), c.answers[0] == 1) << c.what;
+        }
         DeleteFile(c.path);
     }
 }

@@ -147,7 +147,9 @@ TEST(RecoveryNotes, TheNotedFileOfAScriptTab)
     };
     for (const auto& c : cases) {
         DeleteFile(dir + "/lua_7.name");
-        if (c.note != "-") ASSERT_TRUE(AtomicWriteFile(dir + "/lua_7.name", TBank(c.note.begin(), c.note.end())));
+        if (c.note != "-") {
+            ASSERT_TRUE(AtomicWriteFile(dir + "/lua_7.name", TBank(c.note.begin(), c.note.end())));
+        }
         log.debugData.clear();
         EXPECT_EQ(notedScriptFile(dir, "lua_7_100_current state.tmp"), c.file) << c.what;
         const bool refused = c.note != "-" && c.file.empty();
