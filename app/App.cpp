@@ -9,7 +9,6 @@
 #include "circuit/KeyTable.h"
 #include "circuit/WirelessChannels.h"
 #include "gui/Clipboard.h"
-#include "gui/PolledInput.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/DesktopIntegration.h"
@@ -440,8 +439,6 @@ int TApp::setNewBoard(int index, int selectDefault, int saveOld)
     }
     // The caption tool edits a caption of the board that was current.
     if (captionTool && captionTool->isOpen() && tabBoards[size_t(index)] != board) captionTool->Close();
-    // Keys and clicks so far belong to the tab that was current.
-    if (tabBoards[size_t(index)] != board) DropPendingInput();
     currentTab = index;
     board = tabBoards[size_t(index)];
     xMove = tabXMove[size_t(index)];
@@ -612,9 +609,4 @@ void TApp::Destroy()
         canvasBuffer.Release();
     }
     delete this;
-}
-
-void OpenInShell(const std::string& target)
-{
-    if (!OpenURL(target)) DebugLog("Cannot open '" + target + "'");
 }

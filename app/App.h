@@ -27,6 +27,7 @@
 //   DebugConsole.cpp  the debug console (TDebugConsole) and its commands (ConsoleCommands.h)
 //   InfoWindows.cpp   history, terms, about, help and web page (TInfoWindows)
 //   Recovery.cpp      crash recovery at start-up
+//   AppParts.cpp      what the speed window, update check, console and Info windows ask of the application
 #pragma once
 #include "app/AppTool.h"
 #include "app/BusyWindow.h"
@@ -87,7 +88,12 @@ extern TApp* currentApp;
 void registerLiveApp(TApp* app);
 void unregisterLiveApp(const TApp* app);
 
-class TApp : public TToolHost, public TScriptHost {
+class TApp : public TToolHost,
+             public TScriptHost,
+             public TSpeedHost,
+             public TUpdateHost,
+             public TConsoleHost,
+             public TInfoHost {
 public:
     static constexpr const char* version = "quorvex";
     static constexpr int mouseButtonAction = 0, mouseButtonMenu = 1, mouseButtonMove = 2;
@@ -236,6 +242,11 @@ public:
     int menSaveAs(const std::string& path);
     int menClose(int updateToolbar);
     int cmdClose();
+    // The program was asked from outside to end (SIGTERM, SIGHUP; read from
+    // the flag at the next event): like Exit without questions. Unsaved tabs
+    // keep their snapshots, with their state as it is, for recovery; the
+    // others' snapshots go; the settings are written and the main loop ends.
+    int endOnSignal(int signal);
     int addDrafts(const std::vector<std::shared_ptr<TICDescription>>& descList,
                   const std::vector<std::shared_ptr<TLuaDraft>>& luaList, int ask, int importICs, int importScripts,
                   int& icCount, int& luaCount);
@@ -263,6 +274,22 @@ public:
                    const std::string& creationInfo = "") override;
     // What the tools see of the application (tools/ToolHost.h).
     TBoardEnginePtr hostBoard() override { return tabBoards.empty() ? nullptr : board; }
+
+    // ---- what the application's parts ask of it (AppParts.cpp) -------------------
+    // The speed window, the update check, the debug console and the Info
+    // windows see the application through these (TSpeedHost, TUpdateHost,
+    // TConsoleHost, TInfoHost) and hostBoard, hostRunning and OnEvent.
+
+    // The main window while it lives, else null.
+    TGadgetPtr parentWindow() override;
+    void silenceBoard() override;
+    int askToSaveChangedTabs() override;
+    bool mainWindowShown() override;
+    void releaseHistory() override;
+    void dropHeldKeys() override;
+    void focusCanvas() override;
+    void showNotice(const std::string& text) override;
+    std::string pictureFolder() override;
     TGadgetPtr hostWindow() override { return Window; }
     TGadgetPtr hostCanvas() override { return canvas; }
     int hostRunning() override { return valid == 1; }
@@ -297,7 +324,11 @@ public:
 
     // ---- speed window (SpeedWindow.cpp) ------------------------------------------
 
-    int changeSimulationSpeed() { return speedWindow.run(); }
+    int changeSimulationSpeed()
+    {
+        speedWindow.open();
+        return 0;
+    }
 
     // ---- update check (UpdateCheck.cpp) --------------------------------------------
 
@@ -444,6 +475,8 @@ public:
     float avgMouseSpeedX = 0, avgMouseSpeedY = 0;
     int OnMove = 0;
     int pointerShape = 0;   // shape last given to the canvas
+    // The board the drawn widgets' input was last polled for (AppFrame.cpp).
+    std::weak_ptr<TBoardEngine> inputBoard;
 
     // Boards and tabs: six parallel arrays, one entry per tab in strip order.
     TBoardEnginePtr board;
@@ -516,8 +549,8 @@ public:
     // Parts of the application: the speed window (its gadgets made on first
     // use), the update check, and the debug console and the Info menu's
     // windows, which show what the update check tells them.
-    TSpeedWindow speedWindow{*this};
-    TUpdateCheck updateCheck{*this};
+    TSpeedWindow speedWindow{settings, *this};
+    TUpdateCheck updateCheck{settings, *this};
     TDebugConsole debugConsole{*this, updateCheck};
     TInfoWindows infoWindows{*this, updateCheck};
     // A network or serial-port dialog is open (their loops are not entered twice).
@@ -541,8 +574,6 @@ public:
     TApp& operator=(const TApp&) = delete;
 };
 
-// Hands a URL or a path to the desktop (web pages, the help page).
-void OpenInShell(const std::string& target);
 // The size of a registry picture, loading a placeholder first (AppFrame.cpp); 0 for none.
 int registryPictureWidth(TImagePtr& image);
 int registryPictureHeight(TImagePtr& image);

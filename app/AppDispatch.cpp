@@ -9,6 +9,7 @@
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "platform/DebugLog.h"
+#include "platform/EndSignals.h"
 #include "platform/KeyCodes.h"
 #include "gui/PolledInput.h"
 #include "gui/TextArea.h"
@@ -72,6 +73,11 @@ bool TApp::gadgetEnabled(const TGadgetPtr& gadget)
 int TApp::OnEvent(const TEventPtr& event)
 {
     if (!event) return 0;
+    if (const int signal = EndSignalCaught(); signal && valid == 1) {
+        ForgetEndSignal();
+        endOnSignal(signal);
+        return 0;
+    }
     if (Window && !Window->Freed())
         settings.collectWindowData(Window->Minimized(), Window->Maximized(), Window->X(), Window->Y(),
                                    Window->ClientWidth(), Window->ClientHeight());
@@ -181,7 +187,8 @@ int TApp::OnEvent(const TEventPtr& event)
         return 0;
     }
 
-    // Any other source.
+    // Any other source; the speed window takes the events of its gadgets.
+    if (!speedWindow.update(event)) return 0;
     if (const TGadgetPtr& help = infoWindows.helpWindow; help && source == help && event->id == EVENT_WINDOWCLOSE) {
         help->Hide();
         if (canvas) canvas->Activate();

@@ -11,6 +11,7 @@
 #include "circuit/WireComplex.h"
 #include "gui/FastText.h"
 #include "gui/Pics.h"
+#include "gui/PolledInput.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Joystick.h"
@@ -139,6 +140,13 @@ TFrame beginFrame(TApp& app)
     f.inCanvas = TApp::inField(float(app.mx), float(app.my), 0, float(f.Y0), float(f.W), float(f.H)) ? 1 : 0;
     f.wasMoving = app.OnMove;
     for (size_t i = 0; i < 3; ++i) f.pressed[i] = (app.md[i] && !app.amd[i]) ? 1 : 0;
+    // The drawn widgets' input, polled once for the frame. Keys and clicks
+    // not yet polled when another board was current belong to that board.
+    if (app.inputBoard.lock() != app.board) {
+        DropPendingInput();
+        app.inputBoard = app.board;
+    }
+    PollInput();
     return f;
 }
 
@@ -174,6 +182,7 @@ bool updateCurrentBoard(TApp& app, TFrame& f)
     const int ctrl = (app.ctrl_Down && f.inCanvas) ? 1 : 0;
     const int bx = px == kNowhere ? kNowhere : int(float(px) / app.xScale);
     const int by = py == kNowhere ? kNowhere : int(float(py) / app.yScale);
+    board.takeFrameInput(GuiFrameInput);
     board.Update(bx, by, hit, down, ctrl, app.enter_Down);
     app.enter_Down = 0;
     if (f.inCanvas) f.pointer = boardPointer(board);
@@ -465,7 +474,9 @@ int TApp::redrawCanvas(int draw, int flip)
         tabStripClicks(*this, f);
         tabCloseButton(*this, f);
     }
-    // The serial port, the start panel (no tab open) and the toolbar.
+    // The speed window follows the current board; the serial port, the
+    // start panel (no tab open) and the toolbar.
+    speedWindow.followBoard();
     TComm::Update();
     if (tabCount() == 0) updateStarttool(0, f.Y0, f.W, f.H, f.pointer);
     UpdateToolbar();

@@ -71,8 +71,8 @@ bool askColor(int& r, int& g, int& b)
 
 // The colour command of one board colour: the requester starts from the
 // board's colour (without a board: the stored setting, else the default); the
-// answer goes to the board, the setting and the log.
-void changeBoardColor(TBoardEngine* board, const TINIKeyPtr& key, std::array<int, 3> defaults,
+// answer goes to the board, the setting (written at once) and the log.
+void changeBoardColor(TSettings& settings, TBoardEngine* board, const TINIKeyPtr& key, std::array<int, 3> defaults,
                       const std::function<void(TBoardEngine&, int&, int&, int&)>& get,
                       const std::function<void(TBoardEngine&, int, int, int)>& set, const char* logText)
 {
@@ -82,6 +82,7 @@ void changeBoardColor(TBoardEngine* board, const TINIKeyPtr& key, std::array<int
     if (!askColor(r, g, b)) return;
     if (board) set(*board, r, g, b);
     storeColor(key, r, g, b);
+    settings.Save();
     DebugLog(logText + colorLog(r, g, b));
 }
 
@@ -244,6 +245,7 @@ int flipSwitch(TApp& app, TMenuTag tag, int flip = 1)
     }
     if (sw->effect) sw->effect(app, on);
     if (logged) DebugLog(on ? sw->logOn : sw->logOff);
+    if (flip) app.settings.Save();
     return 0;
 }
 } // namespace
@@ -304,6 +306,7 @@ int TApp::changeSkin(int skin)
     }
     settings.currentSkin = skin;
     if (settings.iniKeySkin) settings.iniKeySkin->SetValue(std::to_string(skin));
+    settings.Save();
     TPics::selectSkin(skin);
     for (int n = 0; n < 3; ++n) {
         mark(menuSkin[size_t(n)], n == skin);
@@ -317,7 +320,7 @@ int TApp::changeSkin(int skin)
 int TApp::changeBackgroundColor()
 {
     changeBoardColor(
-        board && !tabBoards.empty() ? board.get() : nullptr, settings.iniKeyBGColor,
+        settings, board && !tabBoards.empty() ? board.get() : nullptr, settings.iniKeyBGColor,
         {TBoardEngine::defaultBgColR, TBoardEngine::defaultBgColG, TBoardEngine::defaultBgColB},
         [](TBoardEngine& b, int& r, int& g, int& bl) { b.getBackgroundColor(r, g, bl); },
         [](TBoardEngine& b, int r, int g, int bl) { b.setBackgroundColor(r, g, bl); }, "Changed backgroundcolor to ");
@@ -327,7 +330,7 @@ int TApp::changeBackgroundColor()
 int TApp::changeNetColor()
 {
     changeBoardColor(
-        board && !tabBoards.empty() ? board.get() : nullptr, settings.iniKeyNetColor,
+        settings, board && !tabBoards.empty() ? board.get() : nullptr, settings.iniKeyNetColor,
         {TBoardEngine::defaultNetColR, TBoardEngine::defaultNetColG, TBoardEngine::defaultNetColB},
         [](TBoardEngine& b, int& r, int& g, int& bl) { b.getNetColor(r, g, bl); },
         [](TBoardEngine& b, int r, int g, int bl) { b.setNetColor(r, g, bl); }, "Changed net-color to ");
@@ -337,7 +340,7 @@ int TApp::changeNetColor()
 int TApp::changeEnergyColor()
 {
     changeBoardColor(
-        board && !tabBoards.empty() ? board.get() : nullptr, settings.iniKeyEnergyColor,
+        settings, board && !tabBoards.empty() ? board.get() : nullptr, settings.iniKeyEnergyColor,
         {TBoardEngine::defaultEnColR, TBoardEngine::defaultEnColG, TBoardEngine::defaultEnColB},
         [](TBoardEngine& b, int& r, int& g, int& bl) { r = b.energyR, g = b.energyG, bl = b.energyB; },
         [](TBoardEngine& b, int r, int g, int bl) { b.energyR = r, b.energyG = g, b.energyB = bl; },
@@ -353,6 +356,7 @@ int TApp::changeUIColor()
     settings.uiColG = g;
     settings.uiColB = b;
     storeColor(settings.iniKeyUIColor, r, g, b);
+    settings.Save();
     DebugLog("Changed ui color to " + colorLog(r, g, b));
     return 0;
 }
@@ -378,6 +382,7 @@ int TApp::menResetColors()
     if (temporary) target->Destroy();
     settings.uiColR = settings.uiColG = settings.uiColB = 255;
     storeColor(settings.iniKeyUIColor, 255, 255, 255);
+    settings.Save();
     return 0;
 }
 

@@ -5,8 +5,8 @@
 
 #include "circuit/Caption.h"
 #include "circuit/ICDescription.h"
-#include "gui/LiveContexts.h"
 #include "platform/DebugLog.h"
+#include "platform/LiveContexts.h"
 #include "platform/qt/Gui.h"
 #include "tools/CaptionTool.h"
 #include "tools/ICTool.h"

@@ -18,6 +18,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
+#include "platform/TextCase.h"
 #include "platform/qt/Gui.h"
 #include "script/LuaDraft.h"
 
@@ -68,11 +69,6 @@ std::vector<std::string> repeated(const std::string& name, size_t n) { return st
 std::string upper(std::string s)
 {
     for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-std::string lower(std::string s)
-{
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -167,7 +163,7 @@ std::vector<TCatalogueEntry> BuiltInCatalogue()
         const TLanguagePtr lang = LocalizationLanguage();
         std::string b = lang ? lang->Text("de_noteb") : std::string();
         if (b.empty()) b = "b";
-        const std::string letters[7] = {"c", "d", "e", "f", "g", "a", lower(b)};
+        const std::string letters[7] = {"c", "d", "e", "f", "g", "a", AsciiLowerCase(b)};
         // The name of B stays a key where the language has it, so that the
         // chooser shows it in whatever language is active later.
         const std::string bName =

@@ -1,28 +1,22 @@
 // The debug console and its built-in commands.
 #include "app/DebugConsole.h"
 
-#include "app/App.h"
 #include "app/ConsoleCommands.h"
+#include "app/InfoWindows.h"
 #include "app/UpdateReport.h"
 
 #include "platform/BuildNumber.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
+#include "platform/TextCase.h"
 #include "platform/TextCodec.h"
 #include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 namespace {
-
-std::string lowerCase(std::string s)
-{
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::vector<TConsoleCommand> builtInCommands()
 {
@@ -68,7 +62,7 @@ const std::vector<TConsoleCommand>& ConsoleCommands() { return commandTable(); }
 void AddConsoleCommand(TConsoleCommand command)
 {
     if (command.words.empty()) return;
-    for (std::string& w : command.words) w = lowerCase(w);
+    for (std::string& w : command.words) w = AsciiLowerCase(w);
     auto& table = commandTable();
     for (TConsoleCommand& row : table) {
         if (row.words.front() == command.words.front()) {
@@ -125,11 +119,11 @@ int TDebugConsole::show()
     // A "!" line logged while the window is made must not make it again.
     if (opening_) return 0;
     opening_ = 1;
-    app_.FlushKeys();
+    host_.dropHeldKeys();
     if (!debugWindow || debugWindow->Freed()) {
         std::string title = LocalizeString("{{wmi_console}}");
         title.erase(std::remove(title.begin(), title.end(), '&'), title.end());
-        const TGadgetPtr parent = (app_.Window && !app_.Window->Freed()) ? app_.Window : nullptr;
+        const TGadgetPtr parent = host_.parentWindow();
         debugWindow = CreateWindow(title, 0, 0, 600, 300, parent,
                                    WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_HIDDEN | WINDOW_CENTER |
                                        WINDOW_CLIENTCOORDS);
@@ -227,7 +221,7 @@ int TDebugConsole::perform(const std::string& typed)
     if (text.empty()) return 0;
     if (TLog* log = CurrentLog()) log->debugPrint(">" + text, 0, 0);
     const size_t blank = text.find(' ');
-    const std::string word = lowerCase(text.substr(0, blank));
+    const std::string word = AsciiLowerCase(text.substr(0, blank));
     std::vector<std::string> args;
     if (blank != std::string::npos) {
         args = SplitAt(text.substr(blank + 1), ',');
@@ -253,6 +247,6 @@ int TDebugConsole::hide()
     debugWindow = debugArea = debugField = debugCmd = nullptr;
     focusFlag_ = 0;
     shown_ = std::string::npos;
-    if (app_.canvas && !app_.canvas->Freed()) app_.canvas->Activate();
+    host_.focusCanvas();
     return 0;
 }

@@ -10,10 +10,21 @@
 #include <memory>
 #include <string>
 
-class TApp;
 class TGadget;
 class TUpdateReport;
 using TGadgetPtr = std::shared_ptr<TGadget>;
+
+// What the debug console needs of the application.
+class TConsoleHost {
+public:
+    virtual ~TConsoleHost() = default;
+    // The main window, the console's parent (null when there is none).
+    virtual TGadgetPtr parentWindow() = 0;
+    // Forgets the keys held on the canvas (their releases go to the console).
+    virtual void dropHeldKeys() = 0;
+    // Gives the canvas the keyboard focus back.
+    virtual void focusCanvas() = 0;
+};
 
 // How the console shows a line of one kind.
 struct TConsoleLineStyle {
@@ -23,10 +34,10 @@ struct TConsoleLineStyle {
 
 class TDebugConsole {
 public:
-    // app: the owner, whose main window is the console's parent and whose
-    // canvas takes the focus back when it closes; updates: what "checkupdate"
-    // and "build" report (both outlive the console).
-    TDebugConsole(TApp& app, TUpdateReport& updates) : app_(app), updates_(updates) {}
+    // host: the main window, the canvas that takes the focus back when the
+    // console closes; updates: what "checkupdate" and "build" report (both
+    // outlive the console).
+    TDebugConsole(TConsoleHost& host, TUpdateReport& updates) : host_(host), updates_(updates) {}
     TDebugConsole(const TDebugConsole&) = delete;
     TDebugConsole& operator=(const TDebugConsole&) = delete;
 
@@ -55,7 +66,7 @@ public:
     TGadgetPtr debugWindow, debugArea, debugField, debugCmd;
 
 private:
-    TApp& app_;
+    TConsoleHost& host_;
     TUpdateReport& updates_;
     // The log position (as TLog::droppedBytes counts) the area shows up to
     // (npos: fill it from the start), the number of the line there and the

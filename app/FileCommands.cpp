@@ -333,6 +333,8 @@ int closeCurrentTab(TApp& app, int updateToolbar)
 {
     if (!app.board) return 0;
     app._saveBoardInfo();
+    // Saved or deliberately discarded: nothing of the tab is left to recover.
+    app.board->deleteSnapshots();
     app.board->muteDevices();
     app.board->Shutdown();
     app._removeTab(app.currentTab);
@@ -374,6 +376,22 @@ int TApp::cmdClose()
     settings.Save();
     // Every board was saved or deliberately discarded: the undo history can go.
     TBoardEngine::collectChangeGarbage();
+    DebugLog("Goodbye");
+    valid = 0;
+    return 0;
+}
+
+int TApp::endOnSignal(int signal)
+{
+    DebugLog("Asked to end (signal " + std::to_string(signal) + ")");
+    for (const auto& b : tabBoards) {
+        if (!b) continue;
+        if (b->isChanged()) b->saveCurrentState();
+        else b->deleteSnapshots();
+    }
+    if (Window) Window->Hide();
+    settings._saveWindowData();
+    settings.Save();
     DebugLog("Goodbye");
     valid = 0;
     return 0;

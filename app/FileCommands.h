@@ -11,7 +11,8 @@ class TApp;
 // with remember the path becomes the tab's file name and a recent file. 1
 // when a tab was added; 0 after the error notice.
 int openBoardFile(TApp& app, const std::string& path, int remember);
-// Closes app's current tab without asking (menClose after the question).
+// Closes app's current tab without asking (menClose after the question);
+// the tab's undo snapshots are deleted with it.
 int closeCurrentTab(TApp& app, int updateToolbar);
 // The save question for every tab with unsaved changes (last tab first):
 // 0 when all of them were saved or their changes discarded, -1 when the

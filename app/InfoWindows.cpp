@@ -1,7 +1,6 @@
 // The Info menu's windows and commands.
 #include "app/InfoWindows.h"
 
-#include "app/App.h"
 #include "app/Language.h"
 #include "app/UpdateReport.h"
 
@@ -18,12 +17,6 @@ namespace {
 const char* const kHistoryText =
     "quorvex begann als kleines Werkzeug zum Ausprobieren von Logikschaltungen. "
     "Dann kamen eigene ICs, Lua-Bausteine, Netzwerk und serielle Schnittstelle dazu.";
-
-// Silences the current board's tone devices while a window of ours is open.
-void silence(const TApp& app)
-{
-    if (app.board && !app.tabBoards.empty()) app.board->muteDevices();
-}
 
 } // namespace
 
@@ -45,22 +38,22 @@ std::string TInfoWindows::historyText() { return kHistoryText; }
 
 int TInfoWindows::showHistory()
 {
-    silence(app_);
-    app_.Notify(historyText(), 0);
+    host_.silenceBoard();
+    host_.showNotice(historyText());
     return 0;
 }
 
 int TInfoWindows::showRights()
 {
-    silence(app_);
-    askForAgreement(app_.Window, false);
+    host_.silenceBoard();
+    askForAgreement(host_.parentWindow(), false);
     return 0;
 }
 
 int TInfoWindows::showHelp()
 {
     if (!helpWindow || helpWindow->Freed()) {
-        const TGadgetPtr parent = (app_.Window && !app_.Window->Freed()) ? app_.Window : nullptr;
+        const TGadgetPtr parent = host_.parentWindow();
         helpWindow = CreateWindow("{{help_title}}", 0, 0, 650, 400, parent,
                                   WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_HIDDEN | WINDOW_CENTER |
                                       WINDOW_CLIENTCOORDS);
@@ -85,7 +78,7 @@ int TInfoWindows::showHelp()
 
 int TInfoWindows::openHomepage()
 {
-    OpenInShell(homepage());
+    if (!OpenURL(homepage())) DebugLog("Cannot open '" + std::string(homepage()) + "'");
     return 0;
 }
 
@@ -95,8 +88,8 @@ int TInfoWindows::showAbout()
         aboutWindow->Activate();
         return 0;
     }
-    silence(app_);
-    const TGadgetPtr parent = (app_.Window && !app_.Window->Freed()) ? app_.Window : nullptr;
+    host_.silenceBoard();
+    const TGadgetPtr parent = host_.parentWindow();
     TGadgetPtr win = CreateWindow("Der Autor", 0, 0, 400, 310, parent,
                                   WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
     if (!win) {
@@ -109,7 +102,7 @@ int TInfoWindows::showAbout()
         panel->SetColor(0, 80, 200);
         panel->SetLayout(LAYOUT_ALL);
         // The logo over the panel's colour.
-        if (TPixmapPtr logo = LoadPixmapPNG(app_.resourceDir + "/logo.png")) {
+        if (TPixmapPtr logo = LoadPixmapPNG(host_.pictureFolder() + "/logo.png")) {
             TGadgetPtr picture = CreateCanvas(110, 2, 180, 180, panel);
             if (picture) {
                 std::vector<uint8_t> rgba(size_t(180) * 180 * 4);
@@ -152,7 +145,7 @@ int TInfoWindows::showAbout()
     win->Show();
     if (parent) parent->Disable();
     // Own loop: the board keeps running behind the window.
-    while (app_.valid == 1) {
+    while (host_.hostRunning()) {
         TEventPtr ev = WaitEvent();
         if (!ev) break;
         if (ev->source == win && ev->id == EVENT_WINDOWCLOSE) break;
@@ -161,7 +154,7 @@ int TInfoWindows::showAbout()
             break;
         }
         if (ev->source == win || (panel && ev->source == panel)) continue;
-        app_.OnEvent(ev);
+        host_.OnEvent(ev);
     }
     if (parent && !parent->Freed()) parent->Enable();
     ReleaseDialogKeys(win);

@@ -4,22 +4,41 @@
 // between uses, the about window lives while its own loop runs.
 #pragma once
 
+#include "platform/Events.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-class TApp;
 class TGadget;
 class TUpdateReport;
 using TGadgetPtr = std::shared_ptr<TGadget>;
 
+// What the Info menu's windows need of the application.
+class TInfoHost {
+public:
+    virtual ~TInfoHost() = default;
+    // The main window, the windows' parent (null when there is none).
+    virtual TGadgetPtr parentWindow() = 0;
+    // Silences the current board's tone devices while a window of ours opens.
+    virtual void silenceBoard() = 0;
+    // Shows a text in the notice window.
+    virtual void showNotice(const std::string& text) = 0;
+    // The folder of the embedded pictures.
+    virtual std::string pictureFolder() = 0;
+    // 1 until the program ends; the about window's loop runs while it is.
+    virtual int hostRunning() = 0;
+    // The dispatcher, which keeps the boards running behind the about window.
+    virtual int OnEvent(const TEventPtr& event) = 0;
+};
+
 class TInfoWindows {
 public:
-    // app: the owner, whose main window is the windows' parent and whose
-    // dispatcher keeps the boards running behind the about window; updates:
-    // the version text and the last update check's result the about window
-    // shows (both outlive this object).
-    TInfoWindows(TApp& app, const TUpdateReport& updates) : app_(app), updates_(updates) {}
+    // host: the main window, the notices and the dispatcher that keeps the
+    // boards running behind the about window; updates: the version text and
+    // the last update check's result the about window shows (both outlive
+    // this object).
+    TInfoWindows(TInfoHost& host, const TUpdateReport& updates) : host_(host), updates_(updates) {}
     TInfoWindows(const TInfoWindows&) = delete;
     TInfoWindows& operator=(const TInfoWindows&) = delete;
 
@@ -48,6 +67,6 @@ public:
     TGadgetPtr helpWindow, helpView, aboutWindow;
 
 private:
-    TApp& app_;
+    TInfoHost& host_;
     const TUpdateReport& updates_;
 };

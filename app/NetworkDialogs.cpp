@@ -189,9 +189,10 @@ int TApp::menCreateServer(int connect)
                 continue;
             }
             if (settings.iniKeyServerPort) settings.iniKeyServerPort->SetValue(std::to_string(port));
+            const std::string host = d.tftHost->Text();
+            if (connect && settings.iniKeyServerHost) settings.iniKeyServerHost->SetValue(host);
+            settings.Save();
             if (connect) {
-                const std::string host = d.tftHost->Text();
-                if (settings.iniKeyServerHost) settings.iniKeyServerHost->SetValue(host);
                 if (TWireless::ConnectServer(host, port)) {
                     DebugLog("Connected to " + host + ":" + std::to_string(port));
                     if (menuCreateServer) menuCreateServer->Disable();
@@ -273,6 +274,7 @@ int TApp::menComSetup()
             TComm::setPrimaryPort(n);
             settings.defaultComPort = n;
             if (settings.iniKeyComPort) settings.iniKeyComPort->SetValue(std::to_string(n));
+            settings.Save();
             DebugLog("Now use COM" + std::to_string(n) + " as primary COM-Port.");
             break;
         }
@@ -300,6 +302,7 @@ int TApp::menEditProxy()
         // The record holds the password: only the fact goes to the log.
         DebugLog("Use new proxy config...");
         settings.setCurrentProxy(*p);
+        settings.Save();
     }
     return 0;
 }

@@ -146,7 +146,9 @@ int TSettings::Save()
 {
     if (!iniSettings) return 0;
     iniSettings->fileMode = 0600;
-    return iniSettings->Save(true);
+    const int ok = iniSettings->Save(true);
+    if (!ok) DebugLog("Cannot write the settings file '" + iniSettings->GetFilename() + "'");
+    return ok;
 }
 
 void TSettings::collectWindowData(bool minimized, bool maximized, int x, int y, int width, int height)

@@ -1,6 +1,8 @@
 // The program's settings in cfg.ini: read once at start (every missing key is
 // created with its default), kept as keys in memory while the program runs,
-// written when the language is set and at exit. The application object owns
+// written (Save) whenever a setting is chosen (a dialog confirmed, a menu
+// switch flipped, a colour or picture style picked, the language set) and at
+// exit. The application object owns
 // one TSettings; its fields carry the names the rest of the program uses.
 #pragma once
 #include "platform/INIFile.h"
@@ -16,8 +18,9 @@ public:
     // file did not exist.
     void readIniFile(const std::string& path = "cfg.ini");
     // Writes the file (with a blank line after each group) through the atomic
-    // write, readable by its owner only since it holds the proxy password.
-    // 1 on success; a failure is not reported to the user.
+    // write (a temporary file renamed over it), readable by its owner only
+    // since it holds the proxy password. 1 on success; a failure is logged,
+    // not shown to the user.
     int Save();
 
     // Samples the main window's placement, at most every 100 ms, not while

@@ -1,8 +1,10 @@
-// The speed window's own event loop serves the current board and hands every
-// other event to the dispatcher, so the boards keep running behind it.
+// The speed window: its gadgets, the events of its gadgets and the board it
+// serves. The boards keep running behind it because it runs in the
+// application's own frame loop.
 #include "app/SpeedWindow.h"
 
-#include "app/App.h"
+#include "app/Settings.h"
+#include "circuit/BoardEngine.h"
 
 #include "platform/DebugLog.h"
 #include "platform/qt/Gui.h"
@@ -43,7 +45,7 @@ std::string TSpeedWindow::labelText(double speed)
 void TSpeedWindow::create()
 {
     if (window && !window->Freed()) return;
-    window = CreateWindow("{{ssw_title}}", 0, 0, 400, 100, app_.Window,
+    window = CreateWindow("{{ssw_title}}", 0, 0, 400, 100, host_.parentWindow(),
                           WINDOW_TITLEBAR | WINDOW_TOOL | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
     if (!window) {
         DebugLog("Cannot create the speed window!");
@@ -55,60 +57,69 @@ void TSpeedWindow::create()
     slider = CreateSlider(0, 30, w, 30, window, SLIDER_HORIZONTAL | SLIDER_TRACKBAR);
     if (slider) slider->SetSliderRange(0, 10);
     check = CreateButton("{{ssw_hint}}", 0, 64, w, 36, window, BUTTON_CHECKBOX);
-    if (check) check->SetButtonState(app_.settings.infTimer != 0);
+    if (check) check->SetButtonState(settings_.infTimer != 0);
 }
 
-int TSpeedWindow::run()
+void TSpeedWindow::showSettings()
 {
+    served_ = host_.hostBoard().get();
+    speed_ = settings_.simSpeed < 0 ? 1.0 : settings_.simSpeed;
+    if (int pos = sliderPosition(speed_); pos >= 0 && slider) slider->SetSliderValue(pos);
+    if (label) label->SetText(labelText(speed_));
+    if (check) check->SetButtonState(settings_.infTimer != 0);
+}
+
+void TSpeedWindow::open()
+{
+    if (!host_.hostBoard().get()) return;
     create();
-    if (!window) return 0;
+    if (!window) return;
     window->Show();
     window->Activate();
-    if (running) return 0;   // the window's loop already runs further down the stack
-    running = 1;
+    if (open_) return;
+    open_ = true;
+    showSettings();
+}
 
-    double a = app_.settings.simSpeed < 0 ? 1.0 : app_.settings.simSpeed;
-    // Each pass serves one board; when another board becomes current the
-    // window starts over for it.
-    for (;;) {
-        const TBoardEnginePtr served = app_.board;
-        a = app_.settings.simSpeed < 0 ? 1.0 : app_.settings.simSpeed;
-        if (int pos = sliderPosition(a); pos >= 0 && slider) slider->SetSliderValue(pos);
-        if (label) label->SetText(labelText(a));
-        if (check) check->SetButtonState(app_.settings.infTimer != 0);
+void TSpeedWindow::followBoard()
+{
+    if (!open_) return;
+    TBoardEngine* board = host_.hostBoard().get();
+    if (!board) close();
+    else if (board != served_) showSettings();
+}
 
-        bool startOver = false;
-        while (app_.valid && app_.board && !app_.tabBoards.empty()) {
-            if (app_.board != served) {
-                startOver = true;
-                break;
-            }
-            TEventPtr event = WaitEvent();
-            if (!event) break;
-            const TGuiObjectPtr& source = event->source;
-            if (slider && source == slider && event->id == EVENT_GADGETACTION) {
-                // The event carries the slider's position, the check box's state.
-                a = std::ldexp(1.0, std::clamp(event->data, 0, 10) - 5);
-                app_.board->setSimulationSpeed(a);
-                app_.settings.simSpeed = a;
-                if (label) label->SetText(labelText(a));
-            } else if (check && source == check && event->id == EVENT_GADGETACTION) {
-                app_.settings.infTimer = event->data ? 1 : 0;
-                TSettings::StoreFlag(app_.settings.iniKeyInfTimer, app_.settings.infTimer);
-                app_.board->setSimulationInfTimer(app_.settings.infTimer);
-            } else if (source == window) {
-                if (event->id == EVENT_WINDOWCLOSE) break;
-            } else if (source != label && source != slider && source != check) {
-                app_.OnEvent(event);   // timer ticks keep the boards running
-            }
-        }
-        if (!startOver) break;
+TEventPtr TSpeedWindow::update(const TEventPtr& event)
+{
+    if (!event || !window) return event;
+    const TGuiObjectPtr& source = event->source;
+    if (source != window && source != label && source != slider && source != check) return event;
+    followBoard();
+    TBoardEngine* board = host_.hostBoard().get();
+    if (open_ && board && slider && source == slider && event->id == EVENT_GADGETACTION) {
+        // The event carries the slider's position, the check box's state.
+        speed_ = std::ldexp(1.0, std::clamp(event->data, 0, 10) - 5);
+        board->setSimulationSpeed(speed_);
+        settings_.simSpeed = speed_;
+        if (label) label->SetText(labelText(speed_));
+    } else if (open_ && board && check && source == check && event->id == EVENT_GADGETACTION) {
+        settings_.infTimer = event->data ? 1 : 0;
+        TSettings::StoreFlag(settings_.iniKeyInfTimer, settings_.infTimer);
+        board->setSimulationInfTimer(settings_.infTimer);
+    } else if (open_ && source == window && event->id == EVENT_WINDOWCLOSE) {
+        close();
     }
+    return nullptr;
+}
 
-    DebugLog("Changed simulationspeed to " + speedText(a));
-    if (app_.settings.iniKeySimSpeed) app_.settings.iniKeySimSpeed->SetValue(speedText(a));
-    app_.settings.simSpeed = a;
+void TSpeedWindow::close()
+{
+    if (!open_) return;
+    open_ = false;
+    served_ = nullptr;
+    DebugLog("Changed simulationspeed to " + speedText(speed_));
+    if (settings_.iniKeySimSpeed) settings_.iniKeySimSpeed->SetValue(speedText(speed_));
+    settings_.simSpeed = speed_;
+    settings_.Save();
     if (window && !window->Freed()) window->Hide();
-    running = 0;
-    return 0;
 }

@@ -1,29 +1,53 @@
 // The speed window of the Simulation menu: a slider of powers of two from
 // 1/32 to 32 times the default speed, its label, and the check box that lets
 // the speed influence the frame timer. Owned by the application (TApp's
-// speedWindow); made once on first use, hidden between uses.
+// speedWindow); made once on first use, hidden between uses. It has no loop
+// of its own: the application's dispatcher hands it every event (update) and
+// its frame loop lets it follow the current board (followBoard).
 #pragma once
+
+#include "platform/Events.h"
 
 #include <memory>
 #include <string>
 
-class TApp;
+class TBoardEngine;
 class TGadget;
+class TSettings;
 using TGadgetPtr = std::shared_ptr<TGadget>;
+
+// What the speed window needs of the application.
+class TSpeedHost {
+public:
+    virtual ~TSpeedHost() = default;
+    // The main window, the speed window's parent (null when there is none).
+    virtual TGadgetPtr parentWindow() = 0;
+    // The board of the current tab; null while no tab is open.
+    virtual std::shared_ptr<TBoardEngine> hostBoard() = 0;
+};
 
 class TSpeedWindow {
 public:
-    // app: the owner, whose settings and current board the window changes
-    // and whose dispatcher gets every event that is not the window's.
-    explicit TSpeedWindow(TApp& app) : app_(app) {}
+    // settings: where the speed and the timer flag are kept; host: the main
+    // window and the current board. Both outlive the window.
+    TSpeedWindow(TSettings& settings, TSpeedHost& host) : settings_(settings), host_(host) {}
     TSpeedWindow(const TSpeedWindow&) = delete;
     TSpeedWindow& operator=(const TSpeedWindow&) = delete;
 
-    // Shows the window and runs its own event loop for the current board
-    // until it is closed (or no tab is left); a new current board starts the
-    // loop over. A second call while the loop runs only raises the window.
-    // The chosen speed is logged and stored in the settings. Returns 0.
-    int run();
+    // Shows the window for the current board (made when needed) and raises
+    // it; the window shows the speed and the timer flag of the settings. A
+    // call while it is open only raises it. Nothing without a current board.
+    void open();
+    // The window's share of an event: the slider sets the current board's
+    // speed, the check box its timer flag (both kept in the settings), the
+    // close button closes. Null when the window took the event.
+    TEventPtr update(const TEventPtr& event);
+    // Once per frame while open: the window shows the settings again for a
+    // new current board and closes when no tab is left.
+    void followBoard();
+    // Logs the chosen speed, stores it in the settings and hides the window.
+    void close();
+    bool isOpen() const { return open_; }
     // Makes the window, hidden, unless it exists already.
     void create();
 
@@ -36,9 +60,16 @@ public:
 
     // The window and its gadgets (null until made).
     TGadgetPtr window, label, slider, check;
-    // The window's loop runs (it is not entered twice).
-    int running = 0;
 
 private:
-    TApp& app_;
+    TSettings& settings_;
+    TSpeedHost& host_;
+    bool open_ = false;
+    // The board the window was opened (or shown again) for; compared only.
+    const TBoardEngine* served_ = nullptr;
+    // The speed chosen while open.
+    double speed_ = 1.0;
+
+    // The slider, label and check box show the settings' speed and flag.
+    void showSettings();
 };

@@ -2,13 +2,14 @@
 // update question and the hand-over to the updater program.
 #include "app/UpdateCheck.h"
 
-#include "app/App.h"
-#include "app/FileCommands.h"
+#include "app/Settings.h"
+#include "circuit/BoardEngine.h"
 
 #include "platform/BuildNumber.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/Localization.h"
 #include "platform/qt/Gui.h"
 #include "update/StartProgram.h"
 #include "update/UpdateServer.h"
@@ -45,7 +46,7 @@ std::string TUpdateCheck::getVersionNumber() { return VersionText(getBuildNumber
 
 int TUpdateCheck::checkForNewVersion()
 {
-    const TProxyPtr proxy = app_.settings.getCurrentProxy();
+    const TProxyPtr proxy = settings_.getCurrentProxy();
     const int n = GetOnlineVersion(updateOSCode, proxy.get(), OnlineVersionAddress());
     const int own = getBuildNumber();
     lastOnlineBuild = n;
@@ -58,19 +59,19 @@ int TUpdateCheck::checkForNewVersion()
 int TUpdateCheck::askForNewVersion(int check)
 {
     if (check && checkForNewVersion() != 1) return 0;
-    if (app_.board) app_.board->muteDevices();
+    host_.silenceBoard();
     if (Confirm("{{up_newVAvail}}") != 1) return 0;
-    if (askToSaveEveryTab(app_) == -1) return 0;
+    if (host_.askToSaveChangedTabs() == -1) return 0;
     return onUpdate();
 }
 
 int TUpdateCheck::onUpdate()
 {
     DebugLog("Try to update");
-    if (app_.settings.iniSettings) {
+    if (settings_.iniSettings) {
         // Before the main window was shown there is no placement to sample.
-        if (app_.Window && !app_.Window->Hidden()) app_.settings._saveWindowData();
-        app_.settings.Save();
+        if (host_.mainWindowShown()) settings_._saveWindowData();
+        settings_.Save();
     }
     const std::string dir = ProgramDir();
     if (!handOverToUpdater(dir + "/update", dir)) {
@@ -78,7 +79,7 @@ int TUpdateCheck::onUpdate()
         return -1;
     }
     TBoardEngine::collectChangeGarbage();
-    app_.ownHistory.release();
+    host_.releaseHistory();
     DebugLog("Goodbye");
     endForUpdater();
     return 0;
@@ -93,7 +94,7 @@ void TUpdateCheck::reportFailedUpdate()
 
 int TUpdateCheck::menUpdate()
 {
-    if (app_.board) app_.board->muteDevices();
+    host_.silenceBoard();
     switch (checkForNewVersion()) {
     case -1:
         DebugLog("Checking for new version failed!");
@@ -113,7 +114,7 @@ int TUpdateCheck::menUpdate()
 
 void TUpdateCheck::logAvailableBuilds()
 {
-    const TProxyPtr proxy = app_.settings.getCurrentProxy();
+    const TProxyPtr proxy = settings_.getCurrentProxy();
     const std::string url = OnlineVersionAddress();
     const int own = getBuildNumber();
     DebugLog("There are available..");

@@ -9,13 +9,28 @@
 #include <functional>
 #include <string>
 
-class TApp;
+class TSettings;
+
+// What the update question and the hand-over need of the application.
+class TUpdateHost {
+public:
+    virtual ~TUpdateHost() = default;
+    // Silences the current board's tone devices while a question is open.
+    virtual void silenceBoard() = 0;
+    // Asks about every tab with unsaved changes; -1 when one was cancelled.
+    virtual int askToSaveChangedTabs() = 0;
+    // True while the main window is shown (only then its placement is sampled).
+    virtual bool mainWindowShown() = 0;
+    // Lets go of this copy's undo-history folder (the program ends cleanly).
+    virtual void releaseHistory() = 0;
+};
 
 class TUpdateCheck : public TUpdateReport {
 public:
-    // app: the owner, whose settings, boards and history folder an update
-    // question and the hand-over use.
-    explicit TUpdateCheck(TApp& app) : app_(app) {}
+    // settings: the proxy the questions go through and what is written
+    // before the hand-over; host: the boards, the main window and the history
+    // folder. Both outlive the check.
+    TUpdateCheck(TSettings& settings, TUpdateHost& host) : settings_(settings), host_(host) {}
     TUpdateCheck(const TUpdateCheck&) = delete;
     TUpdateCheck& operator=(const TUpdateCheck&) = delete;
 
@@ -73,5 +88,6 @@ public:
     std::string updateFailure;
 
 private:
-    TApp& app_;
+    TSettings& settings_;
+    TUpdateHost& host_;
 };

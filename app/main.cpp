@@ -3,6 +3,7 @@
 #include "gui/Pics.h"
 #include "platform/BuildNumber.h"
 #include "platform/DebugLog.h"
+#include "platform/EndSignals.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/Socket.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     if (!ChangeToProgramDir()) std::fputs("quorvex: cannot change to the program's folder\n", stderr);
     RegisterEmbeddedResources();
     IgnoreBrokenPipeSignal();
+    CatchEndSignals();
 
     TLog log;
     log.takeQueuedErrors = TPics::takeLogQueue;

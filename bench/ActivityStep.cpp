@@ -11,7 +11,9 @@
 // than the circuit's depth.
 // Every circuit's result is checked after the run (the chain's end follows
 // the clock, the counters count). Read "cycles_per_s" and "frames_per_second";
-// the second argument is 0 for the full step, 1 for the activity-driven step.
+// the second argument is 0 for the full step, 1 for the activity-driven step,
+// the third the steps per runSteps call (0: some 20,000 in one call; 32: as
+// the program steps at its highest speed, one call per frame).
 // Circuits of inverters are also run by a bare loop over one byte per net
 // (the same work per gate, nothing else) for as many steps, and the ratio of
 // the board's time to the bare loop's is printed beside: "x_bare" (the bare
@@ -329,10 +331,21 @@ struct TBareCircuit {
     }
 };
 
+// The goal a run is measured against, as its label says it ("" for none).
+std::string Goal(int circuit, bool activity, int stepsPerCall)
+{
+    if (stepsPerCall != 32) return "";
+    if (circuit == 5) return ", goal: 2.5 M cycles_per_s";
+    if (activity && (circuit == 2 || circuit == 10)) return ", goal: x_bare <= 2";
+    if (!activity && circuit == 4) return ", goal: x_bare <= 3";
+    return "";
+}
+
 void BM_ClockCycles(benchmark::State& state)
 {
     const int circuit = int(state.range(0));
     const bool activity = state.range(1) != 0;
+    const int stepsPerCall = int(state.range(2));
     auto c = Make(circuit);
     int64_t now = c->period / 2 + 1;
     SetMilliSecsSource([&now] { return now++; });   // the clock reads it once per step
@@ -347,13 +360,21 @@ void BM_ClockCycles(benchmark::State& state)
     long cycles = 0;
     const std::clock_t start = std::clock();
     for (auto _ : state) {
-        c->tb.board->runSteps(c->period * perCall);
+        const int steps = c->period * perCall;
+        if (stepsPerCall <= 0) {
+            c->tb.board->runSteps(steps);
+        } else {
+            for (int done = 0; done < steps; done += stepsPerCall)
+                c->tb.board->runSteps(std::min(stepsPerCall, steps - done));
+        }
         cycles += perCall;
     }
     const double boardSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     circuitStepMode = stepAuto;
     if (std::string e = c->check(cycles + 2); !e.empty()) state.SkipWithError(e.c_str());
-    state.SetLabel(std::string(kNames[circuit]) + (activity ? ", auto" : ", full"));
+    state.SetLabel(std::string(kNames[circuit]) + (activity ? ", auto" : ", full") +
+                   (stepsPerCall > 0 ? ", " + std::to_string(stepsPerCall) + " steps per call" : std::string()) +
+                   Goal(circuit, activity, stepsPerCall));
     state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["devices"] = double(c->tb.board->deviceList.size());
     if (!bare.empty()) {
@@ -512,7 +533,17 @@ void BM_DelayLineClock(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ClockCycles)
-    ->ArgsProduct({{0, 1, 2, 8, 3, 4, 9, 10, 11, 5, 6, 7}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 8, 3, 4, 9, 10, 11, 5, 6, 7}, {0, 1}, {0}})
+    ->Unit(benchmark::kMicrosecond);
+// At the program's highest speed (32 steps per call). The goals: x_bare within
+// 2 for the activity-driven step on 10,000 inverters and on 10,000 chains of
+// 10, within 3 for the full step on 1,000 chains of 10; the 16-bit ripple
+// counter at 2.5 M cycles_per_s or more.
+BENCHMARK(BM_ClockCycles)
+    ->Args({2, 1, 32})
+    ->Args({10, 1, 32})
+    ->Args({4, 0, 32})
+    ->Args({5, 1, 32})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameRate)
     ->ArgsProduct({{0, 1}, {10000, 1000000}})

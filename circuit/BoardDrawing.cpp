@@ -15,6 +15,14 @@
 namespace {
 constexpr float kTile = 20.0f;
 
+// Every thing of a list, as the draw passes walk them.
+template <class L, class T>
+void allOf(const L& list, std::vector<T*>& out)
+{
+    out.clear();
+    for (const auto& p : list) out.push_back(p.get());
+}
+
 // White, opaque, unscaled, unturned, alpha blending: what drawing pre-made
 // pictures as they are needs.
 void PlainState()
@@ -67,6 +75,14 @@ void TBoardEngine::Draw(float originX, float originY, float zoomX, float zoomY, 
     drawDiodes(originX, originY, zoomX, zoomY, kTile, kTile, vw, vh);
     DrawWires(originX, originY, zoomX, zoomY, kTile, kTile, vw, vh);
     DrawDevices(originX, originY, zoomX, zoomY, kTile, kTile, vw, vh);
+    // A HIDE flag set since the last drawing may lie outside the view: every
+    // thing's flag is cleared, as the passes clear those they walked.
+    if (_hideFlagsSeen != hideFlagsSet) {
+        for (const TDiodePtr& d : diodeList) d->HIDE = 0;
+        for (const TWireComplexPtr& w : wireComplexList) w->HIDE = 0;
+        for (const TDevicePtr& d : deviceList) d->HIDE = 0;
+        _hideFlagsSeen = hideFlagsSet;
+    }
     DrawCaptions(originX, originY, zoomX, zoomY, kTile, kTile, vw, vh);
     ShowMouse = showMouse;
 
@@ -171,13 +187,47 @@ void TBoardEngine::prerenderBG(float zoomX, float zoomY)
 
 // ---- items ----------------------------------------------------------------------------
 
+const TBoardIndex& TBoardEngine::boardIndex()
+{
+    if (_index.stale(deviceList.size(), wireComplexList.size(), diodeList.size()))
+        _index.rebuild(deviceList, wireComplexList, diodeList);
+    return _index;
+}
+
+bool TBoardEngine::viewTiles(float originX, float originY, float zoomX, float zoomY, int viewWidth, int viewHeight,
+                             TTileBox& box)
+{
+    const double stepX = double(zoomX) * kTile, stepY = double(zoomY) * kTile;
+    if (!(stepX > 0) || !(stepY > 0)) return false;
+    const double left = std::floor(-double(originX) / stepX), right = std::ceil((viewWidth - double(originX)) / stepX);
+    const double top = std::floor(-double(originY) / stepY), bottom = std::ceil((viewHeight - double(originY)) / stepY);
+    // Beyond what a tile number holds the view is not mapped (drawn by walking the lists).
+    constexpr double kFar = 4e9;
+    for (double v : {left, right, top, bottom})
+        if (!(std::fabs(v) < kFar)) return false;
+    box = {int64_t(left) - 1, int64_t(top) - 1, int64_t(right) + 1, int64_t(bottom) + 1};
+    return true;
+}
+
+bool TBoardEngine::_viewIndexed(float originX, float originY, float zoomX, float zoomY, int viewWidth, int viewHeight,
+                                TTileBox& box)
+{
+    return viewTiles(originX, originY, zoomX, zoomY, viewWidth, viewHeight, box) &&
+           !boardIndex().coversMostOf(box);
+}
+
 void TBoardEngine::drawDiodes(float originX, float originY, float zoomX, float zoomY, float tileWidth,
                               float tileHeight, int viewWidth, int viewHeight)
 {
     SetBlend(BLEND_ALPHA);
     SetColor(0, 0, 0);
     SetAlpha(1);
-    for (const TDiodePtr& d : diodeList) {
+    TTileBox box;
+    if (_viewIndexed(originX, originY, zoomX, zoomY, viewWidth, viewHeight, box))
+        _index.diodesIn(box, _drawDiodes);
+    else
+        allOf(diodeList, _drawDiodes);
+    for (TDiode* d : _drawDiodes) {
         QV_ASSERT(d && !d->notValid);
         if (!d->HIDE && drawIt(*d, originX, originY, zoomX, zoomY, viewWidth, viewHeight))
             d->Draw(originX, originY, zoomX, zoomY, tileWidth, tileHeight, 0, energyR, energyG, energyB);
@@ -191,7 +241,12 @@ void TBoardEngine::DrawWires(float originX, float originY, float zoomX, float zo
     SetBlend(BLEND_ALPHA);
     SetColor(0, 0, 0);
     SetAlpha(1);
-    for (const TWireComplexPtr& w : wireComplexList) {
+    TTileBox box;
+    if (_viewIndexed(originX, originY, zoomX, zoomY, viewWidth, viewHeight, box))
+        _index.netsIn(box, _drawNets);
+    else
+        allOf(wireComplexList, _drawNets);
+    for (TWireComplex* w : _drawNets) {
         QV_ASSERT(w && !w->notValid);
         if (!w->HIDE && drawIt(*w, originX, originY, zoomX, zoomY, viewWidth, viewHeight))
             w->Draw(originX, originY, zoomX, zoomY, tileWidth, tileHeight, 0, energyR, energyG, energyB);
@@ -204,46 +259,59 @@ void TBoardEngine::DrawDevices(float originX, float originY, float zoomX, float 
 {
     SetBlend(BLEND_ALPHA);
     // Every device's place in the view from -1 to 1 (stereo position of its
-    // sound), visible or not; a view without size leaves it as it was.
-    for (const TDevicePtr& d : deviceList) {
-        QV_ASSERT(d && !d->notValid);
-        if (viewWidth > 0)
-            d->currentPan = (2.0f * (originX + float(d->xPos) * tileWidth * zoomX) - float(viewWidth)) / float(viewWidth);
-        if (viewHeight > 0)
-            d->currentPanY =
-                (2.0f * (originY + float(d->yPos) * tileHeight * zoomY) - float(viewHeight)) / float(viewHeight);
-        if (!std::isfinite(d->currentPan)) d->currentPan = 0;
-        if (!std::isfinite(d->currentPanY)) d->currentPanY = 0;
+    // sound), visible or not; a view without size leaves it as it was. Set
+    // again only when the view or the board's things changed.
+    const TPanView view{originX, originY, zoomX, zoomY, tileWidth, tileHeight, viewWidth, viewHeight,
+                        boardIndex().generation(), deviceList.size()};
+    if (!(view == _panView)) {
+        _panView = view;
+        for (const TDevicePtr& d : deviceList) {
+            QV_ASSERT(d && !d->notValid);
+            if (viewWidth > 0)
+                d->currentPan =
+                    (2.0f * (originX + float(d->xPos) * tileWidth * zoomX) - float(viewWidth)) / float(viewWidth);
+            if (viewHeight > 0)
+                d->currentPanY =
+                    (2.0f * (originY + float(d->yPos) * tileHeight * zoomY) - float(viewHeight)) / float(viewHeight);
+            if (!std::isfinite(d->currentPan)) d->currentPan = 0;
+            if (!std::isfinite(d->currentPanY)) d->currentPanY = 0;
+        }
     }
 
     // Visibility once for the three passes.
+    TTileBox box;
+    if (_viewIndexed(originX, originY, zoomX, zoomY, viewWidth, viewHeight, box))
+        _index.devicesIn(box, _drawDevices);
+    else
+        allOf(deviceList, _drawDevices);
+    const std::vector<TDevice*>& near = _drawDevices;
     std::vector<char>& shown = _drawShown;
-    shown.resize(deviceList.size());
-    for (size_t i = 0; i < deviceList.size(); ++i) {
-        const TDevice& d = *deviceList[i];
+    shown.resize(near.size());
+    for (size_t i = 0; i < near.size(); ++i) {
+        const TDevice& d = *near[i];
         shown[i] = !d.HIDE && drawIt(d, originX, originY, zoomX, zoomY, viewWidth, viewHeight);
     }
 
     // Each device draws from white and opaque, whatever the one before it left.
     SetColor(255, 255, 255);
     SetAlpha(1);
-    for (size_t i = 0; i < deviceList.size(); ++i) {
+    for (size_t i = 0; i < near.size(); ++i) {
         if (!shown[i]) continue;
         TGraphicsStateSaver keep(CurrentGraphics());
-        deviceList[i]->Draw(originX, originY, zoomX, zoomY, tileWidth, tileHeight, viewSkin);
+        near[i]->Draw(originX, originY, zoomX, zoomY, tileWidth, tileHeight, viewSkin);
     }
 
     SetAlpha(1);
     const int mark = currentMode == modeWire || currentMode == modeDevice ? 1 : 0;
-    for (size_t i = 0; i < deviceList.size(); ++i)
+    for (size_t i = 0; i < near.size(); ++i)
         if (shown[i])
-            deviceList[i]->drawWireConnections(originX, originY, zoomX, zoomY, tileWidth, tileHeight, 0, mark, energyR,
-                                               energyG, energyB);
+            near[i]->drawWireConnections(originX, originY, zoomX, zoomY, tileWidth, tileHeight, 0, mark, energyR,
+                                         energyG, energyB);
 
     SetAlpha(1);
     SetColor(255, 255, 255);
-    for (size_t i = 0; i < deviceList.size(); ++i) {
-        TDevice& d = *deviceList[i];
+    for (size_t i = 0; i < near.size(); ++i) {
+        TDevice& d = *near[i];
         if (shown[i]) {
             d.drawInvertedInputs(originX, originY, zoomX, zoomY, tileWidth, tileHeight);
             d.drawInvertedOutputs(originX, originY, zoomX, zoomY, tileWidth, tileHeight);

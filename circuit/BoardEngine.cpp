@@ -1,8 +1,10 @@
 #include "circuit/BoardEngine.h"
 
+#include "circuit/BoardLinks.h"
 #include "circuit/CircuitStep.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/WirelessChannels.h"
+#include "platform/Assert.h"
 #include "platform/Clock.h"
 
 #include <climits>
@@ -59,7 +61,7 @@ void TBoardEngine::generate(TEditCaptionFunc editCaption, void* editCaptionObj, 
 void TBoardEngine::setChanged(int flag)
 {
     // Called by every edit: the next step takes in everything again.
-    noteCircuitStateChange();
+    noteStateChange();
     if (flag == bChanged) return;
     bChanged = flag;
     if (changedFunc) changedFunc(changedObj);
@@ -150,6 +152,7 @@ void TBoardEngine::Destroy()
     wireComplexList.clear();
     captionList.clear();
     diodeList.clear();
+    _indexDrop();
 }
 
 void TBoardEngine::onMoveBoard(int, int) {}
@@ -171,11 +174,13 @@ int TBoardEngine::reloadDraft(const TDraftPtr& draft)
         _unlinkDevicePins(d.get());
         d->draft = draft;
         d->fitPinArrays();
+        _indexMoved(d.get());   // the new type's size
         swapped.push_back(d.get());
     }
     // Every old link is gone before the first new one is made, so that the
     // result is the wiring of the devices placed afresh in list order.
     for (TDevice* d : swapped) _linkDevicePins(d);
+    QV_ASSERT(LinksHoldAround(*this, {}, swapped));
     int count = int(swapped.size());
     if (count > 0) {
         entryMap.reset();   // the bodies may have another size
@@ -287,12 +292,13 @@ void TBoardEngine::TileToMousePos(int tx_, int ty_, int& px, int& py)
 
 struct TBoardEngine::TStepPlan {
     uint64_t epoch = 0;
-    uint64_t checkedStateEpoch = 0;
+    uint64_t checkedChanges = 0;
     bool built = false;
     // The lists as planned: devices, diodes with their two nets, nets.
     std::vector<TDevice*> devices;
     std::vector<const void*> diodes;
     std::vector<TWireComplex*> nets;
+    std::vector<TDiodeNets<TWireComplex>> diodeNets;
     TCircuitStep<TWireComplex, TDevice> step;
 
     static void diodeWords(const std::vector<TDiodePtr>& list, std::vector<const void*>& out)
@@ -306,16 +312,16 @@ struct TBoardEngine::TStepPlan {
     }
 
     // Whether the lists differ from the plan. Every change of wiring counts
-    // up circuitWiringEpoch, and every edit circuitStateEpoch; the lists are
-    // compared element by element only after an edit, so that a frame
-    // without one does not walk the whole board.
+    // up circuitWiringEpoch, and every edit the board's change mark; the
+    // lists are compared element by element only after an edit, so that a
+    // frame without one does not walk the whole board.
     bool stale(const TBoardEngine& b)
     {
         if (!built || epoch != circuitWiringEpoch || devices.size() != b.deviceList.size() ||
             nets.size() != b.wireComplexList.size() || diodes.size() != 3 * b.diodeList.size())
             return true;
-        if (checkedStateEpoch == circuitStateEpoch) return false;
-        checkedStateEpoch = circuitStateEpoch;
+        if (checkedChanges == b._changeMark->count) return false;
+        checkedChanges = b._changeMark->count;
         for (size_t i = 0; i < devices.size(); ++i)
             if (devices[i] != b.deviceList[i].get()) return true;
         for (size_t i = 0; i < nets.size(); ++i)
@@ -334,18 +340,22 @@ struct TBoardEngine::TStepPlan {
         for (const auto& ptr : b.deviceList) {
             TDevice* d = ptr.get();
             devices.push_back(d);
+            d->changeMark = b._changeMark;
             const TDevice& c = *d;
             step.add(d, d, c.draft.get(), std::span(c.inputs.data(), c.inputs.size()),
                      std::span(c.invertedInputs.data(), c.invertedInputs.size()),
                      std::span(c.outputs.data(), c.outputs.size()),
                      std::span(c.invertedOutputs.data(), c.invertedOutputs.size()));
         }
-        step.finish(b.diodeList, b.wireComplexList);
         diodeWords(b.diodeList, diodes);
+        diodeNets.clear();
+        for (const auto& d : b.diodeList) diodeNets.push_back({d->fromWire, d->toWire});
         nets.clear();
         for (const auto& w : b.wireComplexList) nets.push_back(w.get());
+        step.finish(nets, diodeNets);
+        step.watchChanges(b._changeMark.get());
         epoch = circuitWiringEpoch;
-        checkedStateEpoch = circuitStateEpoch;
+        checkedChanges = b._changeMark->count;
         built = true;
     }
 };
@@ -361,10 +371,10 @@ void TBoardEngine::updateDevices()
 {
     // Called from outside the frame (the single-step command, tools, tests)
     // after changes that may not have been counted: everything is taken in.
-    noteCircuitStateChange();
+    noteStateChange();
     TStepPlan& plan = _currentStepPlan();
     plan.step.requestFullEvaluation();
-    plan.step.step(diodeList, wireComplexList);
+    plan.step.step();
     plan.step.flush();
 }
 
@@ -373,7 +383,7 @@ void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep
     if (count < 1) return;
     TStepPlan& plan = _currentStepPlan();
     for (int i = 0; i < count; ++i) {
-        plan.step.step(diodeList, wireComplexList);
+        plan.step.step();
         if (afterStep) {
             plan.step.flush();
             afterStep(i);

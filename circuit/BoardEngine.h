@@ -14,7 +14,10 @@
 // (circuit/WirelessChannels.h). The edit modes are in circuit/EditModes.cpp,
 // circuit/MoveModes.cpp and circuit/WireMode.cpp (routing in
 // circuit/Routing.cpp), the primitives they share in circuit/EditPrimitives.cpp. The board drawing is in
-// circuit/BoardDrawing.cpp.
+// circuit/BoardDrawing.cpp. What lies where is kept in an index by grid area
+// (circuit/BoardIndex.h, boardIndex): drawing walks only what may lie in the
+// view and the lookups by tile and pixel only what may lie there, so a frame
+// costs what the view shows, not what the board holds.
 //
 // Simulation (updateDevices, runSteps; the step itself is circuit/CircuitStep.h,
 // shared with the inner circuits of user ICs). A step is defined by the full
@@ -44,8 +47,9 @@
 //    beyond nets (the random generator, the clock source) see it in the same
 //    order as in the full step.
 // Every step of runSteps is activity-driven, the first of a call too: what
-// changes a board between steps says so (circuitStateEpoch, circuit/Device.h:
-// clicks, edits, undo, file reads and values set by hand count it up; a
+// changes a board between steps says so (its change mark, noteStateChange and
+// circuit/Device.h: clicks, edits, undo, file reads and values set by hand
+// count it up, on this board only; a
 // change of the board's devices, diodes, nets or wiring rebuilds the step
 // plan), and the step after such a change takes in every net and device again
 // and evaluates everything. While a quarter or more of a large circuit is
@@ -58,6 +62,7 @@
 // (circuit/CircuitStep.h).
 #pragma once
 
+#include "circuit/BoardIndex.h"
 #include "circuit/Caption.h"
 #include "circuit/Device.h"
 #include "circuit/Diode.h"
@@ -77,6 +82,7 @@ class TEntryMap;        // the routing map of the wire mode (circuit/Routing.h)
 class TICDescription;   // a user IC (its own file)
 class TLuaDraft;        // a scripted device type (its own file)
 class TScriptedTypes;   // what the board file needs of scripted types (circuit/ScriptedTypes.h)
+struct TGuiFrameInput;  // one frame's input of the drawn widgets (gui/PolledInput.h)
 class TBoardEngine;
 using TBoardEnginePtr = std::shared_ptr<TBoardEngine>;
 
@@ -269,6 +275,10 @@ public:
 
     // Once per frame: pointer state, wireless roll, mode work, simulation steps.
     virtual void Update(int mx, int my, int mh, int md, int ctrl, int enter);
+    // The frame's input of the drawn widgets a board shows (a script board's
+    // editor): polled once per frame by the application and handed to the
+    // current board before its Update. A circuit board shows none and ignores it.
+    virtual void takeFrameInput(const TGuiFrameInput&) {}
 
     // Board pixel -> nearest tile; -> fractional tile; tile -> pixel.
     virtual void MouseToTilePos(float px, float py, int& tx, int& ty);
@@ -301,6 +311,15 @@ public:
                              float tileHeight, int viewWidth, int viewHeight);
     virtual void DrawCaptions(float originX, float originY, float zoomX, float zoomY, float tileWidth,
                               float tileHeight, int viewWidth, int viewHeight);
+    // Where the devices, nets and diodes lie (circuit/BoardIndex.h): drawing
+    // walks only what may lie in the view, the lookups by tile and pixel only
+    // what may lie there. Rebuilt here when it was dropped or a list's length
+    // differs from what it holds; the edits keep it (see the hooks below).
+    const TBoardIndex& boardIndex();
+    // The tiles a view may show (a tile of margin), false when the view
+    // cannot be mapped to tiles (a zoom of 0, not finite, beyond the grid).
+    static bool viewTiles(float originX, float originY, float zoomX, float zoomY, int viewWidth, int viewHeight,
+                          TTileBox& box);
     // Whether an item overlaps the view (tile 20 x 20).
     virtual int drawIt(const TDevice& device, float originX, float originY, float zoomX, float zoomY, int viewWidth,
                        int viewHeight);
@@ -365,18 +384,24 @@ public:
     // One simulation step: devices, then diodes, then every net's double
     // buffer flips. For calls from outside the frame (the single-step
     // command, tools, tests): it takes in every change made since the last
-    // step, counted or not, and evaluates everything. Allocates nothing once
+    // step, counted or not, and evaluates everything. This is the safe full
+    // fallback for a caller that is not sure every change it made was
+    // counted (not the full step mode, stepFull, which is only a way of
+    // stepping and takes in only what was counted). Allocates nothing once
     // the board's wiring stands (after a change the step plan is rebuilt
     // once, reusing its memory).
     virtual void updateDevices();
     // `count` simulation steps (none for count < 1), giving exactly what as
     // many calls of updateDevices give, as long as every change made since
-    // the last step was counted (circuitStateEpoch, see the top of this
+    // the last step was counted (noteStateChange, see the top of this
     // file); all of them activity-driven. The frame's steps, at every speed.
     // afterStep, when given, is called after every step with the step's
     // number (0 .. count-1); tests compare boards there. It must not change
     // the board.
     void runSteps(int count, const std::function<void(int)>& afterStep = {});
+    // Notes a change made to this board's nets or devices from outside a step
+    // (a value or a state set by hand): its next step takes in everything.
+    void noteStateChange() { _changeMark->note(); }
     // Calls every device type's mute once per Update.
     virtual void muteDevices();
 
@@ -404,6 +429,13 @@ public:
     // 1 for a file name of the snapshot form: [lua_]<board>_<ms>_<action>.tmp,
     // the action made of lower-case letters and blanks.
     static bool isSnapshotName(const std::string& name);
+    // 1 for the name of the file kept beside a board's snapshots that names
+    // the file the board was last read from or saved to:
+    // [lua_]<board>.name (written by the script board).
+    static bool isFileNameNoteName(const std::string& name);
+    // The action of a snapshot that holds the board as it is (no undo step):
+    // what crash recovery brings back as the newest state.
+    static constexpr const char* kCurrentStateAction = "current state";
 
     // Takes the snapshot before an edit: on success it becomes the newest undo
     // entry and the redo chain ends; otherwise "Can't save history!" is logged
@@ -417,6 +449,17 @@ public:
     virtual std::string saveChange(const std::string& action);
     // Written before the board number in snapshot names ("lua_" for a script board).
     virtual std::string snapshotPrefix() const { return ""; }
+    // Writes the board as it is now as a snapshot that is no undo step
+    // (kCurrentStateAction), so that crash recovery brings back this state;
+    // its path, "" on failure.
+    virtual std::string saveCurrentState();
+    // Deletes this board's files from getHistoryDir(): its snapshots and its
+    // file-name note (the tab closes: nothing of it is to be recovered).
+    // Returns how many.
+    int deleteSnapshots();
+    // getHistoryDir() + "/" + snapshotPrefix() + tempID + ".name": the note
+    // of the file this board was read from or saved to.
+    std::string fileNameNotePath() const;
     // Writes the plain body to path (atomic write).
     virtual int _saveChange(const std::string& path);
     // Reads a snapshot into a fresh board; only when that read succeeded is
@@ -432,9 +475,9 @@ public:
     virtual int updateChange();
     // Empties the five history arrays (the files stay on disk).
     virtual int clearChanges();
-    // Deletes the snapshot files of getHistoryDir(), this copy's own folder
-    // (names of the snapshot form only; other files and sub-folders stay, and
-    // so do other copies' folders). Returns how many.
+    // Deletes the snapshot files and file-name notes of getHistoryDir(), this
+    // copy's own folder (names of those forms only; other files and
+    // sub-folders stay, and so do other copies' folders). Returns how many.
     static int collectChangeGarbage();
     // Destroys every caption, net and device and empties the four lists; the
     // board stays open (undo and redo refill it).
@@ -705,6 +748,16 @@ public:
     virtual void _drawModeCursor(float originX, float originY, float zoomX, float zoomY, int frame);
 
 protected:
+    // Edits tell the index what they placed (_indexPlace: appended to its
+    // list), moved or reshaped (_indexMoved) or took off the board
+    // (_indexRemoved); _indexDrop when whole lists were replaced.
+    template <class T>
+    void _indexPlace(const std::shared_ptr<T>& thing) { _index.place(thing); }
+    template <class T>
+    void _indexMoved(T* thing) { _index.reindex(thing); }
+    template <class T>
+    void _indexRemoved(T* thing) { _index.unindex(thing); }
+    void _indexDrop() { _index.drop(); }
     // Rolls the wireless channel states once per Update, before the steps
     // (TWireless::updateStates).
     virtual void _rollWireless();
@@ -718,11 +771,42 @@ private:
     // Millisecond part of this board's last snapshot name.
     int64_t _lastSnapshotMS = INT64_MIN;
 
+    // Counts the changes made from outside the step; shared with the devices
+    // the plan holds.
+    TChangeMarkPtr _changeMark = std::make_shared<TChangeMark>();
     // The step prepared as flat arrays (circuit/CircuitStep.h); rebuilt
     // whenever deviceList or any device's wiring changed (circuitWiringEpoch).
     struct TStepPlan;
     std::unique_ptr<TStepPlan> _stepPlan;
-    // DrawDevices: which devices are drawn this frame (kept to reuse its memory).
+    TBoardIndex _index;
+    // Drawing: the things that may lie in the view this frame (kept to reuse
+    // their memory) and which devices are drawn.
+    std::vector<TDevice*> _drawDevices;
+    std::vector<TWireComplex*> _drawNets;
+    std::vector<TDiode*> _drawDiodes;
     std::vector<char> _drawShown;
+    // The view and board the devices' sound pans were last set for, and the
+    // count of HIDE flags set that the last drawing had seen.
+    struct TPanView {
+        float originX = 0, originY = 0, zoomX = 0, zoomY = 0, tileWidth = 0, tileHeight = 0;
+        int viewWidth = -1, viewHeight = -1;
+        uint64_t generation = UINT64_MAX;
+        size_t devices = 0;
+        bool operator==(const TPanView&) const = default;
+    };
+    TPanView _panView;
+    uint64_t _hideFlagsSeen = 0;
+    // Default mode: the devices whose type handles noClick, in list order,
+    // and what the list was made from (wiring count, index generation, length).
+    std::vector<std::weak_ptr<TDevice>> _noClickDevices;
+    uint64_t _noClickKey[3] = {UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    const std::vector<std::weak_ptr<TDevice>>& _noClickDevicesNow();
+    // Whether a draw pass takes its things from the index, for the tiles of
+    // box: not when the view covers most of the board or cannot be mapped
+    // to tiles (the pass then walks its list).
+    bool _viewIndexed(float originX, float originY, float zoomX, float zoomY, int viewWidth, int viewHeight,
+                      TTileBox& box);
+    // The only net with a segment end at the tile, null when none or several.
+    TWireComplex* _onlyNetAt(int x, int y);
     TStepPlan& _currentStepPlan();
 };

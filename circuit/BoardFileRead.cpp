@@ -3,6 +3,7 @@
 #include "circuit/BoardFile.h"
 
 #include "circuit/BoardEngine.h"
+#include "circuit/BoardLinks.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/Packing.h"
@@ -11,10 +12,10 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCase.h"
 #include "platform/TextHelpers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,8 @@ private:
     void readScripts();
     bool readDevices();
     bool readNets();
+    bool readLinkedNets();
+    void unlinkRead();
     bool readColoursAndCaptions();
     bool readDiodes();
     bool readSimulation();
@@ -172,7 +175,7 @@ int TBodyReader::run()
     if (s_.Eof()) {
         if (fail("Unexpected eof@devices!")) return 0;
     }
-    if (!readNets()) return 0;
+    if (!readLinkedNets()) return 0;
     if (s_.Eof()) {
         if (fail("Unexpected eof@wires!")) return 0;
     }
@@ -393,6 +396,43 @@ bool TBodyReader::readNets()
     return true;
 }
 
+// The net section, whose links stay only when they hold (BoardLinks.h). A
+// body with a broken link is refused whole, carried or not, with a read
+// error that names the link: editing its board would follow the link to a
+// net or device that is freed. A section that fails for another reason
+// leaves its nets and devices unlinked as well.
+bool TBodyReader::readLinkedNets()
+{
+    bool read = false;
+    try {
+        read = readNets();
+    } catch (...) {
+        unlinkRead();
+        throw;
+    }
+    if (!read || !build()) {
+        unlinkRead();
+        return read;
+    }
+    if (const auto broken = FirstBrokenLink(nets_, devices_)) {
+        unlinkRead();
+        throw TReadError("Error reading board: broken link: " + *broken);
+    }
+    return true;
+}
+
+void TBodyReader::unlinkRead()
+{
+    for (TDevice* d : devices_) {
+        d->inputs.assign(d->inputs.size(), nullptr);
+        d->outputs.assign(d->outputs.size(), nullptr);
+    }
+    for (TWireComplex* n : nets_) {
+        n->Input = nullptr;
+        n->outputList.clear();
+    }
+}
+
 bool TBodyReader::readColoursAndCaptions()
 {
     if (!s_.Eof()) {
@@ -608,8 +648,7 @@ int ParseCreationInformation(const std::string& date, const std::string& time, i
     if (d.size() != 3 || t.size() != 3) return 0;
     static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                          "jul", "aug", "sep", "oct", "nov", "dec"};
-    std::string m = d[1];
-    for (char& c : m) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string m = AsciiLowerCase(d[1]);
     int mo = 0;
     for (int i = 0; i < 12; ++i)
         if (m == months[i]) mo = i + 1;
@@ -632,7 +671,8 @@ int TBoardEngine::getCreationInformation(int& day, int& month, int& year, int& h
 
 int TBoardEngine::ReadFromStream(TStream& stream)
 {
-    noteCircuitStateChange();
+    noteStateChange();
+    _indexDrop();
     try {
         return ReadBoardBody(*this, stream, false, 0);
     } catch (const std::exception& e) {
@@ -645,6 +685,7 @@ int TBoardEngine::readFromFile(const std::string& path)
 {
     const int64_t t0 = MilliSecs();
     _scripts.forgetRefusal();
+    _indexDrop();
     try {
         auto f = TFileStream::Open(path, TFileStream::ReadOnly);
         if (!f) return 0;

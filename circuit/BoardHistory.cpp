@@ -48,10 +48,18 @@ bool TBoardEngine::isSnapshotName(const std::string& name)
     return true;
 }
 
+bool TBoardEngine::isFileNameNoteName(const std::string& name)
+{
+    static const std::string ext = ".name";
+    if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) return false;
+    size_t i = name.rfind("lua_", 0) == 0 ? 4 : 0;
+    return skipDigits(name, i) && i == name.size() - ext.size();
+}
+
 int TBoardEngine::willChange(const std::string& action)
 {
     // An edit follows: the next step takes in everything again.
-    noteCircuitStateChange();
+    noteStateChange();
     const std::string path = saveChange(action);
     if (!path.empty()) {
         arrDoneChanges.push_back(path);
@@ -93,9 +101,29 @@ std::string TBoardEngine::saveChange(const std::string& action)
 
 int TBoardEngine::_saveChange(const std::string& path) { return writeToFile(path, 0); }
 
+std::string TBoardEngine::saveCurrentState() { return saveChange(kCurrentStateAction); }
+
+std::string TBoardEngine::fileNameNotePath() const
+{
+    return getHistoryDir() + "/" + snapshotPrefix() + std::to_string(tempID) + ".name";
+}
+
+int TBoardEngine::deleteSnapshots()
+{
+    const std::string dir = getHistoryDir();
+    const std::string own = snapshotPrefix() + std::to_string(tempID) + "_";
+    int deleted = 0;
+    for (const std::string& name : ListDir(dir)) {
+        if (name.rfind(own, 0) != 0 || !isSnapshotName(name)) continue;
+        if (FileType(dir + "/" + name) == FILETYPE_FILE && DeleteFile(dir + "/" + name)) ++deleted;
+    }
+    if (FileType(fileNameNotePath()) == FILETYPE_FILE && DeleteFile(fileNameNotePath())) ++deleted;
+    return deleted;
+}
+
 int TBoardEngine::loadChange(const std::string& path)
 {
-    noteCircuitStateChange();
+    noteStateChange();
     // The fresh board is only a reader's target: it keeps no number of its own.
     const int nextId = BoardTempIdCounter;
     auto fresh = std::make_shared<TBoardEngine>(scriptedTypes());
@@ -113,6 +141,7 @@ int TBoardEngine::loadChange(const std::string& path)
     wireComplexList = std::move(fresh->wireComplexList);
     captionList = std::move(fresh->captionList);
     diodeList = std::move(fresh->diodeList);
+    _indexDrop();
     fresh->deviceList.clear();
     fresh->wireComplexList.clear();
     fresh->captionList.clear();
@@ -207,7 +236,7 @@ int TBoardEngine::collectChangeGarbage()
     const std::string dir = getHistoryDir();
     int deleted = 0;
     for (const std::string& name : ListDir(dir)) {
-        if (!isSnapshotName(name)) continue;
+        if (!isSnapshotName(name) && !isFileNameNoteName(name)) continue;
         const std::string path = dir + "/" + name;
         if (FileType(path) != FILETYPE_FILE) continue;
         if (DeleteFile(path)) ++deleted;

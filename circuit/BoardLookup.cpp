@@ -2,6 +2,7 @@
 // connected things, net indices and the board statistics.
 #include "circuit/BoardEngine.h"
 
+#include "circuit/BoardLinks.h"
 #include "circuit/Lamps.h"
 #include "circuit/Switches.h"
 #include "platform/Assert.h"
@@ -158,16 +159,12 @@ private:
 };
 
 // The only net of the board with a segment end at (x, y), or null.
-TWireComplex* onlyNetAt(const std::vector<TWireComplexPtr>& nets, int x, int y)
-{
-    TWireComplex* found = nullptr;
-    for (const auto& w : nets) {
-        if (!w->isAt(x, y)) continue;
-        if (found) return nullptr;
-        found = w.get();
-    }
-    return found;
-}
+// The tile box of one tile.
+TTileBox tileBox(int64_t x, int64_t y) { return {x, y, x, y}; }
+
+// The tile a board pixel lies on (pixel 20 t .. 20 t + 19 is tile t here,
+// which is all the index needs: bodies are filed with a tile of margin).
+int64_t pixelTile(int p) { return int64_t(p) >= 0 ? int64_t(p) / 20 : -((-int64_t(p) + 19) / 20); }
 
 // Characters of a UTF-8 text (continuation bytes not counted).
 int countChars(const std::string& s)
@@ -188,6 +185,9 @@ TDevicePtr TBoardEngine::addDevice(const TDraftPtr& draft, int tx, int ty, int r
     draft->onCreate(device.get());
     _linkDevicePins(device.get());
     deviceList.push_back(device);
+    _indexPlace(device);
+    TDevice* const linked[] = {device.get()};
+    QV_ASSERT(LinksHoldAround(*this, {}, linked));
     entryMap.reset();   // the routing map no longer matches the board
     return device;
 }
@@ -216,61 +216,80 @@ void TBoardEngine::_linkDevicePins(TDevice* device)
     }
 }
 
+// The only net with a segment end at (x, y), null when none or several.
+TWireComplex* TBoardEngine::_onlyNetAt(int x, int y)
+{
+    std::vector<TWireComplex*> nets;
+    boardIndex().netsIn(tileBox(x, y), nets);
+    TWireComplex* found = nullptr;
+    for (TWireComplex* w : nets) {
+        if (!w->isAt(x, y)) continue;
+        if (found) return nullptr;
+        found = w;
+    }
+    return found;
+}
+
 TWireComplex* TBoardEngine::inputAddable(int tx_, int ty_, const TDraft* draft, const TDevice* device, int i)
 {
     if (!draft || i < 0 || i >= draft->countInputs()) return nullptr;
-    return onlyNetAt(wireComplexList, tx_ + draft->getInputXPos(i, device), ty_ + draft->getInputYPos(i, device));
+    return _onlyNetAt(tx_ + draft->getInputXPos(i, device), ty_ + draft->getInputYPos(i, device));
 }
 
 TWireComplex* TBoardEngine::outputAddable(int tx_, int ty_, const TDraft* draft, const TDevice* device, int i)
 {
     if (!draft || i < 0 || i >= draft->countOutputs()) return nullptr;
-    TWireComplex* net =
-        onlyNetAt(wireComplexList, tx_ + draft->getOutputXPos(i, device), ty_ + draft->getOutputYPos(i, device));
+    TWireComplex* net = _onlyNetAt(tx_ + draft->getOutputXPos(i, device), ty_ + draft->getOutputYPos(i, device));
     if (!net || net->Input) return nullptr;
     return net;
 }
 
 TDevicePtr TBoardEngine::getDeviceAt(int tx_, int ty_, int strict)
 {
-    for (const auto& d : deviceList) {
-        QV_ASSERT(d);
-        if (d->pointIn(tx_, ty_, strict)) return d;
-    }
+    std::vector<TDevice*> near;
+    const TBoardIndex& index = boardIndex();
+    index.devicesIn(tileBox(tx_, ty_), near);
+    for (TDevice* d : near)
+        if (d->pointIn(tx_, ty_, strict)) return index.owner(d);
     return nullptr;
 }
 
 std::vector<TDevicePtr> TBoardEngine::getDevicesAt(int tx_, int ty_)
 {
+    std::vector<TDevice*> near;
+    const TBoardIndex& index = boardIndex();
+    index.devicesIn(tileBox(tx_, ty_), near);
     std::vector<TDevicePtr> found;
-    for (const auto& d : deviceList) {
-        QV_ASSERT(d);
-        if (d->pointIn(tx_, ty_, 0)) found.push_back(d);
-    }
+    for (TDevice* d : near)
+        if (d->pointIn(tx_, ty_, 0)) found.push_back(index.owner(d));
     return found;
 }
 
 std::vector<TWireComplexPtr> TBoardEngine::getWiresAt(int tx_, int ty_)
 {
+    std::vector<TWireComplex*> near;
+    const TBoardIndex& index = boardIndex();
+    index.netsIn(tileBox(tx_, ty_), near);
     std::vector<TWireComplexPtr> found;
-    for (const auto& w : wireComplexList) {
-        QV_ASSERT(w);
-        if (w->isAt(tx_, ty_)) found.push_back(w);
-    }
+    for (TWireComplex* w : near)
+        if (w->isAt(tx_, ty_)) found.push_back(index.owner(w));
     return found;
 }
 
 TDevicePtr TBoardEngine::getDeviceAtPixPos(int px, int py)
 {
-    for (const auto& d : deviceList) {
+    std::vector<TDevice*> near;
+    const TBoardIndex& index = boardIndex();
+    index.devicesIn(tileBox(pixelTile(px), pixelTile(py)), near);
+    for (TDevice* d : near) {
         if (!d->draft) continue;
-        const int w = d->draft->getWidth(d.get());
-        const int h = d->draft->getHeight(d.get());
+        const int w = d->draft->getWidth(d);
+        const int h = d->draft->getHeight(d);
         const int left = int((d->xPos - 0.5 * w + 0.5 * (w % 2)) * fieldXSize);
         const int top = int((d->yPos - 0.5 * h + 0.5 * (h % 2)) * fieldYSize);
         const int right = left + int(fieldXSize * w);
         const int bottom = top + int(fieldYSize * h);
-        if (left <= px && px <= right && top <= py && py <= bottom) return d;
+        if (left <= px && px <= right && top <= py && py <= bottom) return index.owner(d);
     }
     return nullptr;
 }
@@ -289,8 +308,11 @@ TCaptionPtr TBoardEngine::getCaptionAtPixPos(int px, int py)
 
 TDiodePtr TBoardEngine::getDiodeAtPos(int tx_, int ty_)
 {
-    for (const auto& d : diodeList)
-        if (d->x == tx_ && d->y == ty_) return d;
+    std::vector<TDiode*> near;
+    const TBoardIndex& index = boardIndex();
+    index.diodesIn(tileBox(tx_, ty_), near);
+    for (TDiode* d : near)
+        if (d->x == tx_ && d->y == ty_) return index.owner(d);
     return nullptr;
 }
 

@@ -73,7 +73,7 @@ int TDevice::onClick()
 {
     if (draft) draft->onClickFunc(this);
     // A click is rare: taken as a change whatever it did.
-    noteCircuitStateChange();
+    noteStateChange();
     return 1;
 }
 
@@ -84,7 +84,7 @@ int TDevice::noClick()
 {
     const int before = data;
     if (draft) draft->noClickFunc(this);
-    if (data != before) noteCircuitStateChange();
+    if (data != before) noteStateChange();
     return 1;
 }
 
@@ -92,7 +92,7 @@ int TDevice::whileClick()
 {
     const int before = data;
     if (draft) draft->whileClickFunc(this);
-    if (data != before) noteCircuitStateChange();
+    if (data != before) noteStateChange();
     return 1;
 }
 

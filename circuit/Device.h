@@ -38,15 +38,20 @@ public:
     virtual ~TDeviceObject() = default;
 };
 
-// Changes made between simulation steps to net values or device states from
-// outside the step (clicks, menus, edits, undo, file reads, tools, values set
-// by hand), counted in this run. A prepared step that sees the count move
-// takes in every net and device again in its next step (circuit/CircuitStep.h);
-// otherwise a step goes on from what the previous step left. Whatever
-// changes a net's value or a device's data or stateInfo outside a step calls
-// noteCircuitStateChange (wiring changes are counted by circuitWiringEpoch).
-inline uint64_t circuitStateEpoch = 0;
-inline void noteCircuitStateChange() { ++circuitStateEpoch; }
+// Changes made between simulation steps to one board's net values or device
+// states from outside the step (clicks, menus, edits, undo, file reads,
+// tools, values set by hand), counted for that board. The board owns its
+// mark and its devices share it; a prepared step that sees the count move
+// takes in every net and device again in its next step (circuit/CircuitStep.h),
+// otherwise it goes on from what the previous step left. Whatever changes a
+// net's value or a device's data or stateInfo outside a step notes it
+// (TBoardEngine::noteStateChange, TDevice::noteStateChange); wiring changes
+// are counted by circuitWiringEpoch.
+struct TChangeMark {
+    uint64_t count = 0;
+    void note() { ++count; }
+};
+using TChangeMarkPtr = std::shared_ptr<TChangeMark>;
 
 // A device's type: a shared type object. Assigning another type counts as a
 // change of wiring (circuitWiringEpoch), like a change of the pin arrays.
@@ -109,9 +114,16 @@ public:
     int _r = 0, _g = 0, _b = 0;
     std::string _n;
     float currentPan = 0, currentPanY = 0;
-    int HIDE = 0;
+    THideFlag HIDE;                        // skip the next drawing pass once
     std::string creationInfo;
     std::string stateInfo;
+    // The change mark of the board the device was last planned on (null
+    // before); a device's own calls below note their changes there.
+    TChangeMarkPtr changeMark;
+    void noteStateChange()
+    {
+        if (changeMark) changeMark->note();
+    }
 
     // A new device with the same position, type, data, hover, rot, creation and
     // state info and copies of the four pin arrays (the same nets); no obj.
@@ -124,7 +136,7 @@ public:
     // inputs and outputs. Returns 1 (0 without a type).
     int Update();
     // The pointer's calls into the type; a call that changed the device's
-    // data or stateInfo counts as a change from outside (circuitStateEpoch).
+    // data or stateInfo counts as a change from outside (noteStateChange).
     int mouseOver();
     int onClick();
     int noClick();

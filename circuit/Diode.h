@@ -7,6 +7,8 @@
 // diode list). Drawing is in circuit/DeviceDrawing.cpp.
 #pragma once
 
+#include "circuit/HideFlag.h"
+
 #include <memory>
 
 class TWireComplex;
@@ -21,7 +23,7 @@ public:
     int align = 0;
     TWireComplex* fromWire = nullptr;   // the net whose value flows (not owning)
     TWireComplex* toWire = nullptr;     // the net that receives it (not owning)
-    int HIDE = 0;
+    THideFlag HIDE;                     // skip the next drawing pass once (circuit/HideFlag.h)
     int notValid = 0;                   // set when the diode is removed from its board
 
     virtual ~TDiode() = default;

@@ -231,7 +231,7 @@ void TDraft::_callOnClickAtSegFunc(int mx, int my, float segW, float segH, TDevi
     int sx = 0, sy = 0;
     if (!type->_getSegFromMousePos(sx, sy, mx, my, int(segW), int(segH), device)) sx = sy = 0;
     type->onClickAtSegFunc(device, sx, sy);
-    noteCircuitStateChange();   // a click on a cell may have changed the device's state
+    device->noteStateChange();   // a click on a cell may have changed the device's state
 }
 
 void TDraft::onClickAtSegFunc(TDevice*, int, int) {}

@@ -126,7 +126,11 @@ public:
 
     // One simulation step of a device of this type. `in` holds one value (0 or
     // 1, inversion applied) per input pin of the type; `out` has room for one
-    // value per output pin of the type. The type writes the values it drives
+    // value per output pin of the type, and holds on entry what each output
+    // pin reads at the start of the step (the value the device's net took in
+    // the step before, seen through the pin's inversion; 0 for an open pin),
+    // so that a type that keeps its outputs for a step leaves them there. The
+    // type writes the values it drives
     // into out[0..k) and returns k (0 <= k <= out.size()); pins at k and beyond
     // are not written this step. Only the exact value 1 (0 when the pin is
     // inverted) drives a net high. Must not allocate on the heap in the common
@@ -229,6 +233,10 @@ public:
     virtual void onClickAtSegFunc(TDevice* device, int sx, int sy);
     virtual void noClickFunc(TDevice* device);
     virtual void whileClickFunc(TDevice* device);
+    // Whether noClickFunc may do anything for a device of this type: the
+    // default mode tells only such devices that they are not clicked. A type
+    // that overrides noClickFunc answers true whenever its override acts.
+    virtual bool handlesNoClick() const { return false; }
 
     // Rotation-0 offset of place k on a side (not shifted); used by _AddCon*.
     static void sideOffset(int W, int H, int side, int k, int& ex, int& ey);

@@ -101,8 +101,26 @@ void TBoardEngine::updateDefaultMode()
         modeDefault_overSwitch =
             type && type->clickAble() && type->isSegmentClickAble(mx, my, fieldXSize, fieldYSize, d.get());
     }
-    for (const auto& other : deviceList)
-        if (other != d) other->noClick();
+    // Every other device is not clicked: only a type that handles noClick
+    // can do anything with that.
+    for (const auto& weak : _noClickDevicesNow()) {
+        TDevicePtr other = weak.lock();
+        if (other && other != d && !other->notValid) other->noClick();
+    }
+}
+
+const std::vector<std::weak_ptr<TDevice>>& TBoardEngine::_noClickDevicesNow()
+{
+    // A type changes only with the wiring count (circuit/Device.h); a device
+    // comes or goes with the index's generation or the list's length.
+    const uint64_t key[3] = {circuitWiringEpoch, boardIndex().generation(), deviceList.size()};
+    if (!std::equal(key, key + 3, _noClickKey)) {
+        std::copy(key, key + 3, _noClickKey);
+        _noClickDevices.clear();
+        for (const TDevicePtr& d : deviceList)
+            if (d->draft && d->draft->handlesNoClick()) _noClickDevices.push_back(d);
+    }
+    return _noClickDevices;
 }
 
 // ---- device mode -------------------------------------------------------------

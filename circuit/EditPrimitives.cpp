@@ -2,7 +2,10 @@
 // device fit at a place), the pin queries, and the removal of a device, a net
 // or a diode.
 #include "circuit/BoardEngine.h"
+#include "circuit/BoardLinks.h"
 #include "circuit/Routing.h"
+
+#include "platform/Assert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,9 +189,14 @@ void TBoardEngine::_removeDevice(const TDevicePtr& device)
 {
     if (!device) return;
     entryMap.reset();
+    std::vector<TWireComplex*> nets(device->inputs.begin(), device->inputs.end());
+    nets.insert(nets.end(), device->outputs.begin(), device->outputs.end());
     _unlinkDevicePins(device.get());
     device->Destroy();
     eraseAll(deviceList, device);
+    _indexRemoved(device.get());
+    // None of the nets it was on may list it any more.
+    QV_ASSERT(LinksHoldAround(*this, nets, {}));
 }
 
 void TBoardEngine::_unlinkDevicePins(TDevice* device)
@@ -212,7 +220,9 @@ void TBoardEngine::_removeWire(const TWireComplexPtr& net)
     if (!net) return;
     entryMap.reset();
     TWireComplex* raw = net.get();
+    std::vector<TDevice*> linked(net->outputList);
     if (TDevice* driver = net->Input) {
+        linked.push_back(driver);
         for (size_t i = 0; i < driver->outputs.size(); ++i) {
             TWireComplex* w = driver->outputs[i];
             if (w == raw) driver->outputs[i] = nullptr;
@@ -227,10 +237,13 @@ void TBoardEngine::_removeWire(const TWireComplexPtr& net)
     net->Destroy();
     net->Input = nullptr;
     eraseAll(wireComplexList, net);
+    _indexRemoved(raw);
     for (size_t i = diodeList.size(); i-- > 0;) {
         const TDiodePtr diode = diodeList[i];
         if (diode->fromWire == raw || diode->toWire == raw) _removeDiode(diode);
     }
+    // None of the devices it linked may name it any more.
+    QV_ASSERT(LinksHoldAround(*this, {}, linked));
 }
 
 void TBoardEngine::_removeDiode(const TDiodePtr& diode)
@@ -240,6 +253,7 @@ void TBoardEngine::_removeDiode(const TDiodePtr& diode)
     // Marked before it leaves the list: `diode` may be its slot there.
     diode->notValid = 1;
     eraseAll(diodeList, diode);
+    _indexRemoved(diode.get());
 }
 
 // ---- named edits ---------------------------------------------------------------
@@ -329,6 +343,7 @@ int TBoardEngine::replaceDeviceDraft(const TDevicePtr& device, const TDraftPtr& 
         if (device->draft) device->draft->onClose(device.get());
         device->obj = nullptr;
         device->draft = draft;
+        _indexMoved(device.get());   // another type, another size
     }
     if (creationInfo) device->creationInfo = *creationInfo;
     return 1;

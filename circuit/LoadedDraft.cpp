@@ -1,5 +1,6 @@
 #include "circuit/LoadedDraft.h"
 
+#include "circuit/CircuitStep.h"
 #include "platform/DebugLog.h"
 
 #include <algorithm>
@@ -147,22 +148,33 @@ int TVDiode::Update()
     return 1;
 }
 
+TVDraft::TVDraft() = default;
+TVDraft::~TVDraft() = default;
+
 int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerDevice)
 {
     const size_t n = std::min(in.size(), inputs.size());
+    if (!step_) step_ = std::make_unique<TCircuitStep<TVWire, TVDevice>>();
+    TCircuitStep<TVWire, TVDevice>& step = *step_;
     if (!planned_) {
         for (auto& d : vDevices)
-            step_.add(d.get(), d->device.get(), d->draft.get(), d->inputs, d->invertedInput, d->outputs,
-                      d->invertedOutput);
-        step_.finish(vDiodes, vWires);
+            step.add(d.get(), d->device.get(), d->draft.get(), d->inputs, d->invertedInput, d->outputs,
+                     d->invertedOutput);
+        std::vector<TVWire*> nets;
+        for (const auto& w : vWires) nets.push_back(w.get());
+        std::vector<TDiodeNets<TVWire>> diodes;
+        for (const TVDiode& d : vDiodes) diodes.push_back({d.fromWire, d.toWire});
+        step.finish(nets, diodes);
         planned_ = true;
     }
     if (!plannedInputs_ || n != plannedInputCount_) {
-        step_.setInputNets(std::span<TVWire* const>(inputs.data(), n));
+        step.setInputNets(std::span<TVWire* const>(inputs.data(), n));
         plannedInputs_ = true;
         plannedInputCount_ = n;
     }
-    for (size_t k = 0; k < n; ++k) step_.setInput(k, SignalRules::netValue(in[k]));
+    // Changes made from outside to the board the IC stands on reach its inner circuit too.
+    step.watchChanges(outerDevice ? outerDevice->changeMark.get() : nullptr);
+    for (size_t k = 0; k < n; ++k) step.setInput(k, SignalRules::netValue(in[k]));
     // Inner sound devices are panned where the IC stands.
     if (outerDevice && !(outerDevice->currentPan == panX_ && outerDevice->currentPanY == panY_)) {
         panX_ = outerDevice->currentPan;
@@ -172,9 +184,9 @@ int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerD
             d->device->currentPanY = panY_;
         }
     }
-    step_.step(vDiodes, vWires);
-    step_.flush();
-    if (!step_.settled()) ++busyCycles_;
+    step.step();
+    step.flush();
+    if (!step.settled()) ++busyCycles_;
     const size_t m = std::min(out.size(), outputs.size());
     for (size_t k = 0; k < m; ++k) out[k] = outputs[k] ? outputs[k]->GetState : 0;
     return int(m);
@@ -210,7 +222,7 @@ int TVDraft::replaceType(const TDraftPtr& type)
         ++count;
     }
     if (count > 0) {
-        step_.clear();
+        if (step_) step_->clear();
         planned_ = false;
         plannedInputs_ = false;
     }

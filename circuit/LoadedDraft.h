@@ -9,7 +9,6 @@
 // stepped by the board's step (circuit/CircuitStep.h).
 #pragma once
 
-#include "circuit/CircuitStep.h"
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
@@ -21,6 +20,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+template <class Net, class Device>
+class TCircuitStep;   // circuit/CircuitStep.h
 
 class TVWire {
 public:
@@ -63,6 +65,9 @@ public:
     std::vector<TVWire*> inputs, outputs;           // the nets of the IC's pins
     std::vector<TVDiode> vDiodes;
 
+    TVDraft();
+    ~TVDraft() override;
+
     // One inner cycle: the IC's input values go straight into the input nets,
     // then one step of the inner circuit as a board makes it (circuit/CircuitStep.h):
     // every inner device, then every diode, then every net flips. The inner
@@ -86,7 +91,7 @@ public:
 private:
     friend class TICDescription;
     // The prepared step, made at the first cycle.
-    TCircuitStep<TVWire, TVDevice> step_;
+    std::unique_ptr<TCircuitStep<TVWire, TVDevice>> step_;
     bool planned_ = false;
     bool plannedInputs_ = false;
     size_t plannedInputCount_ = 0;

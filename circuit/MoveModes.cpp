@@ -3,8 +3,10 @@
 // where two nets cross straight), with their overlays.
 #include "circuit/BoardEngine.h"
 
+#include "circuit/BoardLinks.h"
 #include "circuit/LoadedDraft.h"
 #include "gui/Pics.h"
+#include "platform/Assert.h"
 #include "platform/DebugLog.h"
 #include "platform/Graphics.h"
 
@@ -118,6 +120,7 @@ void TBoardEngine::updateMoveMode()
                 for (const auto& d : modeMove_currentDevices) {
                     d->xPos += dx;
                     d->yPos += dy;
+                    _indexMoved(d.get());
                 }
                 for (const auto& w : modeMove_currentWires) {
                     for (const auto& l : w->lineList) {
@@ -127,10 +130,12 @@ void TBoardEngine::updateMoveMode()
                         l->ey += dy;
                     }
                     w->updateKnots = 1;
+                    _indexMoved(w.get());
                 }
                 for (const auto& d : modeMove_currentDiodes) {
                     d->x += dx;
                     d->y += dy;
+                    _indexMoved(d.get());
                 }
             }
         } else if (ctrl) {
@@ -210,6 +215,7 @@ void TBoardEngine::_copyThings(const std::vector<TDevicePtr>& devices, const std
         }
         deviceCopy[src.get()] = d.get();
         deviceList.push_back(d);
+        _indexPlace(d);
     }
     for (const auto& src : wires) {
         TWireComplexPtr w = TWireComplex::Create();
@@ -242,13 +248,20 @@ void TBoardEngine::_copyThings(const std::vector<TDevicePtr>& devices, const std
         }
         netCopy[src.get()] = w.get();
         wireComplexList.push_back(w);
+        _indexPlace(w);
     }
     for (const auto& src : diodes) {
         auto from = netCopy.find(src->fromWire);
         auto to = netCopy.find(src->toWire);
         if (from == netCopy.end() || to == netCopy.end()) continue;
         diodeList.push_back(TDiode::Create(src->x + dx, src->y + dy, src->align, from->second, to->second));
+        _indexPlace(diodeList.back());
     }
+    std::vector<TWireComplex*> newNets;
+    std::vector<TDevice*> newDevices;
+    for (const auto& copied : netCopy) newNets.push_back(copied.second);
+    for (const auto& copied : deviceCopy) newDevices.push_back(copied.second);
+    QV_ASSERT(LinksHoldAround(*this, newNets, newDevices));
 }
 
 // ---- diode mode ----------------------------------------------------------------
@@ -299,6 +312,7 @@ void TBoardEngine::updateDiodeMode()
                 willChange("add diode");
                 diodeList.push_back(
                     TDiode::Create(tx, ty, modeDiode_align, modeDiode_fromWire.get(), modeDiode_toWire.get()));
+                _indexPlace(diodeList.back());
             }
         }
     }

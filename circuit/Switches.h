@@ -43,6 +43,8 @@ public:
     void onClickFunc(TDevice* device) override;
     void whileClickFunc(TDevice* device) override;
     void noClickFunc(TDevice* device) override;
+    // A switch that is not a toggle lets go when not clicked.
+    bool handlesNoClick() const override { return checkAble == 0; }
 
     bool keyControlled() const { return Key >= 0; }
     // Frame of the switch picture for a placed device (0..13) and for the

@@ -10,6 +10,8 @@
 // Drawing (Draw, DrawWire) is in circuit/DeviceDrawing.cpp.
 #pragma once
 
+#include "circuit/HideFlag.h"
+
 #include <memory>
 #include <vector>
 
@@ -53,7 +55,7 @@ public:
     int updateKnots = 1;               // knotList/drawLineList must be rebuilt before drawing
     int notValid = 0;
     std::vector<TLine> drawLineList;   // lineList merged into straight runs, for drawing only
-    int HIDE = 0;
+    THideFlag HIDE;                    // skip the next drawing pass once (circuit/HideFlag.h)
 
     // Sets notValid and empties outputList. Safe to call twice.
     virtual int Destroy();

@@ -7,9 +7,11 @@
 // two outputs, is refused, and a commit links an output pin only to a net
 // that has no driver yet.
 #include "circuit/BoardEngine.h"
+#include "circuit/BoardLinks.h"
 #include "circuit/Routing.h"
 
 #include "gui/Pics.h"
+#include "platform/Assert.h"
 #include "platform/Graphics.h"
 
 #include <algorithm>
@@ -174,10 +176,13 @@ void TBoardEngine::updateWireMode()
         wireComplexList.push_back(wire);
     }
     for (size_t k = 0; k + 1 < posX.size(); ++k) wire->addWire(posX[k], posY[k], posX[k + 1], posY[k + 1]);
+    _indexPlace(wire);
     if (!posX.empty()) {
         linkPinsAt(*this, wire.get(), posX.front(), posY.front());
         linkPinsAt(*this, wire.get(), posX.back(), posY.back());
     }
+    TWireComplex* const committed[] = {wire.get()};
+    QV_ASSERT(LinksHoldAround(*this, committed, {}));
     modeWire_posX = posX;
     modeWire_posY = posY;
     if (ctrl) {
@@ -199,13 +204,16 @@ void TBoardEngine::_connectWires(TWireComplex* from, TWireComplex* into)
     if (into->notValid || getWireIdx(into) < 0) return;
     for (const auto& l : from->lineList)
         if (l) into->addWire(l->sx, l->sy, l->ex, l->ey);
+    _indexMoved(into);
+    std::vector<TDevice*> linked(from->outputList);
     if (TDevice* driver = from->Input) {
-        // At most one driver per net: when both had one, `from`'s driver
-        // lets go of the merged net.
-        TWireComplex* target = into->Input && into->Input != driver ? nullptr : into;
+        // One driving pin per net: when `into` has a driver already (another
+        // pin of the same device too), `from`'s driver lets go of the merged net.
+        TWireComplex* target = into->Input ? nullptr : into;
         if (target) into->Input = driver;
         for (size_t i = 0; i < driver->outputs.size(); ++i)
             if (std::as_const(driver->outputs)[i] == from) driver->outputs[i] = target;
+        linked.push_back(driver);
     }
     for (TDevice* d : from->outputList) {
         into->outputList.push_back(d);
@@ -221,6 +229,7 @@ void TBoardEngine::_connectWires(TWireComplex* from, TWireComplex* into)
         // A diode between the two merged nets would feed the net into itself.
         if (d->fromWire == into && d->toWire == into) {
             d->notValid = 1;
+            _indexRemoved(d);
             it = diodeList.erase(it);
         } else {
             ++it;
@@ -230,6 +239,9 @@ void TBoardEngine::_connectWires(TWireComplex* from, TWireComplex* into)
     from->Input = nullptr;
     const int idx = getWireIdx(from);
     if (idx >= 0) wireComplexList.erase(wireComplexList.begin() + idx);
+    _indexRemoved(from);
+    TWireComplex* const merged[] = {into};
+    QV_ASSERT(LinksHoldAround(*this, merged, linked));
 }
 
 void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
@@ -280,6 +292,7 @@ void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
             rest.erase(rest.begin());
         }
     }
+    for (const auto& piece : pieces) _indexPlace(piece);
     auto pieceFor = [&](int x, int y) -> TWireComplex* {
         const long p = pieceOf(x, y);
         return p < 0 ? nullptr : pieces[size_t(p)].get();
@@ -302,6 +315,7 @@ void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
         }
     }
     if (TDevice* driver = net->Input) {
+        fed.push_back(driver);
         for (size_t i = 0; i < driver->outputs.size(); ++i) {
             if (std::as_const(driver->outputs)[i] != net) continue;
             driver->outputs[i] = nullptr;
@@ -321,6 +335,7 @@ void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
         if (d->toWire == net) d->toWire = pieceFor(d->x, d->y);
         if (!d->fromWire || !d->toWire) {
             d->notValid = 1;
+            _indexRemoved(d);
             it = diodeList.erase(it);
         } else {
             ++it;
@@ -329,6 +344,10 @@ void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
     net->Destroy();
     net->Input = nullptr;
     wireComplexList.erase(wireComplexList.begin() + getWireIdx(net));
+    _indexRemoved(net);
+    std::vector<TWireComplex*> touched;
+    for (const auto& p : pieces) touched.push_back(p.get());
+    QV_ASSERT(LinksHoldAround(*this, touched, fed));
 }
 
 void TBoardEngine::drawWireMode(float originX, float originY, float zoomX, float zoomY, float, float)

@@ -2,9 +2,9 @@
 
 #include "gui/Pics.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
-#include <cctype>
 
 TSkinPtr GuiDefaultSkin;
 std::vector<TSkinPtr> SkinList;
@@ -89,11 +89,6 @@ const TColorField kColors[] = {
     {&TSkin::TextMarked, "textmarked.col"},
 };
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Finds files of a skin folder by name whatever their case.
 class TSkinFolder {
@@ -107,9 +102,9 @@ public:
     // The path of the file, or "" when the folder has none of that name.
     std::string Find(const std::string& name) const
     {
-        const std::string want = Lower(name);
+        const std::string want = AsciiLowerCase(name);
         for (const std::string& n : names_)
-            if (Lower(n) == want) return folder_ + "/" + n;
+            if (AsciiLowerCase(n) == want) return folder_ + "/" + n;
         return {};
     }
 

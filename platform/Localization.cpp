@@ -2,6 +2,7 @@
 
 #include "platform/Stream.h"
 #include "platform/TextCase.h"
+#include "platform/TextHelpers.h"
 
 #include <vector>
 
@@ -36,14 +37,6 @@ std::string decodeUtf16(const std::string& bytes, size_t start, bool littleEndia
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string trimBlanks(const std::string& s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && isBlank(s[a])) ++a;
-    while (b > a && isBlank(s[b - 1])) --b;
-    return s.substr(a, b - a);
-}
 
 // Cuts the comment off a line: a ";" before the opening quote (or on a line
 // without quotes) ends it; after the opening quote, an unescaped ";" that
@@ -143,8 +136,8 @@ TLanguagePtr TLanguage::FromBytes(const std::string& bytes)
         std::string line = unescape(stripComment(raw));
         size_t eq = line.find('=');
         if (eq == std::string::npos || eq == 0) continue;
-        std::string key = trimBlanks(line.substr(0, eq));
-        std::string value = trimBlanks(line.substr(eq + 1));
+        std::string key = TrimmedSpaces(std::string_view(line).substr(0, eq));
+        std::string value = TrimmedSpaces(std::string_view(line).substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (key.empty()) continue;
         lang->entries[LowerCase(key)] = value;

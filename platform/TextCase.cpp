@@ -51,3 +51,11 @@ static std::string mapCase(const std::string& s, uint32_t (*f)(uint32_t))
 
 std::string LowerCase(const std::string& utf8) { return mapCase(utf8, LowerCodePoint); }
 std::string UpperCase(const std::string& utf8) { return mapCase(utf8, UpperCodePoint); }
+
+std::string AsciiLowerCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    return out;
+}

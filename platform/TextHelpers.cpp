@@ -1,17 +1,28 @@
 #include "platform/TextHelpers.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdint>
 
 namespace {
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-} // namespace
 
-std::string Trimmed(std::string_view text)
+std::string_view trimmedView(std::string_view text)
 {
     size_t a = 0, b = text.size();
     while (a < b && isBlank(text[a])) ++a;
     while (b > a && isBlank(text[b - 1])) --b;
+    return text.substr(a, b - a);
+}
+} // namespace
+
+std::string Trimmed(std::string_view text) { return std::string(trimmedView(text)); }
+
+std::string TrimmedSpaces(std::string_view text)
+{
+    size_t a = 0, b = text.size();
+    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
     return std::string(text.substr(a, b - a));
 }
 
@@ -36,6 +47,16 @@ int LeadingInteger(std::string_view text)
     if (v > INT_MAX) v = INT_MAX;
     if (v < INT_MIN) v = INT_MIN;
     return int(v);
+}
+
+std::optional<int> WholeInteger(std::string_view text)
+{
+    const std::string_view t = trimmedView(text);
+    if (t.empty()) return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return value;
 }
 
 bool EndsWith(std::string_view text, std::string_view tail)

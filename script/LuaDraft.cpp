@@ -364,21 +364,23 @@ void TLuaDraft::onError(const std::string& text)
 int TLuaDraft::Update(std::span<const int> in, std::span<int> out, TDevice* device)
 {
     const int nOut = int(out.size());
-    std::fill(out.begin(), out.end(), 0);
-    if (dead_ || !L_ || suspended()) return nOut;
+    // out holds what the outputs drove in the last step: kept only by a call
+    // that was not made.
+    auto drive0 = [&] {
+        std::fill(out.begin(), out.end(), 0);
+        return nOut;
+    };
+    if (dead_ || !L_ || suspended()) return drive0();
     TCurrentScope scope(this, device);
     const int base = lua_gettop(L_);
-    if (!lua_checkstack(L_, int(in.size()) + nOut + 2)) return nOut;
+    if (!lua_checkstack(L_, int(in.size()) + nOut + 2)) return drive0();
     PushRawGlobal(L_, "update");
     for (int v : in) lua_pushboolean(L_, v == 1);
     const int r = pcall(int(in.size()), nOut);
     if (r == kScriptNotCalled) {
         // Not called: the outputs keep what they drove in the last step.
-        if (device)
-            for (size_t i = 0; i < out.size() && i < device->outputs.size(); ++i)
-                out[i] = SignalRules::readPin(static_cast<const TWireComplex*>(device->outputs[i]),
-                                              i < device->invertedOutputs.size() ? device->invertedOutputs[i] : 0);
     } else if (r != 0) {
+        drive0();
         onError(ScriptErrorText(L_));
     } else {
         for (int i = 0; i < nOut; ++i) out[size_t(i)] = lua_toboolean(L_, base + 1 + i) ? 1 : 0;

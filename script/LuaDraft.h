@@ -214,6 +214,8 @@ public:
     void onClickFunc(TDevice* device) override;
     void whileClickFunc(TDevice* device) override;
     void noClickFunc(TDevice* device) override;
+    // The script is called (and may report) whatever it defines.
+    bool handlesNoClick() const override { return true; }
     // The default look in the device's own colour; nothing for a dead type.
     void Draw(float x, float y, float zoomX, float zoomY, float tileW, float tileH, TDevice* device) override;
     // Ordinal comparison of the two chooser names; 0 for any other type.

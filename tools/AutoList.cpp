@@ -1,18 +1,13 @@
 #include "tools/AutoList.h"
 
 #include "gui/TextArea.h"
+#include "platform/TextCase.h"
 
 #include <algorithm>
-#include <cctype>
 
 std::vector<THighlightPtr> TAutoList::lastResult;
 
 namespace {
-std::string Lower(std::string s)
-{
-    for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-}
 
 // The text without its double-quoted parts; an unclosed quote drops the rest.
 std::string WithoutStrings(const std::string& text)
@@ -38,7 +33,7 @@ size_t WordStart(const std::string& text, bool lower)
     size_t start = 0;
     for (const THighlightPtr& e : HighlightEntries) {
         if (e->op != 1 || e->cmd.empty() || e->cmd == ".") continue;
-        const size_t at = text.rfind(lower ? Lower(e->cmd) : e->cmd);
+        const size_t at = text.rfind(lower ? AsciiLowerCase(e->cmd) : e->cmd);
         if (at != std::string::npos) start = std::max(start, at + 1);
     }
     return std::min(start, text.size());
@@ -74,10 +69,10 @@ std::vector<THighlightPtr> TAutoList::Get(TTextArea& area)
     if (t.find('"') != std::string::npos) t = WithoutStrings(t);
 
     const std::string typed = t.substr(WordStart(t, false));
-    const std::string word = Lower(typed);
+    const std::string word = AsciiLowerCase(typed);
     if (word.size() < 2) return lastResult;
     for (const THighlightPtr& e : HighlightEntries)
-        if (e->op == 2 && Lower(e->cmd).compare(0, word.size(), word) == 0) lastResult.push_back(e);
+        if (e->op == 2 && AsciiLowerCase(e->cmd).compare(0, word.size(), word) == 0) lastResult.push_back(e);
     // The only candidate is typed out already, letter case and all (as a
     // completion leaves it): nothing to offer, so Enter breaks the line. In
     // another letter case it is offered, and accepting it mends the case.
@@ -91,7 +86,7 @@ int TAutoList::Complete(TTextArea& area, const THighlight& candidate)
     if (!line) return 0;
     const std::string text = THighlight::getLineText(*line);
     const int column = std::min(area.pos1.column, int(text.size()));
-    const std::string s = Lower(text.substr(0, size_t(column)));
+    const std::string s = AsciiLowerCase(text.substr(0, size_t(column)));
     if (s.empty()) return 0;
     const std::string typed = s.substr(WordStart(s, true));
 
@@ -104,7 +99,7 @@ int TAutoList::Complete(TTextArea& area, const THighlight& candidate)
     line->AddLine({TLineItem(candidate.cmd)}, from);
     area.event = TTextArea::kEventCompleted;
 
-    const size_t at = Lower(candidate.cmd).find(typed);
+    const size_t at = AsciiLowerCase(candidate.cmd).find(typed);
     if (at != std::string::npos) area.pos1 = {column + int(candidate.cmd.size() - at - typed.size()), area.pos1.row};
     else area.pos1 = {from + int(candidate.cmd.size()), area.pos1.row};
     area.pos2 = {-1, -1};

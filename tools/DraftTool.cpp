@@ -10,11 +10,11 @@
 #include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/TextCase.h"
+#include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
 #include "tools/ToolHost.h"
 
 #include <algorithm>
-#include <charconv>
 
 // ---- row objects -------------------------------------------------------------
 
@@ -70,15 +70,8 @@ void refill(const GadgetPtr& list, const std::vector<TRow>& rows, const TGuiObje
     }
 }
 
-int parseInt(const std::string& text, int fallback)
-{
-    int value = fallback;
-    const char* end = text.data() + text.size();
-    return std::from_chars(text.data(), end, value).ec == std::errc() ? value : fallback;
-}
-
 // The category icon kept as decimal text in a category list's own slot.
-int listIcon(const GadgetPtr& list) { return list ? parseInt(ObjectText(list->extra), 0) : 0; }
+int listIcon(const GadgetPtr& list) { return list ? WholeInteger(ObjectText(list->extra)).value_or(0) : 0; }
 
 GadgetPtr asGadget(const TGuiObjectPtr& object) { return std::dynamic_pointer_cast<TGadget>(object); }
 

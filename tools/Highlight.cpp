@@ -4,10 +4,11 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
+#include "platform/TextCase.h"
 #include "platform/TextCodec.h"
+#include "platform/TextHelpers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_set>
 
 const std::array<const char*, 12> kSyntaxLibraries = {
@@ -227,15 +228,12 @@ bool DeclaredFunction(const std::string& text, std::string& name, std::string& p
     return true;
 }
 
-bool ParseInt(std::string s, int& out)
+// One number of a header; false when the text is not one integer.
+bool ReadNumber(const std::string& text, int& out)
 {
-    while (!s.empty() && IsBlank(s.back())) s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && IsBlank(s[i])) ++i;
-    const char* b = s.data() + i;
-    const char* e = s.data() + s.size();
-    auto r = std::from_chars(b, e, out);
-    return b != e && r.ec == std::errc() && r.ptr == e;
+    const std::optional<int> value = WholeInteger(text);
+    if (value) out = *value;
+    return value.has_value();
 }
 
 // Reads a header "[color=R,G,B][op=N]"; false when it is malformed.
@@ -250,8 +248,8 @@ bool ParseHeader(std::string header, std::array<int, 3>& col, int& op)
     const std::vector<std::string> c = SplitText(rgb, ",");
     if (c.size() != 3) return false;
     for (size_t n = 0; n < 3; ++n)
-        if (!ParseInt(c[n], col[n])) return false;
-    return ParseInt(parts[1].substr(e1 + 1), op);
+        if (!ReadNumber(c[n], col[n])) return false;
+    return ReadNumber(parts[1].substr(e1 + 1), op);
 }
 } // namespace
 
@@ -278,8 +276,7 @@ int TLib::ReadIn(const std::string& folder)
 {
     const std::vector<std::string> names = ListDir(folder);
     for (const std::string& name : names) {
-        std::string lower = name;
-        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = AsciiLowerCase(name);
         const std::string path = folder + "/" + name;
         if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".lib") == 0 && FileType(path) == FILETYPE_FILE)
             THighlight::AddLib(path);

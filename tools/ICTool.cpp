@@ -4,11 +4,11 @@
 
 #include "circuit/Device.h"
 #include "circuit/LoadedDraft.h"
-#include "gui/LiveContexts.h"
 #include "platform/DebugLog.h"
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyCodes.h"
+#include "platform/LiveContexts.h"
 #include "platform/Localization.h"
 #include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -183,27 +184,66 @@ std::string TTextBoardEngine::saveChange(const std::string& action)
     return path;
 }
 
-int TTextBoardEngine::_saveChange(const std::string& path)
+int TTextBoardEngine::writeSnapshot(const std::string& path, const std::array<int, 4>& pos,
+                                    const std::vector<std::string>& lines)
 {
     auto file = TFileStream::Open(path, TFileStream::WriteNew);
     if (!file) return 0;
+    for (int v : pos) writeLE(*file, v);
+    writeLines(*file, lines);
+    const bool written = file->Flush() && !file->WriteFailed();
+    file->Close();
+    if (!written) DeleteFile(path);
+    return written ? 1 : 0;
+}
+
+int TTextBoardEngine::_saveChange(const std::string& path)
+{
+    // The current-state snapshot leaves the undo state (myText, myPos) alone.
+    if (savingCurrent_) return writeSnapshot(path, caret(), editor->getArrText());
     // A snapshot before an edit holds the state the edit started from; the
     // one an undo takes holds the state the undo leaves (redo comes back to it).
     if (savingUndone_) {
         myText = editor->getArrText();
         myPos = caret();
     }
-    for (int v : myPos) writeLE(*file, v);
-    const int ok = WriteToStream(*file);
+    const int ok = writeSnapshot(path, myPos, myText);
     myText = editor->getArrText();
     myPos = caret();
-    const bool written = file->Flush() && !file->WriteFailed();
-    file->Close();
-    if (!written) {
-        DeleteFile(path);
-        return 0;
-    }
     return ok;
+}
+
+std::string TTextBoardEngine::saveCurrentState()
+{
+    savingCurrent_ = 1;
+    const std::string path = TBoardEngine::saveChange(kCurrentStateAction);
+    savingCurrent_ = 0;
+    lastKept_ = MilliSecs();   // a failed write is tried again a spacing later
+    if (path.empty()) return "";
+    if (!keptPath_.empty() && keptPath_ != path) DeleteFile(keptPath_);
+    keptPath_ = path;
+    keptText_ = editor->GetText();
+    noteFileName();
+    return path;
+}
+
+void TTextBoardEngine::noteFileName()
+{
+    const std::string note = fileNameNotePath();
+    if (filename.empty()) {
+        if (FileType(note) == FILETYPE_FILE) DeleteFile(note);
+        return;
+    }
+    if (!AtomicWriteFile(note, TBank(filename.begin(), filename.end())))
+        DebugLog("Cannot note the file name of script '" + filename + "' in '" + note + "'");
+}
+
+int TTextBoardEngine::restoreSnapshot(const std::string& path, const std::string& file)
+{
+    if (!loadChange(path)) return 0;
+    filename = file;
+    imported = isImported();
+    return 1;
 }
 
 int TTextBoardEngine::loadChange(const std::string& path)
@@ -235,6 +275,7 @@ int TTextBoardEngine::undoChange()
 {
     const int r = TBoardEngine::undoChange();
     editor->textarea->clicked = 1;
+    if (r) saveCurrentState();
     return r;
 }
 
@@ -242,6 +283,7 @@ int TTextBoardEngine::redoChange()
 {
     const int r = TBoardEngine::redoChange();
     editor->textarea->clicked = 1;
+    if (r) saveCurrentState();
     return r;
 }
 
@@ -291,6 +333,9 @@ int TTextBoardEngine::writeToFile(const std::string& path, int)
     _fileSize = std::max<int64_t>(FileSize(path), 0);
     // What was saved is the text later changes are measured against.
     lastText = editor->GetText();
+    // A board with snapshots keeps the saved text as its newest state (and
+    // the new name beside it): recovery never brings back an older one.
+    if (!keptPath_.empty()) saveCurrentState();
     return 1;
 }
 
@@ -371,6 +416,11 @@ void TTextBoardEngine::runTest()
     lastCheck = MilliSecs();
 }
 
+void TTextBoardEngine::takeFrameInput(const TGuiFrameInput& input)
+{
+    if (!inUpdate_) input_ = input;
+}
+
 void TTextBoardEngine::Update(int, int, int mh_, int md_, int ctrl_, int enter_)
 {
     // A save dialog or notice opened below runs the frame function again;
@@ -378,10 +428,10 @@ void TTextBoardEngine::Update(int, int, int mh_, int md_, int ctrl_, int enter_)
     if (inUpdate_ || editorClosed_) return;
     ++inUpdate_;
     const int64_t now = MilliSecs();
-    // 1, 2: the frame's input, polled once, and the editor's frame with it;
-    // where the mouse is, for the pointer.
-    PollInput();
-    editor->Update(GuiFrameInput, _MouseX, _MouseY, mh_, md_, ctrl_, enter_);
+    // 1, 2: the editor's frame with the input the board was handed; where
+    // the mouse is, for the pointer.
+    const TGuiFrameInput input = std::exchange(input_, TGuiFrameInput());
+    editor->Update(input, _MouseX, _MouseY, mh_, md_, ctrl_, enter_);
     _overTextarea = editor->mouseOverText();
     // 3: test run, at most every kTestSpacingMs.
     if (editor->changed && now - lastCheck > kTestSpacingMs) runTest();
@@ -406,6 +456,7 @@ void TTextBoardEngine::Update(int, int, int mh_, int md_, int ctrl_, int enter_)
     // 6: the tab changes with the first differing character; the snapshot
     // of the state before the edit follows at most every kSnapshotSpacingMs.
     const std::string current = editor->GetText();
+    bool snapshotTaken = false;
     if (current != lastText) {
         if (!isChanged()) setChanged(1);
         if (now - lastChange > kSnapshotSpacingMs) {
@@ -413,8 +464,12 @@ void TTextBoardEngine::Update(int, int, int mh_, int md_, int ctrl_, int enter_)
             lastText = current;
             myText = editor->getArrText();
             lastChange = now;
+            snapshotTaken = true;
         }
     }
+    // The unsaved text as it stands follows into the history folder.
+    if (isChanged() && current != keptText_ && (snapshotTaken || now - lastKept_ > kSnapshotSpacingMs))
+        saveCurrentState();
     // 7. The caret belongs to the snapshot text while the text is unchanged.
     lastPos = caret();
     if (current == lastText) myPos = lastPos;

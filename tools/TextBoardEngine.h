@@ -19,6 +19,14 @@
 // snapshot an undo takes of the current state holds the editor's current
 // lines, so a redo never loses typing.
 //
+// Crash recovery: while the tab holds unsaved changes, the text as it stands
+// (with its caret) is kept in one more "lua_" snapshot that is no undo step
+// (kCurrentStateAction): written with every undo snapshot, after every undo
+// and redo, and otherwise at most kSnapshotSpacingMs after the text changed;
+// it replaces the one before, so it is always this board's newest snapshot.
+// The file the script was read from or saved to is noted beside it
+// (fileNameNotePath), so that a restored script saves where it was meant to.
+//
 // Files: one line per line, CR LF after every line (the last one too), one
 // byte per character; reading drops the CR before an LF and turns every tab
 // into two spaces. Saving writes a temporary file and renames it over the
@@ -98,6 +106,12 @@ public:
     int tested() const { return tested_; }
 
     std::string snapshotPrefix() const override { return "lua_"; }
+    // The text and caret as they stand (see above); the file name is noted
+    // beside it, or the note removed for a script without a file.
+    std::string saveCurrentState() override;
+    // Crash recovery: the text and caret of a snapshot with the file name it
+    // belonged to ("" for none); 1 when the snapshot was read.
+    int restoreSnapshot(const std::string& path, const std::string& file);
     std::string saveChange(const std::string& action) override;
     int _saveChange(const std::string& path) override;
     int loadChange(const std::string& path) override;
@@ -114,9 +128,13 @@ public:
     // The view was panned by (dx, dy): only when both are non-zero, the help
     // list under the mouse (help window open) or the text area scrolls.
     void onMoveBoard(int dx, int dy) override;
-    // The board's frame: polls the frame input of the drawn widgets (once)
-    // and runs the editor's frame with it, the mouse at _MouseX, _MouseY;
-    // then the test runs, the try/import button and the snapshots.
+    // Keeps the frame's input for the editor's next frame; ignored while the
+    // board's frame runs (a dialog it opened runs frames of its own).
+    void takeFrameInput(const TGuiFrameInput& input) override;
+    // The board's frame: runs the editor's frame with the input taken last
+    // (used up then: a frame without new input sees nothing pressed), the
+    // mouse at _MouseX, _MouseY; then the test runs, the try/import button
+    // and the snapshots.
     void Update(int mx, int my, int mh, int md, int ctrl, int enter) override;
     void Draw(float originX, float originY, float zoomX, float zoomY, float viewWidth, float viewHeight,
               int showMouse) override;
@@ -129,10 +147,20 @@ private:
     int tested_ = 0;
     int inUpdate_ = 0;        // Update runs (a dialog it opened must not enter it again)
     int savingUndone_ = 0;    // the snapshot being written holds the current state
+    int savingCurrent_ = 0;   // the snapshot being written is the current-state one
+    std::string keptPath_;    // the newest current-state snapshot; "" while none
+    std::string keptText_;    // the text it holds
+    int64_t lastKept_ = INT64_MIN / 4;   // MilliSecs when it was written
     int editorClosed_ = 0;
     std::string lastResult_; // the last test run's result as logged
+    TGuiFrameInput input_;   // the input for the editor's next frame
 
     void closeEditor();
     // The text area's pos1 and pos2 as four ints.
     std::array<int, 4> caret() const;
+    // Writes a snapshot file: the four ints, then the lines. 1 on success;
+    // a failed file is removed.
+    static int writeSnapshot(const std::string& path, const std::array<int, 4>& pos,
+                             const std::vector<std::string>& lines);
+    void noteFileName();
 };

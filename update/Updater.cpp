@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCase.h"
 #include "update/MD5.h"
 #include "update/UpdateServer.h"
 
@@ -27,13 +28,6 @@ bool isHexDigest(const std::string& s)
     for (char c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
-}
-
-std::string lowered(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 // The canonical form of an existing folder ("" when it cannot be resolved).
@@ -333,7 +327,7 @@ TFileResult TUpdater::GetFile(const TFile& entry)
         DebugLog("Refused list entry '" + entry._path + "': " + problem);
         return fileFailed;
     }
-    const std::string hash = lowered(entry._hash);
+    const std::string hash = AsciiLowerCase(entry._hash);
     if (!isHexDigest(hash)) {
         DebugLog("Refused list entry '" + entry._path + "': no MD5 digest");
         return fileFailed;
@@ -393,7 +387,7 @@ TUpdateResult TUpdater::GetUpdate()
         if (_CompareProgressCallback) _CompareProgressCallback(e.get(), double(k) / double(n));
         bool current = false;
         for (const auto& local : _LocalFileList)
-            if (local->_path == e->_path && local->_hash == lowered(e->_hash)) current = true;
+            if (local->_path == e->_path && local->_hash == AsciiLowerCase(e->_hash)) current = true;
         if (current) continue;
         // Out of time: this entry and the rest fail without a request.
         if (MilliSecs() >= deadline_) {

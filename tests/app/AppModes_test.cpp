@@ -2,6 +2,7 @@
 // with a hidden main window and its menus: tool selection on every tab, the
 // switches and their settings, pause, the speed window, colours, the undo and
 // redo step menus and the device context menu with its actions.
+#include "AppRig.h"
 #include "app/App.h"
 #include "app/StepMenus.h"
 #include "circuit/BoardEngine.h"
@@ -17,6 +18,7 @@
 #include "platform/qt/Gui.h"
 #include "script/LuaDraft.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/Scratch.h"
 #include "tools/CreationInfoDialog.h"
 #include "tools/ICTool.h"
@@ -116,6 +118,17 @@ protected:
         return app_->board;
     }
     bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
+    // The program's own loop: the queued events to the dispatcher (a bounded
+    // number), then a frame.
+    void runLoop()
+    {
+        for (int i = 0; i < 100; ++i) {
+            TEventPtr e = PollEvent();
+            if (!e) break;
+            app_->OnEvent(e);
+        }
+        app_->redrawCanvas(0, 0);
+    }
     int logCount(const std::string& t) const
     {
         int n = 0;
@@ -277,6 +290,7 @@ void checkToggles(TApp& app, TLog& log, bool withBoard)
             std::string stored = (app.settings.*c.key)->getValue();
             if (c.capitalised) EXPECT_EQ(stored, now ? "True" : "False");
             else EXPECT_EQ(stored, now ? "true" : "false");
+            EXPECT_EQ(SettingOnDisk(app.settings, c.key), stored);   // written at once
             const bool logs = c.logOn && (withBoard || !c.boardFlag);
             if (logs) EXPECT_EQ(log.debugData.find(now ? c.logOn : c.logOff) != std::string::npos, true);
             else EXPECT_EQ(log.debugData, "");
@@ -330,6 +344,7 @@ TEST_F(AppModesTest, SkinItemsAndSetting)
     app_->performMenuAction(tagSkin, item);
     EXPECT_EQ(app_->settings.currentSkin, 2);
     EXPECT_EQ(app_->settings.iniKeySkin->getValue(), "2");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeySkin), "2");
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(app_->menuSkin[size_t(n)]->Checked(), n == 2);
         EXPECT_EQ(app_->menuSkin[size_t(n)]->Enabled(), n != 2);
@@ -412,39 +427,47 @@ TEST_F(AppModesTest, SpeedSliderAndLabel)
     for (int pos = 0; pos <= 10; ++pos) EXPECT_EQ(TSpeedWindow::sliderPosition(std::ldexp(1.0, pos - 5)), pos);
 }
 
-TEST_F(AppModesTest, SpeedWindowLoop)
+TEST_F(AppModesTest, SpeedWindowRunsInTheProgramsOwnLoop)
 {
     auto b = addBoard();
     app_->settings.simSpeed = 3;   // not a slider place: label of its own, slider stays
     app_->speedWindow.create();
     ASSERT_TRUE(app_->speedWindow.window);
     app_->speedWindow.slider->SetSliderValue(2);
+    app_->changeSimulationSpeed();   // returns at once, the window open
+    EXPECT_TRUE(app_->speedWindow.isOpen());
+    EXPECT_FALSE(app_->speedWindow.window->Hidden());
     EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-    app_->changeSimulationSpeed();
+    runLoop();
     EXPECT_EQ(app_->speedWindow.slider->SliderValue(), 2);
     EXPECT_EQ(app_->speedWindow.label->Text(), "3{{ssw_multiple}}");
     EXPECT_TRUE(logHas("Changed simulationspeed to 3"));
     EXPECT_TRUE(app_->speedWindow.window->Hidden());
-    EXPECT_EQ(app_->speedWindow.running, 0);
+    EXPECT_FALSE(app_->speedWindow.isOpen());
 
     // Slider to 7 (speed 4), check box off, a foreign menu action reaches the
     // dispatcher, a second speed command only raises the window, then close.
     const int logoBefore = app_->settings.bLogoOn;
+    app_->changeSimulationSpeed();
     app_->speedWindow.slider->SetSliderValue(7);
     EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 7);
     app_->speedWindow.check->SetButtonState(false);
     EmitEvent(EVENT_GADGETACTION, app_->speedWindow.check, 0);
     EmitEvent(EVENT_MENUACTION, nullptr, tagShowLogo);
     EmitEvent(EVENT_MENUACTION, nullptr, tagSimulationSpeed);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-    app_->changeSimulationSpeed();
+    runLoop();
+    EXPECT_TRUE(app_->speedWindow.isOpen());
     EXPECT_DOUBLE_EQ(b->getSimulationSpeed(), 4.0);
+    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
+    runLoop();
     EXPECT_DOUBLE_EQ(app_->settings.simSpeed, 4.0);
     EXPECT_EQ(app_->settings.iniKeySimSpeed->getValue(), "4");
     EXPECT_EQ(app_->speedWindow.label->Text(), "4{{ssw_multiple}}");
     EXPECT_EQ(app_->settings.infTimer, 0);
     EXPECT_EQ(b->simulationInfTimer, 0);
     EXPECT_EQ(app_->settings.iniKeyInfTimer->getValue(), "false");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeySimSpeed), "4");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeyInfTimer), "false");
     EXPECT_NE(app_->settings.bLogoOn, logoBefore);
     EXPECT_EQ(logCount("Changed simulationspeed to 4"), 1);
     EXPECT_EQ(CountEvents(), 0);
@@ -454,28 +477,32 @@ TEST_F(AppModesTest, SpeedWindowStartsOverForANewCurrentBoard)
 {
     auto a = addBoard();
     auto b = addBoard();
-    app_->speedWindow.create();
-    // Close the current tab (b, unchanged) from inside the loop: a becomes current.
+    app_->changeSimulationSpeed();
+    // Close the current tab (b, unchanged) while the window is open: a becomes current.
     EmitEvent(EVENT_MENUACTION, nullptr, tagCloseTab);
     app_->speedWindow.slider->SetSliderValue(3);
     EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 3);
     EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
-    app_->changeSimulationSpeed();
+    runLoop();
     EXPECT_EQ(app_->board, a);
     EXPECT_DOUBLE_EQ(a->getSimulationSpeed(), 0.25);
     EXPECT_EQ(logCount("Changed simulationspeed to"), 1);
-    EXPECT_EQ(app_->speedWindow.running, 0);
+    EXPECT_FALSE(app_->speedWindow.isOpen());
 }
 
 TEST_F(AppModesTest, SpeedWindowEndsWhenTheLastTabCloses)
 {
     addBoard();
-    app_->speedWindow.create();
+    app_->changeSimulationSpeed();
     EmitEvent(EVENT_MENUACTION, nullptr, tagCloseTab);
-    app_->changeSimulationSpeed();   // returns without a close event
+    runLoop();   // no close event: the frame finds no board
     EXPECT_TRUE(app_->tabBoards.empty());
-    EXPECT_EQ(app_->speedWindow.running, 0);
+    EXPECT_FALSE(app_->speedWindow.isOpen());
     EXPECT_TRUE(app_->speedWindow.window->Hidden());
+    EXPECT_EQ(logCount("Changed simulationspeed to"), 1);
+    // Without a tab the command opens nothing.
+    app_->changeSimulationSpeed();
+    EXPECT_FALSE(app_->speedWindow.isOpen());
 }
 
 // ---- colours -----------------------------------------------------------------------------------
@@ -493,6 +520,7 @@ TEST_F(AppModesTest, ColourRequestersWithABoard)
     EXPECT_EQ(dialogs_->offered.back(), (std::array<int, 3>{1, 2, 3}));
     EXPECT_EQ(b->backgroundB, 30);
     EXPECT_EQ(app_->settings.iniKeyBGColor->getValue(), "10,20,30");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeyBGColor), "10,20,30");
     EXPECT_TRUE(logHas("Changed backgroundcolor to 10, 20, 30"));
 
     dialogs_->colors.push_back({true, 300, -5, 7});   // kept within 0..255
@@ -512,6 +540,7 @@ TEST_F(AppModesTest, ColourRequestersWithABoard)
     app_->performMenuAction(tagUIColor, nullptr);
     EXPECT_EQ(app_->settings.uiColB, 9);
     EXPECT_EQ(app_->settings.iniKeyUIColor->getValue(), "7,8,9");
+    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeyUIColor), "7,8,9");
     EXPECT_TRUE(logHas("Changed ui color to 7, 8, 9"));
 }
 

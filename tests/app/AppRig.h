@@ -19,6 +19,15 @@ inline TEventPtr NextQueuedEvent()
     return nullptr;
 }
 
+// What cfg.ini holds on disk for a key of the application's settings (read
+// afresh from the file the settings were read from).
+inline std::string SettingOnDisk(const TSettings& settings, TINIKeyPtr TSettings::*key)
+{
+    TSettings disk;
+    disk.readIniFile(settings.iniSettings->GetFilename());
+    return (disk.*key)->getValue();
+}
+
 class AppRig : public ::testing::Test {
 protected:
     void SetUp() override

@@ -231,7 +231,9 @@ TEST(CatalogueTable, EntriesCategoriesIconsAndDefaults)
         ASSERT_TRUE(def) << c.name;
         EXPECT_EQ(e.defaultVariant, c.defaultVariant) << c.name;
         EXPECT_EQ(def->getID(), c.ids.at(variants ? size_t(c.defaultVariant) : 0)) << c.name;
-        if (c.defaultData) EXPECT_EQ(e.dataTexts.at(size_t(c.defaultVariant)), c.defaultData) << c.name;
+        if (c.defaultData) {
+            EXPECT_EQ(e.dataTexts.at(size_t(c.defaultVariant)), c.defaultData) << c.name;
+        }
     }
 
     // Time emitter: 7 ms rows, 6 second rows, the manual clock last.
@@ -328,14 +330,20 @@ TEST(CatalogueTable, EveryRowPlacesTheDeviceItIsNamedFor)
         std::vector<std::string> got;
         for (const auto& t : e.single ? std::vector<TDraftPtr>{e.single} : e.variantTypes) got.push_back(t->getID());
         EXPECT_EQ(got, want.ids);
-        if (!want.variantNames.empty()) EXPECT_EQ(e.variantNames, want.variantNames);
+        if (!want.variantNames.empty()) {
+            EXPECT_EQ(e.variantNames, want.variantNames);
+        }
         EXPECT_EQ(e.defaultVariant, want.defaultVariant);
         TDraftPtr start = e.single ? e.single : e.variantTypes.at(size_t(e.defaultVariant));
         if (!want.inputs.empty() || !want.outputs.empty()) {
             EXPECT_EQ(start->input_cap, want.inputs);
-            if (!want.outputs.empty()) EXPECT_EQ(start->output_cap, want.outputs);
+            if (!want.outputs.empty()) {
+                EXPECT_EQ(start->output_cap, want.outputs);
+            }
         }
-        if (want.title) EXPECT_EQ(start->GetName(), want.title);
+        if (want.title) {
+            EXPECT_EQ(start->GetName(), want.title);
+        }
     }
     // The D row's variants: the toggle flip-flop under its own name, then
     // the two D flip-flops; none of the D ones has a single input.
@@ -581,8 +589,11 @@ TEST_F(CatalogueApp, UserICsLandInTheirCategoryWithTheirIcon)
         EXPECT_EQ(as<TLoadedDraft>(d)->extra, c.carried) << name;
         const TGadgetPtr& list = kats[size_t(c.expectKat)];
         ASSERT_TRUE(hasRow(list, name)) << name;
-        for (const auto& other : kats)
-            if (other != list) EXPECT_FALSE(hasRow(other, name)) << name;
+        for (const auto& other : kats) {
+            if (other != list) {
+                EXPECT_FALSE(hasRow(other, name)) << name;
+            }
+        }
         const int want = c.expectIcon == -2 ? kKatInfo[c.expectKat].icon : c.expectIcon;
         auto r = rows(list);
         const int row = int(std::find(r.begin(), r.end(), name) - r.begin());

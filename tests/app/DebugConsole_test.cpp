@@ -263,3 +263,31 @@ TEST_F(DebugConsole, ShowsOnlyTheLinesTheLogKeeps)
     auto [text, want] = shown();
     EXPECT_EQ(text, want);
 }
+
+TEST(DebugConsoleHost, TheConsoleNeedsOnlyItsHost)
+{
+    struct THost : TConsoleHost {
+        int dropped = 0, focused = 0;
+        TGadgetPtr parentWindow() override { return nullptr; }
+        void dropHeldKeys() override { ++dropped; }
+        void focusCanvas() override { ++focused; }
+    } host;
+    struct TReport : TUpdateReport {
+        void logAvailableBuilds() override {}
+        std::string updateResultText() const override { return ""; }
+        std::string versionText() const override { return "1.0"; }
+    } report;
+    TLog log;
+    SetCurrentLog(&log);
+    TDebugConsole console(host, report);
+    console.show();
+    EXPECT_TRUE(console.debugWindow);
+    EXPECT_EQ(host.dropped, 1);   // the keys held on the canvas are forgotten
+    console.perform("build");
+    EXPECT_NE(log.debugData.find("shown version: 1.0"), std::string::npos);
+    console.hide();
+    EXPECT_FALSE(console.debugWindow);
+    EXPECT_EQ(host.focused, 1);   // the canvas takes the focus back
+    while (PollEvent()) {}
+    SetCurrentLog(nullptr);
+}

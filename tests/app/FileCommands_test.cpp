@@ -5,11 +5,15 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/ICDescription.h"
 #include "platform/DebugLog.h"
+#include "platform/EndSignals.h"
 #include "platform/FileSystem.h"
 #include "platform/Pixmap.h"
 #include "platform/TextCodec.h"
+#include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
 #include "script/LuaDraft.h"
+#include "circuit/HistoryFolder.h"
+#include "tools/TextBoardEngine.h"
 
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <set>
 #include <thread>
@@ -200,6 +205,104 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
     app_->ownHistory.release();
     EXPECT_EQ(FileType(firstFolder), FILETYPE_NONE);
     EXPECT_TRUE(TBoardEngine::historySubfolder.empty());
+}
+
+// A tab closed without saving, or after saving, takes its snapshots (and a
+// script tab's file-name note) along; the other tabs' stay.
+TEST_F(FileCommandsTest, ClosingATabDeletesItsSnapshots)
+{
+    ASSERT_EQ(app_->ownHistory.claim(), 1);
+    const std::string own = TBoardEngine::getHistoryDir();
+    app_->addNewBoard(nullptr, 0);
+    const TBoardEnginePtr neighbour = app_->board;
+    neighbour->willChange("set wire");
+    const struct {
+        const char* what;
+        bool script;
+        std::vector<int> answers;
+        std::string path;   // the tab's file
+    } cases[] = {
+        {"a board, no", false, {0}, ""},
+        {"a board, saved by yes", false, {1}, dir_ + "/b.qvx2"},
+        {"a script, no", true, {0}, dir_ + "/s.lua"},
+        {"a script, saved by yes", true, {1}, dir_ + "/s.lua"},
+    };
+    for (const auto& c : cases) {
+        if (c.script) {
+            app_->addNewBoard(app_->generateNewTextBoard(), 0);
+            app_->setLastSavepath(c.path);
+            std::dynamic_pointer_cast<TTextBoardEngine>(app_->board)->filename = c.path;
+        } else {
+            changedTab(c.path);
+        }
+        const TBoardEnginePtr closing = app_->board;
+        closing->willChange("textarea edit");
+        ASSERT_FALSE(closing->saveCurrentState().empty()) << c.what;
+        if (c.script) {
+            ASSERT_TRUE(FileExists(closing->fileNameNotePath())) << c.what;
+        }
+        dialogs_->answers.assign(c.answers.begin(), c.answers.end());
+        ASSERT_EQ(app_->menClose(1), 0) << c.what;
+        // Only the neighbour's snapshot is left (beside the folder's lock).
+        std::vector<std::string> left;
+        for (const auto& n : ListDir(own))
+            if (n != THistoryFolder::kLockName) left.push_back(n);
+        EXPECT_EQ(left, std::vector<std::string>{StripDir(neighbour->arrDoneChanges[0])}) << c.what;
+        if (!c.path.empty()) {
+            EXPECT_EQ(FileExists(c.path), c.answers[0] == 1) << c.what;
+        }
+        DeleteFile(c.path);
+    }
+}
+
+// SIGTERM (or SIGHUP) ends the program at its next event like Exit without
+// questions: the settings are written, an unsaved tab keeps its snapshots with
+// its state as it is, a saved one's go; the folder is left for recovery.
+TEST_F(FileCommandsTest, AnEndSignalEndsLikeExitWithoutQuestions)
+{
+    ASSERT_EQ(app_->ownHistory.claim(), 1);
+    const std::string own = TBoardEngine::getHistoryDir();
+    app_->settings.readIniFile("cfg.ini");
+    app_->settings.iniKeyComPort->SetValue("3");   // chosen in memory, not yet written
+    changedTab("");
+    const TBoardEnginePtr unsaved = app_->board;
+    unsaved->willChange("set wire");
+    unsaved->setBackgroundColor(7, 8, 9);
+    changedTab(dir_ + "/saved.qvx2");
+    const TBoardEnginePtr saved = app_->board;
+    saved->willChange("set wire");
+    app_->menSave("");
+    ASSERT_EQ(saved->isChanged(), 0);
+
+    CatchEndSignals();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_EQ(app_->valid, 1);   // the handler only sets the flag
+    app_->OnEvent(TEvent::Create(EVENT_TIMERTICK, nullptr));
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(EndSignalCaught(), 0);
+    EXPECT_EQ(app_->valid, 0);
+    EXPECT_TRUE(dialogs_->questions.empty());
+    EXPECT_TRUE(logHas("Goodbye"));
+    TSettings written;
+    written.readIniFile("cfg.ini");
+    EXPECT_EQ(written.iniKeyComPort->getValue(), "3");
+
+    std::vector<std::string> left;
+    for (const auto& n : ListDir(own))
+        if (n != THistoryFolder::kLockName) left.push_back(n);
+    ASSERT_EQ(left.size(), 2u);   // the unsaved board's snapshot and its state now
+    for (const auto& n : left) EXPECT_EQ(n.rfind(std::to_string(unsaved->tempID) + "_", 0), 0u) << n;
+    const auto state = std::find_if(left.begin(), left.end(),
+                                    [](const std::string& n) { return EndsWith(n, "_current state.tmp"); });
+    ASSERT_NE(state, left.end());
+    auto back = TBoardEngine::Create(LuaScriptedTypes());
+    ASSERT_EQ(back->readFromFile(own + "/" + *state), 1);
+    EXPECT_EQ(back->backgroundR, 7);
+    back->Destroy();
+
+    // The lock goes with the program; the folder stays for the next start.
+    app_->ownHistory.release();
+    EXPECT_EQ(THistoryFolder::Abandoned("history"), std::vector<std::string>{own});
 }
 
 TEST_F(FileCommandsTest, ShutDownAsksEveryQuestionBeforeAnyTabCloses)

@@ -6,8 +6,7 @@
 
 #include "KeyPress.h"
 #include "tests/support/FakeDialogs.h"
-
-#include <QTimer>
+#include "tests/support/ModalAnswer.h"
 
 #include <functional>
 #include <memory>
@@ -90,21 +89,17 @@ TEST_F(InfoWindows, AboutPassesTicksOnAndClosesOnTerminate)
 // message box.
 TEST_F(InfoWindows, EscapeClosesTheAboutAndTheHelpWindow)
 {
-    auto done = std::make_shared<bool>(false);
-    std::function<void()> press = [this, done, &press] {
-        QTimer::singleShot(20, [this, done, &press] {
-            if (*done) return;
-            if (!app->infoWindows.aboutWindow) return press();
-            typeKey(app->infoWindows.aboutWindow, Qt::Key_Escape);
-        });
-    };
-    press();
-    // Ends the window should the key not do it, so that a failure does not hang.
-    QTimer::singleShot(3000, [done] {
-        if (!*done) EmitEvent(EVENT_APPTERMINATE);
-    });
-    app->performMenuAction(tagAuthor, nullptr);
-    *done = true;
+    {
+        // Should the key not close the window, a terminate request does, with a failure.
+        TModalAnswer press([this] {
+                               auto& about = app->infoWindows.aboutWindow;
+                               return about ? GadgetWidget(about) : nullptr;
+                           },
+                           [this](QWidget*) { typeKey(app->infoWindows.aboutWindow, Qt::Key_Escape); },
+                           [] { EmitEvent(EVENT_APPTERMINATE); });
+        app->performMenuAction(tagAuthor, nullptr);
+        EXPECT_GE(press.Answers(), 1);
+    }
     EXPECT_FALSE(app->infoWindows.aboutWindow);
     bool terminated = false;
     while (TEventPtr e = PollEvent()) terminated |= e->id == EVENT_APPTERMINATE;

@@ -138,7 +138,9 @@ TEST(MenuTags, ToolsHaveTheirTagsToolbarItemsAndHotKeys)
     // Every toolbar item posts a tag of the list (or is a separator).
     for (int i = 0; i < toolbarItemCount; ++i) {
         const int tag = toolbarItemTag(i);
-        if (tag != tagNone) EXPECT_NE(menuTagInfo(tag), nullptr) << i;
+        if (tag != tagNone) {
+            EXPECT_NE(menuTagInfo(tag), nullptr) << i;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "circuit/ComPort.h"
 #include "circuit/WirelessChannels.h"
+#include "platform/FileSystem.h"
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/Socket.h"
@@ -112,6 +113,7 @@ TEST_F(NetworkDialogsTest, CreatingAServer)
     EXPECT_EQ(net.WirelessSendFlag, 1);
     EXPECT_EQ(net.WirelessTakeFlag, 0);
     EXPECT_EQ(iniValue(app->settings.iniKeyServerPort), std::to_string(port));
+    EXPECT_EQ(SettingOnDisk(app->settings, &TSettings::iniKeyServerPort), std::to_string(port));
     EXPECT_EQ(app->menuCreateServer->Text(), "{{net_closeserver}}");
     EXPECT_FALSE(app->menuConnectServer->Enabled());
     EXPECT_NE(windowTitle(*app).find(" - {{wnd_server}}"), std::string::npos);
@@ -231,6 +233,7 @@ TEST_F(NetworkDialogsTest, SerialPortList)
     EXPECT_EQ(selected, 2);
     EXPECT_EQ(TComm::primaryPort(), 7);
     EXPECT_EQ(iniValue(app->settings.iniKeyComPort), "7");
+    EXPECT_EQ(SettingOnDisk(app->settings, &TSettings::iniKeyComPort), "7");   // written at once
     EXPECT_TRUE(logHas("Now use COM7 as primary COM-Port."));
     for (const char* v : {"QUORVEX_COM2", "QUORVEX_COM5", "QUORVEX_COM7"}) ::unsetenv(v);
     SetLocalizationLanguage(nullptr);
@@ -294,6 +297,21 @@ TEST_F(NetworkDialogsTest, ProxyDialogAnswers)
         EXPECT_EQ(r->pw, c.expected.pw);
         EXPECT_TRUE(app->Window->Enabled());
     }
+}
+
+// The proxy confirmed in its dialog is in cfg.ini at once; a cancelled
+// dialog writes nothing.
+TEST_F(NetworkDialogsTest, TheChosenProxyIsWrittenAtOnce)
+{
+    for (const bool confirm : {false, true}) {
+        onProxyTool = [&](TProxyTool& t) {
+            t.tftAdress->SetText("proxy.example");
+            EmitEvent(press(confirm ? t.cmdOk : t.cmdCancel));
+        };
+        app->menEditProxy();
+        EXPECT_EQ(FileExists(iniPath), confirm);
+    }
+    EXPECT_EQ(SettingOnDisk(app->settings, &TSettings::iniKeyProxyAdress), "proxy.example");
 }
 
 // A proxy port no connection can have is refused with a notice and the

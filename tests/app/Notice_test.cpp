@@ -9,10 +9,9 @@
 #include <deque>
 #include <memory>
 
-#include <QTimer>
-
 #include "KeyPress.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/ModalAnswer.h"
 
 namespace {
 
@@ -21,8 +20,6 @@ struct TWrapCase {
     std::string text;
     std::vector<TNoticeLine> lines;
 };
-
-bool operator==(const TNoticeLine& a, const TNoticeLine& b) { return a.text == b.text && a.y == b.y; }
 
 std::string lines(const std::vector<TNoticeLine>& v)
 {
@@ -154,25 +151,17 @@ TEST_F(Notice, ReturnAndEscapeCloseIt)
         bool canvasFocused;
     } cases[] = {{Qt::Key_Return, false}, {Qt::Key_Escape, false}, {Qt::Key_Return, true}, {Qt::Key_Escape, true}};
     for (const Case& c : cases) {
-        auto pressed = std::make_shared<bool>(false);
-        auto done = std::make_shared<bool>(false);
-        std::function<void()> press = [this, c, pressed, done, &press] {
-            QTimer::singleShot(20, [this, c, pressed, done, &press] {
-                if (*done) return;
-                if (!app->notice.window) return press();
-                if (c.canvasFocused) app->notice.canvas->Activate();
-                typeKey(app->notice.window, c.key);
-                *pressed = true;
-            });
-        };
-        press();
-        // Ends the notice should the key not do it, so that a failure does not hang.
-        QTimer::singleShot(3000, [done] {
-            if (!*done) EmitEvent(EVENT_APPTERMINATE);
-        });
-        app->Notify("Press a key.", 0);
-        *done = true;
-        EXPECT_TRUE(*pressed) << c.key;
+        {
+            // Should the key not close the notice, a terminate request does, with a failure.
+            TModalAnswer press([this] { return app->notice.window ? GadgetWidget(app->notice.window) : nullptr; },
+                               [this, c](QWidget*) {
+                                   if (c.canvasFocused) app->notice.canvas->Activate();
+                                   typeKey(app->notice.window, c.key);
+                               },
+                               [] { EmitEvent(EVENT_APPTERMINATE); });
+            app->Notify("Press a key.", 0);
+            EXPECT_GE(press.Answers(), 1) << c.key;
+        }
         bool terminated = false;
         while (TEventPtr e = PollEvent()) terminated |= e->id == EVENT_APPTERMINATE;
         EXPECT_FALSE(terminated) << c.key << " " << c.canvasFocused;

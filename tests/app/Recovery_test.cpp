@@ -7,13 +7,16 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
+#include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
 #include "script/LuaDraft.h"
+#include "tools/TextBoardEngine.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <cstdlib>
 #include <spawn.h>
@@ -64,6 +67,15 @@ protected:
         ASSERT_EQ(b->writeToFile(path, 0), 1);
         b->Destroy();
     }
+    // A script tab's snapshot: the caret and anchor, then the text.
+    static void scriptSnapshot(const std::string& path, std::array<int, 4> pos, const std::string& text)
+    {
+        TBank bytes;
+        for (int v : pos)
+            for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        ASSERT_TRUE(AtomicWriteFile(path, bytes));
+    }
     static std::vector<int> tabReds(const TApp& a)
     {
         std::vector<int> out;
@@ -105,12 +117,51 @@ TEST(RecoveryNames, NewestOfEachBoardInTextOrderOfTheBoardNumber)
     EXPECT_EQ(newestSnapshots({"1_1765000000000_new.tmp", "1_2147483647_old.tmp", "1_5000_older.tmp"}),
               (std::vector<std::string>{"1_1765000000000_new.tmp"}));
     EXPECT_TRUE(newestSnapshots({}).empty());
+    // Script tabs are owners of their own, after the boards, newest each.
+    EXPECT_EQ(newestSnapshots({"lua_3_100_textarea edit.tmp", "lua_3_200_current state.tmp", "lua_12_5_x.tmp",
+                               "3_50_set wire.tmp"}),
+              (std::vector<std::string>{"3_50_set wire.tmp", "lua_12_5_x.tmp", "lua_3_200_current state.tmp"}));
+    EXPECT_EQ(snapshotOwner("lua_3_100_x.tmp"), "lua_3");
+    EXPECT_EQ(snapshotOwner("3_100_x.tmp"), "3");
+}
+
+// A note beside a script tab's snapshots names the file it belongs to; a
+// note that names no usable path is left aside with a log line.
+TEST(RecoveryNotes, TheNotedFileOfAScriptTab)
+{
+    const std::string dir = ScratchDir();
+    TLog log;
+    SetCurrentLog(&log);
+    const struct {
+        const char* what;
+        std::string note;   // "-": no note
+        std::string file;
+    } cases[] = {
+        {"no note", "-", ""},
+        {"an absolute path", "/home/u/scripts/my xor.lua", "/home/u/scripts/my xor.lua"},
+        {"Latin-1 letters", "/home/u/\xe4.lua", "/home/u/\xe4.lua"},
+        {"a relative path", "scripts/a.lua", ""},
+        {"a line break", "/a.lua\n/b.lua", ""},
+        {"empty", "", ""},
+        {"too long", "/" + std::string(5000, 'a'), ""},
+    };
+    for (const auto& c : cases) {
+        DeleteFile(dir + "/lua_7.name");
+        if (c.note != "-") {
+            ASSERT_TRUE(AtomicWriteFile(dir + "/lua_7.name", TBank(c.note.begin(), c.note.end())));
+        }
+        log.debugData.clear();
+        EXPECT_EQ(notedScriptFile(dir, "lua_7_100_current state.tmp"), c.file) << c.what;
+        const bool refused = c.note != "-" && c.file.empty();
+        EXPECT_EQ(log.debugData.find("names no usable file") != std::string::npos, refused) << c.what;
+    }
+    SetCurrentLog(nullptr);
 }
 
 TEST_F(Recovery, TheTableOfHistoryContents)
 {
     const TRecoveryCase cases[] = {
-        {"only a script board's snapshot", {{"lua_3_10_textarea edit.tmp", -1}}, 1, false, {}, 0},
+        {"only a script tab's snapshot, too short to read", {{"lua_3_10_textarea edit.tmp", -1}}, 1, true, {}, 1},
         {"newest of board 1, then board 2",
          {{"1_5000_set wire.tmp", 10}, {"1_7000_add caption.tmp", 20}, {"2_100_build device.tmp", 30}},
          1, true, {20, 30}, 0},
@@ -164,6 +215,58 @@ TEST_F(Recovery, TheTableOfHistoryContents)
         EXPECT_EQ(unreadable, c.notices) << c.what;
         crash(a);
     }
+}
+
+// Script tabs come back beside the boards: the newest snapshot of each, its
+// text and caret, unsaved, with the noted file name (Save writes there) or
+// without one; each writes its state into this copy's own folder at once.
+TEST_F(Recovery, ScriptTabsComeBackWithTextCaretAndName)
+{
+    ASSERT_TRUE(CreateDir("history/1", true));
+    scriptSnapshot("history/1/lua_3_100_textarea edit.tmp", {0, 0, -1, -1}, "old\r\n");
+    scriptSnapshot("history/1/lua_3_200_current state.tmp", {1, 1, -1, -1}, "a\r\nb\r\n");
+    const std::string file = dir + "/mine.lua";
+    ASSERT_TRUE(AtomicWriteFile("history/1/lua_3.name", TBank(file.begin(), file.end())));
+    scriptSnapshot("history/1/lua_5_50_textarea edit.tmp", {0, 0, -1, -1}, "five\r\n");
+    snapshot("history/1/2_100_set wire.tmp", 20);
+
+    TApp* a = start();
+    dialogs->answers = {1};
+    ASSERT_EQ(a->lookForLoosenFiles(), 1);
+    EXPECT_EQ(dialogs->questions.size(), 1u);
+    ASSERT_EQ(a->tabCount(), 3);
+    EXPECT_EQ(a->tabBoards[0]->_filetype, 0);
+    EXPECT_EQ(a->tabBoards[0]->backgroundR, 20);
+    auto named = std::dynamic_pointer_cast<TTextBoardEngine>(a->tabBoards[1]);
+    auto unnamed = std::dynamic_pointer_cast<TTextBoardEngine>(a->tabBoards[2]);
+    ASSERT_TRUE(named && unnamed);
+    EXPECT_EQ(named->editor->getArrText(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(named->editor->textarea->pos1, (TTextPos{1, 1}));
+    EXPECT_EQ(a->tabFileNames[1], file);
+    EXPECT_EQ(named->filename, file);
+    EXPECT_EQ(unnamed->editor->getArrText(), (std::vector<std::string>{"five"}));
+    EXPECT_EQ(a->tabFileNames[2], "");
+    for (const auto& b : a->tabBoards) EXPECT_EQ(b->isChanged(), 1);
+    EXPECT_TRUE(a->_getLastOpenedFiles().empty());
+    EXPECT_FALSE(FileExists(file));   // nothing is written before the user saves
+
+    // This copy's own folder holds each tab's state, the name noted again.
+    const std::string own = TBoardEngine::getHistoryDir();
+    EXPECT_EQ(notedScriptFile(own, "lua_" + std::to_string(named->tempID) + "_1_x.tmp"), file);
+    EXPECT_FALSE(FileExists(unnamed->fileNameNotePath()));
+    int states = 0;
+    for (const auto& n : ListDir(own)) states += EndsWith(n, "_current state.tmp") ? 1 : 0;
+    EXPECT_EQ(states, 3);
+    ASSERT_EQ(recoveredFolders().size(), 1u);
+    EXPECT_TRUE(FileExists(recoveredFolders()[0] + "/1/lua_3.name"));
+
+    // Save writes the restored text where the script was meant to go.
+    a->setNewBoard(1, 0, 1);
+    a->menSave("");
+    TBank saved;
+    ASSERT_TRUE(LoadBank(file, saved));
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), "a\r\nb\r\n");
+    EXPECT_EQ(dialogs->fileRequests, 0);
 }
 
 TEST_F(Recovery, NoHistoryFolderAsksNothing)

@@ -116,7 +116,7 @@ TEST_F(ActivityStep, OnlyDevicesWithAChangedInputAreEvaluated)
 
     // A change announced from outside: the next step evaluates everything.
     quiet->calls = 0;
-    noteCircuitStateChange();
+    tb.board->noteStateChange();
     tb.board->runSteps(10);
     EXPECT_EQ(quiet->calls, 5);
     EXPECT_EQ(prev->GetState, 1);
@@ -124,13 +124,45 @@ TEST_F(ActivityStep, OnlyDevicesWithAChangedInputAreEvaluated)
     // A value set by hand and announced is taken in; the chain follows it.
     quiet->calls = 0;
     src->GetState = 0;
-    noteCircuitStateChange();
+    tb.board->noteStateChange();
     tb.board->runSteps(1);
     EXPECT_EQ(quiet->calls, 5);
     EXPECT_EQ(tb.board->wireComplexList[1]->GetState, 0);   // the first link read the value set
 }
 
 // An IC whose inner circuit rests is not stepped again until an input changes.
+// Values other than 0 and 1 set by hand on a net's two sides give what the
+// step's definition gives, in every mode: the readers see neither value, and
+// a side nothing writes keeps the value set until the net flips.
+TEST_F(ActivityStep, ValuesOtherThanZeroAndOneSetByHandGiveTheDefinitionsValues)
+{
+    for (int mode : {stepActivity, stepAuto, stepFull}) {
+        for (int odd : {2, 5, 256, -1}) {
+            TTestBoard boards[2];
+            for (TTestBoard& tb : boards) {
+                TWireComplex* a = tb.net();
+                TDevice* inverter = tb.place(TLogic::Create(1, TLogic::kindDelay, 1));
+                TTestBoard::in(inverter, 0, a);
+                TTestBoard::out(inverter, 0, tb.net());
+                TDevice* buffer = tb.place(TLogic::Create(1, TLogic::kindDelay, 0));
+                TTestBoard::in(buffer, 0, a);
+                buffer->invertedInputs[0] = 1;
+                TTestBoard::out(buffer, 0, tb.net());
+                a->GetState = a->State = odd;
+                tb.board->noteStateChange();
+            }
+            circuitStepMode = mode;
+            for (int step = 0; step < 3; ++step) {
+                boards[0].board->runSteps(1);
+                TTestBoard::stepByDefinition(*boards[1].board);
+                EXPECT_EQ(TBoardSnapshot::of(*boards[0].board), TBoardSnapshot::of(*boards[1].board))
+                    << "mode " << mode << " value " << odd << " step " << step;
+            }
+            for (TTestBoard& tb : boards) tb.board->Destroy();
+        }
+    }
+}
+
 TEST_F(ActivityStep, AnICAtRestIsLeftOutUntilAnInputChanges)
 {
     auto quiet = TCountingOr::Create(TDraft::skipCombinational);

@@ -307,7 +307,7 @@ TEST(BoardHistory, UndoIsRefusedWhenTheCurrentStateCannotBeSaved)
     EXPECT_EQ(ListDir(r.base + "history").size(), files);
 }
 
-TEST(BoardHistory, GarbageCollectionDeletesOnlySnapshots)
+TEST(BoardHistory, GarbageCollectionDeletesOnlySnapshotsAndFileNameNotes)
 {
     HistoryRig r;
     const std::string dir = r.historyDir() + "/";
@@ -316,8 +316,11 @@ TEST(BoardHistory, GarbageCollectionDeletesOnlySnapshots)
                                                 "3_-5_undone.tmp", "12_0_move things from other board.tmp"};
     const std::vector<std::string> others = {
         "notes.txt",         "0_123_set wire.tmp.bak", "0_12_Set.tmp", "_1_x.tmp", "1__x.tmp", "1_2_.tmp",
-        "1_2_set/wire.tmp",  "lua__2_x.tmp",           "1_2_x.TMP",    "a_1_x.tmp"};
+        "1_2_set/wire.tmp",  "lua__2_x.tmp",           "1_2_x.TMP",    "a_1_x.tmp",
+        "lua_.name",         "x.name",                 "lua_2.name.bak", "2_3.name", ".name"};
+    const std::vector<std::string> notes = {"lua_2.name", "4.name"};
     for (const auto& n : snapshots) writeAll(dir + n, "s");
+    for (const auto& n : notes) writeAll(dir + n, "/a/b.lua");
     for (const auto& n : others) {
         if (n.find('/') == std::string::npos) writeAll(dir + n, "o");
     }
@@ -326,9 +329,13 @@ TEST(BoardHistory, GarbageCollectionDeletesOnlySnapshots)
 
     for (const auto& n : snapshots) EXPECT_TRUE(TBoardEngine::isSnapshotName(n)) << n;
     for (const auto& n : others) EXPECT_FALSE(TBoardEngine::isSnapshotName(n)) << n;
+    for (const auto& n : notes) EXPECT_TRUE(TBoardEngine::isFileNameNoteName(n)) << n;
+    for (const auto& n : others) EXPECT_FALSE(TBoardEngine::isFileNameNoteName(n)) << n;
+    for (const auto& n : snapshots) EXPECT_FALSE(TBoardEngine::isFileNameNoteName(n)) << n;
 
-    EXPECT_EQ(TBoardEngine::collectChangeGarbage(), int(snapshots.size()));
+    EXPECT_EQ(TBoardEngine::collectChangeGarbage(), int(snapshots.size() + notes.size()));
     for (const auto& n : snapshots) EXPECT_FALSE(FileExists(dir + n)) << n;
+    for (const auto& n : notes) EXPECT_FALSE(FileExists(dir + n)) << n;
     for (const auto& n : others) {
         if (n.find('/') == std::string::npos) {
             EXPECT_TRUE(FileExists(dir + n)) << n;

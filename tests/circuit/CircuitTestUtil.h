@@ -9,6 +9,7 @@
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
 #include "circuit/ScriptedTypes.h"
+#include "circuit/SignalRules.h"
 #include "circuit/WireComplex.h"
 
 #include <algorithm>
@@ -106,6 +107,14 @@ struct TTestBoard {
     void step(int n = 1)
     {
         for (int i = 0; i < n; ++i) board->updateDevices();
+    }
+    // One step of a board as defined: every device through its type on the
+    // net objects, every diode, every net flips.
+    static void stepByDefinition(TBoardEngine& b)
+    {
+        for (const auto& d : b.deviceList) d->Update();
+        for (const auto& d : b.diodeList) d->Update();
+        for (const auto& w : b.wireComplexList) SignalRules::flipNet(*w);
     }
 };
 

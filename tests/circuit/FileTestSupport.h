@@ -12,6 +12,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -111,6 +112,21 @@ inline TBank IcBody(const TICDescription& d)
     return s.Bank();
 }
 
+// The body of description d carrying a board whose body is `boardBody`,
+// taken as it is (hand-made bodies included).
+inline TBank IcBodyCarrying(TICDescription& d, const TBank& boardBody)
+{
+    d.circuitData = TBoardEngine::Create(NoScriptedTypes());
+    d.circuitData->creationDate = "a stand-in for the carried board";
+    const TBank standIn = WriteBody(*d.circuitData);
+    TBank ic = IcBody(d);
+    d.circuitData = nullptr;
+    auto at = std::search(ic.begin(), ic.end(), standIn.begin(), standIn.end());
+    at = ic.erase(at, at + std::ptrdiff_t(standIn.size()));
+    ic.insert(at, boardBody.begin(), boardBody.end());
+    return ic;
+}
+
 // A description of one inverter: input pin -> net 0 -> inverter -> net 1 -> output pin.
 inline std::shared_ptr<TICDescription> InverterDescription(const std::string& id = "$ic1000")
 {
@@ -168,3 +184,47 @@ struct TBytes {
 };
 
 inline std::string BankToString(const TBank& b) { return std::string(b.begin(), b.end()); }
+
+// The links of a hand-made body of two switches (devices 0 and 1, one
+// output each) and a lamp (device 2, one input): sound (switch 0 drives the
+// lamp's net 0, switch 1 drives net 1), or broken in one way.
+enum class TLinkShape {
+    sound,
+    twoDrivers,        // both switches drive net 0
+    inputOnTwoNets,    // nets 0 and 1 both name the lamp's input
+    outputOnTwoNets,   // nets 0 and 1 both name switch 0's output
+};
+
+// That body, whole (every section, as the writer writes one), of the
+// registered types with these identifiers.
+inline TBank SwitchesAndLampBody(TLinkShape shape, const std::string& switchId, const std::string& lampId)
+{
+    TBytes t;
+    t.byte(2).i32(0);
+    auto device = [&t](const std::string& id, int x, int y) { t.byte(3).line(id).i32(x).i32(y).i32(0).i32(0).byte(0).byte(0); };
+    device(switchId, 0, 0);
+    device(switchId, 0, 4);
+    device(lampId, 6, 0);
+    t.byte(0);
+    auto pin = [&t](int device, int index) { t.byte(1).i32(device).i32(index); };
+    // Net 0: fed pins, then drivers.
+    t.byte(1).byte(0);
+    pin(2, 0);
+    t.byte(0);
+    pin(0, 0);
+    if (shape == TLinkShape::twoDrivers) pin(1, 0);
+    t.byte(0);
+    if (shape != TLinkShape::twoDrivers) {
+        t.byte(1).byte(0);
+        if (shape == TLinkShape::inputOnTwoNets) pin(2, 0);
+        t.byte(0);
+        pin(shape == TLinkShape::outputOnTwoNets ? 0 : 1, 0);
+        t.byte(0);
+    }
+    t.byte(0);
+    t.byte(255).byte(243).byte(200).byte(226).byte(222).byte(173).byte(0);   // colours, no captions
+    t.i32(0).i32(1).i32(0).i32(0).line("15 Dec 2026").line("09:00:00");      // no diodes, speed
+    t.byte(0);                                                                // no device texts
+    for (int i = 0; i < 7; ++i) t.byte(0);
+    return t.b;
+}

@@ -155,8 +155,11 @@ TEST(HistoryFolder, EmptyAbandonedFoldersAreRemovedAtTheNextClaim)
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Number(), 2);
     EXPECT_TRUE(DirExists(running->Path()));
-    for (const auto& c : cases)
-        if (std::string(c.name) != "2") EXPECT_EQ(DirExists(r.root() + "/" + c.name), c.stays) << c.name;
+    for (const auto& c : cases) {
+        if (std::string(c.name) != "2") {
+            EXPECT_EQ(DirExists(r.root() + "/" + c.name), c.stays) << c.name;
+        }
+    }
     // A clean end removes the copy's own folder.
     const std::string mine = next->Path();
     next.reset();

@@ -12,12 +12,14 @@
 // registers, decoders, multiplexers, adders, lamps, displays, switches, key
 // switches, clocks (square, random, random per period) on an injected
 // millisecond clock, user ICs with inner clocks or without, and diodes; nets
-// with several drivers and feedback loops come with the random wiring.
+// that feed many inputs and feedback loops come with the random wiring, whose
+// links keep both sides as the editing code keeps them.
 #pragma once
 
 #include "CircuitTestUtil.h"
 
 #include "circuit/BoardEngine.h"
+#include "circuit/BoardLinks.h"
 #include "circuit/CircuitStep.h"
 #include "circuit/Diode.h"
 #include "circuit/FastRandom.h"
@@ -105,6 +107,8 @@ public:
             change();
             if (TBoardSnapshot::of(*full_.board) != TBoardSnapshot::of(*active_.board))
                 return "run " + std::to_string(r) + ": the boards differ after the same change";
+            if (const auto broken = FirstBrokenLink(*active_.board))
+                return "run " + std::to_string(r) + ": the change broke a link: " + *broken;
         }
         return "";
     }
@@ -157,14 +161,7 @@ private:
         return error;
     }
 
-    // One step as defined: every device through its type on the net objects,
-    // every diode, every net flips.
-    static void stepByDefinition(TBoardEngine& b)
-    {
-        for (const auto& d : b.deviceList) d->Update();
-        for (const auto& d : b.diodeList) d->Update();
-        for (const auto& w : b.wireComplexList) SignalRules::flipNet(*w);
-    }
+    static void stepByDefinition(TBoardEngine& b) { TTestBoard::stepByDefinition(b); }
 
     void makeTypes(int seed)
     {
@@ -270,16 +267,20 @@ private:
                 break;
             case 1:   // a value set from outside
                 if (!nets.empty()) nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))]->GetState ^= 1;
-                noteCircuitStateChange();
+                tb->board->noteStateChange();
                 break;
             case 2:   // an input moves to another net
                 if (d && !d->inputs.empty()) {
                     const size_t p = size_t(r.GetIntIn(0, int(d->inputs.size()) - 1));
-                    d->inputs[p] = circuit(tb->board, r).net(2, true);
+                    TRandomCircuit c = circuit(tb->board, r);
+                    c.moveInput(d, p, c.net(2, true));
                 }
                 break;
             case 3:   // an output moves
-                if (d && !d->outputs.empty()) d->outputs[0] = circuit(tb->board, r).net(2);
+                if (d && !d->outputs.empty()) {
+                    TRandomCircuit c = circuit(tb->board, r);
+                    c.moveOutput(d, 0, c.net(2));
+                }
                 break;
             case 4:   // a pin inverted
                 if (d && !d->invertedInputs.empty()) d->invertedInputs[0] = 1 - d->invertedInputs[0];
@@ -296,7 +297,7 @@ private:
             case 8:   // devices' states set from outside
                 for (int i = 0; i < 5 && !list.empty(); ++i)
                     list[size_t(r.GetIntIn(0, int(list.size()) - 1))]->data = r.GetIntIn(-1, 4);
-                noteCircuitStateChange();
+                tb->board->noteStateChange();
                 break;
             case 9:   // push buttons held, then let go (the pointer's calls of every frame)
                 for (const auto& x : list)
@@ -308,7 +309,7 @@ private:
                 for (const auto& x : list)
                     if (!x->stateInfo.empty() && r.GetIntIn(0, 2) == 0)
                         for (char& c : x->stateInfo) c = r.GetIntIn(0, 1) ? '1' : '0';
-                noteCircuitStateChange();
+                tb->board->noteStateChange();
                 break;
             case 11:   // the board saved and read back (as a snapshot file is)
                 if (const std::string path = tb->board->saveChange("compare"); !path.empty()) {

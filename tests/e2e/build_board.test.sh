@@ -94,17 +94,7 @@ differ=$(compare -metric AE -fuzz 10% "$before[$crop]" "$after[$crop]" null: 2>&
 # One more switch (a change), close the tab and answer the save question with Yes.
 qv_place "toggle" 20 420
 size_before=$(stat -c %s "$saved")
-shown_before=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
-xdotool key ctrl+F4
-# Wait for the question box (a window that was not there before), however
-# busy the machine is.
-for i in $(seq 1 300); do
-  shown=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
-  [[ -n $(comm -13 <(echo "$shown_before") <(echo "$shown")) ]] && break
-  sleep 0.1
-done
-sleep 0.5
-xdotool key Return
+qv_answer_question ctrl+F4 Return
 for i in $(seq 1 300); do [[ $(stat -c %s "$saved") != "$size_before" ]] && break; sleep 0.1; done
 [[ $(stat -c %s "$saved") != "$size_before" ]] || qv_fail "answering the save question did not save"
 

@@ -9,8 +9,14 @@ QV_XVFB_PID=""
 QV_PROGRAM_PID=""
 QV_SERVER_PID=""
 
+# The program ends on SIGTERM once its frame loop gets to it; one that does
+# not within 10 seconds (a system dialog open) is killed.
 qv_cleanup() {
-  [[ -n "$QV_PROGRAM_PID" ]] && kill "$QV_PROGRAM_PID" 2>/dev/null || true
+  local i
+  if [[ -n "$QV_PROGRAM_PID" ]] && kill "$QV_PROGRAM_PID" 2>/dev/null; then
+    for i in $(seq 1 100); do kill -0 "$QV_PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$QV_PROGRAM_PID" 2>/dev/null || true
+  fi
   [[ -n "$QV_SERVER_PID" ]] && kill "$QV_SERVER_PID" 2>/dev/null || true
   [[ -n "$QV_XVFB_PID" ]] && kill "$QV_XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -260,6 +266,22 @@ qv_place() {
   qv_wait_log "build device" "$QV_PLACED"
   xdotool key Escape
   sleep 0.3
+}
+
+# Presses key $1 in the main window $main, waits for the question box it
+# opens (a window that was not there before, however busy the machine is)
+# and answers with key $2 (Return: yes; alt+n: no).
+qv_answer_question() {
+  local before now i
+  before=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
+  xdotool windowfocus "$main" key "$1"
+  for i in $(seq 1 300); do
+    now=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
+    [[ -n $(comm -13 <(echo "$before") <(echo "$now")) ]] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool key "$2"
 }
 
 # Saves the current board through the save dialog as $1 and waits for the file.

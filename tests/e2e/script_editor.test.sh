@@ -50,6 +50,7 @@ plain=$(pixels_of new 'rgb(0,0,120)' "200x${lh}+4+$((top + 1 * lh))")
 # ---- an error and its line -----------------------------------------------------------------
 # Line 2 is empty: a click there puts the caret on it.
 qv_at 300 $((top + lh + lh / 2))
+sleep 1   # the editor takes the click in one of its next frames, typed text at once
 xdotool type --delay 40 "x = = 1"
 qv_wait_log "Script test failed (line 2): unexpected symbol near '='"
 # The status line shows the error with its red sign at its left end (drawn in
@@ -143,6 +144,7 @@ saved_line2() {
   sed -n 2p "$script" | tr -d '\r'
 }
 qv_at 300 $((top + lh + lh / 2))
+sleep 1   # the editor takes the click in one of its next frames, typed text at once
 xdotool type --delay 40 "local undone = 1"
 sleep 1.5
 xdotool type --delay 40 "2"

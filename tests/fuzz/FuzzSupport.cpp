@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "circuit/BoardEngine.h"
 #include "circuit/Draft.h"
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
@@ -8,6 +9,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
 #include "script/LuaDraft.h"
+#include "tests/support/EditOracle.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,13 @@ TLog gLog;
 std::map<std::string, TDraftPtr> gBuiltIn;
 
 void add(const TDraftPtr& type) { TDraftTool::registerDraft(type); }
+
+// Where this process's scratch files go: "<TMPDIR or /tmp>/qv-fuzz-<pid>".
+std::string scratchStem()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/qv-fuzz-" + std::to_string(::getpid());
+}
 
 } // namespace
 
@@ -60,6 +69,7 @@ void FuzzSetUp()
     }
     gBuiltIn = draftRegistry;
     LuaCallLimitMs = kScriptCallMs;
+    TBoardEngine::historyBase = scratchStem() + "-";
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -70,8 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 std::string FuzzScratchFile(const uint8_t* data, size_t size, const std::string& suffix)
 {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/qv-fuzz-" + std::to_string(::getpid()) + suffix;
+    std::string path = scratchStem() + suffix;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) FuzzFail("cannot write the scratch file " + path);
     if (size && std::fwrite(data, 1, size, f) != size) FuzzFail("cannot write the scratch file " + path);
@@ -83,6 +92,13 @@ void FuzzResetAfterInput()
 {
     draftRegistry = gBuiltIn;
     gLog.debugData.clear();
+    TBoardEngine::collectChangeGarbage();
+}
+
+void FuzzTakeApart(TBoardEngine& board)
+{
+    const std::string fault = TakeApartAndUndo(board, 1);
+    if (!fault.empty()) FuzzFail("the edit oracle: " + fault);
 }
 
 void FuzzFail(const std::string& what)

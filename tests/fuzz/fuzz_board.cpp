@@ -1,5 +1,7 @@
 // Board files: whatever a file holds, reading it never crashes; a board that
-// was read steps, is written to memory, and that body reads back.
+// was read steps, is written to memory, and that body reads back; then it is
+// taken apart edit by edit and put back by undo, stepping after each, and no
+// link between its nets and pins breaks.
 #include "FuzzSupport.h"
 
 #include "circuit/BoardEngine.h"
@@ -44,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             TBankStream back(written.Bank());
             if (!again->ReadFromStream(back)) FuzzFail("a board that was read does not read back after saving");
             again->Destroy();
+            FuzzTakeApart(*board);
         }
         board->Destroy();
     }

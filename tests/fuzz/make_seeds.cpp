@@ -84,6 +84,10 @@ TDevice* place(TTestBoard& b, const TDraftPtr& kind, int x, int y, int rot = 0)
     return b.place(type, x, y, rot);
 }
 
+// The identifiers of the lever switch and the lamp the targets register.
+std::string leverID() { return TSwich::Create(1, 0, -1)->getID(); }
+std::string lampID() { return TLed::Create(255, 100, 100)->getID(); }
+
 TWireComplex* net(TTestBoard& b, int sx, int sy, int ex, int ey)
 {
     TWireComplex* w = b.net();
@@ -161,6 +165,12 @@ void boards()
     TTestBoard::in(g, 0, a);
     scripted.board->writeToFile(path("board", "script.qvx2"), 1);
     scripted.board->deviceList.clear();
+    // Hand-made bodies of two levers and a lamp: sound, and with links the
+    // reader refuses (both levers drive the lamp's net; the lamp's input on
+    // two nets).
+    put("board", "levers-lamp.qvx", SwitchesAndLampBody(TLinkShape::sound, leverID(), lampID()));
+    put("board", "two-drivers.qvx", SwitchesAndLampBody(TLinkShape::twoDrivers, leverID(), lampID()));
+    put("board", "input-on-two-nets.qvx", SwitchesAndLampBody(TLinkShape::inputOnTwoNets, leverID(), lampID()));
 }
 
 // Scripts as boards carry them: a gate, one using the string and table
@@ -191,6 +201,14 @@ void ics()
     carrying->id = "$ic2000";
     carrying->circuitData = sampleBoard(false);
     carrying->SaveToFile(path("ic", "carried-board.ic"));
+    // An IC carrying the hand-made board whose levers both drive one net.
+    auto broken = inverterIC();
+    broken->id = "$ic3000";
+    const std::string header = TICDescription::icFileHeader;
+    TBytes file;
+    file.i32(int32_t(header.size())).bytes(TBank(header.begin(), header.end()));
+    file.bytes(*PackBank(IcBodyCarrying(*broken, SwitchesAndLampBody(TLinkShape::twoDrivers, leverID(), lampID()))));
+    put("ic", "carried-two-drivers.ic", file.b);
 }
 
 void inis()

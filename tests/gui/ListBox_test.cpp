@@ -154,7 +154,9 @@ TEST_F(ListBox, TheScrollOffsetIsANumberAtEverySize)
             l->Update();
             EXPECT_TRUE(std::isfinite(l->ymove)) << items << " items, height " << h;
             EXPECT_GE(l->ymove, 0) << items << " items, height " << h;
-            if (items == 0) EXPECT_EQ(l->ymove, 0) << "height " << h;
+            if (items == 0) {
+                EXPECT_EQ(l->ymove, 0) << "height " << h;
+            }
         }
 }
 

@@ -149,7 +149,9 @@ TEST(SLToolbar, HitTestFindsButtonsAndDropDownParts)
     for (const auto& r : rows) {
         int kid = -1;
         EXPECT_EQ(bar.hitTest(xs, r.x, r.y, kid), r.item) << r.x << "," << r.y;
-        if (r.item >= 0) EXPECT_EQ(kid, r.kid) << r.x << "," << r.y;
+        if (r.item >= 0) {
+            EXPECT_EQ(kid, r.kid) << r.x << "," << r.y;
+        }
     }
     SLToolbar narrow = FiveItems();
     const std::vector<int> nx = narrow.layout(120);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -20,6 +21,20 @@ TEST(TextHelpers, TrimmedDropsBlanksAndControlCharactersAtBothEnds)
         {"a\tb", "a\tb"},
     };
     for (const auto& c : cases) EXPECT_EQ(Trimmed(c.in), c.out) << c.in;
+}
+
+TEST(TextHelpers, TrimmedSpacesKeepsLineEndsAndControlCharacters)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {" \t ", ""},
+        {"\t key = ", "key ="},
+        {"text\n ", "text\n"},
+        {"\r x \x01", "\r x \x01"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TrimmedSpaces(c.in), c.out) << c.in;
 }
 
 TEST(TextHelpers, ReplaceAllReplacesEveryOccurrenceOnce)
@@ -62,6 +77,31 @@ TEST(TextHelpers, LeadingIntegerReadsSignAndDigitsAndClamps)
         {"99999999999999999999999", 2147483647},
     };
     for (const auto& c : cases) EXPECT_EQ(LeadingInteger(c.in), c.out) << c.in;
+}
+
+TEST(TextHelpers, WholeIntegerTakesOnlyATextThatIsOneInteger)
+{
+    const struct {
+        std::string in;
+        std::optional<int> out;
+    } cases[] = {
+        {"42", 42},
+        {" \t-7\r\n", -7},
+        {"0", 0},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"-", std::nullopt},
+        {"+4", std::nullopt},
+        {"4a", std::nullopt},
+        {"4 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WholeInteger(c.in), c.out) << c.in;
 }
 
 TEST(TextHelpers, EndsWithComparesTheTailExactly)

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/Scratch.h"
 
 #include <QAbstractButton>
@@ -347,14 +348,16 @@ TEST_F(TWindowFixture, PopupChoiceArrivesAfterThePopupCloses)
     second->context = TTextObject::Create("board");
     int idle = 0;
     SetIdleHook([&] { ++idle; });
-    QTimer::singleShot(50, [] {
-        QWidget* p = QApplication::activePopupWidget();
-        if (!p) return;
-        QTest::keyClick(p, Qt::Key_Down);
-        QTest::keyClick(p, Qt::Key_Down);
-        QTest::keyClick(p, Qt::Key_Return);
-    });
-    TMenuItemPtr got = PopupWindowMenu(window, popup, 10, 10);
+    TMenuItemPtr got;
+    {
+        TModalAnswer choose([] { return QApplication::activePopupWidget(); },
+                            [](QWidget* p) {
+                                QTest::keyClick(p, Qt::Key_Down);
+                                QTest::keyClick(p, Qt::Key_Down);
+                                QTest::keyClick(p, Qt::Key_Return);
+                            });
+        got = PopupWindowMenu(window, popup, 10, 10);
+    }
     SetIdleHook(nullptr);
     EXPECT_EQ(idle, 1);
     ASSERT_EQ(got, second);
@@ -417,16 +420,18 @@ TEST_F(TWindowFixture, HotKeysTakeTheKeyFirst)
     EXPECT_EQ(up[0]->data, 13);
 
     // Not inside a system dialog: there the keys keep their usual meaning.
-    int f1InDialog = -1;
-    QTimer::singleShot(50, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box) return;
-        QTest::keyClick(box, Qt::Key_F1);
-        f1InDialog = CountId(Drain(), EVENT_MENUACTION);
-        QTest::keyClick(box, Qt::Key_Escape);
-    });
-    QMessageBox box(QMessageBox::Information, "t", "x", QMessageBox::Ok, GadgetWidget(window));
-    box.exec();
+    int f1InDialog = 0;
+    {
+        TModalAnswer pressKeys([] { return VisibleWindow<QMessageBox>("t"); },
+                               [&f1InDialog](QWidget* box) {
+                                   QTest::keyClick(box, Qt::Key_F1);
+                                   f1InDialog += CountId(Drain(), EVENT_MENUACTION);
+                                   QTest::keyClick(box, Qt::Key_Escape);
+                               });
+        QMessageBox box(QMessageBox::Information, "t", "x", QMessageBox::Ok, GadgetWidget(window));
+        box.exec();
+        EXPECT_GE(pressKeys.Answers(), 1);
+    }
     EXPECT_EQ(f1InDialog, 0);
 
     QTest::keyClick(GadgetWidget(field), Qt::Key_F1, Qt::ShiftModifier);   // other modifiers: not the hot key
@@ -505,11 +510,21 @@ TEST(QtSystemDialogs, DefaultSuffixOfAFilter)
 }
 
 namespace {
-template <class T> T* visibleTopLevel()
+// Types a name into a save requester and accepts it. The name goes into the
+// requester's name field directly: selectFile leaves a focused field as it is.
+void typeAndAccept(QFileDialog* dialog, const char* name)
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
-    return nullptr;
+    if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit")) field->setText(name);
+    else dialog->selectFile(name);
+    static_cast<QDialog*>(dialog)->accept();   // QFileDialog::accept is protected
+}
+
+// Saves through the real requester titled `title`, typing `name` once it is up.
+std::string saveAs(const std::string& dir, const char* title, const char* filter, const char* name)
+{
+    TModalAnswer answer([title] { return VisibleWindow<QFileDialog>(title); },
+                        [name](QWidget* w) { typeAndAccept(static_cast<QFileDialog*>(w), name); });
+    return RequestFile(title, filter, true, dir + "/");
 }
 } // namespace
 
@@ -519,46 +534,32 @@ TEST(QtSystemDialogs, SaveRequesterAddsTheExtensionBeforeItAsksToReplace)
 {
     SetSystemDialogs(nullptr);
     const std::string dir = ScratchDir();
-    // Types the name into the requester once it is up (checked again until it is).
-    std::function<void(const char*)> typeAndAccept = [&typeAndAccept](const char* name) {
-        QTimer::singleShot(20, [name, &typeAndAccept] {
-            auto* dialog = visibleTopLevel<QFileDialog>();
-            if (!dialog) return typeAndAccept(name);
-            dialog->selectFile(name);
-            static_cast<QDialog*>(dialog)->accept();   // QFileDialog::accept is protected
-        });
-    };
-    typeAndAccept("test1");
-    EXPECT_EQ(RequestFile("Save", "Boards:qvx2;All files:*", true, dir + "/"), dir + "/test1.qvx2");
-    typeAndAccept("view");
-    EXPECT_EQ(RequestFile("Export", "PNG:png;JPEG:jpg,jpeg;All files:*", true, dir + "/"), dir + "/view.png");
+    EXPECT_EQ(saveAs(dir, "Save board", "Boards:qvx2;All files:*", "test1"), dir + "/test1.qvx2");
+    EXPECT_EQ(saveAs(dir, "Export view", "PNG:png;JPEG:jpg,jpeg;All files:*", "view"), dir + "/view.png");
 
-    // test1.qvx2 exists: typing "test1" asks about test1.qvx2; "No" keeps the requester open.
+    // test1.qvx2 exists: typing "test1" asks about test1.qvx2; "No" keeps the
+    // requester open, and it is then cancelled.
     {
         QFile f(QString::fromStdString(dir + "/test1.qvx2"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     QString question;
-    typeAndAccept("test1");
-    // The question comes up inside the requester's accept; answered "No", the
-    // requester is still there and is then cancelled.
-    bool waiting = true;
-    std::function<void()> answerNo = [&question, &answerNo, &waiting] {
-        QTimer::singleShot(20, [&question, &answerNo, &waiting] {
-            if (!waiting) return;
-            auto* box = visibleTopLevel<QMessageBox>();
-            if (!box) return answerNo();
-            question = box->text();
-            box->button(QMessageBox::No)->click();
-            QTimer::singleShot(20, [] {
-                if (auto* dialog = visibleTopLevel<QFileDialog>()) dialog->reject();
-            });
-        });
-    };
-    answerNo();
-    EXPECT_EQ(RequestFile("Save", "Boards:qvx2;All files:*", true, dir + "/"), "");
-    waiting = false;
-    QTest::qWait(50);   // lets a poll still pending see that
+    {
+        TModalAnswer requester([] { return VisibleWindow<QFileDialog>("Save again"); },
+                               [&question](QWidget* w) {
+                                   auto* dialog = static_cast<QFileDialog*>(w);
+                                   if (question.isEmpty()) typeAndAccept(dialog, "test1");
+                                   else dialog->reject();
+                               });
+        // The question comes up inside the requester's accept, under the requester's title.
+        TModalAnswer box([] { return VisibleWindow<QMessageBox>("Save again"); },
+                         [&question](QWidget* w) {
+                             auto* box = static_cast<QMessageBox*>(w);
+                             question = box->text();
+                             box->button(QMessageBox::No)->click();
+                         });
+        EXPECT_EQ(RequestFile("Save again", "Boards:qvx2;All files:*", true, dir + "/"), "");
+    }
     EXPECT_TRUE(question.contains("test1.qvx2")) << question.toStdString();
 }
 
@@ -568,18 +569,10 @@ TEST(QtSystemDialogs, ReturnAnswersNoToASeriousQuestion)
 {
     SetSystemDialogs(nullptr);
     for (bool serious : {true, false}) {
-        bool pressed = false;
-        std::function<void()> pressReturn = [&pressReturn, &pressed] {
-            QTimer::singleShot(20, [&pressReturn, &pressed] {
-                auto* box = visibleTopLevel<QMessageBox>();
-                if (!box) return pressReturn();
-                QTest::keyClick(box, Qt::Key_Return);
-                pressed = true;
-            });
-        };
-        pressReturn();
+        TModalAnswer pressReturn([] { return VisibleWindow<QMessageBox>(); },
+                                 [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
         EXPECT_EQ(Confirm("Install?", serious), serious ? 0 : 1) << serious;
-        EXPECT_TRUE(pressed);
+        EXPECT_GE(pressReturn.Answers(), 1);
     }
 }
 

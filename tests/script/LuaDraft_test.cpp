@@ -10,6 +10,8 @@
 #include "circuit/BoardEngine.h"
 #include "circuit/BoardFile.h"
 #include "circuit/Device.h"
+#include "circuit/Gates.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/WireComplex.h"
 #include "circuit/WirelessChannels.h"
 #include "platform/Clock.h"
@@ -245,8 +247,11 @@ end)");
     EXPECT_EQ(std::make_tuple(d1->_r, d1->_g, d1->_b, d1->_n), std::make_tuple(1, 2, 3, std::string("on")));
     EXPECT_EQ(std::make_tuple(d2->_r, d2->_g, d2->_b, d2->_n), std::make_tuple(255, 255, 255, std::string("")));
     EXPECT_EQ(getWirelessChannel(5), 1);
-    for (int i = 0; i < maxChannels; ++i)
-        if (i != 5) EXPECT_EQ(getWirelessChannel(i), 0) << i;
+    for (int i = 0; i < maxChannels; ++i) {
+        if (i != 5) {
+            EXPECT_EQ(getWirelessChannel(i), 0) << i;
+        }
+    }
     EXPECT_TRUE(log.contains("lua draft 'dev': step 1"));
     EXPECT_TRUE(log.contains("lua draft 'dev': step 101"));
 }
@@ -871,6 +876,112 @@ TEST_F(LuaDraftTest, AStopAtTheFrameEndCountsOnlyAgainstATypeThatUsedItsShare)
         second->Destroy();
     }
     SetScriptClockSource({});
+}
+
+namespace {
+
+// A board whose carried scripts run out of the frame's budget in the second
+// step of each frame: one script takes the whole budget in every second call;
+// behind it a toggle with an inverter on its output, and a user IC holding a
+// toggle of its own. The types carry `tag` in their identifiers, so that two
+// such boards share no script state.
+class TBudgetBoard {
+public:
+    TTestBoard tb;
+    std::shared_ptr<TLuaDraft> toggle;
+    TWireComplex* toggled = nullptr;   // the toggle's output
+    TWireComplex* fromIC = nullptr;    // the IC's output, its inner toggle's
+
+    template <class Make>
+    TBudgetBoard(Make make, const std::string& tag)
+    {
+        auto script = [](const std::string& id, const std::string& update) {
+            return "n = 0\nfunction init() setID('" + id + "') setMenuName('s') addOutput('', 1, 0, 0) end\n"
+                   "function update() n = n + 1 " + update + " end";
+        };
+        const std::string toggles = "return n % 2 == 1";
+        auto hog = make(script("$hog" + tag, "if n % 2 == 0 then while true do end end return 1"));
+        toggle = make(script("$toggle" + tag, toggles));
+        auto inner = make(script("$innertoggle" + tag, toggles));
+        draftRegistry[inner->getID()] = inner;
+        TTestBoard innerBoard;
+        TWireComplex* q = innerBoard.net();
+        TTestBoard::out(innerBoard.place(inner), 0, q);
+        auto ic = TLoadedDraft::Create(flatten(*innerBoard.board, {}, {q}, "$budgetic" + tag));
+        innerBoard.board->Destroy();
+        draftRegistry[ic->getID()] = ic;
+
+        TTestBoard::out(tb.place(hog), 0, tb.net());
+        toggled = tb.net();
+        TTestBoard::out(tb.place(toggle), 0, toggled);
+        TDevice* inverter = tb.place(TLogic::Create(1, TLogic::kindDelay, 1));
+        TTestBoard::in(inverter, 0, toggled);
+        TTestBoard::out(inverter, 0, tb.net());
+        fromIC = tb.net();
+        TTestBoard::out(tb.place(ic), 0, fromIC);
+    }
+    ~TBudgetBoard() { tb.board->Destroy(); }
+
+    // One frame of the program at the board's speed.
+    void frame()
+    {
+        StartScriptFrame();
+        tb.board->Update(-100, -100, 0, 0, 0, 0);
+    }
+};
+
+// Budgets long enough that only the script meant to take one takes it.
+class LuaBudgetFrames : public LuaDraftTest {
+protected:
+    TRegistryGuard registry;
+    void SetUp() override
+    {
+        LuaDraftTest::SetUp();
+        LuaFrameBudgetMs = 40;
+    }
+    void TearDown() override { LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs; }
+    std::shared_ptr<TLuaDraft> restricted(const std::string& src) { return make(src, TLuaDraft::rightsRestricted); }
+};
+
+} // namespace
+
+TEST_F(LuaBudgetFrames, SkippedScriptsKeepTheirOutputsThroughAFrameOfSeveralSteps)
+{
+    TBudgetBoard b([this](const std::string& s) { return restricted(s); }, "3");
+    ASSERT_TRUE(b.toggle) << log.text();
+    b.tb.board->setSimulationSpeed(3);
+    // Both toggles drive 1 in the first step and are skipped in the two others.
+    b.frame();
+    EXPECT_EQ(b.toggled->GetState, 1);
+    EXPECT_EQ(b.fromIC->GetState, 1);
+    EXPECT_EQ(globalText(b.toggle->luaState(), "n"), "1");
+    b.frame();
+    EXPECT_EQ(b.toggled->GetState, 0);
+    EXPECT_EQ(b.fromIC->GetState, 0);
+    EXPECT_EQ(globalText(b.toggle->luaState(), "n"), "2");
+}
+
+TEST_F(LuaBudgetFrames, FramesWhoseBudgetRunsOutGiveTheDefinitionsValuesAtEverySpeed)
+{
+    auto make = [this](const std::string& s) { return restricted(s); };
+    for (int speed : {1, 2, 3, 4, 7, 16, 32}) {
+        TBudgetBoard framed(make, "f" + std::to_string(speed)), defined(make, "d" + std::to_string(speed));
+        ASSERT_TRUE(framed.toggle && defined.toggle) << log.text();
+        framed.tb.board->setSimulationSpeed(speed);
+        for (int frame = 0; frame < 3; ++frame) {
+            framed.frame();
+            StartScriptFrame();
+            for (int i = 0; i < speed; ++i) TTestBoard::stepByDefinition(*defined.tb.board);
+            const auto& got = framed.tb.board->wireComplexList;
+            const auto& want = defined.tb.board->wireComplexList;
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t n = 0; n < got.size(); ++n)
+                EXPECT_EQ(got[n]->GetState, want[n]->GetState)
+                    << "speed " << speed << " frame " << frame << " net " << n;
+            EXPECT_EQ(globalText(framed.toggle->luaState(), "n"), globalText(defined.toggle->luaState(), "n"))
+                << "speed " << speed << " frame " << frame;
+        }
+    }
 }
 
 TEST_F(LuaDraftTest, RestrictedStatesShareOneMemoryCap)

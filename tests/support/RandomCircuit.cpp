@@ -6,22 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-void wireInput(TDevice* d, size_t pin, TWireComplex* w)
-{
-    d->inputs[pin] = w;
-    w->outputList.push_back(d);
-}
-
-void wireOutput(TDevice* d, size_t pin, TWireComplex* w)
-{
-    d->outputs[pin] = w;
-    w->Input = d;
-}
-
-} // namespace
-
 TRandomCircuit::TRandomCircuit(TBoardEngine& board, TFastRandom& rnd, TRandomCircuitShape shape)
     : board_(board), rnd_(rnd), shape_(std::move(shape))
 {
@@ -45,11 +29,11 @@ void TRandomCircuit::fillOneKind(const TDraftPtr& type, int count, int sources)
         board_.deviceList.push_back(d);
         for (size_t k = 0; k < d->inputs.size(); ++k) {
             if (rnd_.GetIntIn(0, 9) >= shape_.inputOpenInTen)
-                wireInput(d.get(), k, nets[size_t(rnd_.GetIntIn(0, 4 * sources - 1))].get());
+                linkInput(d.get(), k, nets[size_t(rnd_.GetIntIn(0, 4 * sources - 1))].get());
             d->invertedInputs[k] = rnd_.GetIntIn(0, shape_.invertOneIn - 1) == 0;
         }
         for (size_t k = 0; k < d->outputs.size(); ++k) {
-            wireOutput(d.get(), k, nets[size_t(4 * sources + rnd_.GetIntIn(0, count - 1))].get());
+            linkOutput(d.get(), k, nets[size_t(4 * sources + rnd_.GetIntIn(0, count - 1))].get());
             d->invertedOutputs[k] = rnd_.GetIntIn(0, shape_.invertOneIn - 1) == 0;
         }
         if (shape_.storedStates) d->data = rnd_.GetIntIn(0, 1) ? rnd_.GetIntIn(-1, 4) : 0;
@@ -66,7 +50,7 @@ TDevice* TRandomCircuit::addSource()
     const size_t first = size_t(sourceNets());
     auto s = TDevice::Create(shape_.source, 0, 0);
     board_.deviceList.push_back(s);
-    for (size_t k = 0; k < 4; ++k) wireOutput(s.get(), k, board_.wireComplexList[first + k].get());
+    for (size_t k = 0; k < 4; ++k) linkOutput(s.get(), k, board_.wireComplexList[first + k].get());
     s->data = rnd_.GetIntIn(0, 15);
     return s.get();
 }
@@ -86,11 +70,11 @@ TDevicePtr TRandomCircuit::makeDevice()
 {
     auto d = TDevice::Create(pickType(), 0, 0);
     for (size_t i = 0; i < d->inputs.size(); ++i) {
-        if (TWireComplex* w = net(shape_.inputOpenInTen, true)) wireInput(d.get(), i, w);
+        if (TWireComplex* w = net(shape_.inputOpenInTen, true)) linkInput(d.get(), i, w);
         d->invertedInputs[i] = rnd_.GetIntIn(0, shape_.invertOneIn - 1) == 0;
     }
     for (size_t i = 0; i < d->outputs.size(); ++i) {
-        if (TWireComplex* w = net(shape_.outputOpenInTen)) wireOutput(d.get(), i, w);
+        if (TWireComplex* w = net(shape_.outputOpenInTen)) linkOutput(d.get(), i, w);
         d->invertedOutputs[i] = rnd_.GetIntIn(0, shape_.invertOneIn - 1) == 0;
     }
     if (shape_.storedStates) d->data = rnd_.GetIntIn(0, 1) ? rnd_.GetIntIn(-1, 4) : 0;
@@ -115,6 +99,41 @@ TWireComplex* TRandomCircuit::net(int openInTen, bool input)
     const int fromSources = std::min(sourceNets(), int(nets.size()));
     if (input && fromSources > 0 && rnd_.GetIntIn(0, 1)) return nets[size_t(rnd_.GetIntIn(0, fromSources - 1))].get();
     return nets[size_t(rnd_.GetIntIn(0, int(nets.size()) - 1))].get();
+}
+
+void TRandomCircuit::moveInput(TDevice* d, size_t pin, TWireComplex* w)
+{
+    if (TWireComplex* old = std::as_const(d->inputs)[pin]) {
+        auto it = std::find(old->outputList.begin(), old->outputList.end(), d);
+        if (it != old->outputList.end()) old->outputList.erase(it);
+        d->inputs[pin] = nullptr;
+    }
+    if (w) linkInput(d, pin, w);
+}
+
+void TRandomCircuit::moveOutput(TDevice* d, size_t pin, TWireComplex* w)
+{
+    if (TWireComplex* old = std::as_const(d->outputs)[pin]) {
+        old->Input = nullptr;
+        d->outputs[pin] = nullptr;
+    }
+    if (w) linkOutput(d, pin, w);
+}
+
+void TRandomCircuit::linkInput(TDevice* d, size_t pin, TWireComplex* w)
+{
+    d->inputs[pin] = w;
+    w->outputList.push_back(d);
+}
+
+void TRandomCircuit::linkOutput(TDevice* d, size_t pin, TWireComplex* w)
+{
+    if (w->Input) {
+        board_.wireComplexList.push_back(TWireComplex::Create());
+        w = board_.wireComplexList.back().get();
+    }
+    d->outputs[pin] = w;
+    w->Input = d;
 }
 
 int TRandomCircuit::sourceNets() const

@@ -1,6 +1,9 @@
 // Random circuits for the tests that step one circuit two ways and compare:
 // devices of given types on a board's nets, wired at random, with inverted
-// pins, open pins, nets with several drivers, feedback loops and diodes. The
+// pins, open pins, nets that feed many inputs, feedback loops and diodes. The
+// links keep both sides as the editing code keeps them (circuit/BoardLinks.h):
+// an output drives only a net that has no driver yet, else a new net of its
+// own. The
 // same seed gives the same circuit; every choice is drawn from the TFastRandom
 // the caller hands over, so a test can go on drawing from it (for edits of
 // the circuit) and get the same sequence every run.
@@ -33,7 +36,7 @@ struct TRandomCircuitShape {
     bool storedStates = false;
     // A type whose four outputs drive nets of their own (see addSource);
     // inputs take one of those nets half of the time.
-    TDraftPtr source;
+    TDraftPtr source = nullptr;
 };
 
 class TRandomCircuit {
@@ -45,7 +48,7 @@ public:
     void fill(int nets, int devices, int diodes, int sources = 0);
     // `count` devices of `type` whose inputs take the nets of `sources`
     // sources (or stay open) and whose outputs each drive one of `count` nets
-    // of their own, some of them shared.
+    // of their own (or a new one when that net has its driver already).
     void fillOneKind(const TDraftPtr& type, int count, int sources);
 
     void addNets(int count);
@@ -60,6 +63,11 @@ public:
     // A random net of the board, or none (openInTen in ten); an input takes
     // a source's net half of the time.
     TWireComplex* net(int openInTen, bool input = false);
+    // Moves a pin of a device on the board to net w (null: leaves it open),
+    // keeping both sides of the links; an output moved to a driven net
+    // drives a new net instead.
+    void moveInput(TDevice* d, size_t pin, TWireComplex* w);
+    void moveOutput(TDevice* d, size_t pin, TWireComplex* w);
 
 private:
     TBoardEngine& board_;
@@ -67,5 +75,7 @@ private:
     TRandomCircuitShape shape_;
 
     TDraftPtr pickType();
+    void linkInput(TDevice* d, size_t pin, TWireComplex* w);
+    void linkOutput(TDevice* d, size_t pin, TWireComplex* w);
     int sourceNets() const;
 };

@@ -11,6 +11,7 @@
 #include "platform/Localization.h"
 #include "platform/Resources.h"
 #include "platform/Stream.h"
+#include "platform/TextHelpers.h"
 #include "script/LuaDraft.h"
 #include "tests/support/Scratch.h"
 #include "tools/DefaultLuaScript.h"
@@ -82,10 +83,13 @@ protected:
         TBoardEngine::historyBase.clear();
         TTextBoardEngine::scriptsDir = "scripts";
     }
-    // One frame at the time given.
+    // One frame at the time given; the input is polled and handed to the
+    // board as the application does.
     void frameAt(int64_t t)
     {
         now = t;
+        PollInput();
+        board->takeFrameInput(GuiFrameInput);
         board->Update(0, 0, 0, 0, 0, 0);
     }
     // A left click on the editor's try/import button (pressed in one frame,
@@ -580,6 +584,29 @@ TEST_F(TextBoardTest, TheButtonImportsOrSavesAndThenReloads)
     EXPECT_EQ(board->testFailed(), 1);
 }
 
+TEST_F(TextBoardTest, TheEditorTypesOnlyTheInputTheBoardIsHanded)
+{
+    GuiRawInput = TGuiRawInput();
+    DropPendingInput();
+    type("ab\n");
+    TTextArea& area = *board->editor->textarea;
+    area.clicked = 1;   // the text has the focus
+    area.pos1 = {0, 0};
+    frameAt(now);
+    // A character waits in the program's input; the board is handed another.
+    GuiRawInput.chars[GuiRawInput.writeIndex++ % 256] = 'q';
+    TGuiFrameInput handed;
+    handed.character = 'k';
+    board->takeFrameInput(handed);
+    board->Update(0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(lines()[0], "kab");
+    EXPECT_EQ(GuiRawInput.Pending(), 1u);   // the board polled nothing
+    // The input is used up: a frame without new input types nothing.
+    board->Update(0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(lines()[0], "kab");
+    GuiRawInput = TGuiRawInput();
+}
+
 TEST_F(TextBoardTest, ADialogOfTheButtonDoesNotEnterTheBoardsFrameAgain)
 {
     frameAt(now);
@@ -646,4 +673,67 @@ TEST_F(TextBoardTest, AFreshBoardSetsUpTheHighlighterFromTheShippedSyntaxLibrari
     ASSERT_TRUE(word);
     EXPECT_EQ(word->txt, "while");
     EXPECT_EQ((std::array<int, 3>{word->r, word->g, word->b}), (std::array<int, 3>{0, 0, 120}));
+}
+
+// While the text is unsaved, this board's newest snapshot holds it as it
+// stands, with its caret: after every undo snapshot, after an undo, and once
+// the typing rests; the file it belongs to is noted beside it. A text that
+// was never changed writes nothing; closing the tab deletes it all.
+TEST_F(TextBoardTest, TheNewestSnapshotHoldsTheUnsavedTextAsItStands)
+{
+    const std::string history = dir + "/history";
+    const std::string own = "lua_" + std::to_string(board->tempID) + "_";
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& n : ListDir(history))
+            if (n.rfind(own, 0) == 0 || n == "lua_" + std::to_string(board->tempID) + ".name") names.push_back(n);
+        return names;
+    };
+    // The text and caret of the newest snapshot (by the clock part of its name).
+    auto newest = [&] {
+        std::string best;
+        int64_t bestMs = -1;
+        for (const auto& n : files()) {
+            if (!EndsWith(n, ".tmp")) continue;
+            const int64_t ms = std::stoll(n.substr(own.size()));
+            if (ms > bestMs) bestMs = ms, best = n;
+        }
+        const std::string bytes = fileBytes(history + "/" + best);
+        return bytes.size() < 16 ? std::string("<none>") : bytes.substr(16) + "@" + std::to_string(bytes[0]) + "," +
+                                                                std::to_string(bytes[4]);
+    };
+    TTextArea& area = *board->editor->textarea;
+    frameAt(now);
+    frameAt(now + 2000);
+    EXPECT_TRUE(files().empty());
+
+    type("a\n");
+    area.pos1 = {1, 0};
+    frameAt(now + 10);
+    EXPECT_EQ(newest(), "a\r\n@1,0");
+    type("a\nb\n");
+    area.pos1 = {1, 1};
+    frameAt(now + 10);
+    EXPECT_EQ(newest(), "a\r\n@1,0");   // within the spacing
+    frameAt(now + TTextBoardEngine::kSnapshotSpacingMs + 1);
+    EXPECT_EQ(newest(), "a\r\nb\r\n@1,1");
+    // Only the newest current state is kept, and it is no undo step.
+    const auto names = files();
+    const auto current = std::count_if(names.begin(), names.end(),
+                                       [](const std::string& n) { return EndsWith(n, "_current state.tmp"); });
+    EXPECT_EQ(current, 1);
+    for (const auto& p : board->arrDoneChanges) EXPECT_FALSE(EndsWith(p, "_current state.tmp")) << p;
+
+    ASSERT_EQ(board->undoChange(), 1);
+    EXPECT_EQ(newest().substr(0, newest().find('@')), board->editor->GetText());
+    EXPECT_FALSE(FileExists(board->fileNameNotePath()));
+
+    // Saved under a name: the note names the file, the newest state is the saved text.
+    type("saved\n");
+    ASSERT_EQ(board->writeToFile(dir + "/s.lua", 0), 1);
+    EXPECT_EQ(fileBytes(board->fileNameNotePath()), dir + "/s.lua");
+    EXPECT_EQ(newest().substr(0, newest().find('@')), "saved\r\n");
+
+    EXPECT_GE(board->deleteSnapshots(), 3);
+    EXPECT_TRUE(files().empty());
 }

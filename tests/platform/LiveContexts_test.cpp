@@ -1,4 +1,4 @@
-#include "gui/LiveContexts.h"
+#include "platform/LiveContexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,833 @@
+// The simulation step's code (circuit/CircuitStep.h), compiled once for the
+// two circuits that step: a board (TWireComplex, TDevice) and the inner
+// circuit of a user IC (TVWire, TVDevice).
+#include "circuit/CircuitStep.h"
+
+#include "circuit/FlipFlops.h"
+#include "circuit/LoadedDraft.h"
+#include "circuit/Switches.h"
+#include "circuit/WireComplex.h"
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::clear()
+{
+    devices.clear();
+    states.clear();
+    types.clear();
+    fits.clear();
+    pinNets.clear();
+    pinInv.clear();
+    pinStart.assign(1, 0);
+    pinOutStart.clear();
+    finished = false;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::add(Device* device, TDevice* state, const TDraft* type,
+                                    std::span<Net* const> inNets, std::span<const int> inInverted,
+                                    std::span<Net* const> outNets, std::span<const int> outInverted)
+{
+    devices.push_back(device);
+    states.push_back(state);
+    types.push_back(const_cast<TDraft*>(type));
+    for (size_t i = 0; i < inNets.size(); ++i) {
+        pinNets.push_back(inNets[i]);
+        pinInv.push_back(i < inInverted.size() ? inInverted[i] : 0);
+    }
+    pinOutStart.push_back(uint32_t(pinNets.size()));
+    for (size_t i = 0; i < outNets.size(); ++i) {
+        pinNets.push_back(outNets[i]);
+        pinInv.push_back(i < outInverted.size() ? outInverted[i] : 0);
+    }
+    pinStart.push_back(uint32_t(pinNets.size()));
+    // Whether the pin arrays have the type's counts (kernels need that).
+    const size_t nIn = type ? type->input_xpos.size() : 0;
+    const size_t nOut = type ? type->output_xpos.size() : 0;
+    fits.push_back(inNets.size() == nIn && inInverted.size() == nIn && outNets.size() == nOut &&
+                   outInverted.size() == nOut);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<const TDiodeNets<Net>> diodes)
+{
+    finished = true;
+    irregular = false;
+    numberNets(nets);
+    numberDiodes(diodes);
+    const std::vector<uint32_t> slot = numberPins();
+    makeEntries(slot);
+    makeGroups(linkReadersAndWriters(slot));
+    findAlwaysEvaluated();
+    packNetsAndEntries();
+    resetStepState();
+    requestFullEvaluation();
+}
+
+// Net numbers in list order; the open slot and the sink follow the nets.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::numberNets(std::span<Net* const> nets)
+{
+    netPtr.clear();
+    netIndex.clear();
+    for (Net* n : nets) {
+        if (!netIndex.emplace(n, uint32_t(netPtr.size())).second) irregular = true;
+        netPtr.push_back(n);
+    }
+    openSlot = uint32_t(netPtr.size());
+    sinkSlot = uint32_t(netPtr.size() + 1);
+}
+
+template <class Net, class Device>
+bool TCircuitStep<Net, Device>::numberOf(const Net* n, uint32_t& idx) const
+{
+    auto it = netIndex.find(n);
+    if (it == netIndex.end()) return false;
+    idx = it->second;
+    return true;
+}
+
+// The diodes as net numbers; one on a net outside the circuit makes it irregular.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::numberDiodes(std::span<const TDiodeNets<Net>> diodes)
+{
+    diodeLinks.assign(diodes.begin(), diodes.end());
+    diodeNet.clear();
+    for (const TDiodeNets<Net>& x : diodes) {
+        if (!x.from || !x.to) continue;   // a diode without both nets does nothing
+        uint32_t f = 0, t = 0;
+        if (!numberOf(x.from, f) || !numberOf(x.to, t)) {
+            irregular = true;
+            continue;
+        }
+        diodeNet.push_back({f, t});
+    }
+}
+
+// Per pin as added, its net number (UINT32_MAX for an open pin or a net
+// outside the circuit, which makes it irregular).
+template <class Net, class Device>
+std::vector<uint32_t> TCircuitStep<Net, Device>::numberPins()
+{
+    std::vector<uint32_t> slot(pinNets.size());
+    for (size_t p = 0; p < pinNets.size(); ++p) {
+        if (!pinNets[p]) {
+            slot[p] = UINT32_MAX;
+            continue;
+        }
+        if (!numberOf(pinNets[p], slot[p])) {
+            irregular = true;
+            slot[p] = UINT32_MAX;
+        }
+    }
+    return slot;
+}
+
+// One entry per device, with its kernel and pins; open inputs read the open
+// slot, open outputs write the sink.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::makeEntries(const std::vector<uint32_t>& slot)
+{
+    const size_t nDev = devices.size();
+    entries.assign(nDev, Entry{});
+    pins.clear();
+    wants.clear();
+    delays.clear();
+    ringSize = 0;
+    auto pushPins = [&](uint32_t from, uint32_t to, uint32_t open) {
+        for (uint32_t p = from; p < to; ++p) {
+            pins.push_back(slot[p] == UINT32_MAX ? open : slot[p]);
+            wants.push_back(uint8_t(SignalRules::activeValue(pinInv[p])));
+        }
+    };
+    for (size_t e = 0; e < nDev; ++e) {
+        Entry& x = entries[e];
+        const TDraft* type = types[e];
+        const uint32_t inFirst = pinStart[e], outFirst = pinOutStart[e], end = pinStart[e + 1];
+        const size_t nIn = outFirst - inFirst, nOut = end - outFirst;
+        const int kernel = type ? type->stepKernel : TDraft::kernelNone;
+        const bool fit = fits[e];
+        x.first = uint32_t(pins.size());
+        x.skip = uint8_t(type ? type->stepSkip : TDraft::skipNever);
+        if (fit && SignalRules::isGate(kernel) && nOut == 1) {
+            x.kind = uint8_t(kernel);
+            x.nIn = uint32_t(nIn);
+            pushPins(inFirst, outFirst, openSlot);
+            x.aux = slot[outFirst] == UINT32_MAX ? sinkSlot : slot[outFirst];
+            x.wantOut = uint8_t(SignalRules::activeValue(pinInv[outFirst]));
+        } else if (fit && (kernel == TDraft::kernelConst || kernel == TDraft::kernelClock) && nIn == 0) {
+            // The outputs stand where the inputs of a gate would.
+            x.kind = uint8_t(kernel);
+            x.nIn = uint32_t(nOut);
+            x.aux = uint32_t(type->stepKernelParam);
+            pushPins(outFirst, end, sinkSlot);
+        } else if (fit && kernel == TDraft::kernelFlipFlop && states[e] && nIn <= 3 && nOut >= 1 && nOut <= 2) {
+            // Inputs, then the outputs "1" and "0"; wantOut holds the flip-flop's rule.
+            x.kind = uint8_t(kernel);
+            x.nIn = uint32_t(nIn);
+            x.nOut = uint32_t(nOut);
+            x.wantOut = uint8_t(type->stepKernelParam | (nOut << 4));
+            pushPins(inFirst, outFirst, openSlot);
+            pushPins(outFirst, end, sinkSlot);
+        } else if (fit && kernel == TDraft::kernelDelay && states[e] && nIn == 1 && nOut == 1 &&
+                   type->stepKernelParam >= 1) {
+            // The input, then the output; the history in the ring.
+            x.kind = uint8_t(kernel);
+            x.nIn = 1;
+            x.nOut = 1;
+            pushPins(inFirst, outFirst, openSlot);
+            pushPins(outFirst, end, sinkSlot);
+            x.aux = uint32_t(delays.size());
+            DelayLine line{};
+            line.start = uint32_t(ringSize);
+            line.len = uint32_t(type->stepKernelParam);
+            line.entry = uint32_t(e);
+            ringSize += line.len;
+            delays.push_back(line);
+        } else {
+            // Through the type: the inputs, then the outputs, as added.
+            x.kind = TDraft::kernelNone;
+            x.nIn = uint32_t(nIn);
+            x.nOut = uint32_t(nOut);
+            pushPins(inFirst, outFirst, openSlot);
+            pushPins(outFirst, end, sinkSlot);
+        }
+    }
+    ring.assign(ringSize, ' ');
+}
+
+// Per net the devices reading it and the diodes it feeds, per device the
+// nets it writes (each device once); returns per net its sources (devices,
+// then diodes numbered after the devices).
+template <class Net, class Device>
+std::vector<std::vector<uint32_t>> TCircuitStep<Net, Device>::linkReadersAndWriters(const std::vector<uint32_t>& slot)
+{
+    const size_t nDev = devices.size(), nNet = netPtr.size(), nDiode = diodeNet.size();
+    std::vector<std::vector<uint32_t>> readers(nNet), diodeReaders(nNet), sources(nNet);
+    outStart.assign(1, 0);
+    outIdx.clear();
+    for (size_t e = 0; e < nDev; ++e) {
+        for (uint32_t p = pinStart[e]; p < pinOutStart[e]; ++p) {
+            if (slot[p] == UINT32_MAX) continue;
+            auto& v = readers[slot[p]];
+            if (v.empty() || v.back() != uint32_t(e)) v.push_back(uint32_t(e));
+        }
+        const size_t outFirst = outIdx.size();
+        for (uint32_t p = pinOutStart[e]; p < pinStart[e + 1]; ++p) {
+            const uint32_t n = slot[p];
+            if (n == UINT32_MAX) continue;
+            if (std::find(outIdx.begin() + long(outFirst), outIdx.end(), n) != outIdx.end()) continue;
+            outIdx.push_back(n);
+            sources[n].push_back(uint32_t(e));
+        }
+        outStart.push_back(uint32_t(outIdx.size()));
+    }
+    for (size_t d = 0; d < nDiode; ++d) {
+        diodeReaders[diodeNet[d].from].push_back(uint32_t(d));
+        sources[diodeNet[d].to].push_back(uint32_t(nDev + d));
+    }
+    flatten(readers, readerStart, readerIdx);
+    flatten(diodeReaders, diodeReaderStart, diodeReaderIdx);
+    return sources;
+}
+
+// Groups: every source of a net with more than one source (devices writing
+// it, diodes feeding it) is evaluated together with the others.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::makeGroups(const std::vector<std::vector<uint32_t>>& sources)
+{
+    const size_t nDev = devices.size(), nDiode = diodeNet.size();
+    std::vector<uint32_t> parent(nDev + nDiode);
+    for (size_t i = 0; i < parent.size(); ++i) parent[i] = uint32_t(i);
+    auto root = [&](uint32_t x) {
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
+        return x;
+    };
+    for (const auto& s : sources)
+        for (size_t i = 1; i < s.size(); ++i) parent[root(s[i])] = root(s[0]);
+    std::vector<std::vector<uint32_t>> members;
+    std::vector<int32_t> groupOfRoot(parent.size(), -1);
+    groupOf.assign(parent.size(), -1);
+    for (uint32_t x = 0; x < parent.size(); ++x) {
+        int32_t& g = groupOfRoot[root(x)];
+        if (g < 0) {
+            g = int32_t(members.size());
+            members.emplace_back();
+        }
+        members[size_t(g)].push_back(x);
+    }
+    // Only groups of two or more count.
+    std::vector<std::vector<uint32_t>> groups;
+    for (auto& m : members) {
+        if (m.size() < 2) continue;
+        for (uint32_t x : m) groupOf[x] = int32_t(groups.size());
+        groups.push_back(std::move(m));
+    }
+    flatten(groups, groupStart, groupIdx);   // members in order: devices (sorted), then diodes
+}
+
+// Always evaluated: devices that never settle, and every member of their groups.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::findAlwaysEvaluated()
+{
+    const size_t nDev = devices.size(), nDiode = diodeNet.size();
+    std::vector<uint8_t> always(nDev + nDiode, 0);
+    for (size_t e = 0; e < nDev; ++e)
+        if (entries[e].skip == TDraft::skipNever) always[e] = 1;
+    for (size_t g = 0; g + 1 < groupStart.size(); ++g) {
+        bool any = false;
+        for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) any = any || always[groupIdx[i]];
+        if (any)
+            for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) always[groupIdx[i]] = 1;
+    }
+    alwaysEntries.clear();
+    alwaysDiodes.clear();
+    for (size_t x = 0; x < always.size(); ++x) {
+        if (!always[x]) continue;
+        if (x < nDev)
+            alwaysEntries.push_back(uint32_t(x));
+        else
+            alwaysDiodes.push_back(uint32_t(x - nDev));
+    }
+}
+
+// What a step reads per device and per net, packed.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::packNetsAndEntries()
+{
+    const size_t nDev = devices.size(), nNet = netPtr.size();
+    for (size_t e = 0; e < nDev; ++e) {
+        entries[e].outFirst = outStart[e];
+        entries[e].outEnd = outStart[e + 1];
+        entries[e].group = groupOf[e];
+    }
+    netInfo.assign(nNet, NetInfo{});
+    for (size_t n = 0; n < nNet; ++n)
+        netInfo[n] = NetInfo{readerStart[n], readerStart[n + 1], diodeReaderStart[n], diodeReaderStart[n + 1]};
+}
+
+// The queues, marks and values of a step, sized for the circuit.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::resetStepState()
+{
+    const size_t nDev = devices.size(), nNet = netPtr.size(), nDiode = diodeNet.size();
+    // Always-evaluated members carry a lasting mark, so nothing queues them.
+    diodeMarked.assign(nDiode, 0);
+    alwaysBits.assign(nDev / 64 + 1, 0);
+    for (uint32_t e : alwaysEntries) alwaysBits[e >> 6] |= uint64_t(1) << (e & 63);
+    for (uint32_t d : alwaysDiodes) diodeMarked[d] = 1;
+    groupMarked.assign(groupStart.empty() ? 0 : groupStart.size() - 1, 0);
+    dirty.assign(nNet, 0);
+    isInput.assign(nNet, 0);
+    inputNets.clear();
+    inputSlot.clear();
+    inputObjects.clear();
+    inputSeen.clear();
+    inputAfter.clear();
+    queued.reset(nDev);
+    pendingDiodes.reset(nDiode);
+    pendingGroups.reset(groupMarked.size());
+    current.reset(nDev);
+    // A group of always-evaluated members carries a lasting mark too.
+    for (uint32_t e : alwaysEntries)
+        if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = 1;
+    currentDiodes.reset(nDiode);
+    dirtyList.reset(nNet);
+    toWrite.reset(nNet);
+    staleDelays.reset(delays.size());
+    val.assign(nNet + 2, NetValue{});
+    val[openSlot].get = neither;   // an open input is 0 whether inverted or not
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::setInputNets(std::span<Net* const> nets)
+{
+    for (uint32_t n : inputNets) isInput[n] = 0;
+    inputNets.clear();
+    inputSlot.clear();
+    inputObjects.assign(nets.begin(), nets.end());
+    for (Net* w : nets) {
+        auto it = w ? netIndex.find(w) : netIndex.end();
+        inputSlot.push_back(it == netIndex.end() ? UINT32_MAX : it->second);
+        if (it == netIndex.end() || isInput[it->second]) continue;
+        isInput[it->second] = 1;
+        inputNets.push_back(it->second);
+    }
+    inputSeen.assign(inputNets.size(), 0);
+    inputAfter.assign(inputNets.size(), 0);
+    resync = true;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::setInput(size_t k, int value)
+{
+    if (k >= inputObjects.size() || !inputObjects[k]) return;
+    inputObjects[k]->GetState = value;
+    if (inputSlot[k] != UINT32_MAX) val[inputSlot[k]].get = narrow(value);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::requestFullEvaluation()
+{
+    loadNext = true;
+    resync = true;
+}
+
+template <class Net, class Device>
+bool TCircuitStep<Net, Device>::settled() const
+{
+    return finished && !resync && !plainNext && !irregular && queued.empty() && pendingDiodes.empty() &&
+           alwaysEntries.empty() && alwaysDiodes.empty();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::watchChanges(const TChangeMark* mark)
+{
+    if (mark == changeMark) return;
+    changeMark = mark;
+    if (mark) seenChanges = mark->count;
+    loadNext = true;
+}
+
+template <class Net, class Device>
+size_t TCircuitStep<Net, Device>::run()
+{
+    if (!finished || irregular) return stepObjects();
+    takeInOutsideChanges();
+    if (objectsNext) return stepObjectsOnce();
+    for (uint32_t e = 0; e < entries.size(); ++e) evaluate(e);
+    for (const DiodeNets& d : diodeNet) diodeFlow(d);
+    size_t changed = 0;
+    NetValue* v = val.data();
+    const bool all = writeAll;
+    for (uint32_t n = 0; n < netPtr.size(); ++n) {
+        const uint8_t x = v[n].set;
+        v[n].set = 0;
+        if (x != v[n].get) {
+            v[n].get = x;
+            ++changed;
+            writeBack(n);
+        } else if (all) {
+            writeBack(n);
+        }
+    }
+    writeAll = false;
+    resync = true;
+    return changed;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::step()
+{
+    if (!finished || irregular) {
+        stepObjects();
+        return;
+    }
+    takeInOutsideChanges();
+    if (objectsNext) {
+        stepObjectsOnce();
+        return;
+    }
+    if (circuitStepMode == stepFull || plainNext) {
+        const size_t changed = run();
+        // Back to the activity-driven step once few nets still change.
+        plainNext = mayFallBack() && changed * busyShare >= netPtr.size();
+        return;
+    }
+    if (resync)
+        stepEverything();
+    else
+        stepActive();
+    // Many devices wait for the next step: the full step is cheaper.
+    plainNext = mayFallBack() && (queued.size() + alwaysEntries.size()) * busyShare >= entries.size();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::flush()
+{
+    toWrite.drain([this](uint32_t n) {
+        Net& w = *netPtr[n];
+        w.GetState = val[n].get;
+        w.State = 0;
+    });
+    for (uint32_t i : staleDelays) {
+        DelayLine& d = delays[i];
+        d.stale = 0;
+        std::string& s = states[d.entry]->stateInfo;
+        s.resize(d.len);
+        const char* r = ring.data() + d.start;
+        const uint32_t tail = d.len - d.head;
+        std::copy(r + d.head, r + d.len, s.data());
+        std::copy(r, r + d.head, s.data() + tail);
+    }
+    staleDelays.clear();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::flatten(const std::vector<std::vector<uint32_t>>& lists,
+                                        std::vector<uint32_t>& start, std::vector<uint32_t>& idx)
+{
+    start.assign(1, 0);
+    idx.clear();
+    for (const auto& l : lists) {
+        idx.insert(idx.end(), l.begin(), l.end());
+        start.push_back(uint32_t(idx.size()));
+    }
+}
+
+template <class Net, class Device>
+size_t TCircuitStep<Net, Device>::stepObjects()
+{
+    for (Device* d : devices) d->Update();
+    for (const TDiodeNets<Net>& d : diodeLinks)
+        if (d.from && d.to) SignalRules::diodeFlow(*d.from, *d.to);
+    size_t changed = 0;
+    for (Net* n : netPtr) {
+        changed += n->State != n->GetState;
+        SignalRules::flipNet(*n);
+    }
+    return changed;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::takeInOutsideChanges()
+{
+    if (changeMark && seenChanges != changeMark->count) {
+        seenChanges = changeMark->count;
+        loadNext = true;
+    }
+    if (!loadNext) return;
+    loadNext = false;
+    flush();
+    resync = true;
+    writeAll = true;
+    // A value other than 0 and 1 (set by hand) cannot be kept in a byte: the
+    // next step is made on the objects, and the one after it loads again.
+    bool odd = false;
+    auto take = [&odd](int x) {
+        odd = odd || (x != 0 && x != 1);
+        return narrow(x);
+    };
+    for (size_t n = 0; n < netPtr.size(); ++n) val[n] = NetValue{take(netPtr[n]->GetState), take(netPtr[n]->State)};
+    for (uint32_t k = 0; k < inputSlot.size(); ++k)
+        if (inputSlot[k] != UINT32_MAX && inputObjects[k]) val[inputSlot[k]].get = take(inputObjects[k]->GetState);
+    for (DelayLine& d : delays) loadDelay(d);
+    staleDelays.clear();
+    objectsNext = odd;
+}
+
+template <class Net, class Device>
+size_t TCircuitStep<Net, Device>::stepObjectsOnce()
+{
+    objectsNext = false;
+    loadNext = true;
+    return stepObjects();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::loadDelay(DelayLine& d)
+{
+    const std::string& s = states[d.entry]->stateInfo;
+    char* r = ring.data() + d.start;
+    if (s.size() == d.len)
+        std::copy(s.begin(), s.end(), r);
+    else
+        std::fill(r, r + d.len, ' ');
+    d.head = 0;
+    d.stale = 0;
+    d.ones = uint32_t(std::count(r, r + d.len, '1'));
+    d.zeros = uint32_t(std::count(r, r + d.len, '0'));
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::writeBack(uint32_t n)
+{
+    toWrite.insert(n);
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::diodeFlow(const DiodeNets& d)
+{
+    uint8_t& to = val[d.to].set;
+    if (to == 0) to = uint8_t(SignalRules::readInput(val[d.from].get, 0));
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::evaluateThroughType(uint32_t e)
+{
+    const Entry& x = entries[e];
+    TDraft* type = types[e];
+    if (!type) return;
+    TPinBuffers buf(*type, scratch);
+    const size_t nIn = buf.nIn, nOut = buf.nOut;
+    int* inBuf = buf.in;
+    int* outBuf = buf.out;
+    const uint32_t* p = pins.data() + x.first;
+    const uint8_t* want = wants.data() + x.first;
+    const size_t nConn = std::min<size_t>(nIn, x.nIn);
+    size_t i = 0;
+    for (; i < nConn; ++i) inBuf[i] = val[p[i]].get == int(want[i]);
+    for (; i < nIn; ++i) inBuf[i] = 0;
+    // The outputs as they read now: what a type that keeps them leaves.
+    p += x.nIn;
+    want += x.nIn;
+    const size_t nOutConn = std::min<size_t>(nOut, x.nOut);
+    for (i = 0; i < nOutConn; ++i) outBuf[i] = p[i] != sinkSlot && val[p[i]].get == int(want[i]);
+    for (; i < nOut; ++i) outBuf[i] = 0;
+
+    const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), states[e]);
+
+    const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, size_t(x.nOut)});
+    for (i = 0; i < nWritten; ++i) val[p[i]].set = outBuf[i] == int(want[i]);
+}
+
+template <class Net, class Device>
+inline bool TCircuitStep<Net, Device>::evaluateDelay(const Entry& x)
+{
+    DelayLine& d = delays[x.aux];
+    const uint32_t in = pins[x.first], out = pins[x.first + 1];
+    const char input = val[in].get == int(wants[x.first]) ? '1' : '0';
+    const uint32_t h = d.head == 0 ? d.len - 1 : d.head - 1;
+    char& oldest = ring[d.start + h];
+    const char old = oldest;
+    val[out].set = int(old == '1') == int(wants[x.first + 1]);
+    // The history stays the same only when every value in it is the input.
+    const bool changed = input == '1' ? d.ones != d.len : d.zeros != d.len;
+    d.ones += uint32_t(input == '1') - uint32_t(old == '1');
+    d.zeros += uint32_t(input == '0') - uint32_t(old == '0');
+    oldest = input;
+    d.head = h;
+    if (!d.stale) {
+        d.stale = 1;
+        staleDelays.push(x.aux);
+    }
+    return changed;
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
+{
+    const Entry& x = entries[e];
+    NetValue* v = val.data();
+    const uint32_t* p = pins.data();
+    const uint8_t* want = wants.data();
+    switch (x.kind) {
+    case TDraft::kernelNone: evaluateThroughType(e); return;
+    case TDraft::kernelConst:
+        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = want[i];
+        return;
+    case TDraft::kernelClock: {
+        const int c = TTicker::squareWave(int(x.aux));
+        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = c == int(want[i]);
+        return;
+    }
+    case TDraft::kernelFlipFlop: {
+        int in[3] = {0, 0, 0};
+        for (uint32_t i = 0; i < x.nIn; ++i) in[i] = v[p[x.first + i]].get == int(want[x.first + i]);
+        const int q = TRam::stepRule(x.wantOut & 15, in[0], in[1], in[2], states[e]->data);
+        const uint32_t o = x.first + x.nIn;
+        v[p[o]].set = q == int(want[o]);
+        if ((x.wantOut >> 4) == 2) v[p[o + 1]].set = (1 - q) == int(want[o + 1]);
+        return;
+    }
+    case TDraft::kernelDelay: evaluateDelay(x); return;
+    default: {
+        // The input rule with the value that counts as 1 looked up in wants.
+        int ones = 0;
+        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) ones += v[p[i]].get == int(want[i]);
+        v[x.aux].set = SignalRules::gateValue(x.kind, ones, int(x.nIn)) == int(x.wantOut);
+    }
+    }
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::markEntry(uint32_t e)
+{
+    const int32_t g = groupOf[e];
+    if (g >= 0)
+        markGroup(uint32_t(g));
+    else
+        queued.insert(e);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::markDiode(uint32_t d)
+{
+    if (diodeMarked[d]) return;
+    const int32_t g = groupOf[entries.size() + d];
+    if (g >= 0) {
+        markGroup(uint32_t(g));
+        return;
+    }
+    diodeMarked[d] = 1;
+    pendingDiodes.push(d);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::markGroup(uint32_t g)
+{
+    if (groupMarked[g]) return;
+    groupMarked[g] = 1;
+    pendingGroups.push(g);
+    const uint32_t nDev = uint32_t(entries.size());
+    for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
+        const uint32_t x = groupIdx[i];
+        if (x < nDev) {
+            queued.insert(x);
+        } else if (!diodeMarked[x - nDev]) {
+            diodeMarked[x - nDev] = 1;
+            pendingDiodes.push(x - nDev);
+        }
+    }
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::markReaders(uint32_t n)
+{
+    const NetInfo& w = netInfo[n];
+    for (uint32_t i = w.readerFirst; i < w.readerEnd; ++i) markEntry(readerIdx[i]);
+    for (uint32_t i = w.diodeFirst; i < w.diodeEnd; ++i) markDiode(diodeReaderIdx[i]);
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::markDirty(uint32_t n)
+{
+    if (dirty[n]) return;
+    dirty[n] = 1;
+    dirtyList.push(n);
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
+{
+    const Entry& x = entries[e];
+    if (x.skip == TDraft::skipSettled) {
+        if (x.kind == TDraft::kernelDelay) {
+            if (evaluateDelay(x)) markEntry(e);
+        } else if (TDevice* s = states[e]; x.kind == TDraft::kernelFlipFlop) {
+            const int before = s->data;
+            evaluate(e);
+            if (s->data != before) markEntry(e);
+        } else if (s) {
+            const int before = s->data;
+            stateCopy.assign(s->stateInfo);
+            const uint64_t word = types[e]->stepStateWord(s);
+            evaluate(e);
+            if (s->data != before || s->stateInfo != stateCopy || types[e]->stepStateWord(s) != word)
+                markEntry(e);
+        } else {
+            evaluate(e);
+            markEntry(e);
+        }
+    } else {
+        evaluate(e);
+    }
+    for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::evaluateDiode(uint32_t d)
+{
+    diodeFlow(diodeNet[d]);
+    markDirty(diodeNet[d].to);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::takeQueued()
+{
+    current.swap(queued);
+    currentDiodes.swap(pendingDiodes);
+    pendingDiodes.clear();
+    for (uint32_t d : currentDiodes) diodeMarked[d] = 0;
+    for (uint32_t g : pendingGroups) groupMarked[g] = 0;
+    pendingGroups.clear();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::flipWritten()
+{
+    NetValue* v = val.data();
+    for (size_t k = 0; k < inputNets.size(); ++k) {
+        const uint32_t n = inputNets[k];
+        if (dirty[n]) {
+            dirty[n] = 2;   // flipped here, skipped below
+            inputAfter[k] = v[n].set;
+        }
+        v[n].get = uint8_t(inputAfter[k]);
+        v[n].set = 0;
+        writeBack(n);
+    }
+    const bool all = writeAll;
+    for (uint32_t n : dirtyList) {
+        const uint8_t d = dirty[n];
+        dirty[n] = 0;
+        if (d == 2) continue;
+        const uint8_t x = v[n].set;
+        v[n].set = 0;
+        if (x != v[n].get) {
+            v[n].get = x;
+            markReaders(n);
+            writeBack(n);
+        } else if (all) {
+            writeBack(n);
+        }
+    }
+    dirtyList.clear();
+    writeAll = false;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::queueInputReaders()
+{
+    for (size_t k = 0; k < inputNets.size(); ++k) {
+        const int x = val[inputNets[k]].get;
+        if (x != inputSeen[k]) {
+            inputSeen[k] = x;
+            markReaders(inputNets[k]);
+        }
+    }
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::stepEverything()
+{
+    resync = false;
+    takeQueued();
+    current.clear();
+    for (size_t k = 0; k < inputNets.size(); ++k) inputSeen[k] = val[inputNets[k]].get;
+    for (uint32_t e = 0; e < entries.size(); ++e) evaluateTracked(e);
+    for (uint32_t d = 0; d < diodeNet.size(); ++d) evaluateDiode(d);
+    for (uint32_t n = 0; n < netPtr.size(); ++n) markDirty(n);
+    flipWritten();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::stepActive()
+{
+    queueInputReaders();
+    takeQueued();
+    // The queued devices in order, merged with those always evaluated (a
+    // queued one that is always evaluated is taken once).
+    const uint32_t* always = alwaysEntries.data();
+    const uint32_t* alwaysEnd = always + alwaysEntries.size();
+    const size_t from = current.lo, to = current.hi;
+    uint64_t* words = current.words.data();
+    const uint64_t* mask = alwaysBits.data();
+    for (size_t w = from; w < to; ++w) {
+        uint64_t word = words[w] & ~mask[w];
+        words[w] = 0;
+        while (word) {
+            const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
+            word &= word - 1;
+            while (always != alwaysEnd && *always < e) evaluateTracked(*always++);
+            evaluateTracked(e);
+        }
+    }
+    while (always != alwaysEnd) evaluateTracked(*always++);
+    current.forget();
+    for (uint32_t d : currentDiodes) evaluateDiode(d);
+    for (uint32_t d : alwaysDiodes) evaluateDiode(d);
+    flipWritten();
+}
+
+template class TCircuitStep<TWireComplex, TDevice>;
+template class TCircuitStep<TVWire, TVDevice>;
