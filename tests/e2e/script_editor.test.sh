@@ -33,8 +33,9 @@ pixels_of() {
     -fill white -opaque "$2" -format "%[fx:round(mean*w*h)]" info:
 }
 
-# Presses a key for a tenth of a second (the editor sees keys held, once a frame).
-hold() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.05; }
+# Presses a key for a quarter of a second: the editor sees keys held, once a frame, so the key stays down
+# across a frame of a loaded sanitizer build, and comes up before the key repeat starts.
+hold() { xdotool keydown "$1"; sleep 0.25; xdotool keyup "$1"; sleep 0.05; }
 
 # ---- a new script ------------------------------------------------------------------------
 xdotool windowfocus "$main" key ctrl+l
