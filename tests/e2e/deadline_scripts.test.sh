@@ -5,17 +5,10 @@ source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
 tests_dir=$(dirname "$QV_BOARD_NETS")
-cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
 comparing="$QV_E2E_DIR/comparing.qvx2"
 "$tests_dir/greedy_scripts_board" "$comparing" comparing || qv_fail "cannot write the comparing board"
-out="$QV_E2E_DIR/quorvex.out"
 
-qv_start_x
-qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
-main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
-read -r wx wy < <(qv_window_pos "$main")
-sleep 2.5   # the new board's greeting picture fades out
-qv_expect_blinking before "before the comparing board"
+qv_start_on_blinker
 
 qv_open_through_dialog "$comparing"
 qv_wait_window "comparing.qvx2" 20 >/dev/null || qv_fail "the comparing board did not open: $(tail -n 20 "$out")"
