@@ -9,10 +9,11 @@ QV_XVFB_PID=""
 QV_PROGRAM_PID=""
 QV_SERVER_PID=""
 
-# The program ends on SIGTERM once its frame loop gets to it; one that does
-# not within 10 seconds (a system dialog open) is killed.
+# Ends the test: the program gets SIGTERM and ends once its frame loop gets to
+# it; one that does not within 10 seconds (a system dialog open) is killed.
+# The argument, if any, is the exit status of the test (default: $?).
 qv_cleanup() {
-  local i
+  local rc=${1:-$?} i
   if [[ -n "$QV_PROGRAM_PID" ]] && kill "$QV_PROGRAM_PID" 2>/dev/null; then
     for i in $(seq 1 100); do kill -0 "$QV_PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$QV_PROGRAM_PID" 2>/dev/null || true
@@ -20,6 +21,9 @@ qv_cleanup() {
   [[ -n "$QV_SERVER_PID" ]] && kill "$QV_SERVER_PID" 2>/dev/null || true
   [[ -n "$QV_XVFB_PID" ]] && kill "$QV_XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
+  # A passed test leaves nothing behind (a private stage is a whole copy of
+  # the programs); a failed one keeps its folder for the post-mortem.
+  if [[ $rc -eq 0 ]]; then rm -rf "$QV_E2E_DIR"; fi
 }
 trap qv_cleanup EXIT
 

@@ -12,7 +12,7 @@ mkdir -p "$srv"
 printf '{"versions": ["99999"], "list": "", "log": "%s"}' "$srv/server.log" >"$srv/server.json"
 qv_start_update_server "$srv/server.json"
 restarted=""
-trap '[[ -n "$restarted" ]] && kill "$restarted" 2>/dev/null; qv_cleanup' EXIT
+trap 'rc=$?; [[ -n "$restarted" ]] && kill "$restarted" 2>/dev/null; qv_cleanup $rc' EXIT
 here=$QV_UPDATE_SERVER
 qv_start_x
 

@@ -16,7 +16,7 @@ config() { printf '{"files": {"data/slow.txt": "%s"}, "drip": [%s], "log": "%s"}
 config '"data/slow.txt"'
 qv_start_update_server "$srv/server.json"
 updaters=()
-trap 'kill "${updaters[@]}" 2>/dev/null || true; qv_cleanup' EXIT
+trap 'rc=$?; kill "${updaters[@]}" 2>/dev/null || true; qv_cleanup $rc' EXIT
 export QUORVEX_UPDATE_BASE="$QV_UPDATE_SERVER"
 unset DISPLAY
 
