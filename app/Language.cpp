@@ -94,7 +94,7 @@ TLanguagePtr askForStartLanguage(const TLanguagePtr& language, const TGadgetPtr&
 
     TEventPtr terminate;
     for (;;) {
-        TEventPtr e = WaitEvent();
+        TEventPtr e = WaitModalEvent();
         if (!e) break;
         if (e->id == EVENT_GADGETACTION && e->source == d.combo) {
             if (auto l = std::dynamic_pointer_cast<TLanguage>(d.combo->ItemExtra(d.combo->SelectedItem()))) {
@@ -162,7 +162,7 @@ int askForAgreement(const TGadgetPtr& parent, bool forced, const std::string& se
     bool accepted = false;
     TEventPtr terminate;
     for (;;) {
-        TEventPtr e = WaitEvent();
+        TEventPtr e = WaitModalEvent();
         if (!e) break;
         if (e->id == EVENT_GADGETACTION && e->source == d.cmdAccept) {
             accepted = true;

@@ -177,7 +177,7 @@ int TApp::menCreateServer(int connect)
     TDialogSession session(*this, d.window);
     if (onNetworkDialog) onNetworkDialog(d);
     while (valid) {
-        TEventPtr e = WaitEvent();
+        TEventPtr e = WaitModalEvent();
         if (!e) break;
         const TGuiObjectPtr& source = e->source;
         if (e->id == EVENT_GADGETACTION && source == d.cmdOk) {
@@ -262,7 +262,7 @@ int TApp::menComSetup()
     TDialogSession session(*this, d.window);
     if (onComDialog) onComDialog(d);
     while (valid) {
-        TEventPtr e = WaitEvent();
+        TEventPtr e = WaitModalEvent();
         if (!e) break;
         const TGuiObjectPtr& source = e->source;
         if (e->id == EVENT_GADGETACTION && (source == d.cmdOk || source == d.list)) {

@@ -119,8 +119,8 @@ int TNoticeWindow::Show(const TGadgetPtr& parent, const std::string& text, int k
     Redraw(can, text, kind);
 
     for (;;) {
-        TEventPtr ev = WaitEvent();
-        if (!ev) break;   // nothing can arrive any more
+        TEventPtr ev = WaitModalEvent();
+        if (!ev) break;   // nothing can arrive any more, or the program is to end
         const TGuiObjectPtr& src = ev->source;
         if (src && src == win && ev->id == EVENT_WINDOWCLOSE) break;
         if (src && src == ok && ev->id == EVENT_GADGETACTION) break;

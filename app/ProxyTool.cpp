@@ -47,7 +47,7 @@ TProxyPtr TProxyTool::run(const TProxyPtr& proxy, const TGadgetPtr& parent)
     onStart();
     if (onProxyTool) onProxyTool(*this);
     while (!closeMe) {
-        TEventPtr e = WaitEvent();
+        TEventPtr e = WaitModalEvent();
         if (!e) break;   // nothing can arrive any more
         OnEvent(e);
     }

@@ -1,6 +1,7 @@
 #include "platform/Events.h"
 
 #include "platform/Clock.h"
+#include "platform/EndSignals.h"
 
 #include <algorithm>
 #include <deque>
@@ -111,6 +112,12 @@ TEventPtr WaitEvent()
         if (!pump) return nullptr;
         pump(MilliSecsToNextTick());
     }
+}
+
+TEventPtr WaitModalEvent()
+{
+    if (EndSignalCaught()) return nullptr;
+    return WaitEvent();
 }
 
 TEventPtr PollEvent()

@@ -94,6 +94,11 @@ void EmitEvent(int id, TGuiObjectPtr source = nullptr, int data = 0, int mods = 
 // pump installed, returns null when nothing is queued. May be called again
 // while a handler of an earlier event runs (dialog loops).
 TEventPtr WaitEvent();
+// WaitEvent for the loop of a modal window: null, as when nothing can arrive
+// any more, once the program has been asked from outside to end (a caught
+// SIGTERM or SIGHUP, platform/EndSignals.h), so the window closes and the
+// frame loop can end the program.
+TEventPtr WaitModalEvent();
 // The oldest event after one pass of the toolkit without waiting, or null.
 TEventPtr PollEvent();
 // The oldest event without taking it out, or null.

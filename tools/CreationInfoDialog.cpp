@@ -126,7 +126,7 @@ std::string TDraftTool::popupRequestWindow(const TDraftPtr& draft, const std::st
     std::string result;
     TEventPtr terminate;
     for (;;) {
-        TEventPtr e = WaitEvent();
+        TEventPtr e = WaitModalEvent();
         if (!e) break;   // nothing can arrive any more
         if (e->source && e->source == window) {
             if (e->id == EVENT_WINDOWCLOSE) break;

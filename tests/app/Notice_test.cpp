@@ -4,8 +4,10 @@
 #include "AppRig.h"
 
 #include "app/Notice.h"
+#include "platform/EndSignals.h"
 #include "platform/qt/Gui.h"
 
+#include <csignal>
 #include <deque>
 #include <memory>
 
@@ -87,6 +89,20 @@ TEST_F(Notice, TerminateClosesItAndBoardsStandStillMeanwhile)
     EXPECT_TRUE(app->Window->Enabled());
     EXPECT_EQ(openWindows(), windowsBefore);
     EXPECT_EQ(app->notice.open, 0);
+}
+
+// Asked from outside to end (SIGTERM at logout), the notice closes without an
+// answer and leaves the request to the frame loop, which ends the program.
+TEST_F(Notice, AnEndSignalClosesItAndStaysForTheFrameLoop)
+{
+    CatchEndSignals();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    for (int i = 0; i < 3; ++i) EmitEvent(EVENT_TIMERTICK, app->Window);
+    EXPECT_EQ(app->Notify("The update did not happen.", 1), 0);
+    EXPECT_EQ(EndSignalCaught(), SIGTERM);
+    EXPECT_EQ(app->notice.open, 0);
+    EXPECT_TRUE(app->Window->Enabled());
+    ForgetEndSignal();
 }
 
 // Behind a notice an exposed or resized main window shows its last frame

@@ -39,8 +39,10 @@ while IFS='|' read -r what base list why; do
   sleep 0.5
   qv_screenshot "$QV_E2E_DIR/notice$n.png"
   grep -q "Update available" "$out" && qv_fail "$what: quorvex asked about the new version again"
+  # The next row's quorvex must not find this one still ending.
   kill "$restarted"
-  for i in $(seq 1 50); do kill -0 "$restarted" 2>/dev/null || break; sleep 0.1; done
+  for i in $(seq 1 300); do kill -0 "$restarted" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$restarted" 2>/dev/null && qv_fail "$what: quorvex did not end within 30 s of SIGTERM"
   restarted=""
   QV_PROGRAM_PID=""
 done <<TABLE
