@@ -60,6 +60,7 @@ void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<con
     findAlwaysEvaluated();
     packNetsAndEntries();
     resetStepState();
+    findQuietClocks();
     requestFullEvaluation();
 }
 
@@ -132,6 +133,7 @@ void TCircuitStep<Net, Device>::makeEntries(const std::vector<uint32_t>& slot)
     pins.clear();
     wants.clear();
     delays.clear();
+    clocks.clear();
     ringSize = 0;
     auto pushPins = [&](uint32_t from, uint32_t to, uint32_t open) {
         for (uint32_t p = from; p < to; ++p) {
@@ -155,11 +157,15 @@ void TCircuitStep<Net, Device>::makeEntries(const std::vector<uint32_t>& slot)
             x.aux = slot[outFirst] == UINT32_MAX ? sinkSlot : slot[outFirst];
             x.wantOut = uint8_t(SignalRules::activeValue(pinInv[outFirst]));
         } else if (fit && (kernel == TDraft::kernelConst || kernel == TDraft::kernelClock) && nIn == 0) {
-            // The outputs stand where the inputs of a gate would.
+            // The connected outputs stand where the inputs of a gate would.
             x.kind = uint8_t(kernel);
-            x.nIn = uint32_t(nOut);
-            x.aux = uint32_t(type->stepKernelParam);
-            pushPins(outFirst, end, sinkSlot);
+            for (uint32_t p = outFirst; p < end; ++p)
+                if (slot[p] != UINT32_MAX) pushPins(p, p + 1, sinkSlot);
+            x.nIn = uint32_t(pins.size()) - x.first;
+            if (kernel == TDraft::kernelClock) {
+                x.aux = uint32_t(clocks.size());
+                clocks.push_back(Clock{type->stepKernelParam, {}});
+            }
         } else if (fit && kernel == TDraft::kernelFlipFlop && states[e] && nIn <= 3 && nOut >= 1 && nOut <= 2) {
             // Inputs, then the outputs "1" and "0"; wantOut holds the flip-flop's rule.
             x.kind = uint8_t(kernel);
@@ -290,6 +296,18 @@ void TCircuitStep<Net, Device>::findAlwaysEvaluated()
     }
 }
 
+// Quiet clocks: the only source of each of their nets, none an input net.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::findQuietClocks()
+{
+    for (Entry& x : entries) {
+        if (x.kind != TDraft::kernelClock) continue;
+        bool quiet = x.group < 0;
+        for (uint32_t i = x.first; i < x.first + x.nIn; ++i) quiet = quiet && !isInput[pins[i]];
+        x.quiet = uint8_t(quiet);
+    }
+}
+
 // What a step reads per device and per net, packed.
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::packNetsAndEntries()
@@ -354,6 +372,7 @@ void TCircuitStep<Net, Device>::setInputNets(std::span<Net* const> nets)
     }
     inputSeen.assign(inputNets.size(), 0);
     inputAfter.assign(inputNets.size(), 0);
+    findQuietClocks();
     resync = true;
 }
 
@@ -489,13 +508,18 @@ size_t TCircuitStep<Net, Device>::stepObjects()
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::takeInOutsideChanges()
+inline void TCircuitStep<Net, Device>::takeInOutsideChanges()
 {
     if (changeMark && seenChanges != changeMark->count) {
         seenChanges = changeMark->count;
         loadNext = true;
     }
-    if (!loadNext) return;
+    if (loadNext) loadObjects();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::loadObjects()
+{
     loadNext = false;
     flush();
     resync = true;
@@ -616,8 +640,8 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = want[i];
         return;
     case TDraft::kernelClock: {
-        const int c = TTicker::squareWave(int(x.aux));
-        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = c == int(want[i]);
+        Clock& c = clocks[x.aux];
+        driveClock(x, TTicker::squareWave(c.period, c.memo));
         return;
     }
     case TDraft::kernelFlipFlop: {
@@ -637,6 +661,15 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         v[x.aux].set = SignalRules::gateValue(x.kind, ones, int(x.nIn)) == int(x.wantOut);
     }
     }
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::driveClock(const Entry& x, int c)
+{
+    NetValue* v = val.data();
+    const uint32_t* p = pins.data();
+    const uint8_t* want = wants.data();
+    for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = c == int(want[i]);
 }
 
 template <class Net, class Device>
@@ -725,6 +758,24 @@ inline void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
 }
 
 template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::evaluateActive(uint32_t e)
+{
+    const Entry& x = entries[e];
+    if (!x.quiet) {
+        evaluateTracked(e);
+        return;
+    }
+    Clock& k = clocks[x.aux];
+    const int c = TTicker::squareWave(k.period, k.memo);
+    bool same = true;
+    for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i)
+        same = same && val[pins[i]].get == uint8_t(c == int(wants[i]));
+    if (same) return;
+    driveClock(x, c);
+    for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
+}
+
+template <class Net, class Device>
 void TCircuitStep<Net, Device>::evaluateDiode(uint32_t d)
 {
     diodeFlow(diodeNet[d]);
@@ -734,10 +785,13 @@ void TCircuitStep<Net, Device>::evaluateDiode(uint32_t d)
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::takeQueued()
 {
-    current.swap(queued);
-    currentDiodes.swap(pendingDiodes);
-    pendingDiodes.clear();
-    for (uint32_t d : currentDiodes) diodeMarked[d] = 0;
+    // current is empty here: a step walks it empty.
+    if (!queued.empty()) current.swap(queued);
+    currentDiodes.clear();
+    if (!pendingDiodes.empty()) {
+        currentDiodes.swap(pendingDiodes);
+        for (uint32_t d : currentDiodes) diodeMarked[d] = 0;
+    }
     for (uint32_t g : pendingGroups) groupMarked[g] = 0;
     pendingGroups.clear();
 }
@@ -818,11 +872,11 @@ void TCircuitStep<Net, Device>::stepActive()
         while (word) {
             const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
             word &= word - 1;
-            while (always != alwaysEnd && *always < e) evaluateTracked(*always++);
-            evaluateTracked(e);
+            while (always != alwaysEnd && *always < e) evaluateActive(*always++);
+            evaluateActive(e);
         }
     }
-    while (always != alwaysEnd) evaluateTracked(*always++);
+    while (always != alwaysEnd) evaluateActive(*always++);
     current.forget();
     for (uint32_t d : currentDiodes) evaluateDiode(d);
     for (uint32_t d : alwaysDiodes) evaluateDiode(d);

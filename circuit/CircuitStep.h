@@ -43,6 +43,7 @@
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
 #include "circuit/SignalRules.h"
+#include "circuit/Switches.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -198,12 +199,14 @@ private:
     // as 1 on each in wants. kind gateNone: the type's Update over nIn
     // inputs, then nOut outputs; a gate: the gate function over the nIn
     // inputs, whose result r sets net aux to (r == wantOut); the constant:
-    // nets [first, first + nIn) set to wants; the clock: the same with its
-    // value (aux = period); the flip-flop: nIn inputs, then the outputs,
-    // wantOut = rule | output count << 4; the delay line: the input, then the
-    // output, aux = its line in delays.
+    // nets [first, first + nIn) set to wants (open outputs left out); the
+    // clock: the same with its value (aux = its clock in clocks); the
+    // flip-flop: nIn inputs, then the outputs, wantOut = rule | output count
+    // << 4; the delay line: the input, then the output, aux = its line in
+    // delays. quiet: a clock that is the only source of its nets, none of
+    // them an input net (see evaluateActive).
     struct Entry {
-        uint8_t kind, wantOut, skip;
+        uint8_t kind, wantOut, skip, quiet;
         uint32_t first, nIn, nOut;
         int32_t group;                          // its group, or -1
         uint32_t outFirst, outEnd;              // the nets it writes: outIdx [outFirst, outEnd)
@@ -229,6 +232,11 @@ private:
     struct DelayLine {
         uint32_t start, len, head, ones, zeros, entry;
         uint8_t stale;
+    };
+    // A clock's period and what it keeps of its last reading of the time.
+    struct Clock {
+        int period;
+        TTicker::TPhaseMemo memo;
     };
     // A list of indices that never grows past the capacity given to reset.
     struct TIndexList {
@@ -337,6 +345,7 @@ private:
     std::vector<std::vector<uint32_t>> linkReadersAndWriters(const std::vector<uint32_t>& slot);
     void makeGroups(const std::vector<std::vector<uint32_t>>& sources);
     void findAlwaysEvaluated();
+    void findQuietClocks();
     void packNetsAndEntries();
     void resetStepState();
 
@@ -352,7 +361,8 @@ private:
 
     // Loads the objects when asked to or when they were changed from outside
     // (what the step has not written back yet goes first).
-    void takeInOutsideChanges();
+    [[gnu::always_inline]] void takeInOutsideChanges();
+    void loadObjects();
 
     // A delay line's ring from its device's text; a text of another length
     // is blanks (the type starts such a line over when it next runs).
@@ -371,6 +381,9 @@ private:
 
     [[gnu::always_inline]] void evaluate(uint32_t e);
 
+    // A clock's outputs set to its value c.
+    [[gnu::always_inline]] void driveClock(const Entry& x, int c);
+
     // Queues a device (with its group) for the next step.
     [[gnu::always_inline]] void markEntry(uint32_t e);
     void markDiode(uint32_t d);
@@ -381,6 +394,11 @@ private:
     // Evaluates device e; a device that keeps state is queued again when
     // the evaluation changed it. Its output nets are flipped at the step's end.
     [[gnu::always_inline]] void evaluateTracked(uint32_t e);
+
+    // evaluateTracked in an activity-driven step, where a quiet clock whose
+    // value is what its nets hold writes nothing (the flip would change
+    // nothing and queue no one).
+    [[gnu::always_inline]] void evaluateActive(uint32_t e);
 
     void evaluateDiode(uint32_t d);
 
@@ -430,6 +448,7 @@ private:
     std::vector<uint32_t> groupStart, groupIdx;
     std::vector<uint32_t> alwaysEntries, alwaysDiodes;
     std::vector<DelayLine> delays;
+    std::vector<Clock> clocks;
     std::vector<char> ring;
     size_t ringSize = 0;
     std::vector<uint32_t> inputNets, inputSlot;

@@ -88,6 +88,15 @@ public:
     // first half of the period (its middle included). Also the step kernel
     // of these clocks.
     static int squareWave(int period);
+    // What a clock keeps of its last reading of unscaled time: the time and
+    // its phase, so that a reading in the same or the next millisecond needs
+    // no division. {0, 0} is a true reading for every period.
+    struct TPhaseMemo {
+        int64_t now = 0, phase = 0;
+    };
+    // squareWave(period) for one clock that keeps memo (the same values; the
+    // memo belongs to this period only).
+    static int squareWave(int period, TPhaseMemo& memo);
     // Phase of the clock in a period of p ms (p >= 1) at time now: now mod p,
     // or with scaled time the whole part of (speed x now) mod p, computed in
     // double precision; always in 0..p-1.
