@@ -164,7 +164,7 @@ void TCircuitStep<Net, Device>::makeEntries(const std::vector<uint32_t>& slot)
             x.nIn = uint32_t(pins.size()) - x.first;
             if (kernel == TDraft::kernelClock) {
                 x.aux = uint32_t(clocks.size());
-                clocks.push_back(Clock{type->stepKernelParam, {}});
+                clocks.push_back(Clock{type->stepKernelParam, -1, {}});
             }
         } else if (fit && kernel == TDraft::kernelFlipFlop && states[e] && nIn <= 3 && nOut >= 1 && nOut <= 2) {
             // Inputs, then the outputs "1" and "0"; wantOut holds the flip-flop's rule.
@@ -329,12 +329,12 @@ void TCircuitStep<Net, Device>::resetStepState()
 {
     const size_t nDev = devices.size(), nNet = netPtr.size(), nDiode = diodeNet.size();
     // Always-evaluated members carry a lasting mark, so nothing queues them.
-    diodeMarked.assign(nDiode, 0);
+    diodeMarked.assign(nDiode, byte(0));
     alwaysBits.assign(nDev / 64 + 1, 0);
     for (uint32_t e : alwaysEntries) alwaysBits[e >> 6] |= uint64_t(1) << (e & 63);
-    for (uint32_t d : alwaysDiodes) diodeMarked[d] = 1;
-    groupMarked.assign(groupStart.empty() ? 0 : groupStart.size() - 1, 0);
-    dirty.assign(nNet, 0);
+    for (uint32_t d : alwaysDiodes) diodeMarked[d] = byte(1);
+    groupMarked.assign(groupStart.empty() ? 0 : groupStart.size() - 1, byte(0));
+    dirty.assign(nNet, byte(0));
     isInput.assign(nNet, 0);
     inputNets.clear();
     inputSlot.clear();
@@ -347,7 +347,7 @@ void TCircuitStep<Net, Device>::resetStepState()
     current.reset(nDev);
     // A group of always-evaluated members carries a lasting mark too.
     for (uint32_t e : alwaysEntries)
-        if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = 1;
+        if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = byte(1);
     currentDiodes.reset(nDiode);
     dirtyList.reset(nNet);
     toWrite.reset(nNet);
@@ -419,8 +419,8 @@ size_t TCircuitStep<Net, Device>::run()
     NetValue* v = val.data();
     const bool all = writeAll;
     for (uint32_t n = 0; n < netPtr.size(); ++n) {
-        const uint8_t x = v[n].set;
-        v[n].set = 0;
+        const Byte x = v[n].set;
+        v[n].set = byte(0);
         if (x != v[n].get) {
             v[n].get = x;
             ++changed;
@@ -571,8 +571,8 @@ inline void TCircuitStep<Net, Device>::writeBack(uint32_t n)
 template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::diodeFlow(const DiodeNets& d)
 {
-    uint8_t& to = val[d.to].set;
-    if (to == 0) to = uint8_t(SignalRules::readInput(val[d.from].get, 0));
+    Byte& to = val[d.to].set;
+    if (to == 0) to = byte(SignalRules::readInput(val[d.from].get, 0));
 }
 
 template <class Net, class Device>
@@ -601,7 +601,7 @@ void TCircuitStep<Net, Device>::evaluateThroughType(uint32_t e)
     const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), states[e]);
 
     const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, size_t(x.nOut)});
-    for (i = 0; i < nWritten; ++i) val[p[i]].set = outBuf[i] == int(want[i]);
+    for (i = 0; i < nWritten; ++i) val[p[i]].set = byte(outBuf[i] == int(want[i]));
 }
 
 template <class Net, class Device>
@@ -613,7 +613,7 @@ inline bool TCircuitStep<Net, Device>::evaluateDelay(const Entry& x)
     const uint32_t h = d.head == 0 ? d.len - 1 : d.head - 1;
     char& oldest = ring[d.start + h];
     const char old = oldest;
-    val[out].set = int(old == '1') == int(wants[x.first + 1]);
+    val[out].set = byte(int(old == '1') == int(wants[x.first + 1]));
     // The history stays the same only when every value in it is the input.
     const bool changed = input == '1' ? d.ones != d.len : d.zeros != d.len;
     d.ones += uint32_t(input == '1') - uint32_t(old == '1');
@@ -637,11 +637,11 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
     switch (x.kind) {
     case TDraft::kernelNone: evaluateThroughType(e); return;
     case TDraft::kernelConst:
-        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = want[i];
+        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = byte(want[i]);
         return;
     case TDraft::kernelClock: {
-        Clock& c = clocks[x.aux];
-        driveClock(x, TTicker::squareWave(c.period, c.memo));
+        Clock& k = clocks[x.aux];
+        driveClock(x, k, TTicker::squareWave(k.period, k.memo));
         return;
     }
     case TDraft::kernelFlipFlop: {
@@ -649,8 +649,8 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         for (uint32_t i = 0; i < x.nIn; ++i) in[i] = v[p[x.first + i]].get == int(want[x.first + i]);
         const int q = TRam::stepRule(x.wantOut & 15, in[0], in[1], in[2], states[e]->data);
         const uint32_t o = x.first + x.nIn;
-        v[p[o]].set = q == int(want[o]);
-        if ((x.wantOut >> 4) == 2) v[p[o + 1]].set = (1 - q) == int(want[o + 1]);
+        v[p[o]].set = byte(q == int(want[o]));
+        if ((x.wantOut >> 4) == 2) v[p[o + 1]].set = byte((1 - q) == int(want[o + 1]));
         return;
     }
     case TDraft::kernelDelay: evaluateDelay(x); return;
@@ -658,18 +658,19 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         // The input rule with the value that counts as 1 looked up in wants.
         int ones = 0;
         for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) ones += v[p[i]].get == int(want[i]);
-        v[x.aux].set = SignalRules::gateValue(x.kind, ones, int(x.nIn)) == int(x.wantOut);
+        v[x.aux].set = byte(SignalRules::gateValue(x.kind, ones, int(x.nIn)) == int(x.wantOut));
     }
     }
 }
 
 template <class Net, class Device>
-inline void TCircuitStep<Net, Device>::driveClock(const Entry& x, int c)
+inline void TCircuitStep<Net, Device>::driveClock(const Entry& x, Clock& k, int c)
 {
+    k.held = c;
     NetValue* v = val.data();
     const uint32_t* p = pins.data();
     const uint8_t* want = wants.data();
-    for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = c == int(want[i]);
+    for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = byte(c == int(want[i]));
 }
 
 template <class Net, class Device>
@@ -691,7 +692,7 @@ void TCircuitStep<Net, Device>::markDiode(uint32_t d)
         markGroup(uint32_t(g));
         return;
     }
-    diodeMarked[d] = 1;
+    diodeMarked[d] = byte(1);
     pendingDiodes.push(d);
 }
 
@@ -699,7 +700,7 @@ template <class Net, class Device>
 void TCircuitStep<Net, Device>::markGroup(uint32_t g)
 {
     if (groupMarked[g]) return;
-    groupMarked[g] = 1;
+    groupMarked[g] = byte(1);
     pendingGroups.push(g);
     const uint32_t nDev = uint32_t(entries.size());
     for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
@@ -707,7 +708,7 @@ void TCircuitStep<Net, Device>::markGroup(uint32_t g)
         if (x < nDev) {
             queued.insert(x);
         } else if (!diodeMarked[x - nDev]) {
-            diodeMarked[x - nDev] = 1;
+            diodeMarked[x - nDev] = byte(1);
             pendingDiodes.push(x - nDev);
         }
     }
@@ -725,7 +726,7 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::markDirty(uint32_t n)
 {
     if (dirty[n]) return;
-    dirty[n] = 1;
+    dirty[n] = byte(1);
     dirtyList.push(n);
 }
 
@@ -767,11 +768,8 @@ inline void TCircuitStep<Net, Device>::evaluateActive(uint32_t e)
     }
     Clock& k = clocks[x.aux];
     const int c = TTicker::squareWave(k.period, k.memo);
-    bool same = true;
-    for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i)
-        same = same && val[pins[i]].get == uint8_t(c == int(wants[i]));
-    if (same) return;
-    driveClock(x, c);
+    if (c == k.held) return;
+    driveClock(x, k, c);
     for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
 }
 
@@ -783,17 +781,19 @@ void TCircuitStep<Net, Device>::evaluateDiode(uint32_t d)
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::takeQueued()
+inline void TCircuitStep<Net, Device>::takeQueued()
 {
     // current is empty here: a step walks it empty.
     if (!queued.empty()) current.swap(queued);
     currentDiodes.clear();
     if (!pendingDiodes.empty()) {
         currentDiodes.swap(pendingDiodes);
-        for (uint32_t d : currentDiodes) diodeMarked[d] = 0;
+        for (uint32_t d : currentDiodes) diodeMarked[d] = byte(0);
     }
-    for (uint32_t g : pendingGroups) groupMarked[g] = 0;
-    pendingGroups.clear();
+    if (!pendingGroups.empty()) {
+        for (uint32_t g : pendingGroups) groupMarked[g] = byte(0);
+        pendingGroups.clear();
+    }
 }
 
 template <class Net, class Device>
@@ -803,20 +803,20 @@ void TCircuitStep<Net, Device>::flipWritten()
     for (size_t k = 0; k < inputNets.size(); ++k) {
         const uint32_t n = inputNets[k];
         if (dirty[n]) {
-            dirty[n] = 2;   // flipped here, skipped below
+            dirty[n] = byte(2);   // flipped here, skipped below
             inputAfter[k] = v[n].set;
         }
-        v[n].get = uint8_t(inputAfter[k]);
-        v[n].set = 0;
+        v[n].get = byte(inputAfter[k]);
+        v[n].set = byte(0);
         writeBack(n);
     }
     const bool all = writeAll;
     for (uint32_t n : dirtyList) {
         const uint8_t d = dirty[n];
-        dirty[n] = 0;
+        dirty[n] = byte(0);
         if (d == 2) continue;
-        const uint8_t x = v[n].set;
-        v[n].set = 0;
+        const Byte x = v[n].set;
+        v[n].set = byte(0);
         if (x != v[n].get) {
             v[n].get = x;
             markReaders(n);
@@ -855,32 +855,35 @@ void TCircuitStep<Net, Device>::stepEverything()
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::stepActive()
+inline void TCircuitStep<Net, Device>::stepActive()
 {
-    queueInputReaders();
+    if (!inputNets.empty()) queueInputReaders();
     takeQueued();
     // The queued devices in order, merged with those always evaluated (a
     // queued one that is always evaluated is taken once).
     const uint32_t* always = alwaysEntries.data();
     const uint32_t* alwaysEnd = always + alwaysEntries.size();
-    const size_t from = current.lo, to = current.hi;
-    uint64_t* words = current.words.data();
-    const uint64_t* mask = alwaysBits.data();
-    for (size_t w = from; w < to; ++w) {
-        uint64_t word = words[w] & ~mask[w];
-        words[w] = 0;
-        while (word) {
-            const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
-            word &= word - 1;
-            while (always != alwaysEnd && *always < e) evaluateActive(*always++);
-            evaluateActive(e);
+    if (!current.empty()) {
+        const size_t from = current.lo, to = current.hi;
+        uint64_t* words = current.words.data();
+        const uint64_t* mask = alwaysBits.data();
+        for (size_t w = from; w < to; ++w) {
+            uint64_t word = words[w] & ~mask[w];
+            words[w] = 0;
+            while (word) {
+                const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
+                word &= word - 1;
+                while (always != alwaysEnd && *always < e) evaluateActive(*always++);
+                evaluateActive(e);
+            }
         }
+        current.forget();
     }
     while (always != alwaysEnd) evaluateActive(*always++);
-    current.forget();
     for (uint32_t d : currentDiodes) evaluateDiode(d);
     for (uint32_t d : alwaysDiodes) evaluateDiode(d);
-    flipWritten();
+    if (!dirtyList.empty() || !inputNets.empty()) flipWritten();
+    writeAll = false;
 }
 
 template class TCircuitStep<TWireComplex, TDevice>;

@@ -212,12 +212,17 @@ private:
         uint32_t outFirst, outEnd;              // the nets it writes: outIdx [outFirst, outEnd)
         uint32_t aux;
     };
+    // A byte of the step's state (net values, marks). Not a character type:
+    // a store through it cannot change the plan's own arrays, so the compiler
+    // keeps their addresses in registers through the kernels.
+    enum Byte : uint8_t {};
+    static Byte byte(int x) { return Byte(x); }
     // A net's two sides, one byte each: 0, 1, or `neither` (the open slot).
     struct NetValue {
-        uint8_t get, set;   // read side, write side
+        Byte get, set;   // read side, write side
     };
-    static constexpr uint8_t neither = 2;
-    static uint8_t narrow(int x) { return x == 0 || x == 1 ? uint8_t(x) : neither; }
+    static constexpr Byte neither = Byte(2);
+    static Byte narrow(int x) { return x == 0 || x == 1 ? Byte(x) : neither; }
     struct DiodeNets {
         uint32_t from, to;
     };
@@ -233,9 +238,13 @@ private:
         uint32_t start, len, head, ones, zeros, entry;
         uint8_t stale;
     };
-    // A clock's period and what it keeps of its last reading of the time.
+    // A clock's period, what it keeps of its last reading of the time, and
+    // the value it last drove (-1: none yet). A quiet clock's nets hold that
+    // value from the step after it drove it until it drives another: only a
+    // step that loads every net (which drives every clock) changes them.
     struct Clock {
         int period;
+        int held;
         TTicker::TPhaseMemo memo;
     };
     // A list of indices that never grows past the capacity given to reset.
@@ -333,7 +342,7 @@ private:
     static constexpr size_t minFallbackDevices = 64;
     bool mayFallBack() const
     {
-        return circuitStepMode == stepAuto && finished && entries.size() >= minFallbackDevices;
+        return entries.size() >= minFallbackDevices && circuitStepMode == stepAuto && finished;
     }
 
     // The phases of finish, in order.
@@ -382,7 +391,7 @@ private:
     [[gnu::always_inline]] void evaluate(uint32_t e);
 
     // A clock's outputs set to its value c.
-    [[gnu::always_inline]] void driveClock(const Entry& x, int c);
+    [[gnu::always_inline]] void driveClock(const Entry& x, Clock& k, int c);
 
     // Queues a device (with its group) for the next step.
     [[gnu::always_inline]] void markEntry(uint32_t e);
@@ -396,14 +405,14 @@ private:
     [[gnu::always_inline]] void evaluateTracked(uint32_t e);
 
     // evaluateTracked in an activity-driven step, where a quiet clock whose
-    // value is what its nets hold writes nothing (the flip would change
+    // value is the one it holds writes nothing (the flip would change
     // nothing and queue no one).
     [[gnu::always_inline]] void evaluateActive(uint32_t e);
 
     void evaluateDiode(uint32_t d);
 
     // Takes the queued devices and diodes for this step and forgets their marks.
-    void takeQueued();
+    [[gnu::always_inline]] void takeQueued();
 
     // The end of a step: the written nets flip; readers of a net that changed
     // are queued and the net's object takes the value. Input nets are seen
@@ -417,7 +426,7 @@ private:
     // A full step that also finds what the next step must evaluate.
     void stepEverything();
 
-    void stepActive();
+    [[gnu::always_inline]] void stepActive();
 
     // As added: per device its object, the device holding its state, its
     // type, whether its pin arrays fit the type; its pins' nets and inversion
@@ -465,7 +474,8 @@ private:
     const TChangeMark* changeMark = nullptr;
     uint64_t seenChanges = 0;
     std::vector<NetInfo> netInfo;
-    std::vector<uint8_t> diodeMarked, groupMarked, dirty, isInput;
+    std::vector<Byte> diodeMarked, groupMarked, dirty;
+    std::vector<uint8_t> isInput;
     TIndexList pendingDiodes, pendingGroups, currentDiodes, dirtyList, staleDelays;
     // The devices queued for the next step, and those of the step being made.
     TBitSet queued, current;

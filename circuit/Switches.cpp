@@ -157,20 +157,9 @@ int TTicker::squareWave(int period)
     return 2 * ph <= int64_t(period);
 }
 
-int TTicker::squareWave(int period, TPhaseMemo& memo)
+int TTicker::scaledSquareWave(int64_t now, int period)
 {
-    const int64_t now = MilliSecs();
-    if (ScaledTimeFlag != 0) return 2 * phase(now, period, true, double(SimulationSpeedGlobal)) <= int64_t(period);
-    int64_t ph;
-    if (now == memo.now) {
-        ph = memo.phase;
-    } else if (now == memo.now + 1) {
-        ph = memo.phase + 1 < period ? memo.phase + 1 : 0;
-    } else {
-        ph = phase(now, period, false, 0);
-    }
-    memo = {now, ph};
-    return 2 * ph <= int64_t(period);
+    return 2 * phase(now, period, true, double(SimulationSpeedGlobal)) <= int64_t(period);
 }
 
 int TTicker::Update(std::span<const int>, std::span<int> out, TDevice* device)
