@@ -59,6 +59,7 @@ void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<con
     makeGroups(linkReadersAndWriters(slot));
     findAlwaysEvaluated();
     packNetsAndEntries();
+    findPlainGates();
     resetStepState();
     findQuietClocks();
     requestFullEvaluation();
@@ -308,6 +309,37 @@ void TCircuitStep<Net, Device>::findQuietClocks()
     }
 }
 
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::findPlainGates()
+{
+    plain1.clear();
+    plainAnd.clear();
+    plainOr.clear();
+    plainXor.clear();
+    ordered.clear();
+    for (uint32_t e = 0; e < entries.size(); ++e) {
+        const Entry& x = entries[e];
+        if (!SignalRules::isGate(x.kind) || x.group >= 0 || x.nIn < 1 || x.nIn > 2) {
+            ordered.push_back(e);
+            continue;
+        }
+        const uint32_t* p = pins.data() + x.first;
+        const uint8_t* want = wants.data() + x.first;
+        const uint8_t flip = uint8_t(1 - x.wantOut);
+        if (x.nIn == 1) {
+            plain1.push_back(Plain1{p[0], x.aux, want[0], flip});
+            continue;
+        }
+        const Plain2 g{p[0], p[1], x.aux, want[0], want[1], flip};
+        if (x.kind == TDraft::kernelAnd)
+            plainAnd.push_back(g);
+        else if (x.kind == TDraft::kernelOr)
+            plainOr.push_back(g);
+        else
+            plainXor.push_back(g);
+    }
+}
+
 // What a step reads per device and per net, packed.
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::packNetsAndEntries()
@@ -319,8 +351,14 @@ void TCircuitStep<Net, Device>::packNetsAndEntries()
         entries[e].group = groupOf[e];
     }
     netInfo.assign(nNet, NetInfo{});
-    for (size_t n = 0; n < nNet; ++n)
-        netInfo[n] = NetInfo{readerStart[n], readerStart[n + 1], diodeReaderStart[n], diodeReaderStart[n + 1]};
+    for (size_t n = 0; n < nNet; ++n) {
+        NetInfo& w = netInfo[n];
+        w = NetInfo{noReader, -1, readerStart[n], readerStart[n + 1], diodeReaderStart[n], diodeReaderStart[n + 1]};
+        if (w.readerEnd - w.readerFirst == 1 && w.diodeEnd == w.diodeFirst) {
+            w.reader = readerIdx[w.readerFirst];
+            w.readerGroup = groupOf[w.reader];
+        }
+    }
 }
 
 // The queues, marks and values of a step, sized for the circuit.
@@ -413,19 +451,26 @@ size_t TCircuitStep<Net, Device>::run()
     if (!finished || irregular) return stepObjects();
     takeInOutsideChanges();
     if (objectsNext) return stepObjectsOnce();
-    for (uint32_t e = 0; e < entries.size(); ++e) evaluate(e);
+    NetValue* v = val.data();
+    for (const Plain1& g : plain1) v[g.out].set = byte((v[g.in].get == g.want) ^ g.flip);
+    for (const Plain2& g : plainAnd)
+        v[g.out].set = byte(((v[g.in0].get == g.want0) & (v[g.in1].get == g.want1)) ^ g.flip);
+    for (const Plain2& g : plainOr)
+        v[g.out].set = byte(((v[g.in0].get == g.want0) | (v[g.in1].get == g.want1)) ^ g.flip);
+    for (const Plain2& g : plainXor)
+        v[g.out].set = byte(((v[g.in0].get == g.want0) ^ (v[g.in1].get == g.want1)) ^ g.flip);
+    for (uint32_t e : ordered) evaluate(e);
     for (const DiodeNets& d : diodeNet) diodeFlow(d);
     size_t changed = 0;
-    NetValue* v = val.data();
-    const bool all = writeAll;
-    for (uint32_t n = 0; n < netPtr.size(); ++n) {
+    const uint32_t nNet = uint32_t(netPtr.size());
+    if (writeAll)
+        for (uint32_t n = 0; n < nNet; ++n) writeBack(n);
+    for (uint32_t n = 0; n < nNet; ++n) {
         const Byte x = v[n].set;
         v[n].set = byte(0);
         if (x != v[n].get) {
             v[n].get = x;
             ++changed;
-            writeBack(n);
-        } else if (all) {
             writeBack(n);
         }
     }
@@ -654,13 +699,25 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         return;
     }
     case TDraft::kernelDelay: evaluateDelay(x); return;
-    default: {
-        // The input rule with the value that counts as 1 looked up in wants.
-        int ones = 0;
-        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) ones += v[p[i]].get == int(want[i]);
-        v[x.aux].set = byte(SignalRules::gateValue(x.kind, ones, int(x.nIn)) == int(x.wantOut));
+    default: evaluateGate(x);
     }
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::evaluateGate(const Entry& x)
+{
+    NetValue* v = val.data();
+    const uint32_t* p = pins.data();
+    const uint8_t* want = wants.data();
+    if (x.nIn == 1) {
+        // Every kind of one input gives the input (as Plain1).
+        v[x.aux].set = byte((v[p[x.first]].get == want[x.first]) ^ (x.wantOut ^ 1));
+        return;
     }
+    // The input rule with the value that counts as 1 looked up in wants.
+    int ones = 0;
+    for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) ones += v[p[i]].get == int(want[i]);
+    v[x.aux].set = byte(SignalRules::gateValue(x.kind, ones, int(x.nIn)) == int(x.wantOut));
 }
 
 template <class Net, class Device>
@@ -674,9 +731,8 @@ inline void TCircuitStep<Net, Device>::driveClock(const Entry& x, Clock& k, int 
 }
 
 template <class Net, class Device>
-inline void TCircuitStep<Net, Device>::markEntry(uint32_t e)
+inline void TCircuitStep<Net, Device>::markEntry(uint32_t e, int32_t g)
 {
-    const int32_t g = groupOf[e];
     if (g >= 0)
         markGroup(uint32_t(g));
     else
@@ -718,7 +774,11 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::markReaders(uint32_t n)
 {
     const NetInfo& w = netInfo[n];
-    for (uint32_t i = w.readerFirst; i < w.readerEnd; ++i) markEntry(readerIdx[i]);
+    if (w.reader != noReader) {
+        markEntry(w.reader, w.readerGroup);
+        return;
+    }
+    for (uint32_t i = w.readerFirst; i < w.readerEnd; ++i) markEntry(readerIdx[i], groupOf[readerIdx[i]]);
     for (uint32_t i = w.diodeFirst; i < w.diodeEnd; ++i) markDiode(diodeReaderIdx[i]);
 }
 
@@ -734,23 +794,29 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
 {
     const Entry& x = entries[e];
+    if (SignalRules::isGate(x.kind) && x.skip != TDraft::skipSettled) {
+        // A gate writes net aux alone, when it is connected (outIdx then holds it).
+        evaluateGate(x);
+        if (x.outEnd != x.outFirst) markDirty(x.aux);
+        return;
+    }
     if (x.skip == TDraft::skipSettled) {
         if (x.kind == TDraft::kernelDelay) {
-            if (evaluateDelay(x)) markEntry(e);
+            if (evaluateDelay(x)) markEntry(e, x.group);
         } else if (TDevice* s = states[e]; x.kind == TDraft::kernelFlipFlop) {
             const int before = s->data;
             evaluate(e);
-            if (s->data != before) markEntry(e);
+            if (s->data != before) markEntry(e, x.group);
         } else if (s) {
             const int before = s->data;
             stateCopy.assign(s->stateInfo);
             const uint64_t word = types[e]->stepStateWord(s);
             evaluate(e);
             if (s->data != before || s->stateInfo != stateCopy || types[e]->stepStateWord(s) != word)
-                markEntry(e);
+                markEntry(e, x.group);
         } else {
             evaluate(e);
-            markEntry(e);
+            markEntry(e, x.group);
         }
     } else {
         evaluate(e);

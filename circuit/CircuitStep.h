@@ -227,10 +227,15 @@ private:
         uint32_t from, to;
     };
     // Per net: the devices reading it (readerIdx [readerFirst, readerEnd))
-    // and the diodes it feeds (diodeReaderIdx [diodeFirst, diodeEnd)).
+    // and the diodes it feeds (diodeReaderIdx [diodeFirst, diodeEnd)). A net
+    // that one device reads and no diode also names that device and its
+    // group here (reader; noReader for every other net).
     struct NetInfo {
+        uint32_t reader;
+        int32_t readerGroup;
         uint32_t readerFirst, readerEnd, diodeFirst, diodeEnd;
     };
+    static constexpr uint32_t noReader = UINT32_MAX;
     // A delay line's history: ring [start, start + len); the newest value at
     // head, older ones after it (wrapping). ones and zeros count the
     // characters "1" and "0" in it; stale: moved since flushTexts.
@@ -246,6 +251,19 @@ private:
         int period;
         int held;
         TTicker::TPhaseMemo memo;
+    };
+    // Plain gates: a gate of one or two inputs that is the only source of
+    // its net. The full step computes them from these arrays kind by kind,
+    // before the other devices (which write none of their nets), with no
+    // branch per gate: an input reads (its net's read side == want), and the
+    // net is set to the gate's result ^ flip (flip = 1 - the output's want).
+    struct Plain1 {
+        uint32_t in, out;
+        uint8_t want, flip;
+    };
+    struct Plain2 {
+        uint32_t in0, in1, out;
+        uint8_t want0, want1, flip;
     };
     // A list of indices that never grows past the capacity given to reset.
     struct TIndexList {
@@ -355,6 +373,7 @@ private:
     void makeGroups(const std::vector<std::vector<uint32_t>>& sources);
     void findAlwaysEvaluated();
     void findQuietClocks();
+    void findPlainGates();
     void packNetsAndEntries();
     void resetStepState();
 
@@ -390,11 +409,14 @@ private:
 
     [[gnu::always_inline]] void evaluate(uint32_t e);
 
+    // A gate (kind gateAnd, gateOr or gateXor) into its net.
+    [[gnu::always_inline]] void evaluateGate(const Entry& x);
+
     // A clock's outputs set to its value c.
     [[gnu::always_inline]] void driveClock(const Entry& x, Clock& k, int c);
 
-    // Queues a device (with its group) for the next step.
-    [[gnu::always_inline]] void markEntry(uint32_t e);
+    // Queues device e of group g (or -1) with its group for the next step.
+    [[gnu::always_inline]] void markEntry(uint32_t e, int32_t g);
     void markDiode(uint32_t d);
     void markGroup(uint32_t g);
     [[gnu::always_inline]] void markReaders(uint32_t n);
@@ -458,6 +480,9 @@ private:
     std::vector<uint32_t> alwaysEntries, alwaysDiodes;
     std::vector<DelayLine> delays;
     std::vector<Clock> clocks;
+    std::vector<Plain1> plain1;                    // one input: the result is the input
+    std::vector<Plain2> plainAnd, plainOr, plainXor;
+    std::vector<uint32_t> ordered;                 // the other devices, in order
     std::vector<char> ring;
     size_t ringSize = 0;
     std::vector<uint32_t> inputNets, inputSlot;
