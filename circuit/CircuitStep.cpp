@@ -59,7 +59,9 @@ void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<con
     makeGroups(linkReadersAndWriters(slot));
     findAlwaysEvaluated();
     packNetsAndEntries();
+    findPlainGates();
     resetStepState();
+    findQuietClocks();
     requestFullEvaluation();
 }
 
@@ -132,6 +134,7 @@ void TCircuitStep<Net, Device>::makeEntries(const std::vector<uint32_t>& slot)
     pins.clear();
     wants.clear();
     delays.clear();
+    clocks.clear();
     ringSize = 0;
     auto pushPins = [&](uint32_t from, uint32_t to, uint32_t open) {
         for (uint32_t p = from; p < to; ++p) {
@@ -155,11 +158,15 @@ void TCircuitStep<Net, Device>::makeEntries(const std::vector<uint32_t>& slot)
             x.aux = slot[outFirst] == UINT32_MAX ? sinkSlot : slot[outFirst];
             x.wantOut = uint8_t(SignalRules::activeValue(pinInv[outFirst]));
         } else if (fit && (kernel == TDraft::kernelConst || kernel == TDraft::kernelClock) && nIn == 0) {
-            // The outputs stand where the inputs of a gate would.
+            // The connected outputs stand where the inputs of a gate would.
             x.kind = uint8_t(kernel);
-            x.nIn = uint32_t(nOut);
-            x.aux = uint32_t(type->stepKernelParam);
-            pushPins(outFirst, end, sinkSlot);
+            for (uint32_t p = outFirst; p < end; ++p)
+                if (slot[p] != UINT32_MAX) pushPins(p, p + 1, sinkSlot);
+            x.nIn = uint32_t(pins.size()) - x.first;
+            if (kernel == TDraft::kernelClock) {
+                x.aux = uint32_t(clocks.size());
+                clocks.push_back(Clock{type->stepKernelParam, -1, {}});
+            }
         } else if (fit && kernel == TDraft::kernelFlipFlop && states[e] && nIn <= 3 && nOut >= 1 && nOut <= 2) {
             // Inputs, then the outputs "1" and "0"; wantOut holds the flip-flop's rule.
             x.kind = uint8_t(kernel);
@@ -290,6 +297,49 @@ void TCircuitStep<Net, Device>::findAlwaysEvaluated()
     }
 }
 
+// Quiet clocks: the only source of each of their nets, none an input net.
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::findQuietClocks()
+{
+    for (Entry& x : entries) {
+        if (x.kind != TDraft::kernelClock) continue;
+        bool quiet = x.group < 0;
+        for (uint32_t i = x.first; i < x.first + x.nIn; ++i) quiet = quiet && !isInput[pins[i]];
+        x.quiet = uint8_t(quiet);
+    }
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::findPlainGates()
+{
+    plain1.clear();
+    plainAnd.clear();
+    plainOr.clear();
+    plainXor.clear();
+    ordered.clear();
+    for (uint32_t e = 0; e < entries.size(); ++e) {
+        const Entry& x = entries[e];
+        if (!SignalRules::isGate(x.kind) || x.group >= 0 || x.nIn < 1 || x.nIn > 2) {
+            ordered.push_back(e);
+            continue;
+        }
+        const uint32_t* p = pins.data() + x.first;
+        const uint8_t* want = wants.data() + x.first;
+        const uint8_t flip = uint8_t(1 - x.wantOut);
+        if (x.nIn == 1) {
+            plain1.push_back(Plain1{p[0], x.aux, want[0], flip});
+            continue;
+        }
+        const Plain2 g{p[0], p[1], x.aux, want[0], want[1], flip};
+        if (x.kind == TDraft::kernelAnd)
+            plainAnd.push_back(g);
+        else if (x.kind == TDraft::kernelOr)
+            plainOr.push_back(g);
+        else
+            plainXor.push_back(g);
+    }
+}
+
 // What a step reads per device and per net, packed.
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::packNetsAndEntries()
@@ -301,8 +351,14 @@ void TCircuitStep<Net, Device>::packNetsAndEntries()
         entries[e].group = groupOf[e];
     }
     netInfo.assign(nNet, NetInfo{});
-    for (size_t n = 0; n < nNet; ++n)
-        netInfo[n] = NetInfo{readerStart[n], readerStart[n + 1], diodeReaderStart[n], diodeReaderStart[n + 1]};
+    for (size_t n = 0; n < nNet; ++n) {
+        NetInfo& w = netInfo[n];
+        w = NetInfo{noReader, -1, readerStart[n], readerStart[n + 1], diodeReaderStart[n], diodeReaderStart[n + 1]};
+        if (w.readerEnd - w.readerFirst == 1 && w.diodeEnd == w.diodeFirst) {
+            w.reader = readerIdx[w.readerFirst];
+            w.readerGroup = groupOf[w.reader];
+        }
+    }
 }
 
 // The queues, marks and values of a step, sized for the circuit.
@@ -311,12 +367,12 @@ void TCircuitStep<Net, Device>::resetStepState()
 {
     const size_t nDev = devices.size(), nNet = netPtr.size(), nDiode = diodeNet.size();
     // Always-evaluated members carry a lasting mark, so nothing queues them.
-    diodeMarked.assign(nDiode, 0);
+    diodeMarked.assign(nDiode, byte(0));
     alwaysBits.assign(nDev / 64 + 1, 0);
     for (uint32_t e : alwaysEntries) alwaysBits[e >> 6] |= uint64_t(1) << (e & 63);
-    for (uint32_t d : alwaysDiodes) diodeMarked[d] = 1;
-    groupMarked.assign(groupStart.empty() ? 0 : groupStart.size() - 1, 0);
-    dirty.assign(nNet, 0);
+    for (uint32_t d : alwaysDiodes) diodeMarked[d] = byte(1);
+    groupMarked.assign(groupStart.empty() ? 0 : groupStart.size() - 1, byte(0));
+    dirty.assign(nNet, byte(0));
     isInput.assign(nNet, 0);
     inputNets.clear();
     inputSlot.clear();
@@ -329,7 +385,7 @@ void TCircuitStep<Net, Device>::resetStepState()
     current.reset(nDev);
     // A group of always-evaluated members carries a lasting mark too.
     for (uint32_t e : alwaysEntries)
-        if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = 1;
+        if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = byte(1);
     currentDiodes.reset(nDiode);
     dirtyList.reset(nNet);
     toWrite.reset(nNet);
@@ -354,6 +410,7 @@ void TCircuitStep<Net, Device>::setInputNets(std::span<Net* const> nets)
     }
     inputSeen.assign(inputNets.size(), 0);
     inputAfter.assign(inputNets.size(), 0);
+    findQuietClocks();
     resync = true;
 }
 
@@ -394,19 +451,26 @@ size_t TCircuitStep<Net, Device>::run()
     if (!finished || irregular) return stepObjects();
     takeInOutsideChanges();
     if (objectsNext) return stepObjectsOnce();
-    for (uint32_t e = 0; e < entries.size(); ++e) evaluate(e);
+    NetValue* v = val.data();
+    for (const Plain1& g : plain1) v[g.out].set = byte((v[g.in].get == g.want) ^ g.flip);
+    for (const Plain2& g : plainAnd)
+        v[g.out].set = byte(((v[g.in0].get == g.want0) & (v[g.in1].get == g.want1)) ^ g.flip);
+    for (const Plain2& g : plainOr)
+        v[g.out].set = byte(((v[g.in0].get == g.want0) | (v[g.in1].get == g.want1)) ^ g.flip);
+    for (const Plain2& g : plainXor)
+        v[g.out].set = byte(((v[g.in0].get == g.want0) ^ (v[g.in1].get == g.want1)) ^ g.flip);
+    for (uint32_t e : ordered) evaluate(e);
     for (const DiodeNets& d : diodeNet) diodeFlow(d);
     size_t changed = 0;
-    NetValue* v = val.data();
-    const bool all = writeAll;
-    for (uint32_t n = 0; n < netPtr.size(); ++n) {
-        const uint8_t x = v[n].set;
-        v[n].set = 0;
+    const uint32_t nNet = uint32_t(netPtr.size());
+    if (writeAll)
+        for (uint32_t n = 0; n < nNet; ++n) writeBack(n);
+    for (uint32_t n = 0; n < nNet; ++n) {
+        const Byte x = v[n].set;
+        v[n].set = byte(0);
         if (x != v[n].get) {
             v[n].get = x;
             ++changed;
-            writeBack(n);
-        } else if (all) {
             writeBack(n);
         }
     }
@@ -489,13 +553,18 @@ size_t TCircuitStep<Net, Device>::stepObjects()
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::takeInOutsideChanges()
+inline void TCircuitStep<Net, Device>::takeInOutsideChanges()
 {
     if (changeMark && seenChanges != changeMark->count) {
         seenChanges = changeMark->count;
         loadNext = true;
     }
-    if (!loadNext) return;
+    if (loadNext) loadObjects();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::loadObjects()
+{
     loadNext = false;
     flush();
     resync = true;
@@ -547,8 +616,8 @@ inline void TCircuitStep<Net, Device>::writeBack(uint32_t n)
 template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::diodeFlow(const DiodeNets& d)
 {
-    uint8_t& to = val[d.to].set;
-    if (to == 0) to = uint8_t(SignalRules::readInput(val[d.from].get, 0));
+    Byte& to = val[d.to].set;
+    if (to == 0) to = byte(SignalRules::readInput(val[d.from].get, 0));
 }
 
 template <class Net, class Device>
@@ -577,7 +646,7 @@ void TCircuitStep<Net, Device>::evaluateThroughType(uint32_t e)
     const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), states[e]);
 
     const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, size_t(x.nOut)});
-    for (i = 0; i < nWritten; ++i) val[p[i]].set = outBuf[i] == int(want[i]);
+    for (i = 0; i < nWritten; ++i) val[p[i]].set = byte(outBuf[i] == int(want[i]));
 }
 
 template <class Net, class Device>
@@ -589,7 +658,7 @@ inline bool TCircuitStep<Net, Device>::evaluateDelay(const Entry& x)
     const uint32_t h = d.head == 0 ? d.len - 1 : d.head - 1;
     char& oldest = ring[d.start + h];
     const char old = oldest;
-    val[out].set = int(old == '1') == int(wants[x.first + 1]);
+    val[out].set = byte(int(old == '1') == int(wants[x.first + 1]));
     // The history stays the same only when every value in it is the input.
     const bool changed = input == '1' ? d.ones != d.len : d.zeros != d.len;
     d.ones += uint32_t(input == '1') - uint32_t(old == '1');
@@ -613,11 +682,11 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
     switch (x.kind) {
     case TDraft::kernelNone: evaluateThroughType(e); return;
     case TDraft::kernelConst:
-        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = want[i];
+        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = byte(want[i]);
         return;
     case TDraft::kernelClock: {
-        const int c = TTicker::squareWave(int(x.aux));
-        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = c == int(want[i]);
+        Clock& k = clocks[x.aux];
+        driveClock(x, k, TTicker::squareWave(k.period, k.memo));
         return;
     }
     case TDraft::kernelFlipFlop: {
@@ -625,24 +694,45 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         for (uint32_t i = 0; i < x.nIn; ++i) in[i] = v[p[x.first + i]].get == int(want[x.first + i]);
         const int q = TRam::stepRule(x.wantOut & 15, in[0], in[1], in[2], states[e]->data);
         const uint32_t o = x.first + x.nIn;
-        v[p[o]].set = q == int(want[o]);
-        if ((x.wantOut >> 4) == 2) v[p[o + 1]].set = (1 - q) == int(want[o + 1]);
+        v[p[o]].set = byte(q == int(want[o]));
+        if ((x.wantOut >> 4) == 2) v[p[o + 1]].set = byte((1 - q) == int(want[o + 1]));
         return;
     }
     case TDraft::kernelDelay: evaluateDelay(x); return;
-    default: {
-        // The input rule with the value that counts as 1 looked up in wants.
-        int ones = 0;
-        for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) ones += v[p[i]].get == int(want[i]);
-        v[x.aux].set = SignalRules::gateValue(x.kind, ones, int(x.nIn)) == int(x.wantOut);
-    }
+    default: evaluateGate(x);
     }
 }
 
 template <class Net, class Device>
-inline void TCircuitStep<Net, Device>::markEntry(uint32_t e)
+inline void TCircuitStep<Net, Device>::evaluateGate(const Entry& x)
 {
-    const int32_t g = groupOf[e];
+    NetValue* v = val.data();
+    const uint32_t* p = pins.data();
+    const uint8_t* want = wants.data();
+    if (x.nIn == 1) {
+        // Every kind of one input gives the input (as Plain1).
+        v[x.aux].set = byte((v[p[x.first]].get == want[x.first]) ^ (x.wantOut ^ 1));
+        return;
+    }
+    // The input rule with the value that counts as 1 looked up in wants.
+    int ones = 0;
+    for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) ones += v[p[i]].get == int(want[i]);
+    v[x.aux].set = byte(SignalRules::gateValue(x.kind, ones, int(x.nIn)) == int(x.wantOut));
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::driveClock(const Entry& x, Clock& k, int c)
+{
+    k.held = c;
+    NetValue* v = val.data();
+    const uint32_t* p = pins.data();
+    const uint8_t* want = wants.data();
+    for (uint32_t i = x.first, end = x.first + x.nIn; i < end; ++i) v[p[i]].set = byte(c == int(want[i]));
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::markEntry(uint32_t e, int32_t g)
+{
     if (g >= 0)
         markGroup(uint32_t(g));
     else
@@ -658,7 +748,7 @@ void TCircuitStep<Net, Device>::markDiode(uint32_t d)
         markGroup(uint32_t(g));
         return;
     }
-    diodeMarked[d] = 1;
+    diodeMarked[d] = byte(1);
     pendingDiodes.push(d);
 }
 
@@ -666,7 +756,7 @@ template <class Net, class Device>
 void TCircuitStep<Net, Device>::markGroup(uint32_t g)
 {
     if (groupMarked[g]) return;
-    groupMarked[g] = 1;
+    groupMarked[g] = byte(1);
     pendingGroups.push(g);
     const uint32_t nDev = uint32_t(entries.size());
     for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
@@ -674,7 +764,7 @@ void TCircuitStep<Net, Device>::markGroup(uint32_t g)
         if (x < nDev) {
             queued.insert(x);
         } else if (!diodeMarked[x - nDev]) {
-            diodeMarked[x - nDev] = 1;
+            diodeMarked[x - nDev] = byte(1);
             pendingDiodes.push(x - nDev);
         }
     }
@@ -684,7 +774,11 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::markReaders(uint32_t n)
 {
     const NetInfo& w = netInfo[n];
-    for (uint32_t i = w.readerFirst; i < w.readerEnd; ++i) markEntry(readerIdx[i]);
+    if (w.reader != noReader) {
+        markEntry(w.reader, w.readerGroup);
+        return;
+    }
+    for (uint32_t i = w.readerFirst; i < w.readerEnd; ++i) markEntry(readerIdx[i], groupOf[readerIdx[i]]);
     for (uint32_t i = w.diodeFirst; i < w.diodeEnd; ++i) markDiode(diodeReaderIdx[i]);
 }
 
@@ -692,7 +786,7 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::markDirty(uint32_t n)
 {
     if (dirty[n]) return;
-    dirty[n] = 1;
+    dirty[n] = byte(1);
     dirtyList.push(n);
 }
 
@@ -700,27 +794,48 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
 {
     const Entry& x = entries[e];
+    if (SignalRules::isGate(x.kind) && x.skip != TDraft::skipSettled) {
+        // A gate writes net aux alone, when it is connected (outIdx then holds it).
+        evaluateGate(x);
+        if (x.outEnd != x.outFirst) markDirty(x.aux);
+        return;
+    }
     if (x.skip == TDraft::skipSettled) {
         if (x.kind == TDraft::kernelDelay) {
-            if (evaluateDelay(x)) markEntry(e);
+            if (evaluateDelay(x)) markEntry(e, x.group);
         } else if (TDevice* s = states[e]; x.kind == TDraft::kernelFlipFlop) {
             const int before = s->data;
             evaluate(e);
-            if (s->data != before) markEntry(e);
+            if (s->data != before) markEntry(e, x.group);
         } else if (s) {
             const int before = s->data;
             stateCopy.assign(s->stateInfo);
             const uint64_t word = types[e]->stepStateWord(s);
             evaluate(e);
             if (s->data != before || s->stateInfo != stateCopy || types[e]->stepStateWord(s) != word)
-                markEntry(e);
+                markEntry(e, x.group);
         } else {
             evaluate(e);
-            markEntry(e);
+            markEntry(e, x.group);
         }
     } else {
         evaluate(e);
     }
+    for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
+}
+
+template <class Net, class Device>
+inline void TCircuitStep<Net, Device>::evaluateActive(uint32_t e)
+{
+    const Entry& x = entries[e];
+    if (!x.quiet) {
+        evaluateTracked(e);
+        return;
+    }
+    Clock& k = clocks[x.aux];
+    const int c = TTicker::squareWave(k.period, k.memo);
+    if (c == k.held) return;
+    driveClock(x, k, c);
     for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
 }
 
@@ -732,14 +847,19 @@ void TCircuitStep<Net, Device>::evaluateDiode(uint32_t d)
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::takeQueued()
+inline void TCircuitStep<Net, Device>::takeQueued()
 {
-    current.swap(queued);
-    currentDiodes.swap(pendingDiodes);
-    pendingDiodes.clear();
-    for (uint32_t d : currentDiodes) diodeMarked[d] = 0;
-    for (uint32_t g : pendingGroups) groupMarked[g] = 0;
-    pendingGroups.clear();
+    // current is empty here: a step walks it empty.
+    if (!queued.empty()) current.swap(queued);
+    currentDiodes.clear();
+    if (!pendingDiodes.empty()) {
+        currentDiodes.swap(pendingDiodes);
+        for (uint32_t d : currentDiodes) diodeMarked[d] = byte(0);
+    }
+    if (!pendingGroups.empty()) {
+        for (uint32_t g : pendingGroups) groupMarked[g] = byte(0);
+        pendingGroups.clear();
+    }
 }
 
 template <class Net, class Device>
@@ -749,20 +869,20 @@ void TCircuitStep<Net, Device>::flipWritten()
     for (size_t k = 0; k < inputNets.size(); ++k) {
         const uint32_t n = inputNets[k];
         if (dirty[n]) {
-            dirty[n] = 2;   // flipped here, skipped below
+            dirty[n] = byte(2);   // flipped here, skipped below
             inputAfter[k] = v[n].set;
         }
-        v[n].get = uint8_t(inputAfter[k]);
-        v[n].set = 0;
+        v[n].get = byte(inputAfter[k]);
+        v[n].set = byte(0);
         writeBack(n);
     }
     const bool all = writeAll;
     for (uint32_t n : dirtyList) {
         const uint8_t d = dirty[n];
-        dirty[n] = 0;
+        dirty[n] = byte(0);
         if (d == 2) continue;
-        const uint8_t x = v[n].set;
-        v[n].set = 0;
+        const Byte x = v[n].set;
+        v[n].set = byte(0);
         if (x != v[n].get) {
             v[n].get = x;
             markReaders(n);
@@ -801,32 +921,35 @@ void TCircuitStep<Net, Device>::stepEverything()
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::stepActive()
+inline void TCircuitStep<Net, Device>::stepActive()
 {
-    queueInputReaders();
+    if (!inputNets.empty()) queueInputReaders();
     takeQueued();
     // The queued devices in order, merged with those always evaluated (a
     // queued one that is always evaluated is taken once).
     const uint32_t* always = alwaysEntries.data();
     const uint32_t* alwaysEnd = always + alwaysEntries.size();
-    const size_t from = current.lo, to = current.hi;
-    uint64_t* words = current.words.data();
-    const uint64_t* mask = alwaysBits.data();
-    for (size_t w = from; w < to; ++w) {
-        uint64_t word = words[w] & ~mask[w];
-        words[w] = 0;
-        while (word) {
-            const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
-            word &= word - 1;
-            while (always != alwaysEnd && *always < e) evaluateTracked(*always++);
-            evaluateTracked(e);
+    if (!current.empty()) {
+        const size_t from = current.lo, to = current.hi;
+        uint64_t* words = current.words.data();
+        const uint64_t* mask = alwaysBits.data();
+        for (size_t w = from; w < to; ++w) {
+            uint64_t word = words[w] & ~mask[w];
+            words[w] = 0;
+            while (word) {
+                const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
+                word &= word - 1;
+                while (always != alwaysEnd && *always < e) evaluateActive(*always++);
+                evaluateActive(e);
+            }
         }
+        current.forget();
     }
-    while (always != alwaysEnd) evaluateTracked(*always++);
-    current.forget();
+    while (always != alwaysEnd) evaluateActive(*always++);
     for (uint32_t d : currentDiodes) evaluateDiode(d);
     for (uint32_t d : alwaysDiodes) evaluateDiode(d);
-    flipWritten();
+    if (!dirtyList.empty() || !inputNets.empty()) flipWritten();
+    writeAll = false;
 }
 
 template class TCircuitStep<TWireComplex, TDevice>;

@@ -43,6 +43,7 @@
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
 #include "circuit/SignalRules.h"
+#include "circuit/Switches.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -198,37 +199,71 @@ private:
     // as 1 on each in wants. kind gateNone: the type's Update over nIn
     // inputs, then nOut outputs; a gate: the gate function over the nIn
     // inputs, whose result r sets net aux to (r == wantOut); the constant:
-    // nets [first, first + nIn) set to wants; the clock: the same with its
-    // value (aux = period); the flip-flop: nIn inputs, then the outputs,
-    // wantOut = rule | output count << 4; the delay line: the input, then the
-    // output, aux = its line in delays.
+    // nets [first, first + nIn) set to wants (open outputs left out); the
+    // clock: the same with its value (aux = its clock in clocks); the
+    // flip-flop: nIn inputs, then the outputs, wantOut = rule | output count
+    // << 4; the delay line: the input, then the output, aux = its line in
+    // delays. quiet: a clock that is the only source of its nets, none of
+    // them an input net (see evaluateActive).
     struct Entry {
-        uint8_t kind, wantOut, skip;
+        uint8_t kind, wantOut, skip, quiet;
         uint32_t first, nIn, nOut;
         int32_t group;                          // its group, or -1
         uint32_t outFirst, outEnd;              // the nets it writes: outIdx [outFirst, outEnd)
         uint32_t aux;
     };
+    // A byte of the step's state (net values, marks). Not a character type:
+    // a store through it cannot change the plan's own arrays, so the compiler
+    // keeps their addresses in registers through the kernels.
+    enum Byte : uint8_t {};
+    static Byte byte(int x) { return Byte(x); }
     // A net's two sides, one byte each: 0, 1, or `neither` (the open slot).
     struct NetValue {
-        uint8_t get, set;   // read side, write side
+        Byte get, set;   // read side, write side
     };
-    static constexpr uint8_t neither = 2;
-    static uint8_t narrow(int x) { return x == 0 || x == 1 ? uint8_t(x) : neither; }
+    static constexpr Byte neither = Byte(2);
+    static Byte narrow(int x) { return x == 0 || x == 1 ? Byte(x) : neither; }
     struct DiodeNets {
         uint32_t from, to;
     };
     // Per net: the devices reading it (readerIdx [readerFirst, readerEnd))
-    // and the diodes it feeds (diodeReaderIdx [diodeFirst, diodeEnd)).
+    // and the diodes it feeds (diodeReaderIdx [diodeFirst, diodeEnd)). A net
+    // that one device reads and no diode also names that device and its
+    // group here (reader; noReader for every other net).
     struct NetInfo {
+        uint32_t reader;
+        int32_t readerGroup;
         uint32_t readerFirst, readerEnd, diodeFirst, diodeEnd;
     };
+    static constexpr uint32_t noReader = UINT32_MAX;
     // A delay line's history: ring [start, start + len); the newest value at
     // head, older ones after it (wrapping). ones and zeros count the
     // characters "1" and "0" in it; stale: moved since flushTexts.
     struct DelayLine {
         uint32_t start, len, head, ones, zeros, entry;
         uint8_t stale;
+    };
+    // A clock's period, what it keeps of its last reading of the time, and
+    // the value it last drove (-1: none yet). A quiet clock's nets hold that
+    // value from the step after it drove it until it drives another: only a
+    // step that loads every net (which drives every clock) changes them.
+    struct Clock {
+        int period;
+        int held;
+        TTicker::TPhaseMemo memo;
+    };
+    // Plain gates: a gate of one or two inputs that is the only source of
+    // its net. The full step computes them from these arrays kind by kind,
+    // before the other devices (which write none of their nets), with no
+    // branch per gate: an input reads (its net's read side == want), and the
+    // net is set to the gate's result ^ flip (flip = 1 - the output's want).
+    struct Plain1 {
+        uint32_t in, out;
+        uint8_t want, flip;
+    };
+    struct Plain2 {
+        uint32_t in0, in1, out;
+        uint8_t want0, want1, flip;
     };
     // A list of indices that never grows past the capacity given to reset.
     struct TIndexList {
@@ -325,7 +360,7 @@ private:
     static constexpr size_t minFallbackDevices = 64;
     bool mayFallBack() const
     {
-        return circuitStepMode == stepAuto && finished && entries.size() >= minFallbackDevices;
+        return entries.size() >= minFallbackDevices && circuitStepMode == stepAuto && finished;
     }
 
     // The phases of finish, in order.
@@ -337,6 +372,8 @@ private:
     std::vector<std::vector<uint32_t>> linkReadersAndWriters(const std::vector<uint32_t>& slot);
     void makeGroups(const std::vector<std::vector<uint32_t>>& sources);
     void findAlwaysEvaluated();
+    void findQuietClocks();
+    void findPlainGates();
     void packNetsAndEntries();
     void resetStepState();
 
@@ -352,7 +389,8 @@ private:
 
     // Loads the objects when asked to or when they were changed from outside
     // (what the step has not written back yet goes first).
-    void takeInOutsideChanges();
+    [[gnu::always_inline]] void takeInOutsideChanges();
+    void loadObjects();
 
     // A delay line's ring from its device's text; a text of another length
     // is blanks (the type starts such a line over when it next runs).
@@ -371,8 +409,14 @@ private:
 
     [[gnu::always_inline]] void evaluate(uint32_t e);
 
-    // Queues a device (with its group) for the next step.
-    [[gnu::always_inline]] void markEntry(uint32_t e);
+    // A gate (kind gateAnd, gateOr or gateXor) into its net.
+    [[gnu::always_inline]] void evaluateGate(const Entry& x);
+
+    // A clock's outputs set to its value c.
+    [[gnu::always_inline]] void driveClock(const Entry& x, Clock& k, int c);
+
+    // Queues device e of group g (or -1) with its group for the next step.
+    [[gnu::always_inline]] void markEntry(uint32_t e, int32_t g);
     void markDiode(uint32_t d);
     void markGroup(uint32_t g);
     [[gnu::always_inline]] void markReaders(uint32_t n);
@@ -382,10 +426,15 @@ private:
     // the evaluation changed it. Its output nets are flipped at the step's end.
     [[gnu::always_inline]] void evaluateTracked(uint32_t e);
 
+    // evaluateTracked in an activity-driven step, where a quiet clock whose
+    // value is the one it holds writes nothing (the flip would change
+    // nothing and queue no one).
+    [[gnu::always_inline]] void evaluateActive(uint32_t e);
+
     void evaluateDiode(uint32_t d);
 
     // Takes the queued devices and diodes for this step and forgets their marks.
-    void takeQueued();
+    [[gnu::always_inline]] void takeQueued();
 
     // The end of a step: the written nets flip; readers of a net that changed
     // are queued and the net's object takes the value. Input nets are seen
@@ -399,7 +448,7 @@ private:
     // A full step that also finds what the next step must evaluate.
     void stepEverything();
 
-    void stepActive();
+    [[gnu::always_inline]] void stepActive();
 
     // As added: per device its object, the device holding its state, its
     // type, whether its pin arrays fit the type; its pins' nets and inversion
@@ -430,6 +479,10 @@ private:
     std::vector<uint32_t> groupStart, groupIdx;
     std::vector<uint32_t> alwaysEntries, alwaysDiodes;
     std::vector<DelayLine> delays;
+    std::vector<Clock> clocks;
+    std::vector<Plain1> plain1;                    // one input: the result is the input
+    std::vector<Plain2> plainAnd, plainOr, plainXor;
+    std::vector<uint32_t> ordered;                 // the other devices, in order
     std::vector<char> ring;
     size_t ringSize = 0;
     std::vector<uint32_t> inputNets, inputSlot;
@@ -446,7 +499,8 @@ private:
     const TChangeMark* changeMark = nullptr;
     uint64_t seenChanges = 0;
     std::vector<NetInfo> netInfo;
-    std::vector<uint8_t> diodeMarked, groupMarked, dirty, isInput;
+    std::vector<Byte> diodeMarked, groupMarked, dirty;
+    std::vector<uint8_t> isInput;
     TIndexList pendingDiodes, pendingGroups, currentDiodes, dirtyList, staleDelays;
     // The devices queued for the next step, and those of the step being made.
     TBitSet queued, current;

@@ -157,6 +157,11 @@ int TTicker::squareWave(int period)
     return 2 * ph <= int64_t(period);
 }
 
+int TTicker::scaledSquareWave(int64_t now, int period)
+{
+    return 2 * phase(now, period, true, double(SimulationSpeedGlobal)) <= int64_t(period);
+}
+
 int TTicker::Update(std::span<const int>, std::span<int> out, TDevice* device)
 {
     const bool scaled = ScaledTimeFlag != 0;

@@ -15,6 +15,7 @@
 
 #include "circuit/CreationInfo.h"
 #include "circuit/Draft.h"
+#include "platform/Clock.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,9 @@ public:
     void DrawGhost(float x, float y, float zoomX, float zoomY, float tileW, float tileH) override;
 };
 
+// Whether clocks run on scaled time (owned by the board engine, circuit/BoardEngine.h).
+extern int ScaledTimeFlag;
+
 class TTicker : public TFeatureDraft {
 public:
     // Time >= 2: square wave of that period in ms; 1: on and off times from
@@ -88,10 +92,34 @@ public:
     // first half of the period (its middle included). Also the step kernel
     // of these clocks.
     static int squareWave(int period);
+    // What a clock keeps of its last reading of unscaled time: the time and
+    // its phase, so that a reading in the same or the next millisecond needs
+    // no division. {0, 0} is a true reading for every period.
+    struct TPhaseMemo {
+        int64_t now = 0, phase = 0;
+    };
+    // squareWave(period) for one clock that keeps memo (the same values; the
+    // memo belongs to this period only). Inline: the step's clock kernel.
+    static int squareWave(int period, TPhaseMemo& memo)
+    {
+        const int64_t now = MilliSecs();
+        if (ScaledTimeFlag != 0) return scaledSquareWave(now, period);
+        int64_t ph;
+        if (now == memo.now)
+            ph = memo.phase;
+        else if (now == memo.now + 1)
+            ph = memo.phase + 1 < period ? memo.phase + 1 : 0;
+        else
+            ph = phase(now, period, false, 0);
+        memo = {now, ph};
+        return 2 * ph <= int64_t(period);
+    }
     // Phase of the clock in a period of p ms (p >= 1) at time now: now mod p,
     // or with scaled time the whole part of (speed x now) mod p, computed in
     // double precision; always in 0..p-1.
     static int64_t phase(int64_t now, int64_t p, bool scaled, double speed);
+    // squareWave(period) at time now with scaled time.
+    static int scaledSquareWave(int64_t now, int period);
     // On and off milliseconds of a manual clock (each at least 1).
     static void manualTimes(const std::string& creationInfo, int64_t& on, int64_t& off);
 };

@@ -333,6 +333,35 @@ TEST_F(SourceTest, SquareWaveUnscaledAndScaled)
     EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 0, 0, 1, 1, 1, 0, 0}));
 }
 
+// The clock kernel's memo of its last phase: readings in the same and the
+// next millisecond, jumps both ways, negative times and scaled time between
+// them all give what the clock's own rule gives.
+TEST_F(SourceTest, SquareWaveThroughItsMemoMatchesTheRule)
+{
+    struct Move {
+        int64_t by;   // added to the time before the reading
+        int scaled;
+    } moves[] = {{0, 0},  {1, 0}, {1, 0},   {0, 0},   {1, 0},    {2, 0}, {1, 0},     {-1, 0}, {1, 0},
+                 {-7, 0}, {1, 0}, {1, 1},   {1, 1},   {1, 0},    {1, 0}, {1000003, 0}, {1, 0}, {-2000011, 0},
+                 {1, 0},  {1, 0}, {0, 1},   {1, 0},   {-1, 0},   {1, 0}};
+    for (int period : {2, 3, 5, 38, 1000}) {
+        for (int64_t start : {int64_t(0), int64_t(-4), int64_t(2592000000LL)}) {
+            TTicker::TPhaseMemo memo;
+            now = start;
+            SimulationSpeedGlobal = 2.0f;
+            for (int round = 0; round < 3 * period; ++round) {
+                for (const Move& m : moves) {
+                    now += m.by;
+                    ScaledTimeFlag = m.scaled;
+                    const int want = TTicker::squareWave(period);
+                    ASSERT_EQ(TTicker::squareWave(period, memo), want)
+                        << "period " << period << " at " << now << " scaled " << m.scaled;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SourceTest, ManualClockReadsItsTimesFromTheCreationInfo)
 {
     auto t = TTicker::Create(1);
