@@ -9,8 +9,17 @@
 #include "circuit/WireComplex.h"
 
 template <class Net, class Device>
+TCircuitStep<Net, Device>::~TCircuitStep()
+{
+    releaseNets();
+}
+
+template <class Net, class Device>
 void TCircuitStep<Net, Device>::clear()
 {
+    releaseNets();
+    netPtr.clear();
+    netIndex.clear();
     devices.clear();
     states.clear();
     types.clear();
@@ -50,6 +59,7 @@ void TCircuitStep<Net, Device>::add(Device* device, TDevice* state, const TDraft
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<const TDiodeNets<Net>> diodes)
 {
+    releaseNets();
     finished = true;
     irregular = false;
     numberNets(nets);
@@ -332,7 +342,6 @@ void TCircuitStep<Net, Device>::resetStepState()
         if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = 1;
     currentDiodes.reset(nDiode);
     dirtyList.reset(nNet);
-    toWrite.reset(nNet);
     staleDelays.reset(delays.size());
     val.assign(nNet + 2, NetValue{});
     val[openSlot].get = neither;   // an open input is 0 whether inverted or not
@@ -361,8 +370,11 @@ template <class Net, class Device>
 void TCircuitStep<Net, Device>::setInput(size_t k, int value)
 {
     if (k >= inputObjects.size() || !inputObjects[k]) return;
-    inputObjects[k]->GetState = value;
-    if (inputSlot[k] != UINT32_MAX) val[inputSlot[k]].get = narrow(value);
+    const uint32_t n = inputSlot[k];
+    if (n != UINT32_MAX) val[n].get = narrow(value);
+    // A net that reads through to its byte has the value now.
+    if (n == UINT32_MAX || !inputObjects[k]->GetState.readsFrom(&val[n].get) || val[n].get != value)
+        inputObjects[k]->GetState = value;
 }
 
 template <class Net, class Device>
@@ -398,19 +410,12 @@ size_t TCircuitStep<Net, Device>::run()
     for (const DiodeNets& d : diodeNet) diodeFlow(d);
     size_t changed = 0;
     NetValue* v = val.data();
-    const bool all = writeAll;
     for (uint32_t n = 0; n < netPtr.size(); ++n) {
         const uint8_t x = v[n].set;
         v[n].set = 0;
-        if (x != v[n].get) {
-            v[n].get = x;
-            ++changed;
-            writeBack(n);
-        } else if (all) {
-            writeBack(n);
-        }
+        changed += x != v[n].get;
+        v[n].get = x;
     }
-    writeAll = false;
     resync = true;
     return changed;
 }
@@ -444,11 +449,6 @@ void TCircuitStep<Net, Device>::step()
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::flush()
 {
-    toWrite.drain([this](uint32_t n) {
-        Net& w = *netPtr[n];
-        w.GetState = val[n].get;
-        w.State = 0;
-    });
     for (uint32_t i : staleDelays) {
         DelayLine& d = delays[i];
         d.stale = 0;
@@ -498,8 +498,8 @@ void TCircuitStep<Net, Device>::takeInOutsideChanges()
     if (!loadNext) return;
     loadNext = false;
     flush();
+    releaseNets();
     resync = true;
-    writeAll = true;
     // A value other than 0 and 1 (set by hand) cannot be kept in a byte: the
     // next step is made on the objects, and the one after it loads again.
     bool odd = false;
@@ -513,6 +513,26 @@ void TCircuitStep<Net, Device>::takeInOutsideChanges()
     for (DelayLine& d : delays) loadDelay(d);
     staleDelays.clear();
     objectsNext = odd;
+    if (!odd) attachNets();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::attachNets()
+{
+    for (uint32_t n = 0; n < netPtr.size(); ++n) {
+        netPtr[n]->GetState.readFrom(&val[n].get);
+        netPtr[n]->State = 0;
+    }
+    netsLive = true;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::releaseNets()
+{
+    if (!netsLive) return;
+    netsLive = false;
+    for (uint32_t n = 0; n < netPtr.size(); ++n)
+        if (netPtr[n]->GetState.readsFrom(&val[n].get)) netPtr[n]->GetState.keep();
 }
 
 template <class Net, class Device>
@@ -536,12 +556,6 @@ void TCircuitStep<Net, Device>::loadDelay(DelayLine& d)
     d.stale = 0;
     d.ones = uint32_t(std::count(r, r + d.len, '1'));
     d.zeros = uint32_t(std::count(r, r + d.len, '0'));
-}
-
-template <class Net, class Device>
-inline void TCircuitStep<Net, Device>::writeBack(uint32_t n)
-{
-    toWrite.insert(n);
 }
 
 template <class Net, class Device>
@@ -754,9 +768,7 @@ void TCircuitStep<Net, Device>::flipWritten()
         }
         v[n].get = uint8_t(inputAfter[k]);
         v[n].set = 0;
-        writeBack(n);
     }
-    const bool all = writeAll;
     for (uint32_t n : dirtyList) {
         const uint8_t d = dirty[n];
         dirty[n] = 0;
@@ -766,13 +778,9 @@ void TCircuitStep<Net, Device>::flipWritten()
         if (x != v[n].get) {
             v[n].get = x;
             markReaders(n);
-            writeBack(n);
-        } else if (all) {
-            writeBack(n);
         }
     }
     dirtyList.clear();
-    writeAll = false;
 }
 
 template <class Net, class Device>

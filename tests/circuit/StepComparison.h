@@ -266,7 +266,10 @@ private:
                     if (x->draft == toggle_ || x->draft == pulse_) x->onClick();
                 break;
             case 1:   // a value set from outside
-                if (!nets.empty()) nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))]->GetState ^= 1;
+                if (!nets.empty()) {
+                    TWireComplex& w = *nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))];
+                    w.GetState = w.GetState ^ 1;
+                }
                 tb->board->noteStateChange();
                 break;
             case 2:   // an input moves to another net
