@@ -294,9 +294,12 @@ struct TBoardEngine::TStepPlan {
     uint64_t epoch = 0;
     uint64_t checkedChanges = 0;
     bool built = false;
-    // The lists as planned: devices, diodes with their two nets, nets.
+    // The lists as planned: devices, diodes with their two nets, nets. The
+    // nets are held, so that they outlive the step, which they read through
+    // to until it is rebuilt or destroyed (declared after them).
     std::vector<TDevice*> devices;
     std::vector<const void*> diodes;
+    std::vector<TWireComplexPtr> heldNets;
     std::vector<TWireComplex*> nets;
     std::vector<TDiodeNets<TWireComplex>> diodeNets;
     TCircuitStep<TWireComplex, TDevice> step;
@@ -350,8 +353,9 @@ struct TBoardEngine::TStepPlan {
         diodeWords(b.diodeList, diodes);
         diodeNets.clear();
         for (const auto& d : b.diodeList) diodeNets.push_back({d->fromWire, d->toWire});
+        heldNets = b.wireComplexList;
         nets.clear();
-        for (const auto& w : b.wireComplexList) nets.push_back(w.get());
+        for (const auto& w : heldNets) nets.push_back(w.get());
         step.finish(nets, diodeNets);
         step.watchChanges(b._changeMark.get());
         epoch = circuitWiringEpoch;
@@ -377,6 +381,9 @@ void TBoardEngine::updateDevices()
     plan.step.step();
     plan.step.flush();
 }
+
+// The nets read through to the step's values; only the delay lines' texts
+// are written, once a call (and before every afterStep).
 
 void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep)
 {

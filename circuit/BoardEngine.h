@@ -56,10 +56,12 @@
 // busy the full step is cheaper; the circuit then runs full steps until few
 // nets change, and goes back through a full step that finds the work again.
 // circuitStepMode (circuit/CircuitStep.h) pins either way for tests and
-// benchmarks. The nets' values live in the plan while it steps and are
-// written back to the nets (and the delay lines' histories to their texts) at
-// the end of runSteps and updateDevices and before every afterStep call
-// (circuit/CircuitStep.h).
+// benchmarks. The nets' values live in the plan while it steps, and the nets
+// read through to them (circuit/NetValue.h), so that every reader outside the
+// step (drawing, files, undo snapshots, the clipboard, tools, tests) sees the
+// value of the step made last without any writing back; the delay lines'
+// histories are written to their texts at the end of runSteps and
+// updateDevices and before every afterStep call (circuit/CircuitStep.h).
 #pragma once
 
 #include "circuit/BoardIndex.h"

@@ -9,8 +9,17 @@
 #include "circuit/WireComplex.h"
 
 template <class Net, class Device>
+TCircuitStep<Net, Device>::~TCircuitStep()
+{
+    releaseNets();
+}
+
+template <class Net, class Device>
 void TCircuitStep<Net, Device>::clear()
 {
+    releaseNets();
+    netPtr.clear();
+    netIndex.clear();
     devices.clear();
     states.clear();
     types.clear();
@@ -50,6 +59,7 @@ void TCircuitStep<Net, Device>::add(Device* device, TDevice* state, const TDraft
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<const TDiodeNets<Net>> diodes)
 {
+    releaseNets();
     finished = true;
     irregular = false;
     numberNets(nets);
@@ -388,7 +398,6 @@ void TCircuitStep<Net, Device>::resetStepState()
         if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = byte(1);
     currentDiodes.reset(nDiode);
     dirtyList.reset(nNet);
-    toWrite.reset(nNet);
     staleDelays.reset(delays.size());
     val.assign(nNet + 2, NetValue{});
     val[openSlot].get = neither;   // an open input is 0 whether inverted or not
@@ -418,8 +427,11 @@ template <class Net, class Device>
 void TCircuitStep<Net, Device>::setInput(size_t k, int value)
 {
     if (k >= inputObjects.size() || !inputObjects[k]) return;
-    inputObjects[k]->GetState = value;
-    if (inputSlot[k] != UINT32_MAX) val[inputSlot[k]].get = narrow(value);
+    const uint32_t n = inputSlot[k];
+    if (n != UINT32_MAX) val[n].get = narrow(value);
+    // A net that reads through to its byte has the value now.
+    if (n == UINT32_MAX || !inputObjects[k]->GetState.readsFrom(readSide(n)) || val[n].get != value)
+        inputObjects[k]->GetState = value;
 }
 
 template <class Net, class Device>
@@ -463,18 +475,12 @@ size_t TCircuitStep<Net, Device>::run()
     for (const DiodeNets& d : diodeNet) diodeFlow(d);
     size_t changed = 0;
     const uint32_t nNet = uint32_t(netPtr.size());
-    if (writeAll)
-        for (uint32_t n = 0; n < nNet; ++n) writeBack(n);
     for (uint32_t n = 0; n < nNet; ++n) {
         const Byte x = v[n].set;
         v[n].set = byte(0);
-        if (x != v[n].get) {
-            v[n].get = x;
-            ++changed;
-            writeBack(n);
-        }
+        changed += x != v[n].get;
+        v[n].get = x;
     }
-    writeAll = false;
     resync = true;
     return changed;
 }
@@ -508,11 +514,6 @@ void TCircuitStep<Net, Device>::step()
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::flush()
 {
-    toWrite.drain([this](uint32_t n) {
-        Net& w = *netPtr[n];
-        w.GetState = val[n].get;
-        w.State = 0;
-    });
     for (uint32_t i : staleDelays) {
         DelayLine& d = delays[i];
         d.stale = 0;
@@ -567,8 +568,8 @@ void TCircuitStep<Net, Device>::loadObjects()
 {
     loadNext = false;
     flush();
+    releaseNets();
     resync = true;
-    writeAll = true;
     // A value other than 0 and 1 (set by hand) cannot be kept in a byte: the
     // next step is made on the objects, and the one after it loads again.
     bool odd = false;
@@ -582,6 +583,26 @@ void TCircuitStep<Net, Device>::loadObjects()
     for (DelayLine& d : delays) loadDelay(d);
     staleDelays.clear();
     objectsNext = odd;
+    if (!odd) attachNets();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::attachNets()
+{
+    for (uint32_t n = 0; n < netPtr.size(); ++n) {
+        netPtr[n]->GetState.readFrom(readSide(n));
+        netPtr[n]->State = 0;
+    }
+    netsLive = true;
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::releaseNets()
+{
+    if (!netsLive) return;
+    netsLive = false;
+    for (uint32_t n = 0; n < netPtr.size(); ++n)
+        if (netPtr[n]->GetState.readsFrom(readSide(n))) netPtr[n]->GetState.keep();
 }
 
 template <class Net, class Device>
@@ -605,12 +626,6 @@ void TCircuitStep<Net, Device>::loadDelay(DelayLine& d)
     d.stale = 0;
     d.ones = uint32_t(std::count(r, r + d.len, '1'));
     d.zeros = uint32_t(std::count(r, r + d.len, '0'));
-}
-
-template <class Net, class Device>
-inline void TCircuitStep<Net, Device>::writeBack(uint32_t n)
-{
-    toWrite.insert(n);
 }
 
 template <class Net, class Device>
@@ -874,9 +889,7 @@ void TCircuitStep<Net, Device>::flipWritten()
         }
         v[n].get = byte(inputAfter[k]);
         v[n].set = byte(0);
-        writeBack(n);
     }
-    const bool all = writeAll;
     for (uint32_t n : dirtyList) {
         const uint8_t d = dirty[n];
         dirty[n] = byte(0);
@@ -886,13 +899,9 @@ void TCircuitStep<Net, Device>::flipWritten()
         if (x != v[n].get) {
             v[n].get = x;
             markReaders(n);
-            writeBack(n);
-        } else if (all) {
-            writeBack(n);
         }
     }
     dirtyList.clear();
-    writeAll = false;
 }
 
 template <class Net, class Device>
@@ -949,7 +958,6 @@ inline void TCircuitStep<Net, Device>::stepActive()
     for (uint32_t d : currentDiodes) evaluateDiode(d);
     for (uint32_t d : alwaysDiodes) evaluateDiode(d);
     if (!dirtyList.empty() || !inputNets.empty()) flipWritten();
-    writeAll = false;
 }
 
 template class TCircuitStep<TWireComplex, TDevice>;

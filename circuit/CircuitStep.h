@@ -18,19 +18,24 @@
 //
 // Net values: while a circuit steps, its nets' two sides live in one dense
 // array owned by the plan (indexed by net number, one byte a side), not in
-// the net objects. flush writes the nets whose read side changed since the
-// last flush back to their objects, in net order (and the delay lines'
-// texts, below); the owner calls it
-// before anything outside the step reads the nets or devices (drawing,
-// files, tools, tests), which then see exactly the step's values; the
-// objects' write sides are 0 between steps, as after every flip. Values set
-// on the objects from outside are taken in by a step that loads every net
-// again: the first step after finish, after requestFullEvaluation and after
-// the change mark of its board moved (TChangeMark, circuit/Device.h).
+// the net objects, and no step writes them back: every net's read side reads
+// through to its byte in the plan (TNetValue, circuit/NetValue.h) from the
+// step that loads the nets on, so whatever reads a net outside the step
+// (drawing, files, an IC's outer pins, tools, tests) sees exactly the value
+// of the step made last, after any number of steps. The objects' write sides
+// are 0 between steps, as after every flip. The plan ends the read-through,
+// each net keeping its value, before it loads the nets again, when it is
+// cleared or finished again and when it is destroyed: the nets given to
+// finish must outlive the plan or its next clear. Values set on the objects
+// from outside (which ends the read-through of that net) are taken in by a
+// step that loads every net again: the first step after finish, after
+// requestFullEvaluation and after the change mark of its board moved
+// (TChangeMark, circuit/Device.h).
 //
 // Delay lines of two or more steps keep their history in a ring buffer owned
 // by the plan (one step costs the same for every length); flush writes the
-// history text into the device's stateInfo.
+// history text into the device's stateInfo; the owner calls it before
+// anything outside the step reads the devices.
 //
 // The step is a template over the circuit's net type (TWireComplex on a board,
 // TVWire in an IC) and its device type (TDevice, TVDevice), whose Update() runs
@@ -132,10 +137,12 @@ template <class Net, class Device>
 class TCircuitStep {
 public:
     TCircuitStep() = default;
+    ~TCircuitStep();
     TCircuitStep(const TCircuitStep&) = delete;
     TCircuitStep& operator=(const TCircuitStep&) = delete;
 
-    // Forgets every device, diode and net (keeps the memory).
+    // Forgets every device, diode and net (keeps the memory); the nets keep
+    // their values.
     void clear();
 
     // Appends the next device of the device phase with its type (may be null),
@@ -160,8 +167,8 @@ public:
     // objects.
     void setInputNets(std::span<Net* const> nets);
 
-    // Sets the read side of the k-th net given to setInputNets (its object too).
-    // Call after a flush.
+    // Sets the read side of the k-th net given to setInputNets (its object
+    // reads it too). A value other than 0 and 1 reads as no value in the step.
     void setInput(size_t k, int value);
 
     // The next step takes in every net's value and every delay line's text
@@ -188,9 +195,9 @@ public:
     // the objects and evaluates everything.
     void step();
 
-    // Writes the values of the nets that changed since the last call to
-    // their objects, and the history of every delay line that moved into its
-    // device's stateInfo (newest first, as the type keeps it).
+    // Writes the history of every delay line that moved since the last call
+    // into its device's stateInfo (newest first, as the type keeps it). The
+    // nets need nothing: they read through to the plan.
     void flush();
 
 private:
@@ -328,23 +335,6 @@ private:
             hi = 0;
             count = 0;
         }
-        // Calls f for every index, ascending, and empties the set.
-        template <class F>
-        [[gnu::always_inline]] void drain(F f)
-        {
-            const size_t from = lo, to = hi;
-            lo = words.size();
-            hi = 0;
-            count = 0;
-            for (size_t w = from; w < to; ++w) {
-                uint64_t word = words[w];
-                words[w] = 0;
-                while (word) {
-                    f(uint32_t(w * 64 + size_t(__builtin_ctzll(word))));
-                    word &= word - 1;
-                }
-            }
-        }
         void swap(TBitSet& o)
         {
             words.swap(o.words);
@@ -388,16 +378,20 @@ private:
     size_t stepObjectsOnce();
 
     // Loads the objects when asked to or when they were changed from outside
-    // (what the step has not written back yet goes first).
+    // (the delay lines' texts are brought up to date first).
     [[gnu::always_inline]] void takeInOutsideChanges();
     void loadObjects();
+
+    // The net objects read through to val (their write sides set to 0, as
+    // the plan holds them), or no longer, each keeping the value it reads.
+    void attachNets();
+    void releaseNets();
+    // The byte a linked net object reads (a Byte is read as its plain byte).
+    const uint8_t* readSide(uint32_t n) const { return reinterpret_cast<const uint8_t*>(&val[n].get); }
 
     // A delay line's ring from its device's text; a text of another length
     // is blanks (the type starts such a line over when it next runs).
     void loadDelay(DelayLine& d);
-
-    // Net n is written to its object at the next flush.
-    [[gnu::always_inline]] void writeBack(uint32_t n);
 
     [[gnu::always_inline]] void diodeFlow(const DiodeNets& d);
 
@@ -437,7 +431,7 @@ private:
     [[gnu::always_inline]] void takeQueued();
 
     // The end of a step: the written nets flip; readers of a net that changed
-    // are queued and the net's object takes the value. Input nets are seen
+    // are queued. Input nets are seen
     // through inputSeen instead; when none of their sources ran they take the
     // value they flipped to last.
     void flipWritten();
@@ -490,10 +484,12 @@ private:
     std::vector<int> inputSeen, inputAfter;
 
     // Step state.
-    std::vector<NetValue> val;   // per net number, then the open slot and the sink
+    // Per net number, then the open slot and the sink; sized by finish only
+    // (the net objects point into it).
+    std::vector<NetValue> val;
     bool resync = true;          // the next activity-driven step evaluates everything
     bool loadNext = true;        // the next step takes in the objects first
-    bool writeAll = false;       // the next flip writes every net back (after taking them in)
+    bool netsLive = false;       // the net objects read through to val
     bool plainNext = false;      // the next step is the full step (the circuit is busy)
     bool objectsNext = false;    // the next step is made on the objects (stepObjectsOnce)
     const TChangeMark* changeMark = nullptr;
@@ -505,9 +501,6 @@ private:
     // The devices queued for the next step, and those of the step being made.
     TBitSet queued, current;
     std::vector<uint64_t> alwaysBits;   // the always-evaluated devices
-    // The nets to write back at the next flush, written in net order (the
-    // objects lie about in that order too).
-    TBitSet toWrite;
     std::vector<int> scratch;
     std::string stateCopy;
 };

@@ -12,6 +12,7 @@
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
+#include "circuit/NetValue.h"
 
 #include <cstdint>
 #include <limits>
@@ -27,7 +28,7 @@ class TCircuitStep;   // circuit/CircuitStep.h
 class TVWire {
 public:
     int State = 0;      // written during a cycle
-    int GetState = 0;   // read during a cycle
+    TNetValue GetState; // read during a cycle (circuit/NetValue.h)
 };
 
 class TVDevice {
@@ -90,7 +91,8 @@ public:
 
 private:
     friend class TICDescription;
-    // The prepared step, made at the first cycle.
+    // The prepared step, made at the first cycle; the nets read through to it
+    // (it goes before them).
     std::unique_ptr<TCircuitStep<TVWire, TVDevice>> step_;
     bool planned_ = false;
     bool plannedInputs_ = false;

@@ -6,7 +6,8 @@
 // that counts as 1 on it (1, or 0 when the pin is inverted); an open pin reads
 // 0 either way. An output drives 1 by the same rule, so any value other than
 // 0 and 1 drives 0 on both polarities. A net type used with these rules has
-// int fields State (written in a step) and GetState (read in a step).
+// an int field State (written in a step) and a read side GetState that reads
+// as an int (read in a step; circuit/NetValue.h).
 #pragma once
 
 #include <cstdint>

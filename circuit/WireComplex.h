@@ -11,6 +11,7 @@
 #pragma once
 
 #include "circuit/HideFlag.h"
+#include "circuit/NetValue.h"
 
 #include <memory>
 #include <vector>
@@ -46,7 +47,7 @@ public:
     virtual ~TWireComplex() = default;
 
     int State = 0;                     // write side of this step
-    int GetState = 0;                  // read side: the previous step's value
+    TNetValue GetState;                // read side: the previous step's value (circuit/NetValue.h)
     TDevice* Input = nullptr;          // the driving device, null when none (not owning)
     std::vector<TDevice*> outputList;  // one entry per connected input pin (not owning)
     std::vector<TLinePtr> lineList;    // the segments of record (written to files)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 // Counts its evaluations; its output is the OR of its inputs. How it may be
@@ -68,6 +70,108 @@ TEST_F(ActivityStep, RandomBoardsGiveTheFullStepsValuesAfterEveryStep)
         }
     }
     EXPECT_GT(steps, 5000);
+}
+
+// Stepped as the program's frames step it, in calls of up to 32 steps with
+// nothing read between their steps: after every call the boards hold the
+// same values, and so do the nets, devices and inner circuits that readers
+// outside the step look at.
+TEST_F(ActivityStep, RandomBoardsGiveTheFullStepsValuesAfterCallsOfManySteps)
+{
+    long steps = 0;
+    for (int seed = 1; seed <= 6; ++seed) {
+        for (int mode : {stepActivity, stepAuto, stepFull}) {
+            TStepComparison c(seed + 100, seed % 3 == 0 ? 160 : 50);
+            EXPECT_EQ(c.run(10, 90, mode, 32), "") << "seed " << seed << " mode " << mode;
+            steps += c.stepsCompared;
+        }
+    }
+    EXPECT_GT(steps, 5000);
+}
+
+// Readers outside the step look at a board between calls of runSteps of many
+// steps each, with nothing between the steps of a call: its nets (drawing,
+// tools), its file body (saving, the clipboard), its undo snapshot and its
+// IC's outer pins and inner nets see what a twin board stepped by the step's
+// definition on the net objects holds, in every step mode.
+TEST_F(ActivityStep, ReadersSeeTheStepsValuesAfterCallsOfManySteps)
+{
+    auto inverter = TLogic::Create(1, TLogic::kindDelay, 1);
+    auto and2 = TLogic::Create(2, TLogic::kindAnd, 0);
+    // A ring of three inverters whose first node, ANDed with the IC's input,
+    // is the IC's output.
+    TTestBoard inner;
+    TWireComplex* a = inner.net();
+    TWireComplex* q = inner.net();
+    std::vector<TWireComplex*> x{inner.net(), inner.net(), inner.net()};
+    for (size_t i = 0; i < 3; ++i) {
+        TDevice* d = inner.place(inverter);
+        TTestBoard::in(d, 0, x[i]);
+        TTestBoard::out(d, 0, x[(i + 1) % 3]);
+    }
+    TDevice* gate = inner.place(and2);
+    TTestBoard::in(gate, 0, a);
+    TTestBoard::in(gate, 1, x[0]);
+    TTestBoard::out(gate, 0, q);
+    auto ic = TLoadedDraft::Create(flatten(*inner.board, {a}, {q}, "$ic99002"));
+    draftRegistry[inverter->getID()] = inverter;
+    draftRegistry[and2->getID()] = and2;
+
+    // The board: a ring of four inverters, a delay line of five steps on it,
+    // a gate of the line's end and the ring, the IC fed by the ring.
+    auto build = [&](TTestBoard& tb) {
+        std::vector<TWireComplex*> r{tb.net(), tb.net(), tb.net(), tb.net()};
+        for (size_t i = 0; i < 4; ++i) {
+            TDevice* d = tb.place(inverter);
+            TTestBoard::in(d, 0, r[i]);
+            TTestBoard::out(d, 0, r[(i + 1) % 4]);
+        }
+        r[0]->GetState = 1;
+        TWireComplex* late = tb.net();
+        TDevice* line = tb.place(TLogic::Create(5, TLogic::kindDelay, 0));
+        TTestBoard::in(line, 0, r[0]);
+        TTestBoard::out(line, 0, late);
+        TDevice* g = tb.place(and2);
+        TTestBoard::in(g, 0, late);
+        TTestBoard::in(g, 1, r[1]);
+        TTestBoard::out(g, 0, tb.net());
+        TDevice* d = tb.place(ic);
+        TTestBoard::in(d, 0, r[2]);
+        TTestBoard::out(d, 0, tb.net());
+    };
+    auto netValues = [](const TBoardEngine& b) {
+        std::vector<int> v;
+        for (const auto& w : b.wireComplexList) v.push_back(w->GetState);
+        const TVDraft* c = TLoadedDraft::virtualDraftOf(b.deviceList.back().get());
+        if (c) v.push_back(c->outputs[0]->GetState);
+        return v;
+    };
+    auto snapshot = [](TBoardEngine& b) {
+        const std::string path = b.saveChange("step");
+        return path.empty() ? std::string("<no snapshot>") : FileText(path);
+    };
+    for (int mode : {stepAuto, stepActivity, stepFull}) {
+        TTestBoard stepped, reference;
+        build(stepped);
+        build(reference);
+        circuitStepMode = mode;
+        int total = 0;
+        std::set<std::vector<int>> seen;
+        for (int count : {3, 1, 7, 32, 2, 32, 5}) {
+            stepped.board->runSteps(count);
+            for (int i = 0; i < count; ++i) TTestBoard::stepByDefinition(*reference.board);
+            total += count;
+            SCOPED_TRACE("mode " + std::to_string(mode) + " after " + std::to_string(total) + " steps");
+            ASSERT_EQ(netValues(*stepped.board), netValues(*reference.board));
+            seen.insert(netValues(*stepped.board));
+            EXPECT_EQ(WriteBody(*stepped.board), WriteBody(*reference.board));
+            EXPECT_EQ(snapshot(*stepped.board), snapshot(*reference.board));
+        }
+        // The values moved between the calls.
+        EXPECT_GE(seen.size(), 3u);
+        stepped.board->Destroy();
+        reference.board->Destroy();
+    }
 }
 
 // Every kind alone, its inputs held for whole runs: what it does at rest

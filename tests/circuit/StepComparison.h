@@ -2,7 +2,9 @@
 // device through its type's Update on the net objects, every diode, every
 // net flips), an identical one by the board's prepared step in a given mode,
 // compared after every step (every net's both sides, every device's data and
-// state text, every IC's inner nets and devices). Between runs both boards
+// state text, every IC's inner nets and devices), or, with calls of several
+// steps, after every call only, as the program's frames leave them for the
+// readers outside the step. Between runs both boards
 // get the same edits, clicks, values set from outside and undos; the
 // prepared board is told of them only the way the program tells it. Used by
 // the short comparison in the circuit tests and by the long one in bench/.
@@ -97,12 +99,16 @@ public:
 
     // `runs` runs of random length, each followed by the same random change
     // of both boards. Returns "" or what differed first. `mode` is the
-    // prepared board's step mode (stepAuto, stepActivity or stepFull).
-    std::string run(int runs, int maxSteps, int mode)
+    // prepared board's step mode (stepAuto, stepActivity or stepFull). With
+    // maxPerCall > 0 the prepared board steps in runSteps calls of 1 to
+    // maxPerCall steps and is compared after each call only; the clock then
+    // moves between calls, not between steps.
+    std::string run(int runs, int maxSteps, int mode, int maxPerCall = 0)
     {
         for (int r = 0; r < runs; ++r) {
             const int steps = rnd_.GetIntIn(1, maxSteps);
-            if (std::string e = compareRun(steps, mode); !e.empty())
+            const std::string e = maxPerCall > 0 ? compareCalls(steps, mode, maxPerCall) : compareRun(steps, mode);
+            if (!e.empty())
                 return "run " + std::to_string(r) + ": " + e;
             change();
             if (TBoardSnapshot::of(*full_.board) != TBoardSnapshot::of(*active_.board))
@@ -156,6 +162,45 @@ private:
             if (error.empty() && !(TBoardSnapshot::of(*active_.board) == expected[size_t(i)]))
                 error = "step " + std::to_string(i) + " of " + std::to_string(steps) + " differs";
         });
+        circuitStepMode = stepAuto;
+        if (error.empty() && (shared.a_seed != a2 || shared.b_seed != b2)) error = "random numbers drawn differ";
+        return error;
+    }
+
+    // The same with the prepared board stepped in calls of random length
+    // without anything between their steps.
+    std::string compareCalls(int steps, int mode, int maxPerCall)
+    {
+        std::vector<int> calls;
+        for (int left = steps; left > 0; left -= calls.back())
+            calls.push_back(std::min(left, rnd_.GetIntIn(1, maxPerCall)));
+        TFastRandom& shared = sharedRandom();
+        const uint32_t a = shared.a_seed, b = shared.b_seed;
+        const int64_t start = now_;
+        SetMilliSecsSource([this] { return now_; });
+
+        std::vector<TBoardSnapshot> expected;
+        circuitStepMode = stepFull;
+        for (int n : calls) {
+            for (int i = 0; i < n; ++i) stepByDefinition(*full_.board);
+            expected.push_back(TBoardSnapshot::of(*full_.board));
+            now_ += 3;
+        }
+        const uint32_t a2 = shared.a_seed, b2 = shared.b_seed;
+
+        shared.a_seed = a;
+        shared.b_seed = b;
+        now_ = start;
+        circuitStepMode = mode;
+        std::string error;
+        for (size_t c = 0; c < calls.size() && error.empty(); ++c) {
+            active_.board->runSteps(calls[c]);
+            stepsCompared += calls[c];
+            now_ += 3;
+            if (!(TBoardSnapshot::of(*active_.board) == expected[c]))
+                error = "call " + std::to_string(c) + " of " + std::to_string(calls.size()) + " (" +
+                        std::to_string(calls[c]) + " steps) differs";
+        }
         circuitStepMode = stepAuto;
         if (error.empty() && (shared.a_seed != a2 || shared.b_seed != b2)) error = "random numbers drawn differ";
         return error;
@@ -266,7 +311,10 @@ private:
                     if (x->draft == toggle_ || x->draft == pulse_) x->onClick();
                 break;
             case 1:   // a value set from outside
-                if (!nets.empty()) nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))]->GetState ^= 1;
+                if (!nets.empty()) {
+                    TWireComplex& w = *nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))];
+                    w.GetState = w.GetState ^ 1;
+                }
                 tb->board->noteStateChange();
                 break;
             case 2:   // an input moves to another net

@@ -9,6 +9,7 @@
 
 #include "circuit/BoardEngine.h"
 #include "circuit/BoardFile.h"
+#include "circuit/CircuitStep.h"
 #include "circuit/Device.h"
 #include "circuit/Gates.h"
 #include "circuit/LoadedDraft.h"
@@ -981,6 +982,55 @@ TEST_F(LuaBudgetFrames, FramesWhoseBudgetRunsOutGiveTheDefinitionsValuesAtEveryS
             EXPECT_EQ(globalText(framed.toggle->luaState(), "n"), globalText(defined.toggle->luaState(), "n"))
                 << "speed " << speed << " frame " << frame;
         }
+    }
+}
+
+// A script reads its input net through its pin: after runSteps calls of
+// many steps with nothing between their steps, in every step mode, what it
+// counted and what it drove are what a twin board stepped by the definition
+// holds.
+TEST_F(LuaDraftTest, ScriptsReadTheStepsValuesThroughCallsOfManySteps)
+{
+    for (int mode : {stepAuto, stepActivity, stepFull}) {
+        TTestBoard stepped(LuaScriptedTypes()), reference(LuaScriptedTypes());
+        std::vector<std::shared_ptr<TLuaDraft>> readers;
+        for (auto* tb : {&stepped, &reference}) {
+            const std::string id = "$reader" + std::to_string(mode) + std::to_string(readers.size());
+            readers.push_back(make("ones = 0\nfunction init() setID('" + id + "') setMenuName('r') setSize(2, 2)\n"
+                                   "addInputLeft('a', 0, 0) addOutputRight('q', 0, 0) end\n"
+                                   "function update(a) if a then ones = ones + 1 end return not a end"));
+            ASSERT_TRUE(readers.back()) << log.text();
+            // A ring of three inverters; the script reads its second node.
+            std::vector<TWireComplex*> r{tb->net(), tb->net(), tb->net()};
+            for (size_t i = 0; i < 3; ++i) {
+                TDevice* d = tb->place(TLogic::Create(1, TLogic::kindDelay, 1));
+                TTestBoard::in(d, 0, r[i]);
+                TTestBoard::out(d, 0, r[(i + 1) % 3]);
+            }
+            r[0]->GetState = 1;
+            TDevice* script = tb->place(readers.back());
+            TTestBoard::in(script, 0, r[1]);
+            TTestBoard::out(script, 0, tb->net());
+        }
+        circuitStepMode = mode;
+        int total = 0;
+        for (int count : {3, 1, 7, 32, 2, 32}) {
+            StartScriptFrame();
+            stepped.board->runSteps(count);
+            StartScriptFrame();
+            for (int i = 0; i < count; ++i) TTestBoard::stepByDefinition(*reference.board);
+            total += count;
+            const auto& got = stepped.board->wireComplexList;
+            const auto& want = reference.board->wireComplexList;
+            for (size_t n = 0; n < got.size(); ++n)
+                EXPECT_EQ(got[n]->GetState, want[n]->GetState) << "mode " << mode << " step " << total << " net " << n;
+            EXPECT_EQ(globalText(readers[0]->luaState(), "ones"), globalText(readers[1]->luaState(), "ones"))
+                << "mode " << mode << " step " << total;
+        }
+        circuitStepMode = stepAuto;
+        EXPECT_NE(globalText(readers[0]->luaState(), "ones"), "0");
+        stepped.board->Destroy();
+        reference.board->Destroy();
     }
 }
 
