@@ -1,6 +1,6 @@
 // The application object without its start-up: dispatch, input state, the
 // frame function with a recording board, navigation, tabs and the title.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 #include "app/App.h"
 #include "app/FrameRate.h"
 #include "app/MenuItems.h"
@@ -17,8 +17,6 @@
 #include "platform/qt/Gui.h"
 #include "platform/qt/RasterGraphics.h"
 #include "script/LuaDraft.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -258,8 +256,7 @@ TEST_F(AppTest, SuspendClearsTheModifiers)
 
 TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
 {
-    SetSystemDialogs(nullptr);
-    SetSystemDialogs(std::make_shared<TFakeDialogs>());   // requesters cancelled, questions No or Cancel
+    // The rig's dialogs: requesters cancelled, questions No or Cancel.
     // The network, serial-port and proxy dialogs are cancelled once shown.
     const auto cancel = [](const TGadgetPtr& button) { EmitEvent(TEvent::Create(EVENT_GADGETACTION, button)); };
     onNetworkDialog = [&](const TNetworkDialog& d) { cancel(d.cmdCancel); };
@@ -279,7 +276,6 @@ TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
     onNetworkDialog = nullptr;
     onComDialog = nullptr;
     onProxyTool = nullptr;
-    SetSystemDialogs(nullptr);
     EXPECT_EQ(app->board, nullptr);
     EXPECT_TRUE(app->tabBoards.empty());
     EXPECT_NE(log.debugData.find("Menu action 64 ignored: no board open"), std::string::npos);

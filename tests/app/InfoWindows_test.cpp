@@ -1,11 +1,10 @@
 // The Info menu's commands on a bare application with a main window.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
 
 #include "KeyPress.h"
-#include "tests/support/FakeDialogs.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <functional>
@@ -15,12 +14,11 @@ namespace {
 
 class InfoWindows : public AppRig {
 protected:
+    InfoWindows() : AppRig({.proceedAnswer = 0}) {}   // No to every question
     void SetUp() override
     {
         AppRig::SetUp();
         while (PollEvent()) {}
-        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
-        SetSystemDialogs(dialogs);
         app->Window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
         app->canvas = CreateCanvas(0, 0, 400, 300, app->Window);
         while (PollEvent()) {}   // the new windows' own events
@@ -28,11 +26,8 @@ protected:
     void TearDown() override
     {
         while (PollEvent()) {}
-        SetSystemDialogs(nullptr);
         AppRig::TearDown();
     }
-    bool logHas(const std::string& t) const { return log.debugData.find(t) != std::string::npos; }
-    std::shared_ptr<TFakeDialogs> dialogs;
 };
 
 } // namespace
