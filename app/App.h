@@ -278,7 +278,7 @@ public:
     // ---- what the application's parts ask of it (AppParts.cpp) -------------------
     // The speed window, the update check, the debug console and the Info
     // windows see the application through these (TSpeedHost, TUpdateHost,
-    // TConsoleHost, TInfoHost) and hostBoard, hostRunning and OnEvent.
+    // TConsoleHost, TInfoHost) and hostBoard.
 
     // The main window while it lives, else null.
     TGadgetPtr parentWindow() override;

@@ -262,13 +262,14 @@ TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
     onNetworkDialog = [&](const TNetworkDialog& d) { cancel(d.cmdCancel); };
     onComDialog = [&](const TComDialog& d) { cancel(d.cmdCancel); };
     onProxyTool = [&](TProxyTool& t) { cancel(t.cmdCancel); };
-    // The terms, the notice and the about window have loops of their own:
-    // each ends on the terminate request queued before it (and queues it again).
+    // The terms and the notice have loops of their own: each ends on the
+    // terminate request queued before it (and queues it again). The about
+    // window stays open behind the later tags.
     for (int tag = 0; tag <= 1100; ++tag) {
         // The close command ends the application; new and new script open a board.
         if (tag == tagExit || tag == tagNew || tag == tagNewScript)
             continue;
-        if (tag == tagHistory || tag == tagRights || tag == tagAuthor) EmitEvent(EVENT_APPTERMINATE);
+        if (tag == tagHistory || tag == tagRights) EmitEvent(EVENT_APPTERMINATE);
         app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
     }
     while (PollEvent()) {}
