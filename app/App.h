@@ -155,11 +155,11 @@ public:
 
     int redrawCanvas(int draw, int flip) override;
     int updateNavigation(int inCanvas, int dx, int dy, int wheel);
-    int Scale(float fx, float fy);
+    int Scale(float factorX, float factorY);
     int jumpToDevices();
     int FlushKeys();
     // The board area of the current layout (board drawing and hit tests).
-    void boardArea(int& y0, int& w, int& h) const;
+    void boardArea(int& boardTop, int& width, int& height) const;
 
     // The GUI side of a frame (App.cpp): the main window's client size, the
     // canvas's pointer and tooltip.
@@ -278,7 +278,7 @@ public:
     // ---- what the application's parts ask of it (AppParts.cpp) -------------------
     // The speed window, the update check, the debug console and the Info
     // windows see the application through these (TSpeedHost, TUpdateHost,
-    // TConsoleHost, TInfoHost) and hostBoard, hostRunning and OnEvent.
+    // TConsoleHost, TInfoHost) and hostBoard.
 
     // The main window while it lives, else null.
     TGadgetPtr parentWindow() override;

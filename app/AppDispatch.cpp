@@ -82,6 +82,9 @@ int TApp::OnEvent(const TEventPtr& event)
         settings.collectWindowData(Window->Minimized(), Window->Maximized(), Window->X(), Window->Y(),
                                    Window->ClientWidth(), Window->ClientHeight());
     const TGuiObjectPtr& source = event->source;
+    // The about window takes its own events; a terminate request closes it
+    // and is then handled here.
+    if (!infoWindows.update(event)) return 0;
 
     if (Window && source == Window) {
         switch (event->id) {

@@ -30,31 +30,31 @@ constexpr int POINTER_DEFAULT = 0, POINTER_IBEAM = 2, POINTER_SIZEALL = 10, POIN
 
 // The pointer over the board area: what a click there would do in the
 // board's present mode (the "no" pointer where nothing can be placed).
-int boardPointer(const TBoardEngine& b)
+int boardPointer(const TBoardEngine& board)
 {
     auto refuseUnless = [](int buildable) { return buildable ? POINTER_DEFAULT : POINTER_NO; };
     // A script tab has no tools: the I-beam over its text, else the arrow.
-    if (b._filetype == 1) return b._overTextarea ? POINTER_IBEAM : POINTER_DEFAULT;
-    switch (b.currentMode) {
+    if (board._filetype == 1) return board._overTextarea ? POINTER_IBEAM : POINTER_DEFAULT;
+    switch (board.currentMode) {
     case TBoardEngine::modeDefault:
-        if (b._overTextarea) return POINTER_IBEAM;
-        return b.modeDefault_overSwitch ? POINTER_HAND : POINTER_DEFAULT;
-    case TBoardEngine::modeDevice: return refuseUnless(b.modeDevice_buildable);
-    case TBoardEngine::modeWire: return refuseUnless(b.modeWire_buildable);
-    case TBoardEngine::modeCaption: return b.modeCaption_cap ? POINTER_HAND : POINTER_DEFAULT;
-    case TBoardEngine::modeInvert: return refuseUnless(b.modeInvert_buildable);
-    case TBoardEngine::modeMove: return refuseUnless(b.modeMove_buildable);
-    case TBoardEngine::modeDiode: return refuseUnless(b.modeDiode_buildable);
+        if (board._overTextarea) return POINTER_IBEAM;
+        return board.modeDefault_overSwitch ? POINTER_HAND : POINTER_DEFAULT;
+    case TBoardEngine::modeDevice: return refuseUnless(board.modeDevice_buildable);
+    case TBoardEngine::modeWire: return refuseUnless(board.modeWire_buildable);
+    case TBoardEngine::modeCaption: return board.modeCaption_cap ? POINTER_HAND : POINTER_DEFAULT;
+    case TBoardEngine::modeInvert: return refuseUnless(board.modeInvert_buildable);
+    case TBoardEngine::modeMove: return refuseUnless(board.modeMove_buildable);
+    case TBoardEngine::modeDiode: return refuseUnless(board.modeDiode_buildable);
     default: return POINTER_DEFAULT;
     }
 }
 
 // A gamepad axis rounded to two decimals, so that the tiny offsets of a
 // resting stick do not drift the view.
-float gamepadAxis(float a)
+float gamepadAxis(float axis)
 {
-    const double m = std::floor(std::fabs(double(a)) * 100 + 0.5) / 100;
-    return float(a < 0 ? -m : m);
+    const double magnitude = std::floor(std::fabs(double(axis)) * 100 + 0.5) / 100;
+    return float(axis < 0 ? -magnitude : magnitude);
 }
 
 } // namespace
@@ -71,14 +71,14 @@ int registryPictureHeight(TImagePtr& image)
     return image ? image->height : 0;
 }
 
-void TApp::boardArea(int& y0, int& w, int& h) const
+void TApp::boardArea(int& boardTop, int& width, int& height) const
 {
-    int hc = 0;
-    clientSize(w, hc);
-    const int t = const_cast<TApp*>(this)->getToolbarHeight();
-    const int s = (showTabs && !tabBoards.empty()) ? tabStripHeight : 0;
-    h = hc - s - t;
-    y0 = (tabberAtTop && !tabBoards.empty()) ? t + s : t;
+    int clientHeight = 0;
+    clientSize(width, clientHeight);
+    const int toolbar = const_cast<TApp*>(this)->getToolbarHeight();
+    const int strip = (showTabs && !tabBoards.empty()) ? tabStripHeight : 0;
+    height = clientHeight - strip - toolbar;
+    boardTop = (tabberAtTop && !tabBoards.empty()) ? toolbar + strip : toolbar;
 }
 
 namespace {
@@ -95,51 +95,64 @@ void drawCurrentBoard(TApp& app, int w, int h)
     board.bBorderOn = border;
 }
 
-// What one frame works with: the client size (W x Hc) and its layout
-// (toolbar T high, tab strip S high at Ys, board area H high at Y0), the
-// tabs' geometry, the input at the start of the frame, what the pointer is
-// over on the tab strip, and the pointer shape the frame ends with.
+// What one frame works with: the client size and its layout (toolbar, tab
+// strip, board area), the tabs' geometry, the input at the start of the
+// frame, what the pointer is over on the tab strip, and the pointer shape
+// the frame ends with.
 struct TFrame {
-    int W = 1, Hc = 1;
-    int n = 0;   // tabs at the start of the frame
-    int T = 0, S = 0, H = 0, Y0 = 0, Ys = 0;
-    int tw = 0, step = 1, closeW = 0, closeH = 0, fileW = 0, off = 0, txw = 0;
-    int inCanvas = 0, wasMoving = 0;
-    std::array<int, 3> pressed{};
-    int hoverTab = -1, underTab = -1, underClose = -1, dropSlot = 0;
-    int pointer = POINTER_DEFAULT;
+    int clientWidth = 1, clientHeight = 1;
+    int tabsAtStart = 0;
+    // Layout: the toolbar's and the tab strip's heights, the board area's
+    // height and top, the tab strip's top.
+    int toolbarHeight = 0, stripHeight = 0, boardHeight = 0, boardTop = 0, stripTop = 0;
+    // One tab: its width and pitch, its close button, its file-type icon, the
+    // margin of both icons and the width left for its label.
+    int tabWidth = 0, tabPitch = 1, closeWidth = 0, closeHeight = 0, fileIconWidth = 0, iconMargin = 0, labelWidth = 0;
+    // The pointer is over the board area; the view was being moved before this frame.
+    int pointerInBoardArea = 0, panningBefore = 0;
+    // Buttons (left, right, middle) pressed since the last frame.
+    std::array<int, 3> pressedNow{};
+    // On the tab strip: the tab under the pointer other than the current one,
+    // any tab under the pointer, the tab whose close button is under it, and
+    // the slot a dragged tab would drop into.
+    int hoveredTab = -1, tabUnderPointer = -1, closeUnderPointer = -1, dropSlot = 0;
+    int pointerShape = POINTER_DEFAULT;
 };
 
 // The back buffer becomes the drawing target; the frame's layout and input.
 TFrame beginFrame(TApp& app)
 {
-    TFrame f;
-    app.clientSize(f.W, f.Hc);
-    f.W = std::max(f.W, 1);
-    f.Hc = std::max(f.Hc, 1);
-    TGraphics& g = app.canvasBuffer.Prepare(f.W, f.Hc);
+    TFrame frame;
+    app.clientSize(frame.clientWidth, frame.clientHeight);
+    frame.clientWidth = std::max(frame.clientWidth, 1);
+    frame.clientHeight = std::max(frame.clientHeight, 1);
+    TGraphics& g = app.canvasBuffer.Prepare(frame.clientWidth, frame.clientHeight);
     SetGraphics(&g);
     g.SetBlend(BLEND_ALPHA);
     g.SetOrigin(0, 0);
-    g.SetViewport(0, 0, f.W, f.Hc);
+    g.SetViewport(0, 0, frame.clientWidth, frame.clientHeight);
     app.canTip.clear();
 
-    f.n = app.tabCount();
-    f.T = app.getToolbarHeight();
-    f.S = (app.showTabs && f.n > 0) ? TApp::tabStripHeight : 0;
-    f.H = f.Hc - f.S - f.T;
-    f.Y0 = (app.tabberAtTop && f.n > 0) ? f.T + f.S : f.T;
-    f.Ys = app.tabberAtTop ? f.T : f.T + f.H;
-    f.tw = f.n > 0 ? std::min((f.W - 10) / f.n, 260) : 0;
-    f.step = std::max(f.tw - 1, 1);   // tab pitch; never zero, however many tabs are open
-    f.closeW = registryPictureWidth(PicsTabClose);
-    f.closeH = registryPictureHeight(PicsTabClose);
-    f.fileW = registryPictureWidth(PicsFileType);
-    f.off = int(0.5 * (f.S - f.closeH));
-    f.txw = f.tw - f.closeW - f.fileW - 2 * f.off;
-    f.inCanvas = TApp::inField(float(app.mx), float(app.my), 0, float(f.Y0), float(f.W), float(f.H)) ? 1 : 0;
-    f.wasMoving = app.OnMove;
-    for (size_t i = 0; i < 3; ++i) f.pressed[i] = (app.md[i] && !app.amd[i]) ? 1 : 0;
+    frame.tabsAtStart = app.tabCount();
+    frame.toolbarHeight = app.getToolbarHeight();
+    frame.stripHeight = (app.showTabs && frame.tabsAtStart > 0) ? TApp::tabStripHeight : 0;
+    frame.boardHeight = frame.clientHeight - frame.stripHeight - frame.toolbarHeight;
+    frame.boardTop =
+        (app.tabberAtTop && frame.tabsAtStart > 0) ? frame.toolbarHeight + frame.stripHeight : frame.toolbarHeight;
+    frame.stripTop = app.tabberAtTop ? frame.toolbarHeight : frame.toolbarHeight + frame.boardHeight;
+    frame.tabWidth = frame.tabsAtStart > 0 ? std::min((frame.clientWidth - 10) / frame.tabsAtStart, 260) : 0;
+    frame.tabPitch = std::max(frame.tabWidth - 1, 1);   // tab pitch; never zero, however many tabs are open
+    frame.closeWidth = registryPictureWidth(PicsTabClose);
+    frame.closeHeight = registryPictureHeight(PicsTabClose);
+    frame.fileIconWidth = registryPictureWidth(PicsFileType);
+    frame.iconMargin = int(0.5 * (frame.stripHeight - frame.closeHeight));
+    frame.labelWidth = frame.tabWidth - frame.closeWidth - frame.fileIconWidth - 2 * frame.iconMargin;
+    frame.pointerInBoardArea = TApp::inField(float(app.mx), float(app.my), 0, float(frame.boardTop),
+                                             float(frame.clientWidth), float(frame.boardHeight))
+                                   ? 1
+                                   : 0;
+    frame.panningBefore = app.OnMove;
+    for (size_t i = 0; i < 3; ++i) frame.pressedNow[i] = (app.md[i] && !app.amd[i]) ? 1 : 0;
     // The drawn widgets' input, polled once for the frame. Keys and clicks
     // not yet polled when another board was current belong to that board.
     if (app.inputBoard.lock() != app.board) {
@@ -147,94 +160,102 @@ TFrame beginFrame(TApp& app)
         app.inputBoard = app.board;
     }
     PollInput();
-    return f;
+    return frame;
 }
 
 // The current board takes the view's navigation and the pointer; false when
 // a command of the navigation closed the last tab.
-bool updateCurrentBoard(TApp& app, TFrame& f)
+bool updateCurrentBoard(TApp& app, TFrame& frame)
 {
-    TBoardEngine& b = *app.board;
-    b.modeWire_rect = app.settings.rectWireOn;
-    b.modeWire_intelli = app.settings.intelliWireOn;
-    b.viewSkin = 1;
-    app.updateNavigation(f.inCanvas, app.mx - app.amx, app.my - app.amy, app.mz - app.amz);
+    TBoardEngine& current = *app.board;
+    current.modeWire_rect = app.settings.rectWireOn;
+    current.modeWire_intelli = app.settings.intelliWireOn;
+    current.viewSkin = 1;
+    app.updateNavigation(frame.pointerInBoardArea, app.mx - app.amx, app.my - app.amy, app.mz - app.amz);
     if (!app.board) return false;
     TBoardEngine& board = *app.board;
-    int px = int(float(app.mx) - app.xMove), py = int(float(app.my) - app.yMove - float(f.Y0));
+    int pointerX = int(float(app.mx) - app.xMove), pointerY = int(float(app.my) - app.yMove - float(frame.boardTop));
     if (!app.hoverCan && !app.md[0]) {
         // Away from the canvas nothing is hovered, but a wire being drawn
         // keeps its end where the pointer left.
         if (board.currentMode == TBoardEngine::modeWire && board.modeWire_state == 1) {
-            int ex = 0, ey = 0;
-            board.TileToMousePos(board.modeWire_ex, board.modeWire_ey, ex, ey);
-            px = int(float(ex) * app.xScale);
-            py = int(float(ey) * app.yScale);
+            int wireEndX = 0, wireEndY = 0;
+            board.TileToMousePos(board.modeWire_ex, board.modeWire_ey, wireEndX, wireEndY);
+            pointerX = int(float(wireEndX) * app.xScale);
+            pointerY = int(float(wireEndY) * app.yScale);
         } else {
-            px = py = kNowhere;
+            pointerX = pointerY = kNowhere;
         }
     }
     board._MouseX = app.mx;
     board._MouseY = app.my;
-    const int hit = (f.pressed[0] && f.inCanvas && !app.OnMove) ? 1 : 0;
-    const int down =
-        ((app.md[0] && f.inCanvas && !app.OnMove) || (app.md[0] && board.currentMode == TBoardEngine::modeMove)) ? 1 : 0;
-    const int ctrl = (app.ctrl_Down && f.inCanvas) ? 1 : 0;
-    const int bx = px == kNowhere ? kNowhere : int(float(px) / app.xScale);
-    const int by = py == kNowhere ? kNowhere : int(float(py) / app.yScale);
+    const int clicked = (frame.pressedNow[0] && frame.pointerInBoardArea && !app.OnMove) ? 1 : 0;
+    const int held = ((app.md[0] && frame.pointerInBoardArea && !app.OnMove) ||
+                      (app.md[0] && board.currentMode == TBoardEngine::modeMove))
+                         ? 1
+                         : 0;
+    const int ctrlHeld = (app.ctrl_Down && frame.pointerInBoardArea) ? 1 : 0;
+    const int boardX = pointerX == kNowhere ? kNowhere : int(float(pointerX) / app.xScale);
+    const int boardY = pointerY == kNowhere ? kNowhere : int(float(pointerY) / app.yScale);
     board.takeFrameInput(GuiFrameInput);
-    board.Update(bx, by, hit, down, ctrl, app.enter_Down);
+    board.Update(boardX, boardY, clicked, held, ctrlHeld, app.enter_Down);
     app.enter_Down = 0;
-    if (f.inCanvas) f.pointer = boardPointer(board);
+    if (frame.pointerInBoardArea) frame.pointerShape = boardPointer(board);
     return true;
 }
 
 // The tab and close button under the pointer, and the slot a dragged tab would drop into.
-void hitTestTabStrip(const TApp& app, TFrame& f)
+void hitTestTabStrip(const TApp& app, TFrame& frame)
 {
     if (app.hoverCan) {
-        for (int i = 0; i < f.n; ++i) {
-            const int left = 5 + i * (f.tw - 1);
-            if (!TApp::inField(float(app.mx), float(app.my), float(left), float(f.Ys), float(f.tw - 1), float(f.S)))
+        for (int i = 0; i < frame.tabsAtStart; ++i) {
+            const int tabLeft = 5 + i * (frame.tabWidth - 1);
+            if (!TApp::inField(float(app.mx), float(app.my), float(tabLeft), float(frame.stripTop),
+                               float(frame.tabWidth - 1), float(frame.stripHeight)))
                 continue;
-            f.underTab = i;
-            if (i != app.currentTab) f.hoverTab = i;
-            if (TApp::inField(float(app.mx), float(app.my), float(left + f.txw + f.fileW + f.off), float(f.Ys + f.off),
-                              float(f.closeW), float(f.closeH)))
-                f.underClose = i;
+            frame.tabUnderPointer = i;
+            if (i != app.currentTab) frame.hoveredTab = i;
+            if (TApp::inField(float(app.mx), float(app.my),
+                              float(tabLeft + frame.labelWidth + frame.fileIconWidth + frame.iconMargin),
+                              float(frame.stripTop + frame.iconMargin), float(frame.closeWidth),
+                              float(frame.closeHeight)))
+                frame.closeUnderPointer = i;
         }
     }
-    f.dropSlot = int(std::min(std::max(double(app.mx - 5) / double(f.step) + 0.5, 0.0), double(f.n)));
+    frame.dropSlot =
+        int(std::min(std::max(double(app.mx - 5) / double(frame.tabPitch) + 0.5, 0.0), double(frame.tabsAtStart)));
 }
 
 // The tab strip's tooltip and its context menu (of a tab, or of the strip).
-void tabStripTipAndMenu(TApp& app, const TFrame& f)
+void tabStripTipAndMenu(TApp& app, const TFrame& frame)
 {
     const bool rightReleased = app.amd[1] && !app.md[1];
-    const bool menuAllowed = rightReleased && !app.OnMove && !f.wasMoving && app.onMoveTab == -1;
-    if (f.underTab < 0) {
-        if (TApp::inField(float(app.mx), float(app.my), 0, float(f.Ys), float(f.W), float(f.S)) && menuAllowed)
+    const bool menuAllowed = rightReleased && !app.OnMove && !frame.panningBefore && app.onMoveTab == -1;
+    if (frame.tabUnderPointer < 0) {
+        if (TApp::inField(float(app.mx), float(app.my), 0, float(frame.stripTop), float(frame.clientWidth),
+                          float(frame.stripHeight)) &&
+            menuAllowed)
             app.showPopupMenuOfTab(-1);
         return;
     }
-    if (f.underClose == f.underTab) {
-        std::string t = LocalizeString("{{wmf_exit}}");
-        t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
-        app.canTip = t;
+    if (frame.closeUnderPointer == frame.tabUnderPointer) {
+        std::string closeTip = LocalizeString("{{wmf_exit}}");
+        closeTip.erase(std::remove(closeTip.begin(), closeTip.end(), '&'), closeTip.end());
+        app.canTip = closeTip;
     } else {
-        const size_t tab = size_t(f.underTab);
+        const size_t tab = size_t(frame.tabUnderPointer);
         app.canTip = tabInfoText(app.tabFileNames[tab], app.tabBoards[tab].get());
     }
-    if (menuAllowed) app.showPopupMenuOfTab(f.underTab);
+    if (menuAllowed) app.showPopupMenuOfTab(frame.tabUnderPointer);
 }
 
 // The middle button closes the tab under the pointer; the tab that was
 // current stays so (unless the close was cancelled it moves down with the
 // tabs behind the closed one).
-void closeTabByMiddleButton(TApp& app, const TFrame& f)
+void closeTabByMiddleButton(TApp& app, const TFrame& frame)
 {
     int remembered = app.currentTab;
-    const int closing = f.underTab;
+    const int closing = frame.tabUnderPointer;
     app.setNewBoard(closing, 0, 1);
     app.amd = app.md;
     app.md = {0, 0, 0};
@@ -247,12 +268,12 @@ void closeTabByMiddleButton(TApp& app, const TFrame& f)
 }
 
 // A dragged tab drops into its slot when the button is released.
-void dropDraggedTab(TApp& app, const TFrame& f)
+void dropDraggedTab(TApp& app, const TFrame& frame)
 {
     app._saveBoardInfo();
     const int from = app.onMoveTab;
-    app._moveTab(from, f.dropSlot);
-    int slot = f.dropSlot;
+    app._moveTab(from, frame.dropSlot);
+    int slot = frame.dropSlot;
     if (slot > from) --slot;
     slot = std::clamp(slot, 0, app.tabCount() - 1);
     app.setNewBoard(slot, 0, 0);
@@ -262,36 +283,36 @@ void dropDraggedTab(TApp& app, const TFrame& f)
 // Pressing a tab selects it and starts dragging it; a group being moved is
 // carried over to the board of the tab under the pointer; the middle
 // button closes a tab; releasing a dragged tab drops it.
-void tabStripClicks(TApp& app, TFrame& f)
+void tabStripClicks(TApp& app, TFrame& frame)
 {
     if (app.onMoveTab != -1) {
-        if (app.md[0]) f.underClose = -1;
-        else dropDraggedTab(app, f);
+        if (app.md[0]) frame.closeUnderPointer = -1;
+        else dropDraggedTab(app, frame);
         return;
     }
-    const TBoardEnginePtr hovered = f.hoverTab >= 0 ? app.tabBoards[size_t(f.hoverTab)] : nullptr;
-    if (f.pressed[0] && f.underTab >= 0 && f.underClose != f.underTab) {
-        if (f.underTab == f.hoverTab) app.setNewBoard(f.underTab, 0, 1);
-        app.onMoveTab = f.underTab;
-    } else if (app.md[0] && f.hoverTab >= 0 && app.board->currentMode == TBoardEngine::modeMove &&
+    const TBoardEnginePtr hovered = frame.hoveredTab >= 0 ? app.tabBoards[size_t(frame.hoveredTab)] : nullptr;
+    if (frame.pressedNow[0] && frame.tabUnderPointer >= 0 && frame.closeUnderPointer != frame.tabUnderPointer) {
+        if (frame.tabUnderPointer == frame.hoveredTab) app.setNewBoard(frame.tabUnderPointer, 0, 1);
+        app.onMoveTab = frame.tabUnderPointer;
+    } else if (app.md[0] && frame.hoveredTab >= 0 && app.board->currentMode == TBoardEngine::modeMove &&
                app.board->modeMove_onMove && hovered && hovered->_filetype == 0) {
         const TBoardEnginePtr from = app.board;
-        app.setNewBoard(f.hoverTab, 0, 1);
+        app.setNewBoard(frame.hoveredTab, 0, 1);
         if (app.board) app.board->takeOverMoveDrag(from);
-        f.underClose = -1;
-    } else if (f.pressed[2] && f.underTab >= 0 && !f.inCanvas && app.tabCount() > 1) {
-        closeTabByMiddleButton(app, f);
+        frame.closeUnderPointer = -1;
+    } else if (frame.pressedNow[2] && frame.tabUnderPointer >= 0 && !frame.pointerInBoardArea && app.tabCount() > 1) {
+        closeTabByMiddleButton(app, frame);
     }
 }
 
 // A tab's close button closes it when pressed and released over it; the
 // current tab stays current (or the one before it takes its place).
-void tabCloseButton(TApp& app, TFrame& f)
+void tabCloseButton(TApp& app, TFrame& frame)
 {
-    if (app.md[0]) f.hoverTab = -1;
-    if (f.pressed[0] && f.underClose >= 0) app.onCloseTab = f.underClose;
+    if (app.md[0]) frame.hoveredTab = -1;
+    if (frame.pressedNow[0] && frame.closeUnderPointer >= 0) app.onCloseTab = frame.closeUnderPointer;
     if (app.md[0] || app.onCloseTab < 0) return;
-    if (f.underClose == app.onCloseTab && app.onCloseTab < app.tabCount()) {
+    if (frame.closeUnderPointer == app.onCloseTab && app.onCloseTab < app.tabCount()) {
         const int remembered = app.currentTab;
         const int closing = app.onCloseTab;
         app.setNewBoard(closing, 0, 1);
@@ -306,104 +327,111 @@ void tabCloseButton(TApp& app, TFrame& f)
 }
 
 // The current board (the IC tool's bound nets marked), or the start panel without a tab.
-void drawBoardOrStartPanel(TApp& app, TGraphics& g, const TFrame& f, int tabs)
+void drawBoardOrStartPanel(TApp& app, TGraphics& g, const TFrame& frame, int tabs)
 {
     if (tabs > 0 && app.board && app.icTool && app.icTool->inAction()) app.icTool->markBoundNets(*app.board);
     if (tabs > 0 && app.board) {
-        g.SetOrigin(0, float(f.Y0));
-        drawCurrentBoard(app, f.W, f.H);
+        g.SetOrigin(0, float(frame.boardTop));
+        drawCurrentBoard(app, frame.clientWidth, frame.boardHeight);
         g.SetOrigin(0, 0);
     } else if (tabs == 0) {
-        app.drawStarttool(0, f.Y0, f.W, f.H);
+        app.drawStarttool(0, frame.boardTop, frame.clientWidth, frame.boardHeight);
     }
 }
 
 // The tabs with their labels, close buttons and file-type icons; a dragged
 // tab follows the pointer and the slot it would drop into is marked.
-void drawTabStrip(TApp& app, TGraphics& g, const TFrame& f)
+void drawTabStrip(TApp& app, TGraphics& g, const TFrame& frame)
 {
-    const TSettings& s = app.settings;
+    const TSettings& settings = app.settings;
     g.ResetState();
-    g.SetColor(s.uiColR, s.uiColG, s.uiColB);
-    TPics::DrawImageRect(PicsTabber, 0, float(f.Ys), float(f.W), float(f.S));
+    g.SetColor(settings.uiColR, settings.uiColG, settings.uiColB);
+    TPics::DrawImageRect(PicsTabber, 0, float(frame.stripTop), float(frame.clientWidth), float(frame.stripHeight));
     g.SetImageFont(PicsFont13);
-    for (int i = 0; i < f.n; ++i) {
-        const int left = 5 + i * (f.tw - 1);
-        g.SetColor(s.uiColR, s.uiColG, s.uiColB);
-        const TImageRectPtr& pic = i == app.currentTab ? PicsTabOn : (i == f.hoverTab ? PicsTabHover : PicsTab);
-        if (pic) pic->Draw(float(left), float(f.Ys), float(f.tw), float(f.S));
+    for (int i = 0; i < frame.tabsAtStart; ++i) {
+        const int tabLeft = 5 + i * (frame.tabWidth - 1);
+        g.SetColor(settings.uiColR, settings.uiColG, settings.uiColB);
+        const TImageRectPtr& tabPicture =
+            i == app.currentTab ? PicsTabOn : (i == frame.hoveredTab ? PicsTabHover : PicsTab);
+        if (tabPicture)
+            tabPicture->Draw(float(tabLeft), float(frame.stripTop), float(frame.tabWidth), float(frame.stripHeight));
         const TBoardEnginePtr& tab = app.tabBoards[size_t(i)];
-        const std::string label = tabStripLabel(app.tabFileNames[size_t(i)], tab && tab->isChanged(), f.txw,
+        const std::string label = tabStripLabel(app.tabFileNames[size_t(i)], tab && tab->isChanged(), frame.labelWidth,
                                                 [&g](const std::string& t) { return g.TextWidth(t); });
         const int textW = g.TextWidth(label), textH = g.TextHeight(label);
-        const float lx = float(left + int(0.5 * f.txw - 0.5 * textW + f.fileW));
-        const float ly = float(f.Ys + int(0.5 * f.S - 0.5 * textH + 2.0));
-        TFastText::drawStaticText(label, lx, ly + 1, 2);
+        const float labelX = float(tabLeft + int(0.5 * frame.labelWidth - 0.5 * textW + frame.fileIconWidth));
+        const float labelY = float(frame.stripTop + int(0.5 * frame.stripHeight - 0.5 * textH + 2.0));
+        TFastText::drawStaticText(label, labelX, labelY + 1, 2);
         g.SetColor(50, 50, 50);
-        TFastText::drawStaticText(label, lx, ly, 2);
+        TFastText::drawStaticText(label, labelX, labelY, 2);
         g.SetColor(255, 255, 255);
-        int frame = 0;
-        if (f.underClose == i) frame = (app.onCloseTab == i) ? 2 : 1;
-        TPics::DrawImage(PicsTabClose, float(left + f.tw - f.closeW - f.off), float(f.Ys + f.off), frame);
-        const int kind = app.tabBoards[size_t(i)] ? app.tabBoards[size_t(i)]->_filetype : 0;
-        TPics::DrawImage(PicsFileType, float(left + f.off - 3), float(f.Ys + f.off - 3), kind);
+        int closePicture = 0;   // 0 idle, 1 under the pointer, 2 pressed
+        if (frame.closeUnderPointer == i) closePicture = (app.onCloseTab == i) ? 2 : 1;
+        TPics::DrawImage(PicsTabClose, float(tabLeft + frame.tabWidth - frame.closeWidth - frame.iconMargin),
+                         float(frame.stripTop + frame.iconMargin), closePicture);
+        const int fileKind = app.tabBoards[size_t(i)] ? app.tabBoards[size_t(i)]->_filetype : 0;
+        TPics::DrawImage(PicsFileType, float(tabLeft + frame.iconMargin - 3),
+                         float(frame.stripTop + frame.iconMargin - 3), fileKind);
     }
     g.ResetState();
-    if (app.onMoveTab >= 0 && f.underTab != app.onMoveTab && PicsTab) {
+    if (app.onMoveTab >= 0 && frame.tabUnderPointer != app.onMoveTab && PicsTab) {
         g.SetAlpha(0.5f);
-        PicsTab->Draw(float(app.mx - f.tw / 2), float(f.Ys), float(f.tw), float(f.S));
+        PicsTab->Draw(float(app.mx - frame.tabWidth / 2), float(frame.stripTop), float(frame.tabWidth),
+                      float(frame.stripHeight));
         g.SetAlpha(1);
     }
-    if (app.onMoveTab >= 0 && f.dropSlot != app.onMoveTab && f.dropSlot != app.onMoveTab + 1) {
+    if (app.onMoveTab >= 0 && frame.dropSlot != app.onMoveTab && frame.dropSlot != app.onMoveTab + 1) {
         g.SetColor(0, 0, 0);
         g.SetAlpha(0.3f);
-        g.DrawRect(float(std::max(f.dropSlot * (f.tw - 1) + 5 - 3, 0)), float(f.Ys), 6, float(f.S));
+        g.DrawRect(float(std::max(frame.dropSlot * (frame.tabWidth - 1) + 5 - 3, 0)), float(frame.stripTop), 6,
+                   float(frame.stripHeight));
         g.ResetState();
     }
 }
 
 // Over a new board: the welcome picture fading out; then the turning logo.
-void drawBoardLogo(TApp& app, TGraphics& g, const TFrame& f)
+void drawBoardLogo(TApp& app, TGraphics& g, const TFrame& frame)
 {
-    const double t = double(MilliSecs() - app.board->createMS);
+    const double sinceCreated = double(MilliSecs() - app.board->createMS);
     g.ResetState();
-    if (0.5 - t / 4000.0 > 0) {
-        g.SetAlpha(float(1.0 - t / 2000.0));
-        TPics::DrawImage(app.settings.firstStart ? PicsControl : PicsPof, 0.5f * float(f.W),
-                         float(f.Y0) + 0.5f * float(f.H));
+    if (0.5 - sinceCreated / 4000.0 > 0) {
+        g.SetAlpha(float(1.0 - sinceCreated / 2000.0));
+        TPics::DrawImage(app.settings.firstStart ? PicsControl : PicsPof, 0.5f * float(frame.clientWidth),
+                         float(frame.boardTop) + 0.5f * float(frame.boardHeight));
     } else if (app.settings.bLogoOn && PicsFs) {
-        g.SetAlpha(float(std::min(t / 4000.0 - 0.5, 1.0)));
+        g.SetAlpha(float(std::min(sinceCreated / 4000.0 - 0.5, 1.0)));
         g.SetRotation(float(std::fmod(double(MilliSecs()) / 30.0, 360.0)));
-        const int lw = registryPictureWidth(PicsFs);
-        TPics::DrawImage(PicsFs, float(f.W - lw / 2), float(f.Y0 + f.H - lw / 2));
+        const int logoWidth = registryPictureWidth(PicsFs);
+        TPics::DrawImage(PicsFs, float(frame.clientWidth - logoWidth / 2),
+                         float(frame.boardTop + frame.boardHeight - logoWidth / 2));
     }
     g.ResetState();
 }
 
 // Brightness over the whole frame (the setting holds the factor already).
-void applyBrightness(double b, TGraphics& g, const TFrame& f)
+void applyBrightness(double brightness, TGraphics& g, const TFrame& frame)
 {
-    if (!(b != 1.0 && b > 0)) return;
+    if (!(brightness != 1.0 && brightness > 0)) return;
     g.ResetState();
-    if (b > 1) {
+    if (brightness > 1) {
         g.SetBlend(BLEND_LIGHT);
-        const int grey = std::clamp(int(255 * b - 255), 0, 255);
+        const int grey = std::clamp(int(255 * brightness - 255), 0, 255);
         g.SetColor(grey, grey, grey);
     } else {
         g.SetBlend(BLEND_SHADE);
-        const int grey = std::clamp(int(255 * b), 0, 255);
+        const int grey = std::clamp(int(255 * brightness), 0, 255);
         g.SetColor(grey, grey, grey);
     }
-    g.DrawRect(0, 0, float(f.W), float(f.Hc));
+    g.DrawRect(0, 0, float(frame.clientWidth), float(frame.clientHeight));
     g.ResetState();
 }
 
 // A waiting export gets the board area as drawn so far (no hint, no frame-rate line).
-void exportBoardArea(TApp& app, TGraphics& g, const TFrame& f)
+void exportBoardArea(TApp& app, TGraphics& g, const TFrame& frame)
 {
     app.exportCurrentView = 0;
     app.setLoadingWindow(1);
-    TPixmapPtr grab = g.GrabPixmap(0, f.Y0, f.W, f.H);
+    TPixmapPtr grab = g.GrabPixmap(0, frame.boardTop, frame.clientWidth, frame.boardHeight);
     ExportView(grab, app.exportToCB, [&app](int on) { app.setLoadingWindow(on); });
     app.exportToCB = 0;
 }
@@ -411,7 +439,7 @@ void exportBoardArea(TApp& app, TGraphics& g, const TFrame& f)
 // The frame rate at the top right of the board area and the wireless line
 // at its bottom right, right-aligned by what the glyphs cover and inside
 // the shading of the board's border, so that the last glyph shows whole.
-void drawFrameRate(TApp& app, TGraphics& g, const TFrame& f)
+void drawFrameRate(TApp& app, TGraphics& g, const TFrame& frame)
 {
     g.ResetState();
     g.SetColor(0, 0, 0);
@@ -421,16 +449,17 @@ void drawFrameRate(TApp& app, TGraphics& g, const TFrame& f)
                           ? std::max(PicsScreenBorder->tilewidth, 0)
                           : 0;
     const std::string text = std::to_string(int(app.FPS)) + " FPS (" + std::to_string(int(1000.0 / app.FPS)) + "ms)";
-    g.DrawText(text, float(f.W - inset - g.TextInkWidth(text)), float(f.Y0 + inset));
+    g.DrawText(text, float(frame.clientWidth - inset - g.TextInkWidth(text)), float(frame.boardTop + inset));
     const std::string status = networkStatusText();
     if (!status.empty())
-        g.DrawText(status, float(f.W - inset - g.TextInkWidth(status)), float(f.Y0 + f.H - inset - g.TextHeight(status)));
+        g.DrawText(status, float(frame.clientWidth - inset - g.TextInkWidth(status)),
+                   float(frame.boardTop + frame.boardHeight - inset - g.TextHeight(status)));
     g.ResetState();
 }
 
 // Draws the frame into the back buffer and, with flip, shows it unless it
 // comes too soon after the last one; the frame rate follows.
-void drawFrame(TApp& app, TGraphics& g, const TFrame& f, int flip)
+void drawFrame(TApp& app, TGraphics& g, const TFrame& frame, int flip)
 {
     ++app.insideDraw;
     ++app.framesDrawn;
@@ -438,21 +467,23 @@ void drawFrame(TApp& app, TGraphics& g, const TFrame& f, int flip)
     g.SetClsColor(40, 40, 40);
     g.Cls();
     const int tabs = app.tabCount();
-    drawBoardOrStartPanel(app, g, f, tabs);
-    if (tabs > 0 && f.S > 0 && tabs == f.n) drawTabStrip(app, g, f);
+    drawBoardOrStartPanel(app, g, frame, tabs);
+    if (tabs > 0 && frame.stripHeight > 0 && tabs == frame.tabsAtStart) drawTabStrip(app, g, frame);
     app.DrawToolbar();
-    if (tabs > 0 && app.board) drawBoardLogo(app, g, f);
-    applyBrightness(app.settings.brightness, g, f);
-    if (app.exportCurrentView) exportBoardArea(app, g, f);
-    if (app.settings.showFPS && app.FPS > 0) drawFrameRate(app, g, f);
+    if (tabs > 0 && app.board) drawBoardLogo(app, g, frame);
+    applyBrightness(app.settings.brightness, g, frame);
+    if (app.exportCurrentView) exportBoardArea(app, g, frame);
+    if (app.settings.showFPS && app.FPS > 0) drawFrameRate(app, g, frame);
     const int64_t now = MilliSecs();
-    if (app.tabCount() > 0 && app.board) app.hints.Show(app.getHintText(), 0, f.Y0, f.W, f.H, now);
-    const TSettings& s = app.settings;
-    const int target = s.iniKeyTargetFPS ? std::atoi(s.iniKeyTargetFPS->value.c_str()) : s.targetFPS;
+    if (app.tabCount() > 0 && app.board)
+        app.hints.Show(app.getHintText(), 0, frame.boardTop, frame.clientWidth, frame.boardHeight, now);
+    const TSettings& settings = app.settings;
+    const int target =
+        settings.iniKeyTargetFPS ? std::atoi(settings.iniKeyTargetFPS->value.c_str()) : settings.targetFPS;
     if (flip && frameShown(now, app.lastMS, target)) app.canvasBuffer.Flip(app.canvas);
-    const int64_t again = MilliSecs();
-    app.FPS = smoothFPS(again, app.lastMS, app.FPS);
-    app.lastMS = again;
+    const int64_t shownAt = MilliSecs();
+    app.FPS = smoothFPS(shownAt, app.lastMS, app.FPS);
+    app.lastMS = shownAt;
     --app.insideDraw;
 }
 
@@ -467,30 +498,30 @@ int TApp::redrawCanvas(int draw, int flip)
     updateNetwork();
     TFastText::collectGarbage();
 
-    TFrame f = beginFrame(*this);
-    if (f.n > 0 && board && updateCurrentBoard(*this, f)) {
-        hitTestTabStrip(*this, f);
-        tabStripTipAndMenu(*this, f);
-        tabStripClicks(*this, f);
-        tabCloseButton(*this, f);
+    TFrame frame = beginFrame(*this);
+    if (frame.tabsAtStart > 0 && board && updateCurrentBoard(*this, frame)) {
+        hitTestTabStrip(*this, frame);
+        tabStripTipAndMenu(*this, frame);
+        tabStripClicks(*this, frame);
+        tabCloseButton(*this, frame);
     }
     // The speed window follows the current board; the serial port, the
     // start panel (no tab open) and the toolbar.
     speedWindow.followBoard();
     TComm::Update();
-    if (tabCount() == 0) updateStarttool(0, f.Y0, f.W, f.H, f.pointer);
+    if (tabCount() == 0) updateStarttool(0, frame.boardTop, frame.clientWidth, frame.boardHeight, frame.pointerShape);
     UpdateToolbar();
     if (canTip != lastCanTip) {
         setCanvasTooltip(canTip);
         lastCanTip = canTip;
     }
 
-    if (draw && !insideDraw) drawFrame(*this, *canvasBuffer.Graphics(), f, flip);
+    if (draw && !insideDraw) drawFrame(*this, *canvasBuffer.Graphics(), frame, flip);
 
-    if (OnMove) f.pointer = POINTER_SIZEALL;
-    if ((hoverCan || OnMove) && f.pointer != pointerShape) {
-        pointerShape = f.pointer;
-        setCanvasPointer(f.pointer);
+    if (OnMove) frame.pointerShape = POINTER_SIZEALL;
+    if ((hoverCan || OnMove) && frame.pointerShape != pointerShape) {
+        pointerShape = frame.pointerShape;
+        setCanvasPointer(frame.pointerShape);
     }
     // A clicked start-panel link acts now that the frame is over.
     if (!insideDraw) startPanel.RunPending();
@@ -507,7 +538,8 @@ int TApp::updateNavigation(int inCanvas, int dx, int dy, int wheel)
     const bool pressedRight = md[1] && !amd[1];
     const bool pressedLeft = md[0] && !amd[0];
     if (inCanvas && !OnMove &&
-        (pressedMiddle || (md[0] && md[1]) || (pressedRight && ctrl_Down) || ((pressedLeft || pressedRight) && alt_down))) {
+        (pressedMiddle || (md[0] && md[1]) || (pressedRight && ctrl_Down) ||
+         ((pressedLeft || pressedRight) && alt_down))) {
         OnMove = 1;
     } else if (OnMove) {
         if (md[0] || md[1] || md[2]) {
@@ -523,8 +555,8 @@ int TApp::updateNavigation(int inCanvas, int dx, int dy, int wheel)
         else if (keyDown_down) yMove -= step;
         if (keyLeft_down) xMove += step;
         else if (keyRight_down) xMove -= step;
-        const float f = float(std::pow(2.0, 0.1 * wheel));
-        Scale(f, f);
+        const float zoom = float(std::pow(2.0, 0.1 * wheel));
+        Scale(zoom, zoom);
     }
     if (settings.gamepadSupportOn) {
         TJoysticks& pads = Joysticks();
@@ -541,34 +573,35 @@ int TApp::updateNavigation(int inCanvas, int dx, int dy, int wheel)
     return 0;
 }
 
-int TApp::Scale(float fx, float fy)
+int TApp::Scale(float factorX, float factorY)
 {
-    int W = 0, Hc = 0;
-    clientSize(W, Hc);
-    const int T = getToolbarHeight();
-    float mxr = float(mx);
-    float myr = float(my - T);
-    if (showTabs && tabberAtTop) myr -= tabStripHeight;
-    const float Ha = float(Hc - (showTabs ? tabStripHeight : 0) - T);
+    int width = 0, clientHeight = 0;
+    clientSize(width, clientHeight);
+    const int toolbarHeight = getToolbarHeight();
+    float pointerX = float(mx);
+    float pointerY = float(my - toolbarHeight);
+    if (showTabs && tabberAtTop) pointerY -= tabStripHeight;
+    const float areaHeight = float(clientHeight - (showTabs ? tabStripHeight : 0) - toolbarHeight);
     const float oldX = xScale, oldY = yScale;
-    xScale = std::min(std::max(xScale * fx, 0.25f), 4.0f);
-    yScale = std::min(std::max(yScale * fy, 0.25f), 4.0f);
-    float ax = 0.5f, ay = 0.5f;
-    if (hoverCan && mxr >= 0 && mxr < float(W) && myr >= 0 && myr < Ha && W > 0 && Ha > 0) {
-        ax = mxr / float(W);
-        ay = myr / Ha;
+    xScale = std::min(std::max(xScale * factorX, 0.25f), 4.0f);
+    yScale = std::min(std::max(yScale * factorY, 0.25f), 4.0f);
+    float anchorX = 0.5f, anchorY = 0.5f;
+    if (hoverCan && pointerX >= 0 && pointerX < float(width) && pointerY >= 0 && pointerY < areaHeight && width > 0 &&
+        areaHeight > 0) {
+        anchorX = pointerX / float(width);
+        anchorY = pointerY / areaHeight;
     }
-    xMove = float(W) * ax + (xMove - float(W) * ax) / oldX * xScale;
-    yMove = Ha * ay + (yMove - Ha * ay) / oldY * yScale;
+    xMove = float(width) * anchorX + (xMove - float(width) * anchorX) / oldX * xScale;
+    yMove = areaHeight * anchorY + (yMove - areaHeight * anchorY) / oldY * yScale;
     return 0;
 }
 
 int TApp::jumpToDevices()
 {
     if (!board || tabBoards.empty()) return 0;
-    int W = 0, Hc = 0;
-    clientSize(W, Hc);
-    const int T = getToolbarHeight();
+    int width = 0, clientHeight = 0;
+    clientSize(width, clientHeight);
+    const int toolbarHeight = getToolbarHeight();
     bool any = false;
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     auto take = [&](float x, float y) {
@@ -583,12 +616,12 @@ int TApp::jumpToDevices()
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     };
-    for (const auto& d : board->deviceList)
-        take(float(d->xPos) * 20 * xScale, float(d->yPos) * 20 * yScale);
+    for (const auto& device : board->deviceList)
+        take(float(device->xPos) * 20 * xScale, float(device->yPos) * 20 * yScale);
     for (const auto& net : board->wireComplexList)
         for (const auto& line : net->lineList) take(float(line->sx) * 20 * xScale, float(line->sy) * 20 * yScale);
-    xMove = -(maxX + minX) / 2 + 0.5f * float(W);
-    yMove = -(maxY + minY) / 2 + 0.5f * float(Hc - T - tabStripHeight);
+    xMove = -(maxX + minX) / 2 + 0.5f * float(width);
+    yMove = -(maxY + minY) / 2 + 0.5f * float(clientHeight - toolbarHeight - tabStripHeight);
     return 0;
 }
 

@@ -141,26 +141,35 @@ int TInfoWindows::showAbout()
     }
 
     aboutWindow = win;
+    aboutPanel = panel;
     BindDialogKeys(win);
     win->Show();
     if (parent) parent->Disable();
-    // Own loop: the board keeps running behind the window.
-    while (host_.hostRunning()) {
-        TEventPtr ev = WaitEvent();
-        if (!ev) break;
-        if (ev->source == win && ev->id == EVENT_WINDOWCLOSE) break;
-        if (ev->id == EVENT_APPTERMINATE) {
-            EmitEvent(ev);
-            break;
-        }
-        if (ev->source == win || (panel && ev->source == panel)) continue;
-        host_.OnEvent(ev);
-    }
-    if (parent && !parent->Freed()) parent->Enable();
-    ReleaseDialogKeys(win);
-    win->Free();
-    aboutWindow = nullptr;
     return 0;
+}
+
+TEventPtr TInfoWindows::update(const TEventPtr& event)
+{
+    if (!event || !aboutWindow) return event;
+    if (event->id == EVENT_APPTERMINATE) {
+        closeAbout();
+        return event;
+    }
+    const TGuiObjectPtr& source = event->source;
+    if (source != aboutWindow && !(aboutPanel && source == aboutPanel)) return event;
+    if (source == aboutWindow && event->id == EVENT_WINDOWCLOSE) closeAbout();
+    return nullptr;
+}
+
+void TInfoWindows::closeAbout()
+{
+    if (!aboutWindow) return;
+    const TGadgetPtr parent = host_.parentWindow();
+    if (parent) parent->Enable();
+    ReleaseDialogKeys(aboutWindow);
+    aboutWindow->Free();
+    aboutWindow = nullptr;
+    aboutPanel = nullptr;
 }
 
 std::string TInfoWindows::aboutText()
@@ -170,6 +179,7 @@ std::string TInfoWindows::aboutText()
 
 void TInfoWindows::close()
 {
+    closeAbout();
     if (!helpWindow) return;
     ReleaseDialogKeys(helpWindow);
     helpWindow->Free();

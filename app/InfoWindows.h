@@ -1,7 +1,9 @@
 // The Info menu's windows and commands: the history text, the terms, the
 // about window, the help window and the web page. Owned by the application
 // (TApp's infoWindows); the help window is made on first use and hidden
-// between uses, the about window lives while its own loop runs.
+// between uses, the about window lives from its command until it is closed.
+// Neither has a loop of its own: the application's dispatcher hands the about
+// window every event (update), so the boards keep running behind it.
 #pragma once
 
 #include "platform/Events.h"
@@ -26,16 +28,11 @@ public:
     virtual void showNotice(const std::string& text) = 0;
     // The folder of the embedded pictures.
     virtual std::string pictureFolder() = 0;
-    // 1 until the program ends; the about window's loop runs while it is.
-    virtual int hostRunning() = 0;
-    // The dispatcher, which keeps the boards running behind the about window.
-    virtual int OnEvent(const TEventPtr& event) = 0;
 };
 
 class TInfoWindows {
 public:
-    // host: the main window, the notices and the dispatcher that keeps the
-    // boards running behind the about window; updates: the version text and
+    // host: the main window and the notices; updates: the version text and
     // the last update check's result the about window shows (both outlive
     // this object).
     TInfoWindows(TInfoHost& host, const TUpdateReport& updates) : host_(host), updates_(updates) {}
@@ -46,14 +43,22 @@ public:
     int showHistory();
     // The terms, to read only.
     int showRights();
-    // The about window with its own loop (a second call only raises it);
-    // a terminate request closes it and is posted again.
+    // Shows the about window and disables the main window until it closes
+    // (a second call only raises it).
     int showAbout();
+    // The about window's share of an event: its close event (the close box,
+    // Escape) closes it, its other events are taken and ignored; null when
+    // it took the event. A terminate request closes it and goes on to the
+    // dispatcher; every other event goes on unchanged.
+    TEventPtr update(const TEventPtr& event);
+    // Frees the about window and enables the main window again; nothing when
+    // it is not open.
+    void closeAbout();
     // The help window (one, shown again after closing; Escape hides it).
     int showHelp();
     // The web page in the desktop's browser.
     int openHomepage();
-    // Teardown: frees the help window.
+    // Teardown: frees the help window and the about window.
     void close();
 
     static const char* homepage();
@@ -63,8 +68,8 @@ public:
     static std::string aboutText();
 
     // The help window and its page view (null until first shown); the about
-    // window while its loop runs.
-    TGadgetPtr helpWindow, helpView, aboutWindow;
+    // window and its panel while it is open.
+    TGadgetPtr helpWindow, helpView, aboutWindow, aboutPanel;
 
 private:
     TInfoHost& host_;

@@ -1,7 +1,7 @@
 // The frame function's part in editing: what it hands the current board each
 // frame (wire settings, pointer position), the pointer shape it picks, a move
 // carried over to another tab, brightness and the gamepad.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 #include "app/App.h"
 #include "app/FrameRate.h"
 #include "circuit/Caption.h"

@@ -2,7 +2,7 @@
 // with a hidden main window and its menus: tool selection on every tab, the
 // switches and their settings, pause, the speed window, colours, the undo and
 // redo step menus and the device context menu with its actions.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 #include "app/App.h"
 #include "app/StepMenus.h"
 #include "circuit/BoardEngine.h"
@@ -17,9 +17,7 @@
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
 #include "script/LuaDraft.h"
-#include "tests/support/FakeDialogs.h"
 #include "tests/support/ModalAnswer.h"
-#include "tests/support/Scratch.h"
 #include "tools/CreationInfoDialog.h"
 #include "tools/ICTool.h"
 #include "tools/RequestFactory.h"
@@ -85,55 +83,30 @@ public:
     int redoChange() override { return ++redos, 1; }
 };
 
-class AppModesTest : public ::testing::Test {
+class AppModesTest : public AppRig {
 protected:
+    AppModesTest() : AppRig({.scratch = TScratchUse::historyFolder, .proceedAnswer = 0}) {}   // No to every question
     void SetUp() override
     {
-        dir_ = ScratchDir();
-        oldBase_ = TBoardEngine::historyBase;
-        TBoardEngine::historyBase = dir_ + "/";
-        dialogs_ = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
-        SetSystemDialogs(dialogs_);
-        SetCurrentLog(&log_);
         FlushEvents();
-        app_ = TApp::CreateBare();
-        app_->settings.readIniFile(dir_ + "/cfg.ini");
-        app_->Window = CreateWindow("", 0, 0, 400, 300, nullptr, WINDOW_DEFAULT | WINDOW_HIDDEN);
-        app_->lastWidth = app_->Window->ClientWidth();
-        app_->lastHeight = app_->Window->ClientHeight();
-        app_->generateMenu({});
+        AppRig::SetUp();
+        app->settings.readIniFile(dir + "/cfg.ini");
+        app->Window = CreateWindow("", 0, 0, 400, 300, nullptr, WINDOW_DEFAULT | WINDOW_HIDDEN);
+        app->lastWidth = app->Window->ClientWidth();
+        app->lastHeight = app->Window->ClientHeight();
+        app->generateMenu({});
     }
     void TearDown() override
     {
-        if (app_->speedWindow.window) app_->speedWindow.window->Free();
-        app_->Destroy();
+        if (app->speedWindow.window) app->speedWindow.window->Free();
+        endApp();
         FlushEvents();
-        SetSystemDialogs(nullptr);
-        SetCurrentLog(nullptr);
-        TBoardEngine::historyBase = oldBase_;
+        AppRig::TearDown();
     }
     TBoardEnginePtr addBoard()
     {
-        app_->addNewBoard(nullptr, 0);
-        return app_->board;
-    }
-    bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
-    // The program's own loop: the queued events to the dispatcher (a bounded
-    // number), then a frame.
-    void runLoop()
-    {
-        for (int i = 0; i < 100; ++i) {
-            TEventPtr e = PollEvent();
-            if (!e) break;
-            app_->OnEvent(e);
-        }
-        app_->redrawCanvas(0, 0);
-    }
-    int logCount(const std::string& t) const
-    {
-        int n = 0;
-        for (size_t at = log_.debugData.find(t); at != std::string::npos; at = log_.debugData.find(t, at + 1)) ++n;
-        return n;
+        app->addNewBoard(nullptr, 0);
+        return app->board;
     }
     // A device of the type placed on the board at tile (x, y).
     TDevicePtr place(const TBoardEnginePtr& b, const TDraftPtr& draft, int x, int y)
@@ -154,20 +127,15 @@ protected:
             if (c->Text() == text) return c;
         return nullptr;
     }
-
-    std::string dir_, oldBase_;
-    std::shared_ptr<TFakeDialogs> dialogs_;
-    TLog log_;
-    TApp* app_ = nullptr;
 };
 
 // ---- tools ----------------------------------------------------------------------------
 
 TEST_F(AppModesTest, SelectModeStartsTheToolOnEveryTab)
 {
-    app_->selectMode(toolWire);   // no board: nothing happens
-    EXPECT_EQ(app_->curMode, toolDefault);
-    EXPECT_FALSE(app_->menuModes[toolWire]->Checked());
+    app->selectMode(toolWire);   // no board: nothing happens
+    EXPECT_EQ(app->curMode, toolDefault);
+    EXPECT_FALSE(app->menuModes[toolWire]->Checked());
 
     std::vector<TBoardEnginePtr> boards{addBoard(), addBoard(), addBoard()};
     const int expected[9] = {TBoardEngine::modeDefault, -1, TBoardEngine::modeWire, TBoardEngine::modeDiode,
@@ -175,20 +143,20 @@ TEST_F(AppModesTest, SelectModeStartsTheToolOnEveryTab)
                              TBoardEngine::modeRemove, TBoardEngine::modeDefault};
     for (int tool : {toolWire, toolDiode, toolMove, toolCaption, toolInvert, toolRemove, toolIC, toolDefault}) {
         SCOPED_TRACE(tool);
-        app_->selectMode(tool);
-        EXPECT_EQ(app_->curMode, tool);
+        app->selectMode(tool);
+        EXPECT_EQ(app->curMode, tool);
         for (const auto& b : boards) EXPECT_EQ(b->currentMode, expected[tool]);
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(app_->menuModes[size_t(i)]->Checked(), i == tool) << i;
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(app->menuModes[size_t(i)]->Checked(), i == tool) << i;
     }
     // The device tool without a type leaves the boards as they are but shows the tool.
-    app_->selectMode(toolWire);
-    app_->selectMode(toolDevice);
-    EXPECT_EQ(app_->curMode, toolDevice);
-    EXPECT_TRUE(app_->menuModes[toolDevice]->Checked());
-    EXPECT_FALSE(app_->menuModes[toolWire]->Checked());
+    app->selectMode(toolWire);
+    app->selectMode(toolDevice);
+    EXPECT_EQ(app->curMode, toolDevice);
+    EXPECT_TRUE(app->menuModes[toolDevice]->Checked());
+    EXPECT_FALSE(app->menuModes[toolWire]->Checked());
     for (const auto& b : boards) EXPECT_EQ(b->currentMode, TBoardEngine::modeWire);
     auto draft = std::make_shared<TTestDraft>("and", 3, 3, 1);
-    app_->selectMode(toolDevice, draft, "info");
+    app->selectMode(toolDevice, draft, "info");
     for (const auto& b : boards) {
         EXPECT_EQ(b->currentMode, TBoardEngine::modeDevice);
         EXPECT_EQ(b->buildDevice->creationInfo, "info");
@@ -198,28 +166,28 @@ TEST_F(AppModesTest, SelectModeStartsTheToolOnEveryTab)
 TEST_F(AppModesTest, OnlyTheDeviceToolKeepsTheChooserOpen)
 {
     addBoard();
-    app_->selectMode(toolWire);   // no chooser: nothing to close
-    app_->draftTool = std::make_shared<TDraftTool>();
-    app_->draftTool->open = 1;
-    app_->selectMode(toolDevice);
-    EXPECT_EQ(app_->draftTool->Active(), 1);
-    app_->selectMode(toolRemove);
-    EXPECT_EQ(app_->draftTool->Active(), 0);
+    app->selectMode(toolWire);   // no chooser: nothing to close
+    app->draftTool = std::make_shared<TDraftTool>();
+    app->draftTool->open = 1;
+    app->selectMode(toolDevice);
+    EXPECT_EQ(app->draftTool->Active(), 1);
+    app->selectMode(toolRemove);
+    EXPECT_EQ(app->draftTool->Active(), 0);
 }
 
 TEST_F(AppModesTest, MenuTagsSelectTheirTools)
 {
     auto b = addBoard();
-    app_->icTool = TICTool::Create(nullptr, app_);
+    app->icTool = TICTool::Create(nullptr, app);
     const std::pair<int, int> tags[] = {{tagToolWire, toolWire},     {tagToolDiode, toolDiode},
                                         {tagToolMove, toolMove},     {tagToolCaption, toolCaption},
                                         {tagToolInvert, toolInvert}, {tagToolRemove, toolRemove},
                                         {tagToolIC, toolIC},         {tagToolDefault, toolDefault}};
     for (auto [tag, tool] : tags) {
-        app_->performMenuAction(tag, nullptr);
-        EXPECT_EQ(app_->curMode, tool) << tag;
+        app->performMenuAction(tag, nullptr);
+        EXPECT_EQ(app->curMode, tool) << tag;
         // tagToolIC opens the IC tool; any other tool closes it.
-        EXPECT_EQ(app_->icTool->inAction(), tag == tagToolIC ? 1 : 0) << tag;
+        EXPECT_EQ(app->icTool->inAction(), tag == tagToolIC ? 1 : 0) << tag;
     }
 }
 
@@ -300,59 +268,59 @@ void checkToggles(TApp& app, TLog& log, bool withBoard)
 
 TEST_F(AppModesTest, TogglesWithoutABoardFlipTheStoredSettings)
 {
-    checkToggles(*app_, log_, false);
+    checkToggles(*app, log, false);
 }
 
 TEST_F(AppModesTest, TogglesWithABoardFlipItsFlags)
 {
     auto b = addBoard();
-    checkToggles(*app_, log_, true);
+    checkToggles(*app, log, true);
     // The board flags are the board's: the next board made current takes the stored settings.
     b->bNetOn = 1;
-    app_->changeShowNet();
+    app->changeShowNet();
     EXPECT_EQ(b->bNetOn, 0);
-    EXPECT_EQ(app_->settings.iniKeyShowNet->getValue(), "false");
+    EXPECT_EQ(app->settings.iniKeyShowNet->getValue(), "false");
 }
 
 TEST_F(AppModesTest, DependentItemsFollowTheirSwitch)
 {
-    app_->settings.rectWireOn = 1;
-    app_->changeRectWire();
-    EXPECT_FALSE(app_->menuIntelliWire->Enabled());
-    app_->changeRectWire();
-    EXPECT_TRUE(app_->menuIntelliWire->Enabled());
-    app_->settings.toolHintOn = 1;
-    app_->changeShowToolHint();
-    EXPECT_FALSE(app_->menuToolhintBlinking->Enabled());
-    app_->changeShowToolHint();
-    EXPECT_TRUE(app_->menuToolhintBlinking->Enabled());
+    app->settings.rectWireOn = 1;
+    app->changeRectWire();
+    EXPECT_FALSE(app->menuIntelliWire->Enabled());
+    app->changeRectWire();
+    EXPECT_TRUE(app->menuIntelliWire->Enabled());
+    app->settings.toolHintOn = 1;
+    app->changeShowToolHint();
+    EXPECT_FALSE(app->menuToolhintBlinking->Enabled());
+    app->changeShowToolHint();
+    EXPECT_TRUE(app->menuToolhintBlinking->Enabled());
 }
 
 TEST_F(AppModesTest, AlphaWithoutToggleOnlyMirrorsTheSetting)
 {
-    app_->settings.bAlphaOn = 1;
-    app_->menUseAlpha(0);
-    EXPECT_EQ(app_->settings.bAlphaOn, 1);
-    EXPECT_TRUE(app_->menuAlphaOn->Checked());
-    EXPECT_EQ(app_->settings.iniKeyUseAlpha->getValue(), "True");
+    app->settings.bAlphaOn = 1;
+    app->menUseAlpha(0);
+    EXPECT_EQ(app->settings.bAlphaOn, 1);
+    EXPECT_TRUE(app->menuAlphaOn->Checked());
+    EXPECT_EQ(app->settings.iniKeyUseAlpha->getValue(), "True");
 }
 
 TEST_F(AppModesTest, SkinItemsAndSetting)
 {
     auto item = CreateMenu("x", tagSkin, nullptr);
     item->context = TTextObject::Create("2");
-    app_->performMenuAction(tagSkin, item);
-    EXPECT_EQ(app_->settings.currentSkin, 2);
-    EXPECT_EQ(app_->settings.iniKeySkin->getValue(), "2");
-    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeySkin), "2");
+    app->performMenuAction(tagSkin, item);
+    EXPECT_EQ(app->settings.currentSkin, 2);
+    EXPECT_EQ(app->settings.iniKeySkin->getValue(), "2");
+    EXPECT_EQ(SettingOnDisk(app->settings, &TSettings::iniKeySkin), "2");
     for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(app_->menuSkin[size_t(n)]->Checked(), n == 2);
-        EXPECT_EQ(app_->menuSkin[size_t(n)]->Enabled(), n != 2);
+        EXPECT_EQ(app->menuSkin[size_t(n)]->Checked(), n == 2);
+        EXPECT_EQ(app->menuSkin[size_t(n)]->Enabled(), n != 2);
     }
     for (const char* bad : {"x", "7", "-1"}) {
         item->context = TTextObject::Create(bad);
-        app_->performMenuAction(tagSkin, item);
-        EXPECT_EQ(app_->settings.currentSkin, 2) << bad;
+        app->performMenuAction(tagSkin, item);
+        EXPECT_EQ(app->settings.currentSkin, 2) << bad;
     }
 }
 
@@ -360,42 +328,42 @@ TEST_F(AppModesTest, SkinItemsAndSetting)
 
 TEST_F(AppModesTest, PauseIsMirroredAndFollowsTheCurrentTab)
 {
-    app_->menPause(1);   // no board: nothing to pause, step stays disabled
-    EXPECT_FALSE(app_->menuStep->Enabled());
+    app->menPause(1);   // no board: nothing to pause, step stays disabled
+    EXPECT_FALSE(app->menuStep->Enabled());
     auto a = addBoard();
     auto b = addBoard();
-    app_->performMenuAction(tagPause, nullptr);
+    app->performMenuAction(tagPause, nullptr);
     EXPECT_EQ(b->paused, 1);
-    EXPECT_TRUE(app_->menuPause->Checked());
-    EXPECT_TRUE(app_->menuStep->Enabled());
+    EXPECT_TRUE(app->menuPause->Checked());
+    EXPECT_TRUE(app->menuStep->Enabled());
     EXPECT_TRUE(logHas("Activated pause"));
     // Another tab shows its own state; back again, the paused board's.
-    app_->setNewBoard(0, 0, 1);
+    app->setNewBoard(0, 0, 1);
     EXPECT_EQ(a->paused, 0);
-    EXPECT_FALSE(app_->menuPause->Checked());
-    EXPECT_FALSE(app_->menuStep->Enabled());
-    app_->setNewBoard(1, 0, 1);
-    EXPECT_TRUE(app_->menuPause->Checked());
-    EXPECT_TRUE(app_->menuStep->Enabled());
-    app_->performMenuAction(tagStep, nullptr);
+    EXPECT_FALSE(app->menuPause->Checked());
+    EXPECT_FALSE(app->menuStep->Enabled());
+    app->setNewBoard(1, 0, 1);
+    EXPECT_TRUE(app->menuPause->Checked());
+    EXPECT_TRUE(app->menuStep->Enabled());
+    app->performMenuAction(tagStep, nullptr);
     EXPECT_TRUE(logHas("Done one step"));
-    app_->performMenuAction(tagPause, nullptr);
+    app->performMenuAction(tagPause, nullptr);
     EXPECT_EQ(b->paused, 0);
-    EXPECT_FALSE(app_->menuStep->Enabled());
+    EXPECT_FALSE(app->menuStep->Enabled());
     EXPECT_TRUE(logHas("Deactivated pause"));
 }
 
 TEST_F(AppModesTest, MakingATabCurrentAppliesSpeedAndDefaultTool)
 {
-    app_->settings.simSpeed = 0.25;
-    app_->settings.infTimer = 0;
+    app->settings.simSpeed = 0.25;
+    app->settings.infTimer = 0;
     auto a = addBoard();
     EXPECT_DOUBLE_EQ(a->getSimulationSpeed(), 0.25);
     EXPECT_EQ(a->simulationInfTimer, 0);
-    app_->selectMode(toolWire);
-    app_->curMode = toolWire;
-    app_->addNewBoard(nullptr, 1);   // select-default: every tab back to the default tool
-    EXPECT_EQ(app_->curMode, toolDefault);
+    app->selectMode(toolWire);
+    app->curMode = toolWire;
+    app->addNewBoard(nullptr, 1);   // select-default: every tab back to the default tool
+    EXPECT_EQ(app->curMode, toolDefault);
     EXPECT_EQ(a->currentMode, TBoardEngine::modeDefault);
 }
 
@@ -430,45 +398,45 @@ TEST_F(AppModesTest, SpeedSliderAndLabel)
 TEST_F(AppModesTest, SpeedWindowRunsInTheProgramsOwnLoop)
 {
     auto b = addBoard();
-    app_->settings.simSpeed = 3;   // not a slider place: label of its own, slider stays
-    app_->speedWindow.create();
-    ASSERT_TRUE(app_->speedWindow.window);
-    app_->speedWindow.slider->SetSliderValue(2);
-    app_->changeSimulationSpeed();   // returns at once, the window open
-    EXPECT_TRUE(app_->speedWindow.isOpen());
-    EXPECT_FALSE(app_->speedWindow.window->Hidden());
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
+    app->settings.simSpeed = 3;   // not a slider place: label of its own, slider stays
+    app->speedWindow.create();
+    ASSERT_TRUE(app->speedWindow.window);
+    app->speedWindow.slider->SetSliderValue(2);
+    app->changeSimulationSpeed();   // returns at once, the window open
+    EXPECT_TRUE(app->speedWindow.isOpen());
+    EXPECT_FALSE(app->speedWindow.window->Hidden());
+    EmitEvent(EVENT_WINDOWCLOSE, app->speedWindow.window);
     runLoop();
-    EXPECT_EQ(app_->speedWindow.slider->SliderValue(), 2);
-    EXPECT_EQ(app_->speedWindow.label->Text(), "3{{ssw_multiple}}");
+    EXPECT_EQ(app->speedWindow.slider->SliderValue(), 2);
+    EXPECT_EQ(app->speedWindow.label->Text(), "3{{ssw_multiple}}");
     EXPECT_TRUE(logHas("Changed simulationspeed to 3"));
-    EXPECT_TRUE(app_->speedWindow.window->Hidden());
-    EXPECT_FALSE(app_->speedWindow.isOpen());
+    EXPECT_TRUE(app->speedWindow.window->Hidden());
+    EXPECT_FALSE(app->speedWindow.isOpen());
 
     // Slider to 7 (speed 4), check box off, a foreign menu action reaches the
     // dispatcher, a second speed command only raises the window, then close.
-    const int logoBefore = app_->settings.bLogoOn;
-    app_->changeSimulationSpeed();
-    app_->speedWindow.slider->SetSliderValue(7);
-    EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 7);
-    app_->speedWindow.check->SetButtonState(false);
-    EmitEvent(EVENT_GADGETACTION, app_->speedWindow.check, 0);
+    const int logoBefore = app->settings.bLogoOn;
+    app->changeSimulationSpeed();
+    app->speedWindow.slider->SetSliderValue(7);
+    EmitEvent(EVENT_GADGETACTION, app->speedWindow.slider, 7);
+    app->speedWindow.check->SetButtonState(false);
+    EmitEvent(EVENT_GADGETACTION, app->speedWindow.check, 0);
     EmitEvent(EVENT_MENUACTION, nullptr, tagShowLogo);
     EmitEvent(EVENT_MENUACTION, nullptr, tagSimulationSpeed);
     runLoop();
-    EXPECT_TRUE(app_->speedWindow.isOpen());
+    EXPECT_TRUE(app->speedWindow.isOpen());
     EXPECT_DOUBLE_EQ(b->getSimulationSpeed(), 4.0);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
+    EmitEvent(EVENT_WINDOWCLOSE, app->speedWindow.window);
     runLoop();
-    EXPECT_DOUBLE_EQ(app_->settings.simSpeed, 4.0);
-    EXPECT_EQ(app_->settings.iniKeySimSpeed->getValue(), "4");
-    EXPECT_EQ(app_->speedWindow.label->Text(), "4{{ssw_multiple}}");
-    EXPECT_EQ(app_->settings.infTimer, 0);
+    EXPECT_DOUBLE_EQ(app->settings.simSpeed, 4.0);
+    EXPECT_EQ(app->settings.iniKeySimSpeed->getValue(), "4");
+    EXPECT_EQ(app->speedWindow.label->Text(), "4{{ssw_multiple}}");
+    EXPECT_EQ(app->settings.infTimer, 0);
     EXPECT_EQ(b->simulationInfTimer, 0);
-    EXPECT_EQ(app_->settings.iniKeyInfTimer->getValue(), "false");
-    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeySimSpeed), "4");
-    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeyInfTimer), "false");
-    EXPECT_NE(app_->settings.bLogoOn, logoBefore);
+    EXPECT_EQ(app->settings.iniKeyInfTimer->getValue(), "false");
+    EXPECT_EQ(SettingOnDisk(app->settings, &TSettings::iniKeySimSpeed), "4");
+    EXPECT_EQ(SettingOnDisk(app->settings, &TSettings::iniKeyInfTimer), "false");
+    EXPECT_NE(app->settings.bLogoOn, logoBefore);
     EXPECT_EQ(logCount("Changed simulationspeed to 4"), 1);
     EXPECT_EQ(CountEvents(), 0);
 }
@@ -477,32 +445,32 @@ TEST_F(AppModesTest, SpeedWindowStartsOverForANewCurrentBoard)
 {
     auto a = addBoard();
     auto b = addBoard();
-    app_->changeSimulationSpeed();
+    app->changeSimulationSpeed();
     // Close the current tab (b, unchanged) while the window is open: a becomes current.
     EmitEvent(EVENT_MENUACTION, nullptr, tagCloseTab);
-    app_->speedWindow.slider->SetSliderValue(3);
-    EmitEvent(EVENT_GADGETACTION, app_->speedWindow.slider, 3);
-    EmitEvent(EVENT_WINDOWCLOSE, app_->speedWindow.window);
+    app->speedWindow.slider->SetSliderValue(3);
+    EmitEvent(EVENT_GADGETACTION, app->speedWindow.slider, 3);
+    EmitEvent(EVENT_WINDOWCLOSE, app->speedWindow.window);
     runLoop();
-    EXPECT_EQ(app_->board, a);
+    EXPECT_EQ(app->board, a);
     EXPECT_DOUBLE_EQ(a->getSimulationSpeed(), 0.25);
     EXPECT_EQ(logCount("Changed simulationspeed to"), 1);
-    EXPECT_FALSE(app_->speedWindow.isOpen());
+    EXPECT_FALSE(app->speedWindow.isOpen());
 }
 
 TEST_F(AppModesTest, SpeedWindowEndsWhenTheLastTabCloses)
 {
     addBoard();
-    app_->changeSimulationSpeed();
+    app->changeSimulationSpeed();
     EmitEvent(EVENT_MENUACTION, nullptr, tagCloseTab);
     runLoop();   // no close event: the frame finds no board
-    EXPECT_TRUE(app_->tabBoards.empty());
-    EXPECT_FALSE(app_->speedWindow.isOpen());
-    EXPECT_TRUE(app_->speedWindow.window->Hidden());
+    EXPECT_TRUE(app->tabBoards.empty());
+    EXPECT_FALSE(app->speedWindow.isOpen());
+    EXPECT_TRUE(app->speedWindow.window->Hidden());
     EXPECT_EQ(logCount("Changed simulationspeed to"), 1);
     // Without a tab the command opens nothing.
-    app_->changeSimulationSpeed();
-    EXPECT_FALSE(app_->speedWindow.isOpen());
+    app->changeSimulationSpeed();
+    EXPECT_FALSE(app->speedWindow.isOpen());
 }
 
 // ---- colours -----------------------------------------------------------------------------------
@@ -511,36 +479,36 @@ TEST_F(AppModesTest, ColourRequestersWithABoard)
 {
     auto b = addBoard();
     b->setBackgroundColor(1, 2, 3);
-    dialogs_->colors.push_back({false, 0, 0, 0});
-    app_->performMenuAction(tagBackgroundColor, nullptr);   // cancelled: nothing changes
+    dialogs->colors.push_back({false, 0, 0, 0});
+    app->performMenuAction(tagBackgroundColor, nullptr);   // cancelled: nothing changes
     EXPECT_EQ(b->backgroundR, 1);
     EXPECT_FALSE(logHas("Changed backgroundcolor"));
-    dialogs_->colors.push_back({true, 10, 20, 30});
-    app_->performMenuAction(tagBackgroundColor, nullptr);
-    EXPECT_EQ(dialogs_->offered.back(), (std::array<int, 3>{1, 2, 3}));
+    dialogs->colors.push_back({true, 10, 20, 30});
+    app->performMenuAction(tagBackgroundColor, nullptr);
+    EXPECT_EQ(dialogs->offered.back(), (std::array<int, 3>{1, 2, 3}));
     EXPECT_EQ(b->backgroundB, 30);
-    EXPECT_EQ(app_->settings.iniKeyBGColor->getValue(), "10,20,30");
-    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeyBGColor), "10,20,30");
+    EXPECT_EQ(app->settings.iniKeyBGColor->getValue(), "10,20,30");
+    EXPECT_EQ(SettingOnDisk(app->settings, &TSettings::iniKeyBGColor), "10,20,30");
     EXPECT_TRUE(logHas("Changed backgroundcolor to 10, 20, 30"));
 
-    dialogs_->colors.push_back({true, 300, -5, 7});   // kept within 0..255
-    app_->performMenuAction(tagNetColor, nullptr);
+    dialogs->colors.push_back({true, 300, -5, 7});   // kept within 0..255
+    app->performMenuAction(tagNetColor, nullptr);
     EXPECT_EQ(b->netR, 255);
     EXPECT_EQ(b->netG, 0);
-    EXPECT_EQ(app_->settings.iniKeyNetColor->getValue(), "255,0,7");
+    EXPECT_EQ(app->settings.iniKeyNetColor->getValue(), "255,0,7");
     EXPECT_TRUE(logHas("Changed net-color to 255, 0, 7"));
 
-    dialogs_->colors.push_back({true, 4, 5, 6});
-    app_->performMenuAction(tagEnergyColor, nullptr);
+    dialogs->colors.push_back({true, 4, 5, 6});
+    app->performMenuAction(tagEnergyColor, nullptr);
     EXPECT_EQ(b->energyG, 5);
-    EXPECT_EQ(app_->settings.iniKeyEnergyColor->getValue(), "4,5,6");
+    EXPECT_EQ(app->settings.iniKeyEnergyColor->getValue(), "4,5,6");
     EXPECT_TRUE(logHas("Changed energy color to 4, 5, 6"));
 
-    dialogs_->colors.push_back({true, 7, 8, 9});
-    app_->performMenuAction(tagUIColor, nullptr);
-    EXPECT_EQ(app_->settings.uiColB, 9);
-    EXPECT_EQ(app_->settings.iniKeyUIColor->getValue(), "7,8,9");
-    EXPECT_EQ(SettingOnDisk(app_->settings, &TSettings::iniKeyUIColor), "7,8,9");
+    dialogs->colors.push_back({true, 7, 8, 9});
+    app->performMenuAction(tagUIColor, nullptr);
+    EXPECT_EQ(app->settings.uiColB, 9);
+    EXPECT_EQ(app->settings.iniKeyUIColor->getValue(), "7,8,9");
+    EXPECT_EQ(SettingOnDisk(app->settings, &TSettings::iniKeyUIColor), "7,8,9");
     EXPECT_TRUE(logHas("Changed ui color to 7, 8, 9"));
 }
 
@@ -556,43 +524,43 @@ TEST_F(AppModesTest, ColourRequestersWithoutABoardStartFromTheSetting)
         {TBoardEngine::defaultBgColR, TBoardEngine::defaultBgColG, TBoardEngine::defaultBgColB},
         {TBoardEngine::defaultNetColR, TBoardEngine::defaultNetColG, TBoardEngine::defaultNetColB},
         {TBoardEngine::defaultEnColR, TBoardEngine::defaultEnColG, TBoardEngine::defaultEnColB}};
-    const TINIKeyPtr keys[] = {app_->settings.iniKeyBGColor, app_->settings.iniKeyNetColor,
-                               app_->settings.iniKeyEnergyColor};
+    const TINIKeyPtr keys[] = {app->settings.iniKeyBGColor, app->settings.iniKeyNetColor,
+                               app->settings.iniKeyEnergyColor};
     for (int k = 0; k < 3; ++k) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(tags[k]) + " '" + c.stored + "'");
             keys[k]->SetValue(c.stored);
-            dialogs_->colors.push_back({false, 0, 0, 0});
-            app_->performMenuAction(tags[k], nullptr);
-            EXPECT_EQ(dialogs_->offered.back(), c.usesStored ? (std::array<int, 3>{4, 5, 6}) : defaults[k]);
+            dialogs->colors.push_back({false, 0, 0, 0});
+            app->performMenuAction(tags[k], nullptr);
+            EXPECT_EQ(dialogs->offered.back(), c.usesStored ? (std::array<int, 3>{4, 5, 6}) : defaults[k]);
             EXPECT_EQ(keys[k]->getValue(), c.stored);
         }
-        dialogs_->colors.push_back({true, 9, 9, 9});
-        app_->performMenuAction(tags[k], nullptr);
+        dialogs->colors.push_back({true, 9, 9, 9});
+        app->performMenuAction(tags[k], nullptr);
         EXPECT_EQ(keys[k]->getValue(), "9,9,9");
     }
 }
 
 TEST_F(AppModesTest, ResetColoursWithoutABoardLeavesNoTrace)
 {
-    app_->settings.iniKeyBGColor->SetValue("1,1,1");
-    app_->settings.iniKeyUIColor->SetValue("1,1,1");
-    app_->settings.uiColR = 1;
+    app->settings.iniKeyBGColor->SetValue("1,1,1");
+    app->settings.iniKeyUIColor->SetValue("1,1,1");
+    app->settings.uiColR = 1;
     const int nextId = BoardTempIdCounter;
-    app_->performMenuAction(tagResetColors, nullptr);
+    app->performMenuAction(tagResetColors, nullptr);
     EXPECT_EQ(BoardTempIdCounter, nextId);
     EXPECT_FALSE(FileExists(TBoardEngine::getHistoryDir()) || FileType(TBoardEngine::getHistoryDir()) != 0);
     const auto num = [](int r, int g, int b) {
         return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
     };
-    EXPECT_EQ(app_->settings.iniKeyBGColor->getValue(),
+    EXPECT_EQ(app->settings.iniKeyBGColor->getValue(),
               num(TBoardEngine::defaultBgColR, TBoardEngine::defaultBgColG, TBoardEngine::defaultBgColB));
-    EXPECT_EQ(app_->settings.iniKeyNetColor->getValue(),
+    EXPECT_EQ(app->settings.iniKeyNetColor->getValue(),
               num(TBoardEngine::defaultNetColR, TBoardEngine::defaultNetColG, TBoardEngine::defaultNetColB));
-    EXPECT_EQ(app_->settings.iniKeyEnergyColor->getValue(),
+    EXPECT_EQ(app->settings.iniKeyEnergyColor->getValue(),
               num(TBoardEngine::defaultEnColR, TBoardEngine::defaultEnColG, TBoardEngine::defaultEnColB));
-    EXPECT_EQ(app_->settings.iniKeyUIColor->getValue(), "255,255,255");
-    EXPECT_EQ(app_->settings.uiColR, 255);
+    EXPECT_EQ(app->settings.iniKeyUIColor->getValue(), "255,255,255");
+    EXPECT_EQ(app->settings.uiColR, 255);
 }
 
 TEST_F(AppModesTest, ResetColoursActsOnTheCurrentBoardOnly)
@@ -602,7 +570,7 @@ TEST_F(AppModesTest, ResetColoursActsOnTheCurrentBoardOnly)
     a->setBackgroundColor(1, 1, 1);
     b->setBackgroundColor(2, 2, 2);
     b->energyR = 3;
-    app_->menResetColors();
+    app->menResetColors();
     EXPECT_EQ(b->backgroundR, TBoardEngine::defaultBgColR);
     EXPECT_EQ(b->energyR, TBoardEngine::defaultEnColR);
     EXPECT_EQ(a->backgroundR, 1);
@@ -612,14 +580,14 @@ TEST_F(AppModesTest, ResetColoursActsOnTheCurrentBoardOnly)
 
 TEST_F(AppModesTest, StepMenusListNewestFirst)
 {
-    EXPECT_EQ(menuOfUndos(app_->hostBoard().get()), nullptr);   // no board
+    EXPECT_EQ(menuOfUndos(app->hostBoard().get()), nullptr);   // no board
     auto b = std::make_shared<TStepBoard>();
-    app_->setNewBoard(app_->_addTab(b, "", 0, 0, 1, 1), 0, 1);
+    app->setNewBoard(app->_addTab(b, "", 0, 0, 1, 1), 0, 1);
     b->arrDoneChangesCap = {"build device", "set wire", "turn device"};
     b->arrUndoneChangesCap = {"remove device", "add caption"};
     auto hist = [](const std::string& cap) { return LocalizeString("{{hist_" + cap + "}}"); };
 
-    TMenuItemPtr undo = menuOfUndos(app_->hostBoard().get());
+    TMenuItemPtr undo = menuOfUndos(app->hostBoard().get());
     ASSERT_TRUE(undo);
     EXPECT_EQ(texts(undo), (std::vector<std::string>{"3. " + hist("turn device"), "2. " + hist("set wire"),
                                                      "1. " + hist("build device")}));
@@ -630,7 +598,7 @@ TEST_F(AppModesTest, StepMenusListNewestFirst)
     }
     EXPECT_EQ(steps, (std::vector<std::string>{"1", "2", "3"}));
 
-    TMenuItemPtr redo = menuOfDos(app_->hostBoard().get());
+    TMenuItemPtr redo = menuOfDos(app->hostBoard().get());
     EXPECT_EQ(texts(redo), (std::vector<std::string>{"4. " + hist("add caption"), "5. " + hist("remove device")}));
     steps.clear();
     for (const auto& c : redo->Children()) {
@@ -640,9 +608,9 @@ TEST_F(AppModesTest, StepMenusListNewestFirst)
     EXPECT_EQ(steps, (std::vector<std::string>{"1", "2"}));
 
     // Choosing an entry takes that many steps.
-    app_->performMenuAction(tagUndoSteps, undo->Children()[1]);
+    app->performMenuAction(tagUndoSteps, undo->Children()[1]);
     EXPECT_EQ(b->undos, 2);
-    app_->performMenuAction(tagRedoSteps, redo->Children()[1]);
+    app->performMenuAction(tagRedoSteps, redo->Children()[1]);
     EXPECT_EQ(b->redos, 2);
 }
 
@@ -651,8 +619,8 @@ TEST_F(AppModesTest, StepMenusListNewestFirst)
 TEST_F(AppModesTest, ContextMenuWithoutADevice)
 {
     addBoard();
-    app_->selectMode(toolCaption);
-    TMenuItemPtr menu = app_->buildDeviceMenu(nullptr);
+    app->selectMode(toolCaption);
+    TMenuItemPtr menu = app->buildDeviceMenu(nullptr);
     auto items = menu->Children();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]->Text(), "{{wm_tools}}");
@@ -668,17 +636,17 @@ TEST_F(AppModesTest, ContextMenuWithoutADevice)
     EXPECT_EQ(items[2]->Text(), "{{wmt_nodevice}}");
     EXPECT_FALSE(items[2]->Enabled());
     // The diode tool has no item: nothing is checked.
-    app_->selectMode(toolDiode);
-    menu = app_->buildDeviceMenu(nullptr);
+    app->selectMode(toolDiode);
+    menu = app->buildDeviceMenu(nullptr);
     for (const auto& t : menu->Children()[0]->Children()) EXPECT_FALSE(t->Checked());
     // Showing it (here without a window to show it on) drops the held buttons.
-    TGadgetPtr window = app_->Window;
-    app_->Window = nullptr;
-    app_->md = {1, 1, 0};
-    app_->showPopupMenu(nullptr);
-    app_->Window = window;
-    EXPECT_EQ(app_->md, (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(app_->contextMenu->Children().size(), 3u);
+    TGadgetPtr window = app->Window;
+    app->Window = nullptr;
+    app->md = {1, 1, 0};
+    app->showPopupMenu(nullptr);
+    app->Window = window;
+    EXPECT_EQ(app->md, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(app->contextMenu->Children().size(), 3u);
 }
 
 TEST_F(AppModesTest, ContextMenuDescribesTheDevice)
@@ -687,7 +655,7 @@ TEST_F(AppModesTest, ContextMenuDescribesTheDevice)
     auto draft = std::make_shared<TTestDraft>("gate", 3, 4, 0);
     auto d = place(b, draft, 7, 9);
     d->rot = 1;
-    TMenuItemPtr menu = app_->buildDeviceMenu(d);
+    TMenuItemPtr menu = app->buildDeviceMenu(d);
     TMenuItemPtr info = child(menu, "gate");
     ASSERT_TRUE(info);
     std::vector<std::string> lines = texts(info);
@@ -712,10 +680,10 @@ TEST_F(AppModesTest, TurningFromTheContextMenu)
     auto d = place(b, draft, 10, 10);
     // Four turns bring it back; building the menu never leaves it turned.
     for (int turn = 1; turn <= 4; ++turn) {
-        TMenuItemPtr item = child(app_->buildDeviceMenu(d), "{{wmt_turndevice}}");
+        TMenuItemPtr item = child(app->buildDeviceMenu(d), "{{wmt_turndevice}}");
         ASSERT_TRUE(item) << turn;
         EXPECT_EQ(d->rot, turn - 1);
-        app_->performMenuAction(item->tag, item);
+        app->performMenuAction(item->tag, item);
         EXPECT_EQ(d->rot, turn % 4);
     }
     EXPECT_EQ(b->arrDoneChangesCap.back(), "turn device");
@@ -723,7 +691,7 @@ TEST_F(AppModesTest, TurningFromTheContextMenu)
     // Connected: no turning.
     auto net = TWireComplex::Create();
     d->inputs[0] = net.get();
-    TMenuItemPtr menu = app_->buildDeviceMenu(d);
+    TMenuItemPtr menu = app->buildDeviceMenu(d);
     EXPECT_EQ(child(menu, "{{wmt_turndevice}}"), nullptr);
     EXPECT_FALSE(child(menu, "{{wmt_tdcon}}")->Enabled());
     d->inputs[0] = nullptr;
@@ -736,7 +704,7 @@ TEST_F(AppModesTest, TurningFromTheContextMenu)
             if (!b->posAbleForDraft(draft.get(), d->xPos, d->yPos, {d}, {}, d.get())) b->deviceList.pop_back();
         }
     ASSERT_GT(b->deviceList.size(), 10u);
-    menu = app_->buildDeviceMenu(d);
+    menu = app->buildDeviceMenu(d);
     EXPECT_EQ(child(menu, "{{wmt_turndevice}}"), nullptr);
     EXPECT_FALSE(child(menu, "{{wmt_tdplace}}")->Enabled());
     EXPECT_EQ(d->rot, 0);
@@ -755,7 +723,7 @@ TEST_F(AppModesTest, VariantsAndReplacingTheType)
     TDraftTool::registerDraft(own);
     TDraftTool::registerDraft(other);
 
-    TMenuItemPtr menu = app_->buildDeviceMenu(d);
+    TMenuItemPtr menu = app->buildDeviceMenu(d);
     TMenuItemPtr sub = child(menu, "{{wmt_setting}}");
     ASSERT_TRUE(sub);
     ASSERT_EQ(texts(sub), (std::vector<std::string>{"own", "other"}));
@@ -769,12 +737,12 @@ TEST_F(AppModesTest, VariantsAndReplacingTheType)
     EXPECT_EQ(other->context.lock(), d);
     EXPECT_EQ(otherItem->tag, tagDeviceVariant);
 
-    app_->performMenuAction(tagDeviceVariant, otherItem);
+    app->performMenuAction(tagDeviceVariant, otherItem);
     EXPECT_EQ(d->draft, other);
     EXPECT_EQ(d->creationInfo, "old");
     EXPECT_EQ(b->arrDoneChangesCap.back(), "replace device draft");
     // Undo brings the old type back.
-    app_->performMenuAction(tagUndo, nullptr);
+    app->performMenuAction(tagUndo, nullptr);
     ASSERT_EQ(b->deviceList.size(), 1u);
     EXPECT_EQ(b->deviceList[0]->draft->getID(), "$testown");
     draftRegistry.erase(own->getID());
@@ -792,7 +760,7 @@ TEST_F(AppModesTest, VariantsWithCreationInfoGoThroughTheDialog)
     auto d = place(b, own, 4, 4);
     d->creationInfo = "mine;";
     auto variantItem = [&](int index) {
-        TMenuItemPtr sub = child(app_->buildDeviceMenu(d), "{{wmt_setting}}");
+        TMenuItemPtr sub = child(app->buildDeviceMenu(d), "{{wmt_setting}}");
         return sub ? sub->Children()[size_t(index)] : nullptr;
     };
     // The own type asks for new information: checked but enabled, carrying its variant.
@@ -803,18 +771,18 @@ TEST_F(AppModesTest, VariantsWithCreationInfoGoThroughTheDialog)
     EXPECT_EQ(own->context.lock(), d);
 
     // Without the chooser that owns the dialog nothing happens.
-    app_->performMenuAction(tagDeviceVariant, variantItem(1));
+    app->performMenuAction(tagDeviceVariant, variantItem(1));
     EXPECT_EQ(d->draft, own);
 
-    app_->draftTool = std::make_shared<TDraftTool>();
-    app_->draftTool->app = app_;
+    app->draftTool = std::make_shared<TDraftTool>();
+    app->draftTool->app = app;
     bool useIt = false;
     onCreationInfoDialog = [&](const TCreationInfoDialog& view) {
         EmitEvent(EVENT_GADGETACTION, useIt ? view.cmdUse : view.cmdCancel);
     };
     // Cancelled: the old type and information stay, no undo step.
     const size_t steps = b->arrDoneChangesCap.size();
-    app_->performMenuAction(tagDeviceVariant, variantItem(1));
+    app->performMenuAction(tagDeviceVariant, variantItem(1));
     EXPECT_EQ(other->panel->preset, "last");   // another type offers its last answer
     EXPECT_EQ(d->draft, own);
     EXPECT_EQ(d->creationInfo, "mine;");
@@ -823,7 +791,7 @@ TEST_F(AppModesTest, VariantsWithCreationInfoGoThroughTheDialog)
     // Used: the new type with the dialog's answer, remembered by the type.
     useIt = true;
     other->panel->answer = "chosen";
-    app_->performMenuAction(tagDeviceVariant, variantItem(1));
+    app->performMenuAction(tagDeviceVariant, variantItem(1));
     EXPECT_EQ(d->draft, other);
     EXPECT_EQ(d->creationInfo, "chosen;");
     EXPECT_EQ(other->lastCreationInfo, "chosen;");
@@ -831,7 +799,7 @@ TEST_F(AppModesTest, VariantsWithCreationInfoGoThroughTheDialog)
 
     // The device's own type offers the device's information.
     other->panel->answer = "again";
-    app_->performMenuAction(tagDeviceVariant, variantItem(1));
+    app->performMenuAction(tagDeviceVariant, variantItem(1));
     EXPECT_EQ(other->panel->preset, "chosen");
     EXPECT_EQ(d->creationInfo, "again;");
     onCreationInfoDialog = nullptr;
@@ -844,16 +812,16 @@ TEST_F(AppModesTest, DeviceActionsOfTheContextMenu)
     auto draft = std::make_shared<TTestDraft>("x", 2, 2, 1);
     auto d = place(b, draft, 3, 3);
     d->creationInfo = "abc";
-    TMenuItemPtr menu = app_->buildDeviceMenu(d);
-    app_->performMenuAction(tagUseDevice, child(menu, "{{wmt_usedevice}}"));
-    EXPECT_EQ(app_->curMode, toolDevice);
+    TMenuItemPtr menu = app->buildDeviceMenu(d);
+    app->performMenuAction(tagUseDevice, child(menu, "{{wmt_usedevice}}"));
+    EXPECT_EQ(app->curMode, toolDevice);
     EXPECT_EQ(b->currentMode, TBoardEngine::modeDevice);
     EXPECT_EQ(b->buildDevice->creationInfo, "abc");
-    app_->performMenuAction(tagRemoveDevice, child(menu, "{{wmt_remdevice}}"));
+    app->performMenuAction(tagRemoveDevice, child(menu, "{{wmt_remdevice}}"));
     EXPECT_TRUE(b->deviceList.empty());
     EXPECT_EQ(b->arrDoneChangesCap.back(), "remove device");
     // A stale item (the device is gone) does nothing.
-    app_->performMenuAction(tagRemoveDevice, child(menu, "{{wmt_remdevice}}"));
+    app->performMenuAction(tagRemoveDevice, child(menu, "{{wmt_remdevice}}"));
     EXPECT_TRUE(logHas("Menu action 82 ignored"));
 }
 
@@ -866,21 +834,21 @@ TEST_F(AppModesTest, OpeningTheBoardOfAnIC)
     desc->Height = 2;
     auto ic = TLoadedDraft::Create(desc);
     auto d = place(b, ic, 2, 2);
-    TMenuItemPtr open = child(app_->buildDeviceMenu(d), "{{wmt_openic}}");
+    TMenuItemPtr open = child(app->buildDeviceMenu(d), "{{wmt_openic}}");
     ASSERT_TRUE(open);
     EXPECT_FALSE(open->Enabled());   // the description carries no board
-    app_->performMenuAction(tagOpenIC, open);
-    EXPECT_EQ(app_->tabCount(), 1);
+    app->performMenuAction(tagOpenIC, open);
+    EXPECT_EQ(app->tabCount(), 1);
 
     desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
     desc->circuitData->setBackgroundColor(1, 2, 3);
-    open = child(app_->buildDeviceMenu(d), "{{wmt_openic}}");
+    open = child(app->buildDeviceMenu(d), "{{wmt_openic}}");
     EXPECT_TRUE(open->Enabled());
     EXPECT_EQ(open->tag, tagOpenIC);
-    app_->performMenuAction(tagOpenIC, open);
-    ASSERT_EQ(app_->tabCount(), 2);
-    EXPECT_NE(app_->board, b);
-    EXPECT_NE(app_->board, desc->circuitData);   // a copy in a tab of its own
+    app->performMenuAction(tagOpenIC, open);
+    ASSERT_EQ(app->tabCount(), 2);
+    EXPECT_NE(app->board, b);
+    EXPECT_NE(app->board, desc->circuitData);   // a copy in a tab of its own
     desc->circuitData->Destroy();
 }
 

@@ -16,41 +16,34 @@
 
 #include "tests/circuit/WirelessTestSupport.h"
 #include "tools/DraftTool.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
+#include "tests/support/AppRig.h"
 
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
 #include <regex>
-#include <unistd.h>
 
 namespace {
 
-// Runs the test inside a fresh folder and returns to the old one afterwards.
-class AppStart : public ::testing::Test {
+// Runs the test inside a fresh folder and returns to the old one afterwards;
+// the test starts its application itself.
+class AppStart : public AppRig {
 protected:
+    AppStart() : AppRig({.makeApp = false, .scratch = TScratchUse::workingFolder}) {}
     void SetUp() override
     {
         RegisterEmbeddedResources();
-        oldDir = CurrentDir();
-        dir = ScratchDir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        SetCurrentLog(&log);
+        AppRig::SetUp();
     }
     void TearDown() override
     {
-        if (app) app->Destroy();
+        endApp();
         onStartLanguageDialog = nullptr;
         onAgreementDialog = nullptr;
         while (PollEvent()) {}
-        SetCurrentLog(nullptr);
-        EXPECT_EQ(chdir(oldDir.c_str()), 0);
+        AppRig::TearDown();
     }
     void writeCfg(const std::string& text) { AtomicWriteFile("cfg.ini", TBank(text.begin(), text.end())); }
-    std::string oldDir, dir;
-    TLog log;
-    TApp* app = nullptr;
 };
 
 std::vector<std::string> texts(const std::vector<TMenuItemPtr>& items)
@@ -276,8 +269,7 @@ TEST_F(AppStart, ASecondCopyLeavesTheFirstCopysLogAndHistoryAlone)
     }
     // The first copy has ended (without cleaning up): the next start owns
     // debug.txt again and offers the ended copy's snapshots; "no" leaves them.
-    auto dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
-    SetSystemDialogs(dialogs);
+    dialogs->proceedAnswer = 0;   // No to every question
     app = TApp::Create();
     EXPECT_EQ(dialogs->questions.size(), 1u);
     EXPECT_EQ(log.debugFile, "debug.txt");
@@ -287,7 +279,6 @@ TEST_F(AppStart, ASecondCopyLeavesTheFirstCopysLogAndHistoryAlone)
     EXPECT_EQ(app->tabCount(), 0);
     app->Destroy();
     app = nullptr;
-    SetSystemDialogs(nullptr);
 }
 
 namespace {

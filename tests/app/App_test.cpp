@@ -1,6 +1,6 @@
 // The application object without its start-up: dispatch, input state, the
 // frame function with a recording board, navigation, tabs and the title.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 #include "app/App.h"
 #include "app/FrameRate.h"
 #include "app/MenuItems.h"
@@ -17,8 +17,6 @@
 #include "platform/qt/Gui.h"
 #include "platform/qt/RasterGraphics.h"
 #include "script/LuaDraft.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -258,20 +256,20 @@ TEST_F(AppTest, SuspendClearsTheModifiers)
 
 TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
 {
-    SetSystemDialogs(nullptr);
-    SetSystemDialogs(std::make_shared<TFakeDialogs>());   // requesters cancelled, questions No or Cancel
+    // The rig's dialogs: requesters cancelled, questions No or Cancel.
     // The network, serial-port and proxy dialogs are cancelled once shown.
     const auto cancel = [](const TGadgetPtr& button) { EmitEvent(TEvent::Create(EVENT_GADGETACTION, button)); };
     onNetworkDialog = [&](const TNetworkDialog& d) { cancel(d.cmdCancel); };
     onComDialog = [&](const TComDialog& d) { cancel(d.cmdCancel); };
     onProxyTool = [&](TProxyTool& t) { cancel(t.cmdCancel); };
-    // The terms, the notice and the about window have loops of their own:
-    // each ends on the terminate request queued before it (and queues it again).
+    // The terms and the notice have loops of their own: each ends on the
+    // terminate request queued before it (and queues it again). The about
+    // window stays open behind the later tags.
     for (int tag = 0; tag <= 1100; ++tag) {
         // The close command ends the application; new and new script open a board.
         if (tag == tagExit || tag == tagNew || tag == tagNewScript)
             continue;
-        if (tag == tagHistory || tag == tagRights || tag == tagAuthor) EmitEvent(EVENT_APPTERMINATE);
+        if (tag == tagHistory || tag == tagRights) EmitEvent(EVENT_APPTERMINATE);
         app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tag));
     }
     while (PollEvent()) {}
@@ -279,7 +277,6 @@ TEST_F(AppTest, EveryTagWithoutBoardOrItemIsHarmless)
     onNetworkDialog = nullptr;
     onComDialog = nullptr;
     onProxyTool = nullptr;
-    SetSystemDialogs(nullptr);
     EXPECT_EQ(app->board, nullptr);
     EXPECT_TRUE(app->tabBoards.empty());
     EXPECT_NE(log.debugData.find("Menu action 64 ignored: no board open"), std::string::npos);

@@ -24,7 +24,6 @@
 #include "tools/DraftTool.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -33,8 +32,7 @@
 #include <QPushButton>
 
 #include "platform/qt/GuiPrivate.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
+#include "tests/support/AppRig.h"
 
 #include <map>
 
@@ -406,31 +404,29 @@ namespace {
 
 // A bare application with a main window, a chooser and the File menu's script
 // submenu, in a fresh program folder.
-class CatalogueApp : public ::testing::Test {
+class CatalogueApp : public AppRig {
 protected:
+    // Every question is answered Yes.
+    CatalogueApp()
+        : AppRig({.makeApp = false, .scratch = TScratchUse::workingFolder, .confirmAnswer = 1, .proceedAnswer = 1})
+    {
+    }
     void SetUp() override
     {
         RegisterEmbeddedResources();
-        oldDir = CurrentDir();
-        dir = ScratchDir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        SetCurrentLog(&log);
-        dialogs = std::make_shared<TFakeDialogs>(1, 1);   // every question answered Yes
-        SetSystemDialogs(dialogs);
+        AppRig::SetUp();
         draftRegistry.clear();
     }
     void TearDown() override
     {
-        if (app) app->Destroy();
+        endApp();
         draftRegistry.clear();
-        SetSystemDialogs(nullptr);
         while (PollEvent()) {}
-        SetCurrentLog(nullptr);
-        EXPECT_EQ(chdir(oldDir.c_str()), 0);
+        AppRig::TearDown();
     }
     void makeApp()
     {
-        app = TApp::CreateBare();
+        app = bareApp();
         app->resourceDir = "incbin::res";
         app->Window = CreateWindow("", 0, 0, 640, 480, nullptr, WINDOW_TITLEBAR | WINDOW_MENU | WINDOW_HIDDEN);
         ASSERT_TRUE(app->Window);
@@ -448,12 +444,6 @@ protected:
         ASSERT_TRUE(AtomicWriteFile(path, TBank(text.begin(), text.end())));
     }
     size_t logPos(const std::string& t) const { return log.debugData.find(t); }
-    bool logHas(const std::string& t) const { return logPos(t) != std::string::npos; }
-
-    std::string oldDir, dir;
-    TLog log;
-    std::shared_ptr<TFakeDialogs> dialogs;
-    TApp* app = nullptr;
 };
 
 // Texts resolve in English while it lives; the previous language comes back.

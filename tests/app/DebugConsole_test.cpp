@@ -1,6 +1,6 @@
 // The debug console on a bare application: its commands, the colours of its
 // lines, and that it follows the log line by line.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 
 #include "app/ConsoleCommands.h"
 #include "app/UpdateReport.h"

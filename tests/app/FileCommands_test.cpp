@@ -15,8 +15,7 @@
 #include "circuit/HistoryFolder.h"
 #include "tools/TextBoardEngine.h"
 
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
+#include "tests/support/AppRig.h"
 
 #include <gtest/gtest.h>
 
@@ -28,31 +27,14 @@
 
 namespace {
 
-class FileCommandsTest : public ::testing::Test {
+class FileCommandsTest : public AppRig {
 protected:
-    void SetUp() override
-    {
-        dir_ = ScratchDir();
-        oldDir_ = CurrentDir();
-        ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<TFakeDialogs>();
-        SetSystemDialogs(dialogs_);
-        SetCurrentLog(&log_);
-        app_ = TApp::CreateBare();
-    }
-    void TearDown() override
-    {
-        app_->Destroy();
-        SetSystemDialogs(nullptr);
-        SetCurrentLog(nullptr);
-        ChangeDir(oldDir_);
-    }
-    bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
+    FileCommandsTest() : AppRig({.scratch = TScratchUse::workingFolder}) {}
     // A board file on disk with one caption-free empty board.
     std::string boardFile(const std::string& name)
     {
         auto b = TBoardEngine::Create(LuaScriptedTypes());
-        std::string path = dir_ + "/" + name;
+        std::string path = dir + "/" + name;
         EXPECT_EQ(b->writeToFile(path, 1), 1);
         b->Destroy();
         return path;
@@ -60,27 +42,22 @@ protected:
     // A new changed board in a new tab with the given path.
     void changedTab(const std::string& path)
     {
-        app_->addNewBoard(nullptr, 0);
-        app_->setLastSavepath(path);
-        app_->board->setChanged(1);
+        app->addNewBoard(nullptr, 0);
+        app->setLastSavepath(path);
+        app->board->setChanged(1);
     }
-
-    std::string dir_, oldDir_;
-    std::shared_ptr<TFakeDialogs> dialogs_;
-    TLog log_;
-    TApp* app_ = nullptr;
 };
 
 TEST_F(FileCommandsTest, SaveWritesTheBoardAndOldFilesBecomeQvx2)
 {
-    changedTab(dir_ + "/old.qvx");
-    app_->menSave("");
-    EXPECT_TRUE(FileExists(dir_ + "/old.qvx2"));
-    EXPECT_FALSE(FileExists(dir_ + "/old.qvx"));
-    EXPECT_EQ(app_->getLastSavepath(), dir_ + "/old.qvx2");
-    EXPECT_EQ(app_->board->isChanged(), 0);
+    changedTab(dir + "/old.qvx");
+    app->menSave("");
+    EXPECT_TRUE(FileExists(dir + "/old.qvx2"));
+    EXPECT_FALSE(FileExists(dir + "/old.qvx"));
+    EXPECT_EQ(app->getLastSavepath(), dir + "/old.qvx2");
+    EXPECT_EQ(app->board->isChanged(), 0);
     TBank bytes;
-    ASSERT_TRUE(LoadBank(dir_ + "/old.qvx2", bytes));
+    ASSERT_TRUE(LoadBank(dir + "/old.qvx2", bytes));
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes[0], 42);
 }
@@ -89,19 +66,19 @@ TEST_F(FileCommandsTest, SaveAsReportsFailureAsFailure)
 {
     changedTab("");
     // Cancelled: nothing written, 0.
-    EXPECT_EQ(app_->menSaveAs(""), 0);
+    EXPECT_EQ(app->menSaveAs(""), 0);
     // A folder that does not exist: the write fails, 0, not recorded, notice shown.
-    dialogs_->files.push_back(dir_ + "/missing/x.qvx2");
-    EXPECT_EQ(app_->menSaveAs(""), 0);
-    EXPECT_EQ(app_->board->isChanged(), 1);
+    dialogs->files.push_back(dir + "/missing/x.qvx2");
+    EXPECT_EQ(app->menSaveAs(""), 0);
+    EXPECT_EQ(app->board->isChanged(), 1);
     EXPECT_TRUE(ReadRecentFiles().empty());
-    EXPECT_EQ(dialogs_->notices.size(), 1u);
-    EXPECT_TRUE(logHas("Wanted to save '" + dir_ + "/missing/x.qvx2' but failed"));
+    EXPECT_EQ(dialogs->notices.size(), 1u);
+    EXPECT_TRUE(logHas("Wanted to save '" + dir + "/missing/x.qvx2' but failed"));
     // Success: 1 and recorded.
-    dialogs_->files.push_back(dir_ + "/x.qvx2");
-    EXPECT_EQ(app_->menSaveAs(""), 1);
-    EXPECT_EQ(app_->board->isChanged(), 0);
-    EXPECT_EQ(ReadRecentFiles(), std::vector<std::string>{dir_ + "/x.qvx2"});
+    dialogs->files.push_back(dir + "/x.qvx2");
+    EXPECT_EQ(app->menSaveAs(""), 1);
+    EXPECT_EQ(app->board->isChanged(), 0);
+    EXPECT_EQ(ReadRecentFiles(), std::vector<std::string>{dir + "/x.qvx2"});
 }
 
 TEST_F(FileCommandsTest, CloseKeepsTheTabUnlessSavedOrDiscarded)
@@ -115,29 +92,29 @@ TEST_F(FileCommandsTest, CloseKeepsTheTabUnlessSavedOrDiscarded)
         int tabsLeft;
     };
     std::vector<Case> cases{
-        {"cancel", dir_ + "/a.qvx2", {-1}, {}, -1, 1},
-        {"no discards", dir_ + "/a.qvx2", {0}, {}, 0, 0},
-        {"yes saves and closes", dir_ + "/a.qvx2", {1}, {}, 0, 0},
+        {"cancel", dir + "/a.qvx2", {-1}, {}, -1, 1},
+        {"no discards", dir + "/a.qvx2", {0}, {}, 0, 0},
+        {"yes saves and closes", dir + "/a.qvx2", {1}, {}, 0, 0},
         {"yes with a cancelled save-as", "", {1}, {}, -1, 1},
-        {"yes with a failed write", dir_ + "/missing/a.qvx2", {1}, {}, -1, 1},
-        {"yes with save-as", "", {1}, {dir_ + "/b.qvx2"}, 0, 0},
+        {"yes with a failed write", dir + "/missing/a.qvx2", {1}, {}, -1, 1},
+        {"yes with save-as", "", {1}, {dir + "/b.qvx2"}, 0, 0},
     };
     for (const auto& c : cases) {
         changedTab(c.path);
-        dialogs_->answers.assign(c.answers.begin(), c.answers.end());
-        dialogs_->files.assign(c.files.begin(), c.files.end());
-        EXPECT_EQ(app_->menClose(1), c.result) << c.what;
-        EXPECT_EQ(app_->tabCount(), c.tabsLeft) << c.what;
+        dialogs->answers.assign(c.answers.begin(), c.answers.end());
+        dialogs->files.assign(c.files.begin(), c.files.end());
+        EXPECT_EQ(app->menClose(1), c.result) << c.what;
+        EXPECT_EQ(app->tabCount(), c.tabsLeft) << c.what;
         if (c.tabsLeft) {
-            EXPECT_EQ(app_->board->isChanged(), 1) << c.what;
-            app_->board->setChanged(0);
-            EXPECT_EQ(app_->menClose(1), 0);
+            EXPECT_EQ(app->board->isChanged(), 1) << c.what;
+            app->board->setChanged(0);
+            EXPECT_EQ(app->menClose(1), 0);
         } else {
-            EXPECT_EQ(app_->board, nullptr) << c.what;
+            EXPECT_EQ(app->board, nullptr) << c.what;
         }
     }
-    EXPECT_TRUE(FileExists(dir_ + "/a.qvx2"));
-    EXPECT_TRUE(FileExists(dir_ + "/b.qvx2"));
+    EXPECT_TRUE(FileExists(dir + "/a.qvx2"));
+    EXPECT_TRUE(FileExists(dir + "/b.qvx2"));
 }
 
 TEST_F(FileCommandsTest, ShutDownStopsAtACancelAndKeepsTheHistory)
@@ -145,23 +122,23 @@ TEST_F(FileCommandsTest, ShutDownStopsAtACancelAndKeepsTheHistory)
     CreateDir("history", false);
     std::string snapshot = "history/0_1000_move.tmp";
     ASSERT_TRUE(AtomicWriteFile(snapshot, TBank{1, 2, 3}));
-    changedTab(dir_ + "/first.qvx2");
-    changedTab(dir_ + "/middle.qvx2");
-    changedTab(dir_ + "/last.qvx2");
+    changedTab(dir + "/first.qvx2");
+    changedTab(dir + "/middle.qvx2");
+    changedTab(dir + "/last.qvx2");
     // last: no (discard); middle: cancel. Nothing closes, not even the discarded one.
-    dialogs_->answers = {0, -1};
-    app_->cmdClose();
-    EXPECT_EQ(app_->valid, 1);
-    EXPECT_EQ(app_->tabCount(), 3);
-    EXPECT_TRUE(dialogs_->answers.empty());
+    dialogs->answers = {0, -1};
+    app->cmdClose();
+    EXPECT_EQ(app->valid, 1);
+    EXPECT_EQ(app->tabCount(), 3);
+    EXPECT_TRUE(dialogs->answers.empty());
     EXPECT_TRUE(FileExists(snapshot));
     EXPECT_FALSE(logHas("Goodbye"));
 
     // Then everything discarded: the history goes and the loop ends.
-    dialogs_->answers = {0, 0, 0};
-    app_->cmdClose();
-    EXPECT_EQ(app_->valid, 0);
-    EXPECT_EQ(app_->tabCount(), 0);
+    dialogs->answers = {0, 0, 0};
+    app->cmdClose();
+    EXPECT_EQ(app->valid, 0);
+    EXPECT_EQ(app->tabCount(), 0);
     EXPECT_FALSE(FileExists(snapshot));
     EXPECT_TRUE(logHas("Goodbye"));
 }
@@ -170,11 +147,11 @@ TEST_F(FileCommandsTest, ShutDownStopsAtACancelAndKeepsTheHistory)
 // other's undo history alone, so Ctrl+Z there still undoes.
 TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
 {
-    ASSERT_EQ(app_->ownHistory.claim(), 1);
+    ASSERT_EQ(app->ownHistory.claim(), 1);
     const std::string firstFolder = TBoardEngine::getHistoryDir();
     EXPECT_EQ(firstFolder, "history/1");
-    app_->addNewBoard(nullptr, 0);
-    TBoardEnginePtr board = app_->board;
+    app->addNewBoard(nullptr, 0);
+    TBoardEnginePtr board = app->board;
     board->willChange("add caption");
     auto caption = TCaption::Create();
     caption->txt = "kept";
@@ -193,16 +170,16 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
     EXPECT_TRUE(FileExists(board->arrDoneChanges[0]));
 
     // Back in the first copy (each process has its own folder setting).
-    TBoardEngine::historySubfolder = app_->ownHistory.name();
-    currentApp = app_;
-    app_->performMenuAction(tagUndo, nullptr);   // Ctrl+Z
+    TBoardEngine::historySubfolder = app->ownHistory.name();
+    currentApp = app;
+    app->performMenuAction(tagUndo, nullptr);   // Ctrl+Z
     EXPECT_TRUE(board->captionList.empty());
     EXPECT_EQ(board->arrRedoChanges.size(), 1u);
 
     // The first copy's clean exit empties and removes its own folder.
-    dialogs_->answers = {0};
-    app_->cmdClose();
-    app_->ownHistory.release();
+    dialogs->answers = {0};
+    app->cmdClose();
+    app->ownHistory.release();
     EXPECT_EQ(FileType(firstFolder), FILETYPE_NONE);
     EXPECT_TRUE(TBoardEngine::historySubfolder.empty());
 }
@@ -211,10 +188,10 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
 // script tab's file-name note) along; the other tabs' stay.
 TEST_F(FileCommandsTest, ClosingATabDeletesItsSnapshots)
 {
-    ASSERT_EQ(app_->ownHistory.claim(), 1);
+    ASSERT_EQ(app->ownHistory.claim(), 1);
     const std::string own = TBoardEngine::getHistoryDir();
-    app_->addNewBoard(nullptr, 0);
-    const TBoardEnginePtr neighbour = app_->board;
+    app->addNewBoard(nullptr, 0);
+    const TBoardEnginePtr neighbour = app->board;
     neighbour->willChange("set wire");
     const struct {
         const char* what;
@@ -223,26 +200,26 @@ TEST_F(FileCommandsTest, ClosingATabDeletesItsSnapshots)
         std::string path;   // the tab's file
     } cases[] = {
         {"a board, no", false, {0}, ""},
-        {"a board, saved by yes", false, {1}, dir_ + "/b.qvx2"},
-        {"a script, no", true, {0}, dir_ + "/s.lua"},
-        {"a script, saved by yes", true, {1}, dir_ + "/s.lua"},
+        {"a board, saved by yes", false, {1}, dir + "/b.qvx2"},
+        {"a script, no", true, {0}, dir + "/s.lua"},
+        {"a script, saved by yes", true, {1}, dir + "/s.lua"},
     };
     for (const auto& c : cases) {
         if (c.script) {
-            app_->addNewBoard(app_->generateNewTextBoard(), 0);
-            app_->setLastSavepath(c.path);
-            std::dynamic_pointer_cast<TTextBoardEngine>(app_->board)->filename = c.path;
+            app->addNewBoard(app->generateNewTextBoard(), 0);
+            app->setLastSavepath(c.path);
+            std::dynamic_pointer_cast<TTextBoardEngine>(app->board)->filename = c.path;
         } else {
             changedTab(c.path);
         }
-        const TBoardEnginePtr closing = app_->board;
+        const TBoardEnginePtr closing = app->board;
         closing->willChange("textarea edit");
         ASSERT_FALSE(closing->saveCurrentState().empty()) << c.what;
         if (c.script) {
             ASSERT_TRUE(FileExists(closing->fileNameNotePath())) << c.what;
         }
-        dialogs_->answers.assign(c.answers.begin(), c.answers.end());
-        ASSERT_EQ(app_->menClose(1), 0) << c.what;
+        dialogs->answers.assign(c.answers.begin(), c.answers.end());
+        ASSERT_EQ(app->menClose(1), 0) << c.what;
         // Only the neighbour's snapshot is left (beside the folder's lock).
         std::vector<std::string> left;
         for (const auto& n : ListDir(own))
@@ -260,28 +237,28 @@ TEST_F(FileCommandsTest, ClosingATabDeletesItsSnapshots)
 // its state as it is, a saved one's go; the folder is left for recovery.
 TEST_F(FileCommandsTest, AnEndSignalEndsLikeExitWithoutQuestions)
 {
-    ASSERT_EQ(app_->ownHistory.claim(), 1);
+    ASSERT_EQ(app->ownHistory.claim(), 1);
     const std::string own = TBoardEngine::getHistoryDir();
-    app_->settings.readIniFile("cfg.ini");
-    app_->settings.iniKeyComPort->SetValue("3");   // chosen in memory, not yet written
+    app->settings.readIniFile("cfg.ini");
+    app->settings.iniKeyComPort->SetValue("3");   // chosen in memory, not yet written
     changedTab("");
-    const TBoardEnginePtr unsaved = app_->board;
+    const TBoardEnginePtr unsaved = app->board;
     unsaved->willChange("set wire");
     unsaved->setBackgroundColor(7, 8, 9);
-    changedTab(dir_ + "/saved.qvx2");
-    const TBoardEnginePtr saved = app_->board;
+    changedTab(dir + "/saved.qvx2");
+    const TBoardEnginePtr saved = app->board;
     saved->willChange("set wire");
-    app_->menSave("");
+    app->menSave("");
     ASSERT_EQ(saved->isChanged(), 0);
 
     CatchEndSignals();
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    EXPECT_EQ(app_->valid, 1);   // the handler only sets the flag
-    app_->OnEvent(TEvent::Create(EVENT_TIMERTICK, nullptr));
+    EXPECT_EQ(app->valid, 1);   // the handler only sets the flag
+    app->OnEvent(TEvent::Create(EVENT_TIMERTICK, nullptr));
     std::signal(SIGHUP, SIG_DFL);
     EXPECT_EQ(EndSignalCaught(), 0);
-    EXPECT_EQ(app_->valid, 0);
-    EXPECT_TRUE(dialogs_->questions.empty());
+    EXPECT_EQ(app->valid, 0);
+    EXPECT_TRUE(dialogs->questions.empty());
     EXPECT_TRUE(logHas("Goodbye"));
     TSettings written;
     written.readIniFile("cfg.ini");
@@ -301,7 +278,7 @@ TEST_F(FileCommandsTest, AnEndSignalEndsLikeExitWithoutQuestions)
     back->Destroy();
 
     // The lock goes with the program; the folder stays for the next start.
-    app_->ownHistory.release();
+    app->ownHistory.release();
     EXPECT_EQ(THistoryFolder::Abandoned("history"), std::vector<std::string>{own});
 }
 
@@ -310,71 +287,71 @@ TEST_F(FileCommandsTest, ShutDownAsksEveryQuestionBeforeAnyTabCloses)
     // Saved tabs on both sides of an unsaved one; the question for the
     // unsaved one is cancelled, and the saved ones must stay too.
     std::string saved1 = boardFile("saved1.qvx2"), saved2 = boardFile("saved2.qvx2");
-    app_->menOpen(saved1);
-    changedTab(dir_ + "/unsaved.qvx2");
-    app_->menOpen(saved2);
-    ASSERT_EQ(app_->tabCount(), 3);
-    std::vector<TBoardEnginePtr> boards = app_->tabBoards;
-    dialogs_->answers = {-1};
-    app_->cmdClose();
-    EXPECT_EQ(app_->valid, 1);
-    ASSERT_EQ(app_->tabCount(), 3);
-    EXPECT_EQ(app_->tabBoards, boards);
-    EXPECT_EQ(app_->tabFileNames[0], saved1);
-    EXPECT_EQ(app_->tabFileNames[2], saved2);
-    EXPECT_TRUE(app_->tabBoards[1]->isChanged());
+    app->menOpen(saved1);
+    changedTab(dir + "/unsaved.qvx2");
+    app->menOpen(saved2);
+    ASSERT_EQ(app->tabCount(), 3);
+    std::vector<TBoardEnginePtr> boards = app->tabBoards;
+    dialogs->answers = {-1};
+    app->cmdClose();
+    EXPECT_EQ(app->valid, 1);
+    ASSERT_EQ(app->tabCount(), 3);
+    EXPECT_EQ(app->tabBoards, boards);
+    EXPECT_EQ(app->tabFileNames[0], saved1);
+    EXPECT_EQ(app->tabFileNames[2], saved2);
+    EXPECT_TRUE(app->tabBoards[1]->isChanged());
 
     // A save that does not happen (save-as cancelled) keeps every tab as well.
-    app_->setLastSavepath("");
-    dialogs_->answers = {1};
-    app_->cmdClose();
-    EXPECT_EQ(app_->valid, 1);
-    EXPECT_EQ(app_->tabCount(), 3);
+    app->setLastSavepath("");
+    dialogs->answers = {1};
+    app->cmdClose();
+    EXPECT_EQ(app->valid, 1);
+    EXPECT_EQ(app->tabCount(), 3);
 }
 
 TEST_F(FileCommandsTest, SaveAsRenamesTheTitleAndFileRequestersStartInTheLastFolder)
 {
-    app_->settings.readIniFile(dir_ + "/cfg.ini");
-    app_->generateWindow();
-    ASSERT_TRUE(app_->Window);
-    CreateDir(dir_ + "/start", false);
-    CreateDir(dir_ + "/other", false);
-    app_->settings.iniKeyLastPath->SetValue(dir_ + "/start/");
+    app->settings.readIniFile(dir + "/cfg.ini");
+    app->generateWindow();
+    ASSERT_TRUE(app->Window);
+    CreateDir(dir + "/start", false);
+    CreateDir(dir + "/other", false);
+    app->settings.iniKeyLastPath->SetValue(dir + "/start/");
 
     // An unchanged board saved under a new name: the title follows.
     std::string first = boardFile("first.qvx2");
-    app_->menOpen(first);
-    EXPECT_EQ(dialogs_->fileRequests, 0);
-    EXPECT_EQ(app_->Window->Text(), "first.qvx2 - quorvex");
-    dialogs_->files.push_back(dir_ + "/other/second.qvx2");
-    EXPECT_EQ(app_->menSaveAs(""), 1);
-    EXPECT_EQ(dialogs_->lastStart, first);   // a named tab starts at its own file
-    EXPECT_EQ(app_->Window->Text(), "second.qvx2 - quorvex");
-    EXPECT_EQ(app_->settings.iniKeyLastPath->getValue(), dir_ + "/other/");
+    app->menOpen(first);
+    EXPECT_EQ(dialogs->fileRequests, 0);
+    EXPECT_EQ(app->Window->Text(), "first.qvx2 - quorvex");
+    dialogs->files.push_back(dir + "/other/second.qvx2");
+    EXPECT_EQ(app->menSaveAs(""), 1);
+    EXPECT_EQ(dialogs->lastStart, first);   // a named tab starts at its own file
+    EXPECT_EQ(app->Window->Text(), "second.qvx2 - quorvex");
+    EXPECT_EQ(app->settings.iniKeyLastPath->getValue(), dir + "/other/");
 
     // An unnamed tab starts in the folder used last; so does the open requester.
-    app_->menNew();
-    dialogs_->files.push_back("");
-    EXPECT_EQ(app_->menSaveAs(""), 0);
-    EXPECT_EQ(dialogs_->lastStart, dir_ + "/other/");
-    app_->menOpen("");
-    EXPECT_EQ(dialogs_->lastStart, dir_ + "/other/");
+    app->menNew();
+    dialogs->files.push_back("");
+    EXPECT_EQ(app->menSaveAs(""), 0);
+    EXPECT_EQ(dialogs->lastStart, dir + "/other/");
+    app->menOpen("");
+    EXPECT_EQ(dialogs->lastStart, dir + "/other/");
 }
 
 TEST_F(FileCommandsTest, OpenReadsRecordsAndSwitchesToAnOpenFile)
 {
     std::string a = boardFile("a.qvx2");
-    app_->menOpen(a);
-    ASSERT_EQ(app_->tabCount(), 1);
-    EXPECT_EQ(app_->getLastSavepath(), a);
+    app->menOpen(a);
+    ASSERT_EQ(app->tabCount(), 1);
+    EXPECT_EQ(app->getLastSavepath(), a);
     // The same file by another spelling switches to its tab.
-    app_->addNewBoard(nullptr, 0);
-    app_->menOpen(dir_ + "/./a.qvx2");
-    EXPECT_EQ(app_->tabCount(), 2);
-    EXPECT_EQ(app_->currentTab, 0);
+    app->addNewBoard(nullptr, 0);
+    app->menOpen(dir + "/./a.qvx2");
+    EXPECT_EQ(app->tabCount(), 2);
+    EXPECT_EQ(app->currentTab, 0);
     EXPECT_TRUE(logHas("already open! (0)"));
     // Another case is another file on this system.
-    EXPECT_FALSE(FileExists(dir_ + "/A.qvx2"));
+    EXPECT_FALSE(FileExists(dir + "/A.qvx2"));
     EXPECT_EQ(ReadRecentFiles(), std::vector<std::string>{a});
 }
 
@@ -382,9 +359,9 @@ TEST_F(FileCommandsTest, OpenReadsRecordsAndSwitchesToAnOpenFile)
 // opens, so a folder of scripts or ICs does not look empty.
 TEST_F(FileCommandsTest, OpenRequesterShowsEveryKindFirst)
 {
-    app_->menOpen("");
-    ASSERT_EQ(dialogs_->fileRequests, 1);
-    const std::string filter = dialogs_->lastFilter;
+    app->menOpen("");
+    ASSERT_EQ(dialogs->fileRequests, 1);
+    const std::string filter = dialogs->lastFilter;
     const std::string first = filter.substr(0, filter.find(';'));
     const std::string extensions = first.substr(first.find(':') + 1);
     std::set<std::string> kinds;
@@ -398,13 +375,13 @@ TEST_F(FileCommandsTest, OpenRequesterShowsEveryKindFirst)
 
 TEST_F(FileCommandsTest, FailedOpenAddsNoTabAndNoRecentEntry)
 {
-    ASSERT_TRUE(AtomicWriteFile(dir_ + "/bad.qvx2", TBank{1, 2, 3, 4}));
-    app_->menOpen(dir_ + "/bad.qvx2");
-    EXPECT_EQ(app_->tabCount(), 0);
+    ASSERT_TRUE(AtomicWriteFile(dir + "/bad.qvx2", TBank{1, 2, 3, 4}));
+    app->menOpen(dir + "/bad.qvx2");
+    EXPECT_EQ(app->tabCount(), 0);
     EXPECT_TRUE(ReadRecentFiles().empty());
-    EXPECT_TRUE(logHas("Wanted to open '" + dir_ + "/bad.qvx2' but failed"));
-    ASSERT_EQ(dialogs_->notices.size(), 1u);
-    EXPECT_EQ(dialogs_->notices[0], "Sorry, I cannot open the file! Check debug.txt for more info.");
+    EXPECT_TRUE(logHas("Wanted to open '" + dir + "/bad.qvx2' but failed"));
+    ASSERT_EQ(dialogs->notices.size(), 1u);
+    EXPECT_EQ(dialogs->notices[0], "Sorry, I cannot open the file! Check debug.txt for more info.");
 }
 
 // A board refused for what its scripts are: the notice says why.
@@ -415,12 +392,12 @@ TEST_F(FileCommandsTest, ANoticeOfARefusedBoardSaysWhy)
     dumped->id = "$dumped";
     dumped->source = "\x1bLuaQ, as a precompiled chunk begins";
     b->addDevice(dumped, 0, 0, 0, "");
-    ASSERT_EQ(b->writeToFile(dir_ + "/dumped.qvx2", 1), 1);
+    ASSERT_EQ(b->writeToFile(dir + "/dumped.qvx2", 1), 1);
     b->Destroy();
-    app_->menOpen(dir_ + "/dumped.qvx2");
-    EXPECT_EQ(app_->tabCount(), 0);
-    ASSERT_EQ(dialogs_->notices.size(), 1u);
-    EXPECT_EQ(dialogs_->notices[0], "Sorry, I cannot open the file: a script is precompiled Lua (bytecode). Check "
+    app->menOpen(dir + "/dumped.qvx2");
+    EXPECT_EQ(app->tabCount(), 0);
+    ASSERT_EQ(dialogs->notices.size(), 1u);
+    EXPECT_EQ(dialogs->notices[0], "Sorry, I cannot open the file: a script is precompiled Lua (bytecode). Check "
                                     "debug.txt for more info.");
 }
 
@@ -431,32 +408,32 @@ TEST_F(FileCommandsTest, OpenOfAFolderOpensItsFilesAndAMissingPathPrunes)
     std::string one = boardFile("boards/1.qvx2");
     std::string two = boardFile("boards/2.qvx2");
     boardFile("boards/sub/3.qvx2");
-    app_->menOpen(dir_ + "/boards");
-    ASSERT_EQ(app_->tabCount(), 2);
-    EXPECT_EQ(app_->tabFileNames, (std::vector<std::string>{one, two}));
+    app->menOpen(dir + "/boards");
+    ASSERT_EQ(app->tabCount(), 2);
+    EXPECT_EQ(app->tabFileNames, (std::vector<std::string>{one, two}));
 
     DeleteFile(one);
-    app_->menOpen(one);
+    app->menOpen(one);
     EXPECT_EQ(ReadRecentFiles(), std::vector<std::string>{two});
 }
 
 TEST_F(FileCommandsTest, RecentFilesMenuIsNewestFirstAndDisabledWhenEmpty)
 {
     auto root = CreateMenu("root", tagNone, nullptr);
-    app_->menuLastOpened = CreateMenu("recent", tagNone, root);
-    app_->addLastOpenedFile("");
-    EXPECT_FALSE(app_->menuLastOpened->Enabled());
+    app->menuLastOpened = CreateMenu("recent", tagNone, root);
+    app->addLastOpenedFile("");
+    EXPECT_FALSE(app->menuLastOpened->Enabled());
     std::string a = boardFile("a.qvx2"), b = boardFile("b.qvx2");
-    app_->addLastOpenedFile(a);
-    app_->addLastOpenedFile(b);
-    app_->addLastOpenedFile(dir_ + "/s.lua");
-    auto items = app_->menuLastOpened->Children();
+    app->addLastOpenedFile(a);
+    app->addLastOpenedFile(b);
+    app->addLastOpenedFile(dir + "/s.lua");
+    auto items = app->menuLastOpened->Children();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->Text(), b);
     EXPECT_EQ(items[0]->tag, tagOpenRecent);
     EXPECT_EQ(ObjectText(items[1]->extra), a);
-    EXPECT_TRUE(app_->menuLastOpened->Enabled());
-    EXPECT_EQ(app_->_getLastOpenedFiles(), (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(app->menuLastOpened->Enabled());
+    EXPECT_EQ(app->_getLastOpenedFiles(), (std::vector<std::string>{a, b}));
 }
 
 TEST_F(FileCommandsTest, CarriedIcIsImportedUnderASafeName)
@@ -465,25 +442,25 @@ TEST_F(FileCommandsTest, CarriedIcIsImportedUnderASafeName)
     desc->Name = "../../evil";
     desc->id = "$ic123/../x";
     int ics = 0, luas = 0;
-    app_->addDrafts({desc}, {}, 0, 0, 0, ics, luas);
+    app->addDrafts({desc}, {}, 0, 0, 0, ics, luas);
     EXPECT_EQ(ics, 1);
     EXPECT_EQ(luas, 0);
     EXPECT_FALSE(DirExists("ics"));   // counting only
-    dialogs_->answers = {1};
-    app_->addDrafts({desc}, {}, 1, 1, 0, ics, luas);
+    dialogs->answers = {1};
+    app->addDrafts({desc}, {}, 1, 1, 0, ics, luas);
     EXPECT_EQ(ListDir("ics"), std::vector<std::string>{"evil_x.ic"});
-    EXPECT_FALSE(FileExists(dir_ + "/../evil_x.ic"));
-    EXPECT_EQ(dialogs_->notices.size(), 1u);   // the import report
+    EXPECT_FALSE(FileExists(dir + "/../evil_x.ic"));
+    EXPECT_EQ(dialogs->notices.size(), 1u);   // the import report
 }
 
 TEST_F(FileCommandsTest, OpenMessageOpensEveryPath)
 {
     std::string a = boardFile("a b.qvx2"), b = boardFile("b.qvx2");
-    app_->performInstanceComand("open " + a + std::string(1, '\0') + std::string(1, '\0') + b + std::string(1, '\0'));
-    EXPECT_EQ(app_->tabFileNames, (std::vector<std::string>{a, b}));
-    app_->performInstanceComand("");
-    app_->performInstanceComand("nonsense x");
-    EXPECT_EQ(app_->tabCount(), 2);
+    app->performInstanceComand("open " + a + std::string(1, '\0') + std::string(1, '\0') + b + std::string(1, '\0'));
+    EXPECT_EQ(app->tabFileNames, (std::vector<std::string>{a, b}));
+    app->performInstanceComand("");
+    app->performInstanceComand("nonsense x");
+    EXPECT_EQ(app->tabCount(), 2);
 }
 
 } // namespace
@@ -492,31 +469,31 @@ namespace {
 
 TEST_F(FileCommandsTest, ExportOfTheViewWritesTheBoardAreaAsJpeg)
 {
-    app_->generateWindow();
-    app_->generateLoadingWindow();
-    app_->prepareGraphics();
-    app_->addNewBoard(nullptr, 0);
+    app->generateWindow();
+    app->generateLoadingWindow();
+    app->prepareGraphics();
+    app->addNewBoard(nullptr, 0);
     int y0 = 0, w = 0, h = 0;
-    app_->boardArea(y0, w, h);
-    dialogs_->files.push_back(dir_ + "/view.jpeg");
-    app_->exportCurrentView = 1;
-    app_->redrawCanvas(1, 1);
-    EXPECT_EQ(app_->exportCurrentView, 0);
+    app->boardArea(y0, w, h);
+    dialogs->files.push_back(dir + "/view.jpeg");
+    app->exportCurrentView = 1;
+    app->redrawCanvas(1, 1);
+    EXPECT_EQ(app->exportCurrentView, 0);
     TBank bytes;
-    ASSERT_TRUE(LoadBank(dir_ + "/view.jpeg", bytes));
+    ASSERT_TRUE(LoadBank(dir + "/view.jpeg", bytes));
     ASSERT_GT(bytes.size(), 3u);
     EXPECT_EQ(bytes[0], 0xFF);
     EXPECT_EQ(bytes[1], 0xD8);
-    EXPECT_TRUE(logHas("Save screen as '" + dir_ + "/view.jpeg'"));
+    EXPECT_TRUE(logHas("Save screen as '" + dir + "/view.jpeg'"));
     // The busy window is hidden again and the main window usable.
-    ASSERT_TRUE(app_->busy.window);
-    EXPECT_TRUE(app_->busy.window->Hidden());
-    EXPECT_TRUE(app_->Window->Enabled());
+    ASSERT_TRUE(app->busy.window);
+    EXPECT_TRUE(app->busy.window->Hidden());
+    EXPECT_TRUE(app->Window->Enabled());
     // A .png name gives a PNG of exactly the board area.
-    dialogs_->files.push_back(dir_ + "/view.png");
-    app_->exportCurrentView = 1;
-    app_->redrawCanvas(1, 1);
-    auto png = LoadPixmapPNG(dir_ + "/view.png");
+    dialogs->files.push_back(dir + "/view.png");
+    app->exportCurrentView = 1;
+    app->redrawCanvas(1, 1);
+    auto png = LoadPixmapPNG(dir + "/view.png");
     ASSERT_TRUE(png);
     EXPECT_EQ(png->width, w);
     EXPECT_EQ(png->height, h);
@@ -564,11 +541,11 @@ protected:
 
 TEST_F(InstanceRoleTest, SurrenderHandsTheRoleToTheNewCopyAndTakesItBackLater)
 {
-    app_->lookForOtherInstance(0);   // the first poll takes the role
+    app->lookForOtherInstance(0);   // the first poll takes the role
     auto newer = TSingleInstance::Create(runtime_ + "/quorvex");
     ASSERT_TRUE(newer);
     EXPECT_TRUE(newer->OtherHolds());
-    EXPECT_EQ(app_->otherInstanceAvailable(), 0);
+    EXPECT_EQ(app->otherInstanceAvailable(), 0);
 
     // The newer copy takes the lock as soon as it is free.
     auto taker = std::async(std::launch::async, [&] {
@@ -578,12 +555,12 @@ TEST_F(InstanceRoleTest, SurrenderHandsTheRoleToTheNewCopyAndTakesItBackLater)
         }
         return false;
     });
-    app_->performInstanceComand("surrender ");
+    app->performInstanceComand("surrender ");
     EXPECT_TRUE(taker.get());
-    EXPECT_EQ(app_->otherInstanceAvailable(), 1);
+    EXPECT_EQ(app->otherInstanceAvailable(), 1);
 
     // Paths sent now reach the newer copy.
-    auto sent = std::async(std::launch::async, [&] { return app_->sendToOtherInstance("open /x"); });
+    auto sent = std::async(std::launch::async, [&] { return app->sendToOtherInstance("open /x"); });
     std::vector<std::string> got;
     for (int i = 0; i < 300 && got.empty(); ++i) {
         got = newer->Receive();
@@ -594,8 +571,8 @@ TEST_F(InstanceRoleTest, SurrenderHandsTheRoleToTheNewCopyAndTakesItBackLater)
 
     // When the newer copy ends, the older one takes the role back at a later poll.
     newer->Release();
-    for (int i = 0; i < 100 && app_->otherInstanceAvailable() == 0; ++i) {
-        app_->lookForOtherInstance(0);
+    for (int i = 0; i < 100 && app->otherInstanceAvailable() == 0; ++i) {
+        app->lookForOtherInstance(0);
         if (newer->OtherHolds()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -607,7 +584,7 @@ TEST_F(InstanceRoleTest, AFailedHandOverLeavesTheFilesToThisCopy)
     // A holder that never answers: the hand-over fails after its time-out.
     auto holder = TSingleInstance::Create(runtime_ + "/quorvex");
     ASSERT_TRUE(holder && holder->TryAcquire());
-    EXPECT_EQ(HandOverToRunningCopy(*app_, {dir_ + "/a.qvx2"}), 0);
+    EXPECT_EQ(HandOverToRunningCopy(*app, {dir + "/a.qvx2"}), 0);
     EXPECT_TRUE(logHas("did not take the message"));
     EXPECT_TRUE(logHas("doing it here"));
 }

@@ -8,8 +8,7 @@
 #include "platform/Pixmap.h"
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
+#include "tests/support/AppRig.h"
 
 #include <gtest/gtest.h>
 
@@ -144,28 +143,19 @@ TEST(FileNames, ATailAlwaysFitsAfterALongStem)
 
 // ---- view export -------------------------------------------------------------
 
-class ViewExportTest : public ::testing::Test {
+class ViewExportTest : public AppRig {
 protected:
+    ViewExportTest() : AppRig({.makeApp = false}) {}
     void SetUp() override
     {
-        dialogs_ = std::make_shared<TFakeDialogs>();
-        SetSystemDialogs(dialogs_);
-        SetCurrentLog(&log_);
+        AppRig::SetUp();
         image_ = TPixmap::Create(8, 4, PF_RGBA8888);
         image_->WritePixel(1, 1, 0xFF102030);
     }
-    void TearDown() override
-    {
-        SetSystemDialogs(nullptr);
-        SetCurrentLog(nullptr);
-    }
-    bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
     std::function<void(int)> busyRecorder()
     {
         return [this](int on) { busy_.push_back(on); };
     }
-    std::shared_ptr<TFakeDialogs> dialogs_;
-    TLog log_;
     TPixmapPtr image_;
     std::vector<int> busy_;
 };
@@ -186,7 +176,7 @@ TEST_F(ViewExportTest, FileExportWritesTheChosenFormat)
     const std::vector<std::pair<std::string, std::string>> cases{
         {dir + "/v.png", "\x89PNG"}, {dir + "/v.jpeg", "\xFF\xD8\xFF"}, {dir + "/v.JPG", "\xFF\xD8\xFF"}};
     for (const auto& [path, magic] : cases) {
-        dialogs_->files.push_back(path);
+        dialogs->files.push_back(path);
         busy_.clear();
         EXPECT_EQ(ExportView(image_, 0, busyRecorder()), 1) << path;
         EXPECT_EQ(bytesOf(path).substr(0, magic.size()), magic) << path;
@@ -194,7 +184,7 @@ TEST_F(ViewExportTest, FileExportWritesTheChosenFormat)
         EXPECT_EQ(busy_.back(), 0);
         EXPECT_TRUE(logHas("Save screen as '" + path + "'"));
     }
-    EXPECT_EQ(dialogs_->lastFilter, kExportFilter);
+    EXPECT_EQ(dialogs->lastFilter, kExportFilter);
     auto png = LoadPixmapPNG(dir + "/v.png");
     ASSERT_TRUE(png);
     EXPECT_EQ(png->ReadPixel(1, 1) & 0xFFFFFF, 0x102030u);
@@ -206,7 +196,7 @@ TEST_F(ViewExportTest, CancelledOrFailedExportWritesNothing)
     EXPECT_TRUE(logHas("Abort saving pixmap"));
     EXPECT_EQ(busy_.back(), 0);
 
-    dialogs_->files.push_back(ScratchFile("no/such/folder/v.png"));
+    dialogs->files.push_back(ScratchFile("no/such/folder/v.png"));
     EXPECT_EQ(ExportView(image_, 0, busyRecorder()), 0);
     EXPECT_TRUE(logHas("Couldn't save the image"));
 

@@ -1,11 +1,10 @@
 // The Info menu's commands on a bare application with a main window.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 
 #include "platform/FileSystem.h"
 #include "platform/qt/Gui.h"
 
 #include "KeyPress.h"
-#include "tests/support/FakeDialogs.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <functional>
@@ -15,12 +14,13 @@ namespace {
 
 class InfoWindows : public AppRig {
 protected:
+    // No to every question; the undo history (which ending the program
+    // clears) in the scratch folder.
+    InfoWindows() : AppRig({.scratch = TScratchUse::historyFolder, .proceedAnswer = 0}) {}
     void SetUp() override
     {
         AppRig::SetUp();
         while (PollEvent()) {}
-        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
-        SetSystemDialogs(dialogs);
         app->Window = CreateWindow("main", 0, 0, 400, 300, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
         app->canvas = CreateCanvas(0, 0, 400, 300, app->Window);
         while (PollEvent()) {}   // the new windows' own events
@@ -28,11 +28,8 @@ protected:
     void TearDown() override
     {
         while (PollEvent()) {}
-        SetSystemDialogs(nullptr);
         AppRig::TearDown();
     }
-    bool logHas(const std::string& t) const { return log.debugData.find(t) != std::string::npos; }
-    std::shared_ptr<TFakeDialogs> dialogs;
 };
 
 } // namespace
@@ -66,41 +63,60 @@ TEST_F(InfoWindows, HelpIsOneWindowShownAgainAfterClosing)
     EXPECT_FALSE(first->Hidden());
 }
 
-// Boards keep running behind the about window; a terminate request closes it
-// and reaches the dispatcher afterwards.
-TEST_F(InfoWindows, AboutPassesTicksOnAndClosesOnTerminate)
+// The about window runs in the program's own loop: the command returns with
+// the window open and the main window disabled, a second command only raises
+// it, the boards keep running behind it, its own events go nowhere else, and
+// a terminate request closes it and then reaches the dispatcher.
+TEST_F(InfoWindows, AboutRunsInTheProgramsLoopAndClosesOnTerminate)
 {
     const int windows = int(OpenWindows().size());
-    const int64_t frames = app->framesRun;
-    EmitEvent(EVENT_TIMERTICK, app->Window);
-    EmitEvent(EVENT_TIMERTICK, app->Window);
-    EmitEvent(EVENT_APPTERMINATE);
     app->performMenuAction(tagAuthor, nullptr);
+    const TGadgetPtr about = app->infoWindows.aboutWindow;
+    ASSERT_TRUE(about);
+    EXPECT_FALSE(about->Hidden());
+    EXPECT_FALSE(app->Window->Enabled());
+    app->performMenuAction(tagAuthor, nullptr);
+    EXPECT_EQ(app->infoWindows.aboutWindow, about);
+    EXPECT_EQ(int(OpenWindows().size()), windows + 1);
+
+    const int64_t frames = app->framesRun;
+    app->OnEvent(TEvent::Create(EVENT_TIMERTICK, app->Window));
+    app->OnEvent(TEvent::Create(EVENT_TIMERTICK, app->Window));
     EXPECT_EQ(app->framesRun, frames + 2);
+    app->OnEvent(TEvent::Create(EVENT_MENUACTION, about, tagNew));   // taken by the window: no new tab
+    EXPECT_EQ(app->tabCount(), 0);
+    EXPECT_TRUE(app->infoWindows.aboutWindow);
+
+    app->OnEvent(TEvent::Create(EVENT_APPTERMINATE));
     EXPECT_FALSE(app->infoWindows.aboutWindow);
+    EXPECT_TRUE(about->Freed());
     EXPECT_TRUE(app->Window->Enabled());
     EXPECT_EQ(int(OpenWindows().size()), windows);
-    TEventPtr next = NextQueuedEvent();
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->id, EVENT_APPTERMINATE);
+    EXPECT_TRUE(logHas("Close app"));   // the dispatcher had the request
+    EXPECT_EQ(app->valid, 0);
 }
 
 // Escape closes the about window and the help window, as it closes a system
 // message box.
 TEST_F(InfoWindows, EscapeClosesTheAboutAndTheHelpWindow)
 {
+    app->performMenuAction(tagAuthor, nullptr);
+    ASSERT_TRUE(app->infoWindows.aboutWindow);
     {
-        // Should the key not close the window, a terminate request does, with a failure.
+        // Escape is typed into the window until the program's loop closes it
+        // (a key typed before the window has the focus goes elsewhere); should
+        // it never close, the test fails at the limit and closes it.
         TModalAnswer press([this] {
                                auto& about = app->infoWindows.aboutWindow;
                                return about ? GadgetWidget(about) : nullptr;
                            },
                            [this](QWidget*) { typeKey(app->infoWindows.aboutWindow, Qt::Key_Escape); },
-                           [] { EmitEvent(EVENT_APPTERMINATE); });
-        app->performMenuAction(tagAuthor, nullptr);
+                           [this] { app->infoWindows.closeAbout(); });
+        while (app->infoWindows.aboutWindow) runLoop();
         EXPECT_GE(press.Answers(), 1);
     }
     EXPECT_FALSE(app->infoWindows.aboutWindow);
+    EXPECT_TRUE(app->Window->Enabled());
     bool terminated = false;
     while (TEventPtr e = PollEvent()) terminated |= e->id == EVENT_APPTERMINATE;
     EXPECT_FALSE(terminated);

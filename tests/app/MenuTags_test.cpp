@@ -2,7 +2,7 @@
 // posted, and the two decisions the dispatcher takes from the list (a board
 // command does nothing without a board, a command not in this build logs
 // and does nothing), checked for every tag of the list.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 #include "app/App.h"
 #include "app/MenuItems.h"
 #include "app/ToolbarItems.h"

@@ -1,7 +1,7 @@
 // The network, serial-port and proxy dialogs, driven through the hooks that
 // hand a test each dialog once it is shown, and the network's upkeep with its
 // notice of a lost server.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 #include "app/NetworkDialogs.h"
 #include "app/Language.h"
 #include "app/ProxyTool.h"
@@ -16,8 +16,6 @@
 #include "platform/TextHelpers.h"
 
 #include "tests/circuit/WirelessTestSupport.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +31,11 @@ TEventPtr press(const TGadgetPtr& g) { return TEvent::Create(EVENT_GADGETACTION,
 
 class NetworkDialogsTest : public AppRig {
 protected:
+    NetworkDialogsTest() : AppRig({.proceedAnswer = 0}) {}   // No to every question
     void SetUp() override
     {
         AppRig::SetUp();
         FlushEvents();
-        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
-        SetSystemDialogs(dialogs);
         iniPath = ScratchFile("network-dialogs.ini");
         std::remove(iniPath.c_str());
         app->settings.readIniFile(iniPath);
@@ -54,16 +51,13 @@ protected:
         onProxyTool = nullptr;
         WirelessNetwork().closeNetwork();
         WirelessNetwork().WirelessConnectionLost = 0;
-        SetSystemDialogs(nullptr);
         if (app->Window) app->Window->Free();
         FlushEvents();
         std::remove(iniPath.c_str());
         AppRig::TearDown();
     }
     std::string iniValue(const TINIKeyPtr& key) const { return key ? key->getValue() : "(none)"; }
-    bool logHas(const std::string& t) const { return log.debugData.find(t) != std::string::npos; }
 
-    std::shared_ptr<TFakeDialogs> dialogs;
     std::string iniPath;
 };
 

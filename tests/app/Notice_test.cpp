@@ -1,7 +1,7 @@
 // The notice window: its word wrap, its own loop (boards stand still, a
 // terminate request goes on to the dispatcher) and the dialogs that route
 // the program's notices to it.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 
 #include "app/Notice.h"
 #include "platform/EndSignals.h"
@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "KeyPress.h"
-#include "tests/support/FakeDialogs.h"
 #include "tests/support/ModalAnswer.h"
 
 namespace {
@@ -43,7 +42,6 @@ protected:
     void TearDown() override
     {
         while (PollEvent()) {}
-        SetSystemDialogs(nullptr);
         AppRig::TearDown();
     }
     // Windows that are not freed.
@@ -125,20 +123,19 @@ TEST_F(Notice, TheCanvasIsRedrawnBehindItWithoutAFrame)
 
 TEST_F(Notice, TheProgramsNoticesGoThroughIt)
 {
-    auto recording = std::make_shared<TFakeDialogs>(1, 1);   // every question answered Yes
-    SetSystemDialogs(recording);
+    dialogs->confirmAnswer = dialogs->proceedAnswer = 1;   // every question answered Yes
     ASSERT_EQ(app->notice.InstallDialogs(), 1);
     EmitEvent(EVENT_APPTERMINATE);
     ::Notify("Sorry, I cannot open the file!", true);
-    EXPECT_TRUE(recording->notices.empty());   // not the system's message box
+    EXPECT_TRUE(dialogs->notices.empty());   // not the system's message box
     TEventPtr next = NextQueuedEvent();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->id, EVENT_APPTERMINATE);   // the notice's loop ran
     // Questions still go to the system's dialogs.
     EXPECT_EQ(Confirm("sure?"), 1);
-    EXPECT_EQ(recording->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions.size(), 1u);
     app->notice.RemoveDialogs();
-    EXPECT_EQ(SystemDialogs(), recording);
+    EXPECT_EQ(SystemDialogs(), dialogs);
 }
 
 // A notice from inside a modal dialog finds the main window disabled and

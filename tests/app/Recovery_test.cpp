@@ -11,8 +11,7 @@
 #include "platform/qt/Gui.h"
 #include "script/LuaDraft.h"
 #include "tools/TextBoardEngine.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
+#include "tests/support/AppRig.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +26,20 @@ extern char** environ;
 
 namespace {
 
-class Recovery : public ::testing::Test {
+// Each test plays several copies of the program (apps), in a scratch folder.
+class Recovery : public AppRig {
 protected:
-    void SetUp() override
-    {
-        dir = ScratchDir();
-        oldDir = CurrentDir();
-        ASSERT_TRUE(ChangeDir(dir));
-        dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to questions without a queued answer
-        SetSystemDialogs(dialogs);
-        SetCurrentLog(&log);
-    }
+    // No to questions without a queued answer.
+    Recovery() : AppRig({.makeApp = false, .scratch = TScratchUse::workingFolder, .proceedAnswer = 0}) {}
     void TearDown() override
     {
         for (TApp* a : apps) a->Destroy();
-        SetSystemDialogs(nullptr);
-        SetCurrentLog(nullptr);
-        ChangeDir(oldDir);
+        AppRig::TearDown();
     }
     // A copy of the program: a bare application with its own history folder.
     TApp* start()
     {
-        TApp* a = TApp::CreateBare();
+        TApp* a = bareApp();
         apps.push_back(a);
         EXPECT_EQ(a->ownHistory.claim(), 1);
         return a;
@@ -89,9 +80,6 @@ protected:
             if (n.rfind("recovered-", 0) == 0) out.push_back("history/" + n);
         return out;
     }
-    std::string dir, oldDir;
-    std::shared_ptr<TFakeDialogs> dialogs;
-    TLog log;
     std::vector<TApp*> apps;
 };
 

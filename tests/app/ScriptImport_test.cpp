@@ -11,8 +11,7 @@
 #include "platform/Stream.h"
 #include "platform/qt/Gui.h"
 #include "script/LuaDraft.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
+#include "tests/support/AppRig.h"
 #include "tools/ICGeneration.h"
 #include "tools/TextBoardEngine.h"
 
@@ -31,32 +30,26 @@ std::string gate(const std::string& id, int inputs, const std::string& extra = "
                                                      "function close() end";
 }
 
-class ScriptImportTest : public ::testing::Test {
+class ScriptImportTest : public AppRig {
 protected:
+    // No to questions without a queued answer.
+    ScriptImportTest() : AppRig({.scratch = TScratchUse::workingFolder, .proceedAnswer = 0}) {}
     void SetUp() override
     {
         RegisterEmbeddedResources();
-        dir_ = ScratchDir();
-        oldDir_ = CurrentDir();
-        ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<TFakeDialogs>(0, 0);   // No to questions without a queued answer
-        SetSystemDialogs(dialogs_);
-        SetCurrentLog(&log_);
         registry_ = draftRegistry;
         draftRegistry.clear();
-        app_ = TApp::CreateBare();
+        AppRig::SetUp();
     }
     void TearDown() override
     {
-        app_->Destroy();
+        endApp();
         draftRegistry = registry_;
         if (english_) {
             SetLocalizationMode(wasOn_);
             SetLocalizationLanguage(wasLanguage_);
         }
-        SetSystemDialogs(nullptr);
-        SetCurrentLog(nullptr);
-        ChangeDir(oldDir_);
+        AppRig::TearDown();
     }
     // Texts resolve in English until the test ends.
     void useEnglish()
@@ -67,21 +60,20 @@ protected:
         SetLocalizationLanguage(TLanguage::Load("incbin::lang/english.lng"));
         SetLocalizationMode(true);
     }
-    bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
     // A tab whose board holds one device of the type; the tab is made current.
     TBoardEnginePtr tabWith(const TDraftPtr& type, const std::string& path = "")
     {
-        app_->addNewBoard(nullptr, 0);
-        app_->setLastSavepath(path);
-        if (type) app_->board->deviceList.push_back(TDevice::Create(type, 0, 0));
-        return app_->board;
+        app->addNewBoard(nullptr, 0);
+        app->setLastSavepath(path);
+        if (type) app->board->deviceList.push_back(TDevice::Create(type, 0, 0));
+        return app->board;
     }
     // A script tab (current) with a path.
     TBoardEnginePtr scriptTab(const std::string& path)
     {
-        app_->addNewBoard(app_->generateNewTextBoard(), 0);
-        app_->setLastSavepath(path);
-        return app_->board;
+        app->addNewBoard(app->generateNewTextBoard(), 0);
+        app->setLastSavepath(path);
+        return app->board;
     }
     // Reloads the script tab after its text became source.
     void reload(const TBoardEnginePtr& tab, const std::string& source)
@@ -89,23 +81,19 @@ protected:
         auto script = std::dynamic_pointer_cast<TTextBoardEngine>(tab);
         ASSERT_TRUE(script);
         script->editor->setText(source + "\n");
-        app_->luaReloadScript(tab);
+        app->luaReloadScript(tab);
     }
     std::shared_ptr<TLuaDraft> installed(const std::string& source)
     {
         auto t = TLuaDraft::Create(source);
         EXPECT_TRUE(t);
         if (t) {
-            EXPECT_TRUE(app_->_addLuaObj(t, 1));
+            EXPECT_TRUE(app->_addLuaObj(t, 1));
         }
         return t;
     }
 
-    std::string dir_, oldDir_;
-    std::shared_ptr<TFakeDialogs> dialogs_;
     std::map<std::string, TDraftPtr> registry_;
-    TLog log_;
-    TApp* app_ = nullptr;
     bool english_ = false, wasOn_ = false;
     TLanguagePtr wasLanguage_;
 };
@@ -116,16 +104,16 @@ protected:
 
 TEST_F(ScriptImportTest, AFreeNameIsSavedIntoTheScriptsFolderWithoutADialog)
 {
-    auto tab = scriptTab(dir_ + "/elsewhere/gate.lua");
-    app_->luaImportScript(tab);
+    auto tab = scriptTab(dir + "/elsewhere/gate.lua");
+    app->luaImportScript(tab);
     EXPECT_TRUE(FileExists("scripts/gate.lua"));
-    EXPECT_EQ(app_->getLastSavepath(), "scripts/gate.lua");
-    EXPECT_TRUE(dialogs_->notices.empty());
-    EXPECT_EQ(dialogs_->lastStart, "");   // no dialog
+    EXPECT_EQ(app->getLastSavepath(), "scripts/gate.lua");
+    EXPECT_TRUE(dialogs->notices.empty());
+    EXPECT_EQ(dialogs->lastStart, "");   // no dialog
     // Only the current tab imports.
-    auto other = scriptTab(dir_ + "/other.lua");
-    app_->setNewBoard(0, 0, 1);
-    app_->luaImportScript(other);
+    auto other = scriptTab(dir + "/other.lua");
+    app->setNewBoard(0, 0, 1);
+    app->luaImportScript(other);
     EXPECT_FALSE(FileExists("scripts/other.lua"));
 }
 
@@ -148,14 +136,14 @@ TEST_F(ScriptImportTest, ATakenOrMissingNameAsksAndKeepsTheOldPathUnlessSaved)
         {"mine/gate.lua", "scripts/gate2.lua", kTaken, "scripts/gate2.lua"},
     };
     for (const auto& c : cases) {
-        dialogs_->notices.clear();
+        dialogs->notices.clear();
         auto tab = scriptTab(c.path);
-        dialogs_->files = {c.answer};
-        app_->luaImportScript(tab);
-        ASSERT_GE(dialogs_->notices.size(), 1u) << c.path;   // a failed save adds its own
-        EXPECT_EQ(dialogs_->notices[0], c.notice) << c.path;
-        EXPECT_EQ(dialogs_->lastStart, "scripts/" + StripDir(c.path)) << c.path;
-        EXPECT_EQ(app_->getLastSavepath(), c.after) << c.path << " " << c.answer;
+        dialogs->files = {c.answer};
+        app->luaImportScript(tab);
+        ASSERT_GE(dialogs->notices.size(), 1u) << c.path;   // a failed save adds its own
+        EXPECT_EQ(dialogs->notices[0], c.notice) << c.path;
+        EXPECT_EQ(dialogs->lastStart, "scripts/" + StripDir(c.path)) << c.path;
+        EXPECT_EQ(app->getLastSavepath(), c.after) << c.path << " " << c.answer;
     }
     // The other script was never touched.
     TBank bytes;
@@ -174,10 +162,10 @@ TEST_F(ScriptImportTest, ReloadWithTheSamePinsReplacesTheTypeEverywhereWithoutAs
     auto front = tabWith(old);
     front->modeDevice_Draft = old;
     auto tab = scriptTab("scripts/g.lua");
-    EXPECT_EQ(app_->draftInUse(old), 1);   // used on background tabs only
+    EXPECT_EQ(app->draftInUse(old), 1);   // used on background tabs only
 
     reload(tab, gate("$g", 2, "setColor(1, 2, 3)"));
-    EXPECT_TRUE(dialogs_->questions.empty());
+    EXPECT_TRUE(dialogs->questions.empty());
     auto now = std::dynamic_pointer_cast<TLuaDraft>(TDraftTool::getDraft("$g"));
     ASSERT_TRUE(now);
     EXPECT_NE(now, old);
@@ -188,7 +176,7 @@ TEST_F(ScriptImportTest, ReloadWithTheSamePinsReplacesTheTypeEverywhereWithoutAs
     EXPECT_EQ(front->deviceList[0]->draft.get(), now.get());
     EXPECT_EQ(front->modeDevice_Draft, now);
     EXPECT_TRUE(old->dead());
-    EXPECT_EQ(app_->draftInUse(old), 0);
+    EXPECT_EQ(app->draftInUse(old), 0);
     EXPECT_TRUE(logHas("Reloaded lua script (scripts/g.lua)"));
     // A holder left with the old type steps it without harm.
     std::vector<int> out(1, 7);
@@ -201,17 +189,17 @@ TEST_F(ScriptImportTest, ReloadWithOtherPinsAsksAndNoChangesNothing)
     auto old = installed(gate("$g", 2));
     auto board = tabWith(old);
     auto tab = scriptTab("scripts/g.lua");
-    dialogs_->answers = {0};
+    dialogs->answers = {0};
     reload(tab, gate("$g", 3));
-    ASSERT_EQ(dialogs_->questions.size(), 1u);
+    ASSERT_EQ(dialogs->questions.size(), 1u);
     EXPECT_TRUE(logHas("There could be problems when reloading scripts/g.lua"));
     EXPECT_EQ(TDraftTool::getDraft("$g"), old);
     EXPECT_FALSE(old->dead());
     EXPECT_EQ(board->deviceList[0]->draft.get(), old.get());
 
-    dialogs_->answers = {1};
+    dialogs->answers = {1};
     reload(tab, gate("$g", 3));
-    EXPECT_EQ(dialogs_->questions.size(), 2u);
+    EXPECT_EQ(dialogs->questions.size(), 2u);
     EXPECT_NE(TDraftTool::getDraft("$g"), old);
     EXPECT_EQ(board->deviceList[0]->draft->countInputs(), 3);
     EXPECT_EQ(board->deviceList[0]->inputs.size(), 3u);
@@ -239,7 +227,7 @@ TEST_F(ScriptImportTest, ReloadFailuresChangeNothing)
         EXPECT_FALSE(old->dead());
         EXPECT_EQ(draftRegistry.size(), size);
     }
-    EXPECT_TRUE(dialogs_->questions.empty());
+    EXPECT_TRUE(dialogs->questions.empty());
 }
 
 TEST_F(ScriptImportTest, AScriptNeverReplacesABuiltInOrAnIC)
@@ -253,8 +241,8 @@ TEST_F(ScriptImportTest, AScriptNeverReplacesABuiltInOrAnIC)
     // Nor when it is loaded or handed over by a board.
     auto s = TLuaDraft::Create(gate("$ImEmpty", 1));
     ASSERT_TRUE(s);
-    EXPECT_FALSE(app_->_addLuaObj(s, 1));
-    EXPECT_FALSE(app_->_addLuaObj(s, 0));
+    EXPECT_FALSE(app->_addLuaObj(s, 1));
+    EXPECT_FALSE(app->_addLuaObj(s, 0));
     EXPECT_EQ(TDraftTool::getDraft("$ImEmpty"), builtIn);
 }
 
@@ -320,7 +308,7 @@ TEST_F(ScriptImportTest, ReloadMakesTheInnerCircuitOfICsAgainFromTheirBoards)
     auto desc = followerIC(followerBoard(old), "$ic1765000000001");
     ASSERT_TRUE(CreateDir("ics", false));
     ASSERT_TRUE(desc->SaveToFile("ics/follower.ic"));   // as the IC tool saves it
-    TDraftPtr ic = app_->registerUserIC(desc);
+    TDraftPtr ic = app->registerUserIC(desc);
     ASSERT_TRUE(ic);
     auto icTab = tabWith(ic);
     TDevice* placed = icTab->deviceList[0].get();
@@ -335,7 +323,7 @@ TEST_F(ScriptImportTest, ReloadMakesTheInnerCircuitOfICsAgainFromTheirBoards)
 
     auto tab = scriptTab("scripts/follow.lua");
     reload(tab, kFollowerAfter);
-    EXPECT_TRUE(dialogs_->questions.empty());   // no device of the type on a board
+    EXPECT_TRUE(dialogs->questions.empty());   // no device of the type on a board
     EXPECT_EQ(run(1, 0), 0);
     EXPECT_EQ(run(0, 1), 1);
     EXPECT_EQ(icTab->isChanged(), 1);
@@ -375,7 +363,7 @@ TEST_F(ScriptImportTest, CarriedScriptsAreCountedAndInstalled)
     auto carried = TLuaDraft::Create(gate("$c", 2), TLuaDraft::rightsRestricted);
     ASSERT_TRUE(carried);
     tabWith(nullptr);
-    app_->board->_addLua(carried);   // as the board reader hands it over
+    app->board->_addLua(carried);   // as the board reader hands it over
     EXPECT_EQ(TDraftTool::getDraft("$c"), carried);
     EXPECT_EQ(carried->extra, 1);
     // A second copy of a script whose file name is taken gets a number.
@@ -385,9 +373,9 @@ TEST_F(ScriptImportTest, CarriedScriptsAreCountedAndInstalled)
     ASSERT_TRUE(AtomicWriteFile("scripts/$d.lua", TBank{'x'}));
 
     int ics = 0, luas = 0;
-    app_->addDrafts({}, {carried, again}, 0, 0, 0, ics, luas);
+    app->addDrafts({}, {carried, again}, 0, 0, 0, ics, luas);
     EXPECT_EQ(luas, 2);
-    app_->addDrafts({}, {carried, again}, 0, 0, 1, ics, luas);
+    app->addDrafts({}, {carried, again}, 0, 0, 1, ics, luas);
     EXPECT_EQ(TDraftTool::getDraft("$c"), carried);
     EXPECT_EQ(carried->extra, 0);
     EXPECT_EQ(carried->filePath, "scripts/$c.lua");
@@ -396,11 +384,11 @@ TEST_F(ScriptImportTest, CarriedScriptsAreCountedAndInstalled)
     TBank bytes;
     ASSERT_TRUE(LoadBank("scripts/$c.lua", bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), gate("$c", 2));
-    ASSERT_EQ(dialogs_->notices.size(), 1u);
-    EXPECT_EQ(dialogs_->notices[0],
+    ASSERT_EQ(dialogs->notices.size(), 1u);
+    EXPECT_EQ(dialogs->notices[0],
               "Lua script scripts/$c.lua was imported.Lua script scripts/$d0.lua was imported.");
     // Installed now: nothing left to count.
-    app_->addDrafts({}, {carried, again}, 0, 0, 0, ics, luas);
+    app->addDrafts({}, {carried, again}, 0, 0, 0, ics, luas);
     EXPECT_EQ(luas, 0);
 }
 
@@ -416,23 +404,23 @@ TEST_F(ScriptImportTest, ImportQuestionNamesTheScriptsAndTheirRights)
     }
     tabWith(nullptr);
     int ics = 0, luas = 0;
-    app_->addDrafts({}, {carried[0], carried[1]}, 1, 1, 1, ics, luas);
-    ASSERT_EQ(dialogs_->questions.size(), 1u);
-    EXPECT_EQ(dialogs_->questions[0],
+    app->addDrafts({}, {carried[0], carried[1]}, 1, 1, 1, ics, luas);
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions[0],
               "This board brings 0 unknown ICs and 2 unknown Lua scripts (G $q0 [$q0], G $q1 [$q1]). Once imported, "
               "these scripts run with full rights at every start: they can read and write files, start programs and "
               "use the network. Import them?");
-    EXPECT_TRUE(dialogs_->serious[0]);   // No is the default answer
+    EXPECT_TRUE(dialogs->serious[0]);   // No is the default answer
     EXPECT_EQ(FileType("scripts/$q0.lua"), FILETYPE_NONE);
 
     // Many scripts: the first ten are named.
-    app_->addDrafts({}, carried, 1, 1, 1, ics, luas);
-    ASSERT_EQ(dialogs_->questions.size(), 2u);
-    EXPECT_NE(dialogs_->questions[1].find("G $q9 [$q9], ...)"), std::string::npos) << dialogs_->questions[1];
-    EXPECT_EQ(dialogs_->questions[1].find("$q10"), std::string::npos);
+    app->addDrafts({}, carried, 1, 1, 1, ics, luas);
+    ASSERT_EQ(dialogs->questions.size(), 2u);
+    EXPECT_NE(dialogs->questions[1].find("G $q9 [$q9], ...)"), std::string::npos) << dialogs->questions[1];
+    EXPECT_EQ(dialogs->questions[1].find("$q10"), std::string::npos);
 
     // Answered yes, they are installed.
-    dialogs_->answers.push_back(1);
-    app_->addDrafts({}, {carried[0]}, 1, 1, 1, ics, luas);
+    dialogs->answers.push_back(1);
+    app->addDrafts({}, {carried[0]}, 1, 1, 1, ics, luas);
     EXPECT_EQ(FileType("scripts/$q0.lua"), FILETYPE_FILE);
 }

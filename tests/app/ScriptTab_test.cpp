@@ -19,8 +19,7 @@
 #include "script/LuaDraft.h"
 #include "tools/TextBoardEngine.h"
 
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
+#include "tests/support/AppRig.h"
 
 #include <gtest/gtest.h>
 
@@ -28,38 +27,28 @@
 
 namespace {
 
-class ScriptTabTest : public ::testing::Test {
+class ScriptTabTest : public AppRig {
 protected:
+    ScriptTabTest() : AppRig({.scratch = TScratchUse::workingFolder}) {}
     void SetUp() override
     {
-        dir_ = ScratchDir();
-        oldDir_ = CurrentDir();
-        ASSERT_TRUE(ChangeDir(dir_));
-        dialogs_ = std::make_shared<TFakeDialogs>();
-        SetSystemDialogs(dialogs_);
-        SetCurrentLog(&log_);
         SetMilliSecsSource([this] { return now_; });
         TClipboard::SetBackend([this] { return clip_; }, [this](const std::string& t) { clip_ = t; });
-        app_ = TApp::CreateBare();
-        app_->lastWidth = 800;
-        app_->lastHeight = 600;
+        AppRig::SetUp();
     }
     void TearDown() override
     {
-        app_->Destroy();
+        endApp();
         TClipboard::SetBackend(nullptr, nullptr);
         SetMilliSecsSource({});
-        SetSystemDialogs(nullptr);
-        SetCurrentLog(nullptr);
-        ChangeDir(oldDir_);
+        AppRig::TearDown();
     }
-    bool logHas(const std::string& t) const { return log_.debugData.find(t) != std::string::npos; }
-    TTextBoardEnginePtr script() const { return std::dynamic_pointer_cast<TTextBoardEngine>(app_->board); }
+    TTextBoardEnginePtr script() const { return std::dynamic_pointer_cast<TTextBoardEngine>(app->board); }
     // One frame of the application, some time later.
     void frame(int64_t later = 50)
     {
         now_ += later;
-        app_->redrawCanvas(0, 0);
+        app->redrawCanvas(0, 0);
     }
     // The menu items' tags, texts and enabled states, in order (separators as "-").
     static std::vector<std::string> itemsOf(const TMenuItemPtr& menu)
@@ -72,29 +61,26 @@ protected:
         return out;
     }
 
-    std::string dir_, oldDir_, clip_;
+    std::string clip_;
     int64_t now_ = 1000000;
-    std::shared_ptr<TFakeDialogs> dialogs_;
-    TLog log_;
-    TApp* app_ = nullptr;
 };
 
 } // namespace
 
 TEST_F(ScriptTabTest, NewScriptOpensAScriptTabWithTheTemplate)
 {
-    app_->performMenuAction(tagNewScript, nullptr);
-    ASSERT_EQ(app_->tabCount(), 1);
+    app->performMenuAction(tagNewScript, nullptr);
+    ASSERT_EQ(app->tabCount(), 1);
     auto s = script();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->_filetype, 1);
-    EXPECT_EQ(s->app, static_cast<TScriptHost*>(app_));
+    EXPECT_EQ(s->app, static_cast<TScriptHost*>(app));
     EXPECT_EQ(s->editor->getArrText().size(), 44u);
-    EXPECT_EQ(app_->getLastSavepath(), "");
+    EXPECT_EQ(app->getLastSavepath(), "");
     EXPECT_TRUE(logHas("Create new lua thing"));
     // The board reports through the application's callbacks.
     EXPECT_TRUE(s->_undoRedoFunc);
-    EXPECT_EQ(s->changedObj, app_);
+    EXPECT_EQ(s->changedObj, app);
     // The first frames test the template: clean, nothing changed.
     frame();
     EXPECT_EQ(s->tested(), 1);
@@ -104,54 +90,54 @@ TEST_F(ScriptTabTest, NewScriptOpensAScriptTabWithTheTemplate)
 
 TEST_F(ScriptTabTest, OpeningALuaFileMakesAScriptTabThatIsNotRun)
 {
-    const std::string path = dir_ + "/gate.lua";
+    const std::string path = dir + "/gate.lua";
     ASSERT_TRUE(AtomicWriteFile(path, TBank{'x', ' ', '=', ' ', '1', '\n'}));
-    app_->menOpen(path);
-    ASSERT_EQ(app_->tabCount(), 1);
+    app->menOpen(path);
+    ASSERT_EQ(app->tabCount(), 1);
     auto s = script();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->editor->getArrText(), std::vector<std::string>{"x = 1"});
-    EXPECT_EQ(app_->getLastSavepath(), path);
+    EXPECT_EQ(app->getLastSavepath(), path);
     EXPECT_EQ(s->filename, path);
     EXPECT_TRUE(logHas("Try to open txt file '" + path + "'"));
     frame();
     EXPECT_EQ(s->tested(), 0);
     // Opening it again selects its tab.
-    app_->menOpen(path);
-    EXPECT_EQ(app_->tabCount(), 1);
+    app->menOpen(path);
+    EXPECT_EQ(app->tabCount(), 1);
     // A file that cannot be read opens nothing.
-    app_->menOpen(dir_ + "/gate.lua/");
-    openBoardFile(*app_, dir_ + "/none.lua", 1);
-    EXPECT_EQ(app_->tabCount(), 1);
+    app->menOpen(dir + "/gate.lua/");
+    openBoardFile(*app, dir + "/none.lua", 1);
+    EXPECT_EQ(app->tabCount(), 1);
 }
 
 TEST_F(ScriptTabTest, TheContextMenuOfAScriptTabHasTheTextCommandsOverTheTextOnly)
 {
-    app_->menNewLua();
+    app->menNewLua();
     auto s = script();
     ASSERT_TRUE(s);
     s->_overTextarea = 0;
-    EXPECT_TRUE(itemsOf(app_->buildDeviceMenu(nullptr)).empty());
+    EXPECT_TRUE(itemsOf(app->buildDeviceMenu(nullptr)).empty());
     // A right click outside the text shows nothing (and keeps the button state).
-    app_->md = {0, 1, 0};
-    app_->showPopupMenu(nullptr);
-    EXPECT_EQ(app_->md[1], 1);
+    app->md = {0, 1, 0};
+    app->showPopupMenu(nullptr);
+    EXPECT_EQ(app->md[1], 1);
 
     s->_overTextarea = 1;
     TTextArea& area = *s->editor->textarea;
     area.pos2 = {-1, -1};
     clip_.clear();
-    EXPECT_EQ(itemsOf(app_->buildDeviceMenu(nullptr)),
+    EXPECT_EQ(itemsOf(app->buildDeviceMenu(nullptr)),
               (std::vector<std::string>{"133 {{le_selectall}}", "134 {{le_copyall}}", "-", "135 {{le_copy}} (off)",
                                         "136 {{le_cut}} (off)", "137 {{le_paste}} (off)"}));
     area.pos1 = {2, 0};
     area.pos2 = {0, 0};
     clip_ = "x";
-    EXPECT_EQ(itemsOf(app_->buildDeviceMenu(nullptr)),
+    EXPECT_EQ(itemsOf(app->buildDeviceMenu(nullptr)),
               (std::vector<std::string>{"133 {{le_selectall}}", "134 {{le_copyall}}", "-", "135 {{le_copy}}",
                                         "136 {{le_cut}}", "137 {{le_paste}}"}));
     // Every command item carries the text area.
-    for (const auto& item : app_->contextMenu->Children()) {
+    for (const auto& item : app->contextMenu->Children()) {
         if (item->IsSeparator()) continue;
         auto carrier = std::dynamic_pointer_cast<TTextAreaItem>(item->extra);
         ASSERT_TRUE(carrier);
@@ -161,7 +147,7 @@ TEST_F(ScriptTabTest, TheContextMenuOfAScriptTabHasTheTextCommandsOverTheTextOnl
 
 TEST_F(ScriptTabTest, TheTextCommandTagsWorkOnTheCarriedTextArea)
 {
-    app_->menNewLua();
+    app->menNewLua();
     auto s = script();
     ASSERT_TRUE(s);
     s->editor->setText("abc\ndef\n");
@@ -172,80 +158,80 @@ TEST_F(ScriptTabTest, TheTextCommandTagsWorkOnTheCarriedTextArea)
         return m;
     };
     clip_.clear();
-    app_->performMenuAction(tagTextCopyAll, item(tagTextCopyAll));
+    app->performMenuAction(tagTextCopyAll, item(tagTextCopyAll));
     EXPECT_EQ(clip_, "abc\ndef");
-    app_->performMenuAction(tagTextSelectAll, item(tagTextSelectAll));
+    app->performMenuAction(tagTextSelectAll, item(tagTextSelectAll));
     EXPECT_EQ(area.pos1, (TTextPos{0, 0}));
     EXPECT_EQ(area.pos2, (TTextPos{3, 1}));
     area.pos1 = {1, 0};
     area.pos2 = {3, 0};
     clip_.clear();
-    app_->performMenuAction(tagTextCopy, item(tagTextCopy));
+    app->performMenuAction(tagTextCopy, item(tagTextCopy));
     EXPECT_EQ(clip_, "bc");
-    app_->performMenuAction(tagTextCut, item(tagTextCut));
+    app->performMenuAction(tagTextCut, item(tagTextCut));
     EXPECT_EQ(s->editor->getArrText(), (std::vector<std::string>{"a", "def"}));
     area.pos1 = {0, 1};
     area.pos2 = {-1, -1};
     clip_ = "X";
-    app_->performMenuAction(tagTextPaste, item(tagTextPaste));
+    app->performMenuAction(tagTextPaste, item(tagTextPaste));
     EXPECT_EQ(s->editor->getArrText(), (std::vector<std::string>{"a", "Xdef"}));
     // Without a text area (its tab closed) the tag does nothing.
     auto orphan = CreateMenu("x", tagTextPaste, nullptr);
     orphan->extra = std::make_shared<TTextAreaItem>(nullptr);
-    app_->performMenuAction(tagTextPaste, orphan);
+    app->performMenuAction(tagTextPaste, orphan);
     EXPECT_TRUE(logHas("Menu action 137 ignored: no text area"));
     EXPECT_EQ(s->editor->getArrText(), (std::vector<std::string>{"a", "Xdef"}));
 }
 
 TEST_F(ScriptTabTest, AScriptedDeviceOffersItsFileAndOpensIt)
 {
-    const std::string path = dir_ + "/g.lua";
+    const std::string path = dir + "/g.lua";
     const std::string src = "function init() setID('$g') setMenuName('G') setSize(2, 2) addOutputRight('', 0, 0) end\n"
                             "function update() return 1 end\n";
     ASSERT_TRUE(AtomicWriteFile(path, TBank(src.begin(), src.end())));
     auto type = TLuaDraft::Create(src);
     ASSERT_TRUE(type);
     type->filePath = path;
-    app_->addNewBoard(nullptr, 0);
-    auto device = app_->board->addDevice(type, 5, 5, 0, "");
+    app->addNewBoard(nullptr, 0);
+    auto device = app->board->addDevice(type, 5, 5, 0, "");
     ASSERT_TRUE(device);
-    const auto items = itemsOf(app_->buildDeviceMenu(device));
+    const auto items = itemsOf(app->buildDeviceMenu(device));
     ASSERT_GE(items.size(), 3u);
     const std::string shown = ReplacePlaceholder(LocalizeString("{{wmt_luafile}}"), "dat", path);
     EXPECT_EQ(items[items.size() - 3], "-");
     EXPECT_EQ(items[items.size() - 2], "0 " + shown + " (off)");
     EXPECT_EQ(items[items.size() - 1], "131 {{wmt_editlua}}");
-    const TMenuItemPtr edit = app_->contextMenu->Children().back();
+    const TMenuItemPtr edit = app->contextMenu->Children().back();
     EXPECT_EQ(ObjectText(edit->extra), path);
     // Choosing it opens the script in a tab of its own.
-    app_->performMenuAction(tagOpenScript, edit);
-    ASSERT_EQ(app_->tabCount(), 2);
+    app->performMenuAction(tagOpenScript, edit);
+    ASSERT_EQ(app->tabCount(), 2);
     ASSERT_TRUE(script());
     EXPECT_EQ(script()->filename, path);
 }
 
 TEST_F(ScriptTabTest, ClosingAScriptTabRightAfterTypingAsks)
 {
-    app_->menNewLua();
+    app->menNewLua();
     auto s = script();
     ASSERT_TRUE(s);
     frame();
-    const std::string path = dir_ + "/s.lua";
-    app_->menSave(path);
+    const std::string path = dir + "/s.lua";
+    app->menSave(path);
     ASSERT_TRUE(FileExists(path));
     EXPECT_EQ(s->isChanged(), 0);
     // Typed within the same second as the save: the tab is changed at once.
     s->editor->setText("-- more\n");
     frame(10);
     EXPECT_EQ(s->isChanged(), 1);
-    dialogs_->answers = {-1};   // cancel
-    EXPECT_EQ(app_->menClose(1), -1);
-    EXPECT_EQ(dialogs_->questions.size(), 1u);
-    EXPECT_EQ(app_->tabCount(), 1);
+    dialogs->answers = {-1};   // cancel
+    EXPECT_EQ(app->menClose(1), -1);
+    EXPECT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(app->tabCount(), 1);
     // Saving closes it with the text written.
-    dialogs_->answers = {1};
-    app_->menClose(1);
-    EXPECT_EQ(app_->tabCount(), 0);
+    dialogs->answers = {1};
+    app->menClose(1);
+    EXPECT_EQ(app->tabCount(), 0);
     TBank bytes;
     ASSERT_TRUE(LoadBank(path, bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "-- more\r\n");
@@ -253,7 +239,7 @@ TEST_F(ScriptTabTest, ClosingAScriptTabRightAfterTypingAsks)
 
 TEST_F(ScriptTabTest, UndoRedoAndThePointerWorkOnAScriptTab)
 {
-    app_->menNewLua();
+    app->menNewLua();
     auto s = script();
     ASSERT_TRUE(s);
     frame();
@@ -263,36 +249,36 @@ TEST_F(ScriptTabTest, UndoRedoAndThePointerWorkOnAScriptTab)
     s->editor->setText("a\nb\n");
     frame(10);
     // Undo and redo through the menu tags.
-    app_->performMenuAction(tagUndo, nullptr);
+    app->performMenuAction(tagUndo, nullptr);
     EXPECT_EQ(s->editor->getArrText().size(), 44u);
-    app_->performMenuAction(tagRedo, nullptr);
+    app->performMenuAction(tagRedo, nullptr);
     EXPECT_EQ(s->editor->getArrText(), (std::vector<std::string>{"a", "b"}));
     // The pointer over the text is the I-beam whatever tool was chosen last,
     // and no tool hint shows.
     s->currentMode = TBoardEngine::modeWire;
     EXPECT_EQ(THints::Key(*s), "");
-    app_->hoverCan = 1;
-    app_->mx = app_->amx = 200;
-    app_->my = app_->amy = 200;
+    app->hoverCan = 1;
+    app->mx = app->amx = 200;
+    app->my = app->amy = 200;
     frame();
     frame();
     EXPECT_EQ(s->_overTextarea, 1);
-    EXPECT_EQ(app_->pointerShape, 2);
-    app_->mx = app_->amx = 200;
-    app_->my = app_->amy = 590;   // below the text, over the buttons
+    EXPECT_EQ(app->pointerShape, 2);
+    app->mx = app->amx = 200;
+    app->my = app->amy = 590;   // below the text, over the buttons
     frame();
     frame();
     EXPECT_EQ(s->_overTextarea, 0);
-    EXPECT_EQ(app_->pointerShape, 0);
+    EXPECT_EQ(app->pointerShape, 0);
 }
 
 TEST_F(ScriptTabTest, InputMadeOverACircuitTabNeverReachesTheScriptTab)
 {
-    app_->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas
+    app->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas
     auto send = [&](int id, int data, int x = 0, int y = 0) {
-        app_->OnEvent(TEvent::Create(id, app_->canvas, data, 0, x, y));
+        app->OnEvent(TEvent::Create(id, app->canvas, data, 0, x, y));
     };
-    app_->menNewLua();
+    app->menNewLua();
     auto s = script();
     ASSERT_TRUE(s);
     TTextArea& area = *s->editor->textarea;
@@ -303,9 +289,9 @@ TEST_F(ScriptTabTest, InputMadeOverACircuitTabNeverReachesTheScriptTab)
     const TTextPos caret = area.pos1;
 
     // A circuit tab becomes current; keys, Backspace and a click over it.
-    app_->performMenuAction(tagNew, nullptr);
-    ASSERT_EQ(app_->tabCount(), 2);
-    ASSERT_NE(app_->board, s);
+    app->performMenuAction(tagNew, nullptr);
+    ASSERT_EQ(app->tabCount(), 2);
+    ASSERT_NE(app->board, s);
     for (char c : std::string("typed over the board")) send(EVENT_KEYCHAR, c);
     send(EVENT_KEYDOWN, KEY_BACKSPACE);
     send(EVENT_KEYUP, KEY_BACKSPACE);
@@ -315,9 +301,9 @@ TEST_F(ScriptTabTest, InputMadeOverACircuitTabNeverReachesTheScriptTab)
     // Closing it (Ctrl+F4) makes the script tab current again; more typing
     // while the close command runs belongs to the circuit tab too.
     send(EVENT_KEYCHAR, 'z');
-    app_->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tagCloseTab));
-    ASSERT_EQ(app_->tabCount(), 1);
-    ASSERT_EQ(app_->board, s);
+    app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tagCloseTab));
+    ASSERT_EQ(app->tabCount(), 1);
+    ASSERT_EQ(app->board, s);
     for (int i = 0; i < 40; ++i) frame();
     EXPECT_EQ(s->editor->getArrText(), text);
     EXPECT_EQ(area.pos1, caret);
@@ -330,14 +316,14 @@ TEST_F(ScriptTabTest, InputMadeOverACircuitTabNeverReachesTheScriptTab)
 TEST_F(ScriptTabTest, ImportSavesTheScriptWithItsExtension)
 {
     // A new script is named in the save dialog; a name without an extension gets ".lua".
-    app_->menNewLua();
+    app->menNewLua();
     auto s = script();
     ASSERT_TRUE(s);
-    dialogs_->files = {std::string(scriptsFolder) + "/swapper"};
-    app_->luaImportScript(s);
+    dialogs->files = {std::string(scriptsFolder) + "/swapper"};
+    app->luaImportScript(s);
     EXPECT_TRUE(FileExists(std::string(scriptsFolder) + "/swapper.lua"));
     EXPECT_FALSE(FileExists(std::string(scriptsFolder) + "/swapper"));
     EXPECT_EQ(s->filename, std::string(scriptsFolder) + "/swapper.lua");
-    EXPECT_EQ(app_->getLastSavepath(), std::string(scriptsFolder) + "/swapper.lua");
+    EXPECT_EQ(app->getLastSavepath(), std::string(scriptsFolder) + "/swapper.lua");
     EXPECT_EQ(s->imported, 1);
 }

@@ -3,7 +3,7 @@
 // net on one place, opening an IC's board loads it into the tool, tried ICs
 // carried by a board stay unregistered, and captions reach the caption tool,
 // which closes when another tab becomes current.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 #include "app/FileCommands.h"
 
 #include "circuit/Caption.h"
@@ -13,25 +13,23 @@
 #include "platform/FileSystem.h"
 #include "tools/CaptionTool.h"
 #include "tools/ICTool.h"
-#include "tests/support/Scratch.h"
 
 namespace {
 
 class ToolWiringTest : public AppRig {
 protected:
+    ToolWiringTest() : AppRig({.scratch = TScratchUse::historyFolder}) {}
     void SetUp() override
     {
         AppRig::SetUp();
-        oldBase_ = TBoardEngine::historyBase;
-        TBoardEngine::historyBase = ScratchDir() + "/";
         app->icTool = TICTool::Create(nullptr, app);
         app->captionTool = TCaptionTool::Create(nullptr, nullptr);
     }
     void TearDown() override
     {
-        AppRig::TearDown();
+        endApp();
         TBoardEngine::collectChangeGarbage();
-        TBoardEngine::historyBase = oldBase_;
+        AppRig::TearDown();
     }
     // A board with the application's callbacks in a new tab, with nets.
     TBoardEnginePtr boardWithNets(int nets)
@@ -45,7 +43,6 @@ protected:
         }
         return b;
     }
-    std::string oldBase_;
 };
 
 TEST_F(ToolWiringTest, DefineICTogglesTheTool)

@@ -1,7 +1,7 @@
 // The toolbar, the start panel and the hints on a bare application with the
 // embedded pictures: item states from the commands, clicks, drop-downs and
 // tooltips, the start panel's links and the hint texts of every mode.
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 #include "app/FileCommands.h"
 
 #include "app/RecentFiles.h"
@@ -14,8 +14,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "script/LuaDraft.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
 
 #include <deque>
 
@@ -34,16 +32,11 @@ constexpr int kItemX[] = {5,   45,  85,  113, 141, 169, 179, 219, 259, 269, 297,
 
 class ToolbarTest : public AppRig {
 protected:
-    std::string dir, oldDir;
-    std::shared_ptr<TFakeDialogs> dialogs = std::make_shared<TFakeDialogs>(0, 0);   // No to every question
+    ToolbarTest() : AppRig({.scratch = TScratchUse::workingFolder, .proceedAnswer = 0}) {}   // No to every question
     void SetUp() override
     {
         RegisterEmbeddedResources();
         TPics::Load("incbin::res");
-        dir = ScratchDir();
-        oldDir = CurrentDir();
-        ASSERT_TRUE(ChangeDir(dir));
-        SetSystemDialogs(dialogs);
         AppRig::SetUp();
         app->generateToolbar();
         ASSERT_NE(toolbarGadget(app->toolbar), nullptr);
@@ -52,10 +45,9 @@ protected:
     }
     void TearDown() override
     {
-        AppRig::TearDown();
+        endApp();
         FlushEvents();
-        SetSystemDialogs(nullptr);
-        ChangeDir(oldDir);
+        AppRig::TearDown();
     }
     SLToolbar& bar() { return toolbarGadget(app->toolbar)->bar; }
     std::vector<int> enabledItems()

@@ -3,7 +3,7 @@
 // questions, the hand-over to the updater, the Info menu's check and the
 // check at every start.
 #include "../support/UpdateTestServer.h"
-#include "AppRig.h"
+#include "tests/support/AppRig.h"
 #include "app/App.h"
 #include "app/Recovery.h"
 #include "circuit/HistoryFolder.h"
@@ -13,8 +13,6 @@
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 #include "script/LuaDraft.h"
-#include "tests/support/FakeDialogs.h"
-#include "tests/support/Scratch.h"
 #include "update/UpdateServer.h"
 
 #include <cstdlib>
@@ -44,15 +42,14 @@ std::string shownText(const char* kind, const char* key) { return std::string(ki
 // program, the dialogs scripted and the hand-over to the updater recorded.
 class UpdateCheck : public AppRig {
 protected:
+    UpdateCheck() : AppRig({.scratch = TScratchUse::folder}) {}
     void SetUp() override
     {
         AppRig::SetUp();
         RegisterEmbeddedResources();
         if (const char* base = std::getenv("QUORVEX_UPDATE_BASE")) savedBase = base;
-        dir = ScratchDir();
         ASSERT_TRUE(server.Start({.version = std::to_string(EmbeddedBuildNumber() + 1) + "\n"}, dir));
         setenv("QUORVEX_UPDATE_BASE", server.base().c_str(), 1);
-        SetSystemDialogs(dialogs);
         TUpdateCheck::handOverToUpdater = [this](const std::string& program, const std::string& folder) {
             handOvers.push_back(program + " in " + folder);
             return handOverWorks;
@@ -63,16 +60,13 @@ protected:
     {
         TUpdateCheck::handOverToUpdater = savedHandOver;
         TUpdateCheck::endForUpdater = savedEnd;
-        SetSystemDialogs(nullptr);
         if (savedBase) setenv("QUORVEX_UPDATE_BASE", savedBase->c_str(), 1);
         else unsetenv("QUORVEX_UPDATE_BASE");
         AppRig::TearDown();
     }
     void serverSays(const std::string& reply) { server.Reconfigure({.version = reply}); }
-    std::string dir;
     std::optional<std::string> savedBase;
     TUpdateTestServer server;
-    std::shared_ptr<TFakeDialogs> dialogs = std::make_shared<TFakeDialogs>();
     std::vector<std::string> handOvers;
     bool handOverWorks = true;
     int ends = 0;
@@ -212,9 +206,7 @@ TEST_F(UpdateCheck, AFailedUpdateIsReportedWhenTheUpdaterStartsTheProgramAgain)
     EXPECT_EQ(dialogs->shown, std::vector<std::string>{"notify " + notice});
     EXPECT_NE(log.debugData.find("The update did not happen: no answer from the update server"), std::string::npos);
     app->Destroy();
-    app = TApp::CreateBare();
-    app->lastWidth = 800;
-    app->lastHeight = 600;
+    app = bareApp();
     ASSERT_TRUE(ChangeDir(old));
 }
 
@@ -313,8 +305,6 @@ TEST_F(UpdateCheck, TheStartAnnouncesANewerBuild)
     EXPECT_TRUE(app->Window);
     EXPECT_NE(log.debugData.find("Started within"), std::string::npos);
     app->Destroy();
-    app = TApp::CreateBare();
-    app->lastWidth = 800;
-    app->lastHeight = 600;
+    app = bareApp();
     ASSERT_TRUE(ChangeDir(old));
 }
