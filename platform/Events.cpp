@@ -32,6 +32,8 @@ struct TQueueState {
     };
     std::vector<TWindowHotKey> windowHotKeys;
     TEventPtr current;
+    // A timer tick was handed out since the pump last ran.
+    bool tickSincePump = false;
 };
 
 TQueueState& q()
@@ -46,12 +48,25 @@ TEventPtr takeFront()
     if (s.queue.empty()) return nullptr;
     TEventPtr e = s.queue.front();
     s.queue.pop_front();
-    if (auto t = e->tickOf.lock()) t->pending = false;
+    if (auto t = e->tickOf.lock()) {
+        t->pending = false;
+        s.tickSincePump = true;
+    }
     s.current = e;
     return e;
 }
 
 double periodOf(const TTimer& t) { return 1000.0 / t.hz; }
+
+// Runs the pump (which may be replaced while it runs); false without one.
+bool runPump(int64_t waitMs)
+{
+    auto pump = q().pump;
+    if (!pump) return false;
+    q().tickSincePump = false;
+    pump(waitMs);
+    return true;
+}
 
 } // namespace
 
@@ -105,11 +120,14 @@ TEventPtr WaitEvent()
 {
     for (;;) {
         if (auto wait = q().modalWait) wait();
+        // Once a tick was handed out, the toolkit's waiting input is taken in
+        // before the next one: when the ticks' handlers take longer than a
+        // period, a tick is due at every call and the toolkit would never be
+        // asked otherwise.
+        if (q().tickSincePump) runPump(0);
         CheckTimers();
         if (TEventPtr e = takeFront()) return e;
-        auto pump = q().pump;   // the pump may be replaced while it runs
-        if (!pump) return nullptr;
-        pump(MilliSecsToNextTick());
+        if (!runPump(MilliSecsToNextTick())) return nullptr;
     }
 }
 
@@ -117,8 +135,7 @@ TEventPtr PollEvent()
 {
     CheckTimers();
     if (q().queue.empty()) {
-        auto pump = q().pump;
-        if (pump) pump(0);
+        runPump(0);
         CheckTimers();
     }
     return takeFront();
@@ -295,5 +312,6 @@ void ResetEventQueue()
     s.hotKeys.clear();
     s.windowHotKeys.clear();
     s.current.reset();
+    s.tickSincePump = false;
     s.idleHook = nullptr;
 }

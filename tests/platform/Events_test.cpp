@@ -167,6 +167,34 @@ TEST_F(EventQueue, WaitEventPumpsAndIsReentrant)
     EXPECT_EQ(waits, (std::vector<int64_t>{250}));
 }
 
+TEST_F(EventQueue, TicksThatOutlastTheirPeriodStillLetInputIn)
+{
+    auto window = std::make_shared<TGuiObject>();
+    ASSERT_TRUE(CreateTimer(60, window));
+    // The toolkit: a key is pressed while the third tick is handled; every
+    // tick's handler takes 100 ms, six periods, so a tick is always due.
+    int ticks = 0;
+    bool pressed = false;
+    SetEventPump([&](int64_t waitMs) {
+        if (waitMs > 0) now += waitMs;
+        if (ticks >= 3 && !pressed) {
+            pressed = true;
+            EmitEvent(EVENT_KEYDOWN, window, 'N');
+        }
+    });
+    std::vector<int> handled;
+    while (handled.size() < 8) {
+        TEventPtr e = WaitEvent();
+        ASSERT_TRUE(e);
+        handled.push_back(e->id);
+        if (e->id == EVENT_KEYDOWN) break;
+        ++ticks;
+        now += 100;
+    }
+    // The key is handled before the next tick.
+    EXPECT_EQ(handled, (std::vector<int>{EVENT_TIMERTICK, EVENT_TIMERTICK, EVENT_TIMERTICK, EVENT_KEYDOWN}));
+}
+
 TEST_F(EventQueue, HotKeysAndFlush)
 {
     TEventPtr tool = TEvent::Create(EVENT_MENUACTION, nullptr, 17);
