@@ -32,8 +32,8 @@ struct TQueueState {
     };
     std::vector<TWindowHotKey> windowHotKeys;
     TEventPtr current;
-    // A timer tick was handed out since the pump last ran.
-    bool tickSincePump = false;
+    // When the pump last returned (MilliSecs).
+    int64_t lastPumpMs = 0;
 };
 
 TQueueState& q()
@@ -48,23 +48,23 @@ TEventPtr takeFront()
     if (s.queue.empty()) return nullptr;
     TEventPtr e = s.queue.front();
     s.queue.pop_front();
-    if (auto t = e->tickOf.lock()) {
-        t->pending = false;
-        s.tickSincePump = true;
-    }
+    if (auto t = e->tickOf.lock()) t->pending = false;
     s.current = e;
     return e;
 }
 
 double periodOf(const TTimer& t) { return 1000.0 / t.hz; }
 
+// Longest WaitEvent goes on handing out events without asking the toolkit.
+constexpr int64_t kMostMsWithoutPump = 20;
+
 // Runs the pump (which may be replaced while it runs); false without one.
 bool runPump(int64_t waitMs)
 {
     auto pump = q().pump;
     if (!pump) return false;
-    q().tickSincePump = false;
     pump(waitMs);
+    q().lastPumpMs = MilliSecs();
     return true;
 }
 
@@ -120,11 +120,11 @@ TEventPtr WaitEvent()
 {
     for (;;) {
         if (auto wait = q().modalWait) wait();
-        // Once a tick was handed out, the toolkit's waiting input is taken in
-        // before the next one: when the ticks' handlers take longer than a
-        // period, a tick is due at every call and the toolkit would never be
+        // The toolkit's waiting input is taken in once it has not been asked
+        // for a while: while handlers run long (frames of slow scripts), a
+        // tick is due or an event queued at every call, and it would never be
         // asked otherwise.
-        if (q().tickSincePump) runPump(0);
+        if (MilliSecs() - q().lastPumpMs >= kMostMsWithoutPump) runPump(0);
         CheckTimers();
         if (TEventPtr e = takeFront()) return e;
         if (!runPump(MilliSecsToNextTick())) return nullptr;
@@ -165,7 +165,11 @@ void FlushEvents(int id)
 
 TEventPtr CurrentEvent() { return q().current; }
 
-void SetEventPump(std::function<void(int64_t)> pump) { q().pump = std::move(pump); }
+void SetEventPump(std::function<void(int64_t)> pump)
+{
+    q().pump = std::move(pump);
+    q().lastPumpMs = MilliSecs();
+}
 void SetModalWait(std::function<void()> wait) { q().modalWait = std::move(wait); }
 
 int AddHook(THookFunc hook, void* context, int priority)
@@ -312,6 +316,5 @@ void ResetEventQueue()
     s.hotKeys.clear();
     s.windowHotKeys.clear();
     s.current.reset();
-    s.tickSincePump = false;
     s.idleHook = nullptr;
 }

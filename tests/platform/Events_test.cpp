@@ -167,32 +167,46 @@ TEST_F(EventQueue, WaitEventPumpsAndIsReentrant)
     EXPECT_EQ(waits, (std::vector<int64_t>{250}));
 }
 
-TEST_F(EventQueue, TicksThatOutlastTheirPeriodStillLetInputIn)
+TEST_F(EventQueue, HandlersThatRunLongStillLetInputIn)
 {
-    auto window = std::make_shared<TGuiObject>();
-    ASSERT_TRUE(CreateTimer(60, window));
-    // The toolkit: a key is pressed while the third tick is handled; every
-    // tick's handler takes 100 ms, six periods, so a tick is always due.
-    int ticks = 0;
-    bool pressed = false;
-    SetEventPump([&](int64_t waitMs) {
-        if (waitMs > 0) now += waitMs;
-        if (ticks >= 3 && !pressed) {
-            pressed = true;
-            EmitEvent(EVENT_KEYDOWN, window, 'N');
+    // Every handler but the key's takes 100 ms (a frame of slow scripts):
+    // ticks of a 60 Hz timer are then always due; or each handled event
+    // queues another (a window opening under the pointer), so the queue is
+    // never empty. A key pressed while the third event is handled comes
+    // before the next tick, or right behind the event queued before it.
+    struct Case {
+        const char* what;
+        bool ticks;
+        size_t before;   // events handled before the key
+    } cases[] = {{"ticks always due", true, 3}, {"events queueing events", false, 4}};
+    for (const Case& c : cases) {
+        ResetEventQueue();
+        auto window = std::make_shared<TGuiObject>();
+        int handled = 0;
+        bool pressed = false;
+        SetEventPump([&](int64_t waitMs) {
+            if (waitMs > 0) now += waitMs;
+            if (handled >= 3 && !pressed) {
+                pressed = true;
+                EmitEvent(EVENT_KEYDOWN, window, 'N');
+            }
+        });
+        if (c.ticks) ASSERT_TRUE(CreateTimer(60, window));
+        else EmitEvent(EVENT_MOUSEENTER, window);
+        std::vector<int> ids;
+        while (ids.size() < 8) {
+            TEventPtr e = WaitEvent();
+            ASSERT_TRUE(e) << c.what;
+            ids.push_back(e->id);
+            if (e->id == EVENT_KEYDOWN) break;
+            ++handled;
+            now += 100;
+            if (!c.ticks) EmitEvent(EVENT_MOUSEENTER, window);
         }
-    });
-    std::vector<int> handled;
-    while (handled.size() < 8) {
-        TEventPtr e = WaitEvent();
-        ASSERT_TRUE(e);
-        handled.push_back(e->id);
-        if (e->id == EVENT_KEYDOWN) break;
-        ++ticks;
-        now += 100;
+        std::vector<int> want(c.before, c.ticks ? EVENT_TIMERTICK : EVENT_MOUSEENTER);
+        want.push_back(EVENT_KEYDOWN);
+        EXPECT_EQ(ids, want) << c.what;
     }
-    // The key is handled before the next tick.
-    EXPECT_EQ(handled, (std::vector<int>{EVENT_TIMERTICK, EVENT_TIMERTICK, EVENT_TIMERTICK, EVENT_KEYDOWN}));
 }
 
 TEST_F(EventQueue, HotKeysAndFlush)
