@@ -32,8 +32,6 @@ struct TQueueState {
     };
     std::vector<TWindowHotKey> windowHotKeys;
     TEventPtr current;
-    // When the pump last returned (MilliSecs).
-    int64_t lastPumpMs = 0;
 };
 
 TQueueState& q()
@@ -55,16 +53,12 @@ TEventPtr takeFront()
 
 double periodOf(const TTimer& t) { return 1000.0 / t.hz; }
 
-// Longest WaitEvent goes on handing out events without asking the toolkit.
-constexpr int64_t kMostMsWithoutPump = 20;
-
 // Runs the pump (which may be replaced while it runs); false without one.
 bool runPump(int64_t waitMs)
 {
     auto pump = q().pump;
     if (!pump) return false;
     pump(waitMs);
-    q().lastPumpMs = MilliSecs();
     return true;
 }
 
@@ -118,16 +112,18 @@ void EmitEvent(int id, TGuiObjectPtr source, int data, int mods, int x, int y, T
 
 TEventPtr WaitEvent()
 {
+    bool asked = false;
     for (;;) {
         if (auto wait = q().modalWait) wait();
-        // The toolkit's waiting input is taken in once it has not been asked
-        // for a while: while handlers run long (frames of slow scripts), a
-        // tick is due or an event queued at every call, and it would never be
-        // asked otherwise.
-        if (MilliSecs() - q().lastPumpMs >= kMostMsWithoutPump) runPump(0);
+        // A tick already due means the handlers ran longer than a period: the
+        // toolkit's waiting input is taken in first, or, while handlers run
+        // long (frames of slow scripts), a tick would be due or an event
+        // queued at every call and the toolkit would never be asked.
+        if (!asked && MilliSecsToNextTick() == 0) runPump(0);
         CheckTimers();
         if (TEventPtr e = takeFront()) return e;
         if (!runPump(MilliSecsToNextTick())) return nullptr;
+        asked = true;
     }
 }
 
@@ -165,11 +161,7 @@ void FlushEvents(int id)
 
 TEventPtr CurrentEvent() { return q().current; }
 
-void SetEventPump(std::function<void(int64_t)> pump)
-{
-    q().pump = std::move(pump);
-    q().lastPumpMs = MilliSecs();
-}
+void SetEventPump(std::function<void(int64_t)> pump) { q().pump = std::move(pump); }
 void SetModalWait(std::function<void()> wait) { q().modalWait = std::move(wait); }
 
 int AddHook(THookFunc hook, void* context, int priority)

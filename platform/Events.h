@@ -7,7 +7,7 @@
 // hook may replace the event or drop it by returning null. Timers tick from
 // inside WaitEvent/PollEvent and keep at most one tick per timer waiting in
 // the queue, so a busy program never sees a backlog of ticks; WaitEvent lets
-// the toolkit deliver its waiting input at least every few milliseconds, so
+// the toolkit deliver its waiting input whenever a tick is overdue, so
 // handlers that run long never shut input out. The queue does
 // not know about any toolkit: the GUI layer installs a pump that waits for
 // and handles the toolkit's own events, and those handlers call EmitEvent.
@@ -92,10 +92,10 @@ void EmitEvent(const TEventPtr& event);
 // Convenience: creates and emits an event.
 void EmitEvent(int id, TGuiObjectPtr source = nullptr, int data = 0, int mods = 0, int x = 0, int y = 0,
                TGuiObjectPtr extra = nullptr);
-// The oldest event; waits (pumping the toolkit) until there is one. When the
-// toolkit was last asked more than a few milliseconds ago, it pumps once
-// without waiting first, so the toolkit's input queues ahead of the next tick
-// and behind the events already queued.
+// The oldest event; waits (pumping the toolkit) until there is one. When a
+// timer tick is due as it is called, it pumps once without waiting first, so
+// the toolkit's input queues ahead of that tick and behind the events already
+// queued.
 // Without a pump installed, returns null when nothing is queued. May be called
 // again while a handler of an earlier event runs (dialog loops).
 TEventPtr WaitEvent();

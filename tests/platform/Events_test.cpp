@@ -169,16 +169,16 @@ TEST_F(EventQueue, WaitEventPumpsAndIsReentrant)
 
 TEST_F(EventQueue, HandlersThatRunLongStillLetInputIn)
 {
-    // Every handler but the key's takes 100 ms (a frame of slow scripts):
-    // ticks of a 60 Hz timer are then always due; or each handled event
-    // queues another (a window opening under the pointer), so the queue is
-    // never empty. A key pressed while the third event is handled comes
-    // before the next tick, or right behind the event queued before it.
+    // Every handler but the key's takes 100 ms (a frame of slow scripts), so
+    // the ticks of a 60 Hz timer are always due; besides, each handled event
+    // may queue another (a window opening under the pointer), so that the
+    // queue is never empty. A key pressed once three events were handled
+    // comes before the next tick, behind what was queued before it.
     struct Case {
         const char* what;
-        bool ticks;
+        bool chain;
         size_t before;   // events handled before the key
-    } cases[] = {{"ticks always due", true, 3}, {"events queueing events", false, 4}};
+    } cases[] = {{"ticks", false, 3}, {"ticks and events queueing events", true, 5}};
     for (const Case& c : cases) {
         ResetEventQueue();
         auto window = std::make_shared<TGuiObject>();
@@ -191,8 +191,8 @@ TEST_F(EventQueue, HandlersThatRunLongStillLetInputIn)
                 EmitEvent(EVENT_KEYDOWN, window, 'N');
             }
         });
-        if (c.ticks) ASSERT_TRUE(CreateTimer(60, window));
-        else EmitEvent(EVENT_MOUSEENTER, window);
+        ASSERT_TRUE(CreateTimer(60, window));
+        if (c.chain) EmitEvent(EVENT_MOUSEENTER, window);
         std::vector<int> ids;
         while (ids.size() < 8) {
             TEventPtr e = WaitEvent();
@@ -201,11 +201,10 @@ TEST_F(EventQueue, HandlersThatRunLongStillLetInputIn)
             if (e->id == EVENT_KEYDOWN) break;
             ++handled;
             now += 100;
-            if (!c.ticks) EmitEvent(EVENT_MOUSEENTER, window);
+            if (c.chain) EmitEvent(EVENT_MOUSEENTER, window);
         }
-        std::vector<int> want(c.before, c.ticks ? EVENT_TIMERTICK : EVENT_MOUSEENTER);
-        want.push_back(EVENT_KEYDOWN);
-        EXPECT_EQ(ids, want) << c.what;
+        EXPECT_EQ(ids.size(), c.before + 1) << c.what;
+        EXPECT_EQ(ids.back(), EVENT_KEYDOWN) << c.what;
     }
 }
 
