@@ -54,6 +54,15 @@ TEventPtr takeFront()
 
 double periodOf(const TTimer& t) { return 1000.0 / t.hz; }
 
+// Runs the pump (which may be replaced while it runs); false without one.
+bool runPump(int64_t waitMs)
+{
+    auto pump = q().pump;
+    if (!pump) return false;
+    pump(waitMs);
+    return true;
+}
+
 } // namespace
 
 std::string ObjectText(const TGuiObjectPtr& object)
@@ -104,13 +113,18 @@ void EmitEvent(int id, TGuiObjectPtr source, int data, int mods, int x, int y, T
 
 TEventPtr WaitEvent()
 {
+    bool asked = false;
     for (;;) {
         if (auto wait = q().modalWait) wait();
+        // A tick already due means the handlers ran longer than a period: the
+        // toolkit's waiting input is taken in first, or, while handlers run
+        // long (frames of slow scripts), a tick would be due or an event
+        // queued at every call and the toolkit would never be asked.
+        if (!asked && MilliSecsToNextTick() == 0) runPump(0);
         CheckTimers();
         if (TEventPtr e = takeFront()) return e;
-        auto pump = q().pump;   // the pump may be replaced while it runs
-        if (!pump) return nullptr;
-        pump(MilliSecsToNextTick());
+        if (!runPump(MilliSecsToNextTick())) return nullptr;
+        asked = true;
     }
 }
 
@@ -124,8 +138,7 @@ TEventPtr PollEvent()
 {
     CheckTimers();
     if (q().queue.empty()) {
-        auto pump = q().pump;
-        if (pump) pump(0);
+        runPump(0);
         CheckTimers();
     }
     return takeFront();

@@ -6,7 +6,9 @@
 // EmitEvent runs the emit hooks first, in priority order (highest first); a
 // hook may replace the event or drop it by returning null. Timers tick from
 // inside WaitEvent/PollEvent and keep at most one tick per timer waiting in
-// the queue, so a busy program never sees a backlog of ticks. The queue does
+// the queue, so a busy program never sees a backlog of ticks; WaitEvent lets
+// the toolkit deliver its waiting input whenever a tick is overdue, so
+// handlers that run long never shut input out. The queue does
 // not know about any toolkit: the GUI layer installs a pump that waits for
 // and handles the toolkit's own events, and those handlers call EmitEvent.
 #pragma once
@@ -90,9 +92,12 @@ void EmitEvent(const TEventPtr& event);
 // Convenience: creates and emits an event.
 void EmitEvent(int id, TGuiObjectPtr source = nullptr, int data = 0, int mods = 0, int x = 0, int y = 0,
                TGuiObjectPtr extra = nullptr);
-// The oldest event; waits (pumping the toolkit) until there is one. Without a
-// pump installed, returns null when nothing is queued. May be called again
-// while a handler of an earlier event runs (dialog loops).
+// The oldest event; waits (pumping the toolkit) until there is one. When a
+// timer tick is due as it is called, it pumps once without waiting first, so
+// the toolkit's input queues ahead of that tick and behind the events already
+// queued.
+// Without a pump installed, returns null when nothing is queued. May be called
+// again while a handler of an earlier event runs (dialog loops).
 TEventPtr WaitEvent();
 // WaitEvent for the loop of a modal window: null, as when nothing can arrive
 // any more, once the program has been asked from outside to end (a caught

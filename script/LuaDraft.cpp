@@ -77,12 +77,6 @@ int loadSource(lua_State* L, const std::string& source)
     return CompileScript(L, bytes, bytes.c_str());
 }
 
-// The types whose calls were accounted in script frame callersFrame, and in
-// the frame before it (the frame shares are split among them).
-int64_t callersFrame = -1;
-int callersThisFrame = 0;
-int callersLastFrame = 0;
-
 // Open connections of all scripts together.
 int openScriptSockets = 0;
 
@@ -152,25 +146,23 @@ int TLuaDraft::_getDefaultValues()
 bool TLuaDraft::account(const TScriptCallReport& call, bool stoppedForTime)
 {
     const int64_t frame = ScriptFrameNumber();
-    if (callersFrame != frame) {
-        callersLastFrame = callersFrame == frame - 1 ? callersThisFrame : 0;
-        callersFrame = frame;
-        callersThisFrame = 0;
+    if (recentFrames_[currentFrame_].frame != frame) {
+        currentFrame_ = (currentFrame_ + 1) % recentFrames_.size();
+        recentFrames_[currentFrame_] = {frame, 0};
     }
-    if (accountFrame_ != frame) {
-        accountFrame_ = frame;
-        frameUseNs_ = 0;
-        if (rights_ == rightsRestricted) ++callersThisFrame;
-    }
-    frameUseNs_ += call.ranNs;
     if (!stoppedForTime) return false;
+    recentFrames_[currentFrame_].stoppedNs += call.ranNs;
     if (!call.cutByFrame) return true;
-    // The frame's end came first: the stop counts when this type had used
-    // its share of the frame by then (the budget split among the types that
-    // have called in this frame or the last, and one more), so that it is
-    // what used up the frame.
-    const int callers = std::max({callersThisFrame, callersLastFrame, 1});
-    return frameUseNs_ >= LuaFrameBudgetMs * 1000000 / (callers + 1);
+    // The frame's end came first: the stop counts when the type's stopped
+    // calls took their share of its recent frames.
+    int64_t stoppedNs = 0;
+    int64_t frames = 0;
+    for (const TFrameAccount& f : recentFrames_) {
+        if (f.frame < 0) continue;
+        stoppedNs += f.stoppedNs;
+        ++frames;
+    }
+    return stoppedNs * 100 >= frames * LuaFrameBudgetMs * 1000000 * kStoppedSharePercent;
 }
 
 int TLuaDraft::pcall(int nargs, int nresults)

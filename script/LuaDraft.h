@@ -31,11 +31,16 @@
 //    an update stopped so drives its outputs to 0 for that step. A type of
 //    which kStopsToSuspend of the last kStopWindow calls were stopped is
 //    suspended: its script is not called again (outputs 0) until the type is
-//    replaced. A call stopped by the end of the frame's budget counts so only
-//    when its type's own calls had used their share of that frame by then
-//    (the budget split among the types called in that frame or the last, and
-//    one more); a type only cut short or skipped because others used the
-//    frame is not.
+//    replaced. A call stopped by its own limit always counts. A call stopped
+//    by the end of the frame's budget counts when the type's account says
+//    the stop is its own doing: the time its stopped calls ran in its recent
+//    frames (the last kStopWindow frames it was called in, this one
+//    included) comes, on average, to at least kStoppedSharePercent of the
+//    frame's budget per frame. A type that runs on until it is stopped takes
+//    whatever is left of every frame it runs in, so it reaches that even
+//    behind types that take three quarters of each frame; a type that only
+//    gets the last few milliseconds others leave, or is skipped, stays far
+//    below it, and one whose calls end in time has no stopped time at all.
 //  - Loading a type (Create) is no part of any frame: compiling, the top
 //    level and init each may run LuaCallLimitMs, and loading all the scripts
 //    of one board read (a board, an IC file, an undo snapshot) at most
@@ -79,6 +84,7 @@
 
 #include "platform/Socket.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -134,6 +140,12 @@ public:
     // were stopped for running too long.
     static constexpr int kStopsToSuspend = 3;
     static constexpr int kStopWindow = 20;
+    // Share of the frame's budget per frame that a type's stopped calls must
+    // take, over its recent frames, before a stop at the frame's end counts
+    // against it: above the leftovers of a frame others fill with honest
+    // calls (a tenth or less), below what a loop behind them takes (a quarter
+    // and more).
+    static constexpr int kStoppedSharePercent = 15;
     // console(): longest text of one line, lines per type and second.
     static constexpr size_t kConsoleLineBytes = 4096;
     // Longest name, title or identifier, and longest caption, menu caption or
@@ -246,10 +258,15 @@ private:
     // One bit per call of the last kStopWindow, 1 for a stopped one.
     uint32_t stopHistory_ = 0;
     bool suspended_ = false;
-    // This type's own time in script frame accountFrame_ (the account that
-    // decides whether a stop at the frame's end is held against it).
-    int64_t accountFrame_ = -1;
-    int64_t frameUseNs_ = 0;
+    // The account that decides whether a stop at the frame's end is held
+    // against this type: for each of the last kStopWindow script frames it
+    // was called in, the time its calls that were stopped for time ran.
+    struct TFrameAccount {
+        int64_t frame = -1;   // -1: no frame yet
+        int64_t stoppedNs = 0;
+    };
+    std::array<TFrameAccount, kStopWindow> recentFrames_{};
+    size_t currentFrame_ = 0;   // index of the newest entry
     // A skipped call (frame budget spent) was logged since the last call ran.
     bool skipLogged_ = false;
     bool socketLimitLogged_ = false;
@@ -263,8 +280,8 @@ private:
     // suspends the type when too many of the last calls were. A call skipped
     // for the frame budget is logged once and returns kScriptNotCalled.
     int pcall(int nargs, int nresults);
-    // Adds a finished call to this frame's account; whether it was stopped
-    // for time and that stop is held against the type.
+    // Adds a finished call to the account of its frame; whether it was
+    // stopped for time and that stop is held against the type.
     bool account(const TScriptCallReport& call, bool stoppedForTime);
     // Whether one more line may be logged in this second (console, print,
     // errors); a refused one is counted.

@@ -215,10 +215,11 @@ qv_wait_notice() {
   return 1
 }
 
-# Waits until the program's output holds a line ($2 times; default once).
+# Waits until the program's output holds a line ($2 times; default once),
+# at most $3 seconds (default 10).
 qv_wait_log() {
   local i
-  for i in $(seq 1 100); do (( $(grep -cF "$1" "$out") >= ${2:-1} )) && return 0; sleep 0.1; done
+  for i in $(seq 1 $(( ${3:-10} * 10 ))); do (( $(grep -cF "$1" "$out") >= ${2:-1} )) && return 0; sleep 0.1; done
   qv_fail "no '$1' (${2:-1} times) in the log: $(tail -n 20 "$out")"
 }
 
@@ -340,12 +341,13 @@ qv_console_command() {
   xdotool key Return
 }
 
-# Ctrl+N on the main window $main must log "Add new board" within 2 s; the
-# time taken goes to QV_NEW_BOARD_MS.
+# Ctrl+N on the main window $main must log "Add new board" within 2 s of
+# the time $1 (from date +%s%N; default: when the key is sent); the time
+# taken goes to QV_NEW_BOARD_MS.
 qv_expect_quick_new_board() {
   local before started
   before=$(grep -cF "Add new board" "$out" || true)
-  started=$(date +%s%N)
+  started=${1:-$(date +%s%N)}
   xdotool windowfocus "$main" key ctrl+n
   qv_wait_log "Add new board" $((before + 1))
   QV_NEW_BOARD_MS=$(( ($(date +%s%N) - started) / 1000000 ))

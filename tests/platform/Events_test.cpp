@@ -167,6 +167,47 @@ TEST_F(EventQueue, WaitEventPumpsAndIsReentrant)
     EXPECT_EQ(waits, (std::vector<int64_t>{250}));
 }
 
+TEST_F(EventQueue, HandlersThatRunLongStillLetInputIn)
+{
+    // Every handler but the key's takes 100 ms (a frame of slow scripts), so
+    // the ticks of a 60 Hz timer are always due; besides, each handled event
+    // may queue another (a window opening under the pointer), so that the
+    // queue is never empty. A key pressed once three events were handled
+    // comes before the next tick, behind what was queued before it.
+    struct Case {
+        const char* what;
+        bool chain;
+        size_t before;   // events handled before the key
+    } cases[] = {{"ticks", false, 3}, {"ticks and events queueing events", true, 5}};
+    for (const Case& c : cases) {
+        ResetEventQueue();
+        auto window = std::make_shared<TGuiObject>();
+        int handled = 0;
+        bool pressed = false;
+        SetEventPump([&](int64_t waitMs) {
+            if (waitMs > 0) now += waitMs;
+            if (handled >= 3 && !pressed) {
+                pressed = true;
+                EmitEvent(EVENT_KEYDOWN, window, 'N');
+            }
+        });
+        ASSERT_TRUE(CreateTimer(60, window));
+        if (c.chain) EmitEvent(EVENT_MOUSEENTER, window);
+        std::vector<int> ids;
+        while (ids.size() < 8) {
+            TEventPtr e = WaitEvent();
+            ASSERT_TRUE(e) << c.what;
+            ids.push_back(e->id);
+            if (e->id == EVENT_KEYDOWN) break;
+            ++handled;
+            now += 100;
+            if (c.chain) EmitEvent(EVENT_MOUSEENTER, window);
+        }
+        EXPECT_EQ(ids.size(), c.before + 1) << c.what;
+        EXPECT_EQ(ids.back(), EVENT_KEYDOWN) << c.what;
+    }
+}
+
 TEST_F(EventQueue, HotKeysAndFlush)
 {
     TEventPtr tool = TEvent::Create(EVENT_MENUACTION, nullptr, 17);

@@ -836,20 +836,33 @@ TEST_F(LuaDraftTest, CarriedScriptsShareOneBudgetPerFrameAndSkippedOnesKeepTheir
     EXPECT_EQ(globalText(toggle->luaState(), "n"), "2");
 }
 
+namespace {
+
 // Time from a clock that advances a millisecond at every look, so that an
-// update of N ms is a loop of N looks: a type cut short at the frame's end
-// because another used most of it keeps running; one that takes all that is
-// left each time, beyond its share, is suspended.
+// update of N ms is a loop of N looks (msOfLooks), while it lives.
+struct TLookClock {
+    int64_t ns = 0;
+    TLookClock() { SetScriptClockSource([this] { return ns += 1000000; }); }
+    ~TLookClock() { SetScriptClockSource({}); }
+    TLookClock(const TLookClock&) = delete;
+    TLookClock& operator=(const TLookClock&) = delete;
+};
+
+std::string msOfLooks(int n) { return "for i = 1, " + std::to_string(n * kScriptInstructionsPerLook) + " do end"; }
+
+} // namespace
+
+// A type cut short at the frame's end because another used most of it keeps
+// running; one that takes all that is left each time, beyond its share, is
+// suspended.
 TEST_F(LuaDraftTest, AStopAtTheFrameEndCountsOnlyAgainstATypeThatUsedItsShare)
 {
-    int64_t clock = 0;
-    SetScriptClockSource([&] { return clock += 1000000; });
+    const TLookClock clock;
     auto typeTaking = [&](const std::string& id, const std::string& update) {
         return make("function init() setID('$" + id + "') setMenuName('" + id +
                         "') addOutput('', 1, 0, 0) end\nfunction update() " + update + " return 1 end",
                     TLuaDraft::rightsRestricted);
     };
-    auto ms = [](int n) { return "for i = 1, " + std::to_string(n * kScriptInstructionsPerLook) + " do end"; };
     struct Case {
         int firstMs;         // the first type's every call, never stopped
         const char* second;  // the second type's update
@@ -861,7 +874,7 @@ TEST_F(LuaDraftTest, AStopAtTheFrameEndCountsOnlyAgainstATypeThatUsedItsShare)
         {0, "for i = 1, 20000 do end", false},    // honest alone
     };
     for (const Case& c : cases) {
-        auto first = typeTaking("first", ms(c.firstMs));
+        auto first = typeTaking("first", msOfLooks(c.firstMs));
         auto second = typeTaking("second", c.second);
         ASSERT_TRUE(first && second);
         TTestBoard tb(LuaScriptedTypes());
@@ -876,7 +889,60 @@ TEST_F(LuaDraftTest, AStopAtTheFrameEndCountsOnlyAgainstATypeThatUsedItsShare)
         first->Destroy();
         second->Destroy();
     }
-    SetScriptClockSource({});
+}
+
+// Each type's account covers its own recent frames: a loop sheltered by a
+// type whose calls all end in time, but take most of every frame, is still
+// suspended within about kStopWindow frames, while short honest calls that
+// only get what others leave, or are skipped, never are.
+TEST_F(LuaDraftTest, ALoopBehindAHeavyTypeIsSuspendedButLeftoverTakersAreNot)
+{
+    const TLookClock clock;
+    const std::string loop = "while true do end";
+    struct Case {
+        const char* what;
+        std::vector<std::string> updates;   // the types' updates, in board order
+        std::vector<bool> suspended;        // whether each ends suspended
+        std::vector<std::string> calls;     // the calls each got in 60 frames (empty: any)
+        int64_t callLimitMs = TLuaDraft::kMaxCallMs;
+    } cases[] = {
+        {"a loop behind two thirds of each frame", {msOfLooks(66), loop}, {false, true}, {"60", ""}},
+        {"a loop behind three quarters of each frame", {msOfLooks(74), loop}, {false, true}, {"60", ""}},
+        // The second is cut short in every frame, the third is never called.
+        {"5 ms calls behind all but the last few ms, or skipped", {msOfLooks(95), msOfLooks(5), msOfLooks(5)},
+         {false, false, false}, {"60", "60", "0"}},
+        {"a loop alone", {loop}, {true}, {""}},
+        {"a loop stopped by its own short limit", {msOfLooks(3), loop}, {false, true}, {"60", ""}, 20},
+    };
+    for (const Case& c : cases) {
+        LuaCallLimitMs = c.callLimitMs;
+        TTestBoard tb(LuaScriptedTypes());
+        std::vector<std::shared_ptr<TLuaDraft>> types;
+        for (size_t i = 0; i < c.updates.size(); ++i) {
+            const std::string id = "type" + std::to_string(i);
+            types.push_back(make("n = 0\nfunction init() setID('$" + id + "') setMenuName('" + id +
+                                     "') addOutput('', 1, 0, 0) end\nfunction update() n = n + 1 " + c.updates[i] +
+                                     " return 1 end",
+                                 TLuaDraft::rightsRestricted));
+            ASSERT_TRUE(types.back()) << c.what;
+            tb.place(types.back(), int(4 * i), 0);
+        }
+        // Frames until each type was suspended (0: never within 60).
+        std::vector<int> suspendedAt(types.size(), 0);
+        for (int frame = 1; frame <= 60; ++frame) {
+            StartScriptFrame();
+            tb.step();
+            for (size_t i = 0; i < types.size(); ++i)
+                if (!suspendedAt[i] && types[i]->suspended()) suspendedAt[i] = frame;
+        }
+        for (size_t i = 0; i < types.size(); ++i) {
+            EXPECT_EQ(types[i]->suspended(), c.suspended[i]) << c.what << ", type " << i;
+            if (c.suspended[i]) EXPECT_LE(suspendedAt[i], TLuaDraft::kStopWindow) << c.what << ", type " << i;
+            if (!c.calls[i].empty()) EXPECT_EQ(globalText(types[i]->luaState(), "n"), c.calls[i]) << c.what << i;
+            types[i]->Destroy();
+        }
+    }
+    LuaCallLimitMs = TLuaDraft::kMaxCallMs;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // greedy_scripts_board FILE [KIND]: writes a board that carries scripts a
 // stranger might send, each with one device on the board. KIND "greedy" (the
 // default): one whose update never ends and one that keeps taking memory;
-// "comparing": one that compares two 1 MiB texts for ever.
+// "comparing": one that compares two 1 MiB texts for ever; "slow": eight
+// types each of whose updates runs for a second, far past the time a call
+// may take, in two calls of three.
 #include "BoardWriter.h"
 
 #include <algorithm>
@@ -26,12 +28,22 @@ void comparing(TBoardEngine& board)
                     2, 2, 0, "");
 }
 
+void slow(TBoardEngine& board)
+{
+    for (int i = 0; i < 8; ++i)
+        board.addDevice(CarriedScriptType("$slow" + std::to_string(i),
+                                          "n = (n or 0) + 1\n"
+                                          "if n % 3 ~= 1 then local t = os.clock() while os.clock() - t < 1 do end end\n"
+                                          "return true"),
+                        2, 2 + 4 * i, 0, "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string kind = argc == 3 ? argv[2] : "greedy";
-    void (*build)(TBoardEngine&) = kind == "comparing" ? comparing : greedy;
+    void (*build)(TBoardEngine&) = kind == "comparing" ? comparing : kind == "slow" ? slow : greedy;
     if (argc == 3 && build == greedy && kind != "greedy") {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
         return 2;
