@@ -84,8 +84,9 @@ int openScriptSockets = 0;
 // connections of all scripts, the console counts the frame writes).
 std::set<TLuaDraft*>& liveTypes()
 {
-    static std::set<TLuaDraft*> types;
-    return types;
+    // Never destroyed: types held by statics end after it would.
+    static auto* types = new std::set<TLuaDraft*>;
+    return *types;
 }
 
 // Most distinct error texts one type logs.
@@ -169,12 +170,13 @@ int TLuaDraft::pcall(int nargs, int nresults)
 {
     const int r = ScriptPCall(L_, nargs, nresults, 0);
     if (r == kScriptNotCalled) {
-        if (!skipLogged_)
+        // Once for each run of frames in which the type is skipped.
+        const int64_t frame = ScriptFrameNumber();
+        if (lastSkipFrame_ < frame - 1)
             DebugLog("Lua device '" + filePath + "'(" + _name + ") was skipped: " + kFrameSpent);
-        skipLogged_ = true;
+        lastSkipFrame_ = frame;
         return r;
     }
-    skipLogged_ = false;
     const bool stopped =
         account(ScriptLastCall(), r != 0 && ScriptErrorText(L_).find(kTooLong) != std::string::npos);
     stopHistory_ = ((stopHistory_ << 1) | (stopped ? 1u : 0u)) & ((1u << kStopWindow) - 1);

@@ -86,6 +86,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -268,7 +269,7 @@ private:
     std::array<TFrameAccount, kStopWindow> recentFrames_{};
     size_t currentFrame_ = 0;   // index of the newest entry
     // A skipped call (frame budget spent) was logged since the last call ran.
-    bool skipLogged_ = false;
+    int64_t lastSkipFrame_ = std::numeric_limits<int64_t>::min();   // last frame it was skipped in
     bool socketLimitLogged_ = false;
     int nextSocketHandle_ = 1;
     // console() lines of the current second and those dropped in it.

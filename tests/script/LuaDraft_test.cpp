@@ -797,7 +797,7 @@ TEST_F(LuaDraftTest, CarriedScriptsShareOneBudgetPerFrameAndSkippedOnesKeepTheir
                     "function update() n = n + 1 if n > 1 then while true do end end return 1 end",
                     TLuaDraft::rightsRestricted);
     auto toggle = make("n = 0\nfunction init() setID('$toggle') setMenuName('toggle') addOutput('', 1, 0, 0) end\n"
-                       "function update() n = n + 1 return n % 2 == 1 end",
+                       "function update() n = n + 1 return n % 2 == 1 end\nfunction noClick() end",
                        TLuaDraft::rightsRestricted);
     ASSERT_TRUE(hog && toggle);
     TTestBoard tb(LuaScriptedTypes());
@@ -812,11 +812,13 @@ TEST_F(LuaDraftTest, CarriedScriptsShareOneBudgetPerFrameAndSkippedOnesKeepTheir
     EXPECT_EQ(tq->GetState, 1);
     for (int frame = 0; frame < 2; ++frame) {
         StartScriptFrame();
+        toggle->noClickFunc(t);   // quick calls before the budget is spent
         tb.step();
         // Not called: the toggle's output stays 1 instead of turning 0.
         EXPECT_EQ(tq->GetState, 1) << frame;
         EXPECT_EQ(globalText(toggle->luaState(), "n"), "1") << frame;
     }
+    // Logged once for the frames it is skipped in a row.
     EXPECT_EQ(log.count("Lua device ''(toggle) was skipped: the scripts of this frame used up their time"), 1u)
         << log.text();
     // A script with full rights is not part of the budget.
@@ -937,8 +939,12 @@ TEST_F(LuaDraftTest, ALoopBehindAHeavyTypeIsSuspendedButLeftoverTakersAreNot)
         }
         for (size_t i = 0; i < types.size(); ++i) {
             EXPECT_EQ(types[i]->suspended(), c.suspended[i]) << c.what << ", type " << i;
-            if (c.suspended[i]) EXPECT_LE(suspendedAt[i], TLuaDraft::kStopWindow) << c.what << ", type " << i;
-            if (!c.calls[i].empty()) EXPECT_EQ(globalText(types[i]->luaState(), "n"), c.calls[i]) << c.what << i;
+            if (c.suspended[i]) {
+                EXPECT_LE(suspendedAt[i], TLuaDraft::kStopWindow) << c.what << ", type " << i;
+            }
+            if (!c.calls[i].empty()) {
+                EXPECT_EQ(globalText(types[i]->luaState(), "n"), c.calls[i]) << c.what << i;
+            }
             types[i]->Destroy();
         }
     }
