@@ -195,7 +195,9 @@ qv_expect_blinking() {
     n=$(qv_colour_pixels "$1$i" "#FF6464")
     (( n < QV_LIT_MIN )) && QV_LIT_MIN=$n
     (( n > QV_LIT_MAX )) && QV_LIT_MAX=$n
-    sleep 0.12
+    # A pause that varies: a screenshot can take as long as the lamp's
+    # period on a busy machine, and a fixed cadence would then see one phase.
+    sleep "$(printf '0.%02d' $((5 + RANDOM % 25)))"
   done
   (( QV_LIT_MAX > 100 )) || qv_fail "$2: the lamp was never lit (at most $QV_LIT_MAX lit pixels)"
   (( QV_LIT_MIN < 20 )) || qv_fail "$2: the lamp was never dark (at least $QV_LIT_MIN lit pixels)"
