@@ -133,38 +133,62 @@ private:
     std::shared_ptr<TTestSource> source_ = TTestSource::Create(4);
     int64_t now_ = 1000;
 
-    // Steps both boards `steps` steps from the same clock time and random state.
-    std::string compareRun(int steps, int mode)
+    // What the full board went through, stepped by definition.
+    struct TExpected {
+        std::vector<TBoardSnapshot> snapshots;  // one after each group of steps
+        uint32_t a_seed, b_seed;                // the random state it ended in
+    };
+
+    // Steps the full board in `groups` of steps and takes a snapshot after
+    // each; the clock moves 3 ms between groups. Clock and random state are
+    // then set back, so the prepared board starts where the full one did.
+    TExpected stepFullBoard(const std::vector<int>& groups)
     {
         TFastRandom& shared = sharedRandom();
         const uint32_t a = shared.a_seed, b = shared.b_seed;
         const int64_t start = now_;
         SetMilliSecsSource([this] { return now_; });
 
-        std::vector<TBoardSnapshot> expected;
-        expected.reserve(size_t(steps));
+        TExpected expected;
+        expected.snapshots.reserve(groups.size());
         circuitStepMode = stepFull;
-        for (int i = 0; i < steps; ++i) {
-            stepByDefinition(*full_.board);
-            expected.push_back(TBoardSnapshot::of(*full_.board));
+        for (int n : groups) {
+            for (int i = 0; i < n; ++i) stepByDefinition(*full_.board);
+            expected.snapshots.push_back(TBoardSnapshot::of(*full_.board));
             now_ += 3;
         }
-        const uint32_t a2 = shared.a_seed, b2 = shared.b_seed;
+        expected.a_seed = shared.a_seed;
+        expected.b_seed = shared.b_seed;
 
         shared.a_seed = a;
         shared.b_seed = b;
         now_ = start;
+        return expected;
+    }
+
+    // Ends a prepared board's run: `error`, or a difference in the random numbers drawn.
+    static std::string endRun(const TExpected& expected, std::string error)
+    {
+        circuitStepMode = stepAuto;
+        const TFastRandom& shared = sharedRandom();
+        if (error.empty() && (shared.a_seed != expected.a_seed || shared.b_seed != expected.b_seed))
+            error = "random numbers drawn differ";
+        return error;
+    }
+
+    // Steps both boards `steps` steps from the same clock time and random state.
+    std::string compareRun(int steps, int mode)
+    {
+        const TExpected expected = stepFullBoard(std::vector<int>(size_t(steps), 1));
         circuitStepMode = mode;
         std::string error;
         active_.board->runSteps(steps, [&](int i) {
             now_ += 3;
             ++stepsCompared;
-            if (error.empty() && !(TBoardSnapshot::of(*active_.board) == expected[size_t(i)]))
+            if (error.empty() && !(TBoardSnapshot::of(*active_.board) == expected.snapshots[size_t(i)]))
                 error = "step " + std::to_string(i) + " of " + std::to_string(steps) + " differs";
         });
-        circuitStepMode = stepAuto;
-        if (error.empty() && (shared.a_seed != a2 || shared.b_seed != b2)) error = "random numbers drawn differ";
-        return error;
+        return endRun(expected, error);
     }
 
     // The same with the prepared board stepped in calls of random length
@@ -174,36 +198,18 @@ private:
         std::vector<int> calls;
         for (int left = steps; left > 0; left -= calls.back())
             calls.push_back(std::min(left, rnd_.GetIntIn(1, maxPerCall)));
-        TFastRandom& shared = sharedRandom();
-        const uint32_t a = shared.a_seed, b = shared.b_seed;
-        const int64_t start = now_;
-        SetMilliSecsSource([this] { return now_; });
-
-        std::vector<TBoardSnapshot> expected;
-        circuitStepMode = stepFull;
-        for (int n : calls) {
-            for (int i = 0; i < n; ++i) stepByDefinition(*full_.board);
-            expected.push_back(TBoardSnapshot::of(*full_.board));
-            now_ += 3;
-        }
-        const uint32_t a2 = shared.a_seed, b2 = shared.b_seed;
-
-        shared.a_seed = a;
-        shared.b_seed = b;
-        now_ = start;
+        const TExpected expected = stepFullBoard(calls);
         circuitStepMode = mode;
         std::string error;
         for (size_t c = 0; c < calls.size() && error.empty(); ++c) {
             active_.board->runSteps(calls[c]);
             stepsCompared += calls[c];
             now_ += 3;
-            if (!(TBoardSnapshot::of(*active_.board) == expected[c]))
+            if (!(TBoardSnapshot::of(*active_.board) == expected.snapshots[c]))
                 error = "call " + std::to_string(c) + " of " + std::to_string(calls.size()) + " (" +
                         std::to_string(calls[c]) + " steps) differs";
         }
-        circuitStepMode = stepAuto;
-        if (error.empty() && (shared.a_seed != a2 || shared.b_seed != b2)) error = "random numbers drawn differ";
-        return error;
+        return endRun(expected, error);
     }
 
     static void stepByDefinition(TBoardEngine& b) { TTestBoard::stepByDefinition(b); }

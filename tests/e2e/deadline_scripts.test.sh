@@ -4,14 +4,7 @@
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
-tests_dir=$(dirname "$QV_BOARD_NETS")
-comparing="$QV_E2E_DIR/comparing.qvx2"
-"$tests_dir/greedy_scripts_board" "$comparing" comparing || qv_fail "cannot write the comparing board"
-
-qv_start_on_blinker
-
-qv_open_through_dialog "$comparing"
-qv_wait_window "comparing.qvx2" 20 >/dev/null || qv_fail "the comparing board did not open: $(tail -n 20 "$out")"
+qv_open_beside_blinker comparing greedy_scripts_board comparing
 qv_expect_quick_new_board
 qv_wait_log "script ran too long"
 

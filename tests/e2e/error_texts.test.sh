@@ -5,14 +5,7 @@
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
-tests_dir=$(dirname "$QV_BOARD_NETS")
-board="$QV_E2E_DIR/shouting.qvx2"
-"$tests_dir/error_text_board" "$board" || qv_fail "cannot write the board"
-
-qv_start_on_blinker
-
-qv_open_through_dialog "$board"
-qv_wait_window "shouting.qvx2" 20 >/dev/null || qv_fail "the failing board did not open: $(tail -c 2000 "$out")"
+qv_open_beside_blinker shouting error_text_board
 qv_wait_log "Error in lua device" 8
 # No line of the log holds the whole text.
 longest=$(awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }' "$out")

@@ -4,15 +4,7 @@
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
-tests_dir=$(dirname "$QV_BOARD_NETS")
-greedy="$QV_E2E_DIR/greedy.qvx2"
-"$tests_dir/greedy_scripts_board" "$greedy" || qv_fail "cannot write the board"
-
-qv_start_on_blinker
-
-# The greedy board in a second tab, through the open dialog.
-qv_open_through_dialog "$greedy"
-qv_wait_window "greedy.qvx2" 20 >/dev/null || qv_fail "the greedy board did not open: $(tail -n 20 "$out")"
+qv_open_beside_blinker greedy greedy_scripts_board
 qv_wait_log "not enough memory"
 
 # Still responsive while its scripts run: a new board within 2 s.

@@ -382,3 +382,16 @@ qv_start_on_blinker() {
   qv_expect_blinking before "before the second board"
 }
 
+# Writes $QV_E2E_DIR/$1.qvx2 with the test program $2 (given the file and the
+# further arguments), starts on the blinking board and opens the written board
+# in a second tab through the open dialog.
+qv_open_beside_blinker() {
+  local name=$1 writer=$2
+  shift 2
+  local board="$QV_E2E_DIR/$name.qvx2"
+  "$(dirname "$QV_BOARD_NETS")/$writer" "$board" "$@" || qv_fail "cannot write $name.qvx2"
+  qv_start_on_blinker
+  qv_open_through_dialog "$board"
+  qv_wait_window "$name.qvx2" 20 >/dev/null || qv_fail "$name.qvx2 did not open: $(tail -c 2000 "$out")"
+}
+

@@ -6,14 +6,7 @@
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
-tests_dir=$(dirname "$QV_BOARD_NETS")
-slow="$QV_E2E_DIR/slow.qvx2"
-"$tests_dir/greedy_scripts_board" "$slow" slow || qv_fail "cannot write the slow board"
-
-qv_start_on_blinker
-
-qv_open_through_dialog "$slow"
-qv_wait_window "slow.qvx2" 20 >/dev/null || qv_fail "the slow board did not open: $(tail -n 20 "$out")"
+qv_open_beside_blinker slow greedy_scripts_board slow
 shown=$(date +%s%N)
 qv_expect_quick_new_board "$shown"
 
