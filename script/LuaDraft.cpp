@@ -194,6 +194,10 @@ std::string TLuaDraft::callHook(const char* name, TDevice* device, bool report)
     TCurrentScope scope(this, device);
     const int base = lua_gettop(L_);
     PushRawGlobal(L_, name);
+    if (lua_isnil(L_, -1)) {
+        lua_settop(L_, base);
+        return "";
+    }
     const int r = pcall(0, 0);
     std::string error;
     if (r != 0 && r != kScriptNotCalled) error = ScriptErrorText(L_);

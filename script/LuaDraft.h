@@ -7,7 +7,8 @@
 // callbacks: init() after loading, update(in1, ..., inN) once per simulation
 // step and device (one result per output pin: nil and false give 0, anything
 // else 1), close() when the type is destroyed, and onClick(), whileClick(),
-// noClick() from the click hooks. All devices of a type share its one Lua
+// noClick() from the click hooks; init, close and the click callbacks are
+// called only when the script defines them. All devices of a type share its one Lua
 // state; per-device state belongs in the device's data word.
 //
 // Rights: a script of the user's own (scripts folder, script tab) runs with
@@ -293,7 +294,8 @@ private:
 
     // Calls the global function `name` with no arguments in protected mode
     // for device; an error goes to onError when report is set. The error
-    // text of a failed call, else "".
+    // text of a failed call, else "". A type that does not define `name`
+    // (the raw global is nil) is not called: "".
     std::string callHook(const char* name, TDevice* device, bool report);
     void closeSockets();
 };

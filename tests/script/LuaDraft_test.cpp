@@ -304,12 +304,26 @@ function noClick() setData(getData() + 1) end)");
     EXPECT_EQ(d->data, 111);
     EXPECT_EQ(LuaCurrentDraft, nullptr);
     EXPECT_EQ(LuaCurrentDevice, nullptr);
-    // A script without the callbacks reports the missing one once, not every frame.
-    auto bare = make("function init() setID('$bare') setMenuName('bare') end");
+    // A script without the callbacks is called only for those it defines,
+    // and nothing is logged; a callback that is no function is an error,
+    // reported once, not every frame.
+    auto bare = make("function init() setID('$bare') setMenuName('bare') end\n"
+                     "function update() calls = (calls or 0) + 1 end");
     ASSERT_TRUE(bare);
-    for (int i = 0; i < 5; ++i) bare->noClickFunc(d);
-    EXPECT_EQ(log.count("Error in lua device ''(bare)["), 1u);
-    EXPECT_TRUE(log.contains("attempt to call a nil value]!"));
+    for (int i = 0; i < 5; ++i) {
+        bare->onClickFunc(d);
+        bare->whileClickFunc(d);
+        bare->noClickFunc(d);
+        run(*bare, {}, d);
+    }
+    EXPECT_EQ(globalText(bare->luaState(), "calls"), "5");
+    bare->Destroy();
+    EXPECT_FALSE(log.contains("(bare)[")) << log.text();
+    auto odd = make("function init() setID('$odd') setMenuName('odd') end noClick = 5");
+    ASSERT_TRUE(odd);
+    for (int i = 0; i < 5; ++i) odd->noClickFunc(d);
+    EXPECT_EQ(log.count("Error in lua device ''(odd)["), 1u);
+    EXPECT_TRUE(log.contains("attempt to call a number value]!"));
 }
 
 // ---- the test run -----------------------------------------------------------------------
