@@ -49,7 +49,9 @@
 //    that runs past these times while loading, refuses the whole board,
 //    naming the script and why.
 //  - Restricted states (carried scripts and test runs) hold at most
-//    kRestrictedMemory each and kRestrictedMemoryTotal together.
+//    kRestrictedMemory each and kRestrictedMemoryTotal together, and every
+//    library function they reach is bounded in one call
+//    (script/LuaLibraryBounds.h).
 //  - Calls into carried scripts take at most kFrameBudgetMs together per
 //    frame (StartScriptFrame); once that is spent, the devices not yet called
 //    are skipped and keep their outputs (one log line per type).

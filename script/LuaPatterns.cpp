@@ -1,5 +1,5 @@
-// Our matcher of Lua 5.1 patterns and the string and table functions of
-// restricted script states whose cost the standard library leaves open.
+// Our matcher of Lua 5.1 patterns for the string functions of restricted
+// script states.
 //
 // The matcher walks the pattern item by item. A plain item or a zero-width
 // item (%b, %f, a back-reference) advances in a loop; only quantifiers,
@@ -18,9 +18,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
-#include <limits>
-#include <memory>
 
 namespace {
 
@@ -127,6 +124,10 @@ public:
         step(size_t(at - from));
         return at;
     }
+
+    // Counts n units of work done for this match (a replacement text
+    // copied), towards the next look at the deadline.
+    void charge(size_t n) { step(n); }
 
     // Pushes capture i of the match [s, e) (the whole match when the pattern
     // has no captures and i is 0).
@@ -521,6 +522,7 @@ void addReplacementText(TMatcher& m, luaL_Buffer& b, const char* s, const char* 
 {
     size_t len = 0;
     const char* r = lua_tolstring(b.L, 3, &len);
+    m.charge(len);
     for (size_t i = 0; i < len; ++i) {
         if (r[i] != '%') {
             luaL_addchar(&b, r[i]);
@@ -610,281 +612,22 @@ int boundedGsub(lua_State* L)
     return 2;
 }
 
-// ---- string.rep --------------------------------------------------------------------------------------
-
-// The length of the result is known before any work: beyond the room left
-// under the state's memory cap it fails at once, and an empty text or a
-// count below 1 gives "". The result is made in a scratch block of the host's
-// and copied into its string, so that the state holds it once (a block of
-// the state's own would count twice against the cap). The block is released
-// before the next result is made, also when the copy failed.
-std::unique_ptr<char[]> repScratch;
-
-int boundedRep(lua_State* L)
-{
-    repScratch.reset();
-    size_t len = 0;
-    const char* s = luaL_checklstring(L, 1, &len);
-    const int n = luaL_checkint(L, 2);
-    if (len == 0 || n <= 0) {
-        lua_pushliteral(L, "");
-        return 1;
-    }
-    const size_t cap = ScriptMemoryCap(L);
-    const size_t room = cap ? cap - std::min(cap, ScriptMemoryInUse(L)) : std::numeric_limits<size_t>::max() / 2;
-    if (len > room / size_t(n)) return luaL_error(L, "not enough memory");
-    const size_t total = len * size_t(n);
-    repScratch.reset(new char[total]);
-    char* out = repScratch.get();
-    std::memcpy(out, s, len);
-    for (size_t done = len; done < total;) {
-        const size_t k = std::min(done, total - done);
-        std::memcpy(out + done, out, k);
-        done += k;
-    }
-    lua_pushlstring(L, out, total);
-    repScratch.reset();
-    return 1;
-}
-
-// ---- table functions over a length the script chose -----------------------------------------------
-
-// The length operator of a table with holes may name a border far beyond its
-// elements (t[1], t[2], t[4] ... t[2^30] give #t == 2^30), and insert takes any
-// position below it. These loops look at the deadline as the matcher does;
-// their results are those of the standard functions.
-constexpr int kIterationsPerCheck = 1 << 12;
-
-inline void countIteration(lua_State* L, int& count)
-{
-    if (++count == kIterationsPerCheck) {
-        count = 0;
-        ScriptCheckDeadline(L);
-    }
-}
-
-int tableLength(lua_State* L)
-{
-    luaL_checktype(L, 1, LUA_TTABLE);
-    return int(lua_objlen(L, 1));
-}
-
-// table.insert(t, [pos,] value)
-int boundedInsert(lua_State* L)
-{
-    int last = tableLength(L) + 1;
-    int pos = last;
-    if (lua_gettop(L) == 3) {
-        pos = luaL_checkint(L, 2);
-        last = std::max(last, pos);
-        int count = 0;
-        // Moves t[pos .. last-1] up by one (an int loop: pos may be INT_MIN).
-        for (int64_t i = last; i > pos; --i) {
-            lua_rawgeti(L, 1, int(i - 1));
-            lua_rawseti(L, 1, int(i));
-            countIteration(L, count);
-        }
-    } else if (lua_gettop(L) != 2) {
-        return luaL_error(L, "wrong number of arguments to 'insert'");
-    }
-    lua_rawseti(L, 1, pos);
-    return 0;
-}
-
-// table.remove(t [, pos])
-int boundedRemove(lua_State* L)
-{
-    const int last = tableLength(L);
-    int pos = luaL_optint(L, 2, last);
-    if (last == 0 || pos < 1 || pos > last) return 0;
-    lua_rawgeti(L, 1, pos);
-    int count = 0;
-    for (; pos < last; ++pos) {
-        lua_rawgeti(L, 1, pos + 1);
-        lua_rawseti(L, 1, pos);
-        countIteration(L, count);
-    }
-    lua_pushnil(L);
-    lua_rawseti(L, 1, last);
-    return 1;
-}
-
-// table.foreachi(t, f): f may be a C function, during which no instruction
-// counts towards the time limit.
-int boundedForeachi(lua_State* L)
-{
-    const int last = tableLength(L);
-    luaL_checktype(L, 2, LUA_TFUNCTION);
-    int count = 0;
-    for (int i = 1; i <= last; ++i) {
-        lua_pushvalue(L, 2);
-        lua_pushinteger(L, i);
-        lua_rawgeti(L, 1, i);
-        lua_call(L, 2, 1);
-        if (!lua_isnil(L, -1)) return 1;
-        lua_pop(L, 1);
-        countIteration(L, count);
-    }
-    return 0;
-}
-
-// The order function table.sort gets from boundedSort: the script's (upvalue
-// 1) or '<', with a look at the deadline every so many comparisons and at the
-// watchdog's flag at every one (two long texts take milliseconds to compare).
-int sortSteps = 0;
-int countedLess(lua_State* L)
-{
-    ScriptCheckWatchdog(L);
-    countIteration(L, sortSteps);
-    if (lua_isnil(L, lua_upvalueindex(1))) {
-        lua_pushboolean(L, lua_lessthan(L, 1, 2));
-        return 1;
-    }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, 2, 1);
-    return 1;
-}
-// table.sort(t [, less]) runs the standard sort (upvalue 1) in this frame
-// with countedLess as its order function.
-int boundedSort(lua_State* L)
-{
-    luaL_checktype(L, 1, LUA_TTABLE);
-    if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
-    lua_settop(L, 2);
-    lua_pushcclosure(L, countedLess, 1);
-    return lua_tocfunction(L, lua_upvalueindex(1))(L);
-}
-
-// table.foreach(t, f), for the same reason as foreachi.
-int boundedForeach(lua_State* L)
-{
-    luaL_checktype(L, 1, LUA_TTABLE);
-    luaL_checktype(L, 2, LUA_TFUNCTION);
-    int count = 0;
-    lua_pushnil(L);
-    while (lua_next(L, 1)) {
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, -3);
-        lua_pushvalue(L, -3);
-        lua_call(L, 2, 1);
-        if (!lua_isnil(L, -1)) return 1;
-        lua_pop(L, 2);
-        countIteration(L, count);
-    }
-    return 0;
-}
-
-// ---- deadline first ----------------------------------------------------------------------------------
-
-// A standard function (upvalue 1) whose one call is bounded by its input, but
-// which a loop could call many times within the instructions between two
-// looks of the instruction hook: up to 64 MiB of work each. It looks at the
-// deadline first, then runs in this frame (so its argument errors name it as
-// before). MinLength: only when argument 1 is a text of at least this length.
-template <size_t MinLength> int deadlineFirst(lua_State* L)
-{
-    if (MinLength == 0 || (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) >= MinLength)) ScriptCheckDeadline(L);
-    return lua_tocfunction(L, lua_upvalueindex(1))(L);
-}
-// Text functions cheaper than a look at the clock below this length.
-constexpr size_t kLongText = 4096;
-
-void setFunction(lua_State* L, const char* name, lua_CFunction f)
-{
-    lua_pushcfunction(L, f);
-    lua_setfield(L, -2, name);
-}
-
-// Wraps the named functions of the table at the top of the stack.
-void checkDeadlineFirst(lua_State* L, lua_CFunction wrapper, std::initializer_list<const char*> names)
-{
-    for (const char* name : names) {
-        lua_getfield(L, -1, name);
-        if (!lua_iscfunction(L, -1)) {
-            lua_pop(L, 1);
-            continue;
-        }
-        lua_pushcclosure(L, wrapper, 1);
-        lua_setfield(L, -2, name);
-    }
-}
-
 } // namespace
 
-// What each C function a restricted script reaches costs (Lua 5.1; n: the
-// size of its inputs, which the memory cap keeps at most 64 MiB):
-// - base: assert, error, type, rawequal, rawget, rawset, getmetatable,
-//   setmetatable, getfenv, setfenv, next, pairs, ipairs, pcall, xpcall,
-//   gcinfo: constant (plus the script code they call, which the instruction
-//   hook counts). select: constant (its values are already on the stack).
-//   unpack: at most 8000 values (the C stack limit, "too many results to
-//   unpack"). tostring: constant (a text is returned as it is, a number's
-//   text is at most 24 characters, "%.14g"). tonumber, print: O(n).
-//   collectgarbage: at most one full cycle, O(heap). loadstring: up to
-//   O(n^2) on long and/or/break chains, but the parser gets the text in
-//   16-byte pieces and looks at the deadline before each (LoadScriptText);
-//   it limits its nesting to 200 levels.
-// - coroutine: create, running, status, yield: constant; a new coroutine
-//   inherits the instruction hook. resume and wrap put the coroutine into the
-//   watchdog's chain while it runs (LuaScriptApi.cpp), so it is stopped at
-//   the call's deadline like the state's own thread.
-// - the comparison operators: two texts compare in O(n) (strcoll by pieces),
-//   n at most the 64 MiB cap: a few milliseconds at most, and the watchdog
-//   stops the script at the next instruction. Concatenation: O(n) under the
-//   cap, and its large allocation looks at the deadline.
-// - string: len constant; byte at most 8000 values ("string slice too long");
-//   char at most its arguments; lower, upper, reverse, sub O(n); format O(n)
-//   (widths and precisions of at most two digits); dump O(function size).
-//   find, match, gmatch, gfind, gsub and rep are ours (above).
-// - table: concat O(n) (it stops with an error at the first missing element);
-//   maxn O(entries); getn a binary search; setn fails. insert, remove,
-//   foreachi, foreach and sort loop over a length or position the script
-//   chooses (a sparse table's length may be 2^29) or call C functions that the
-//   hook does not count: ours above look at the deadline as they loop.
-// - math: constant. os (clock, time, date, difftime): constant; date O(format).
-// - the registered functions: O(n) of their texts, pins capped at kMaxPins;
-//   connectTCP waits up to kConnectTimeoutMs (longer than one call may run)
-//   and sendTCP up to kSendTimeoutMs per call (circuit/ScriptSockets.h).
-// A function bounded by n can still run often between two looks of the
-// instruction hook (a loop over a 64 MiB text); those whose one call can take
-// long look at the deadline first (deadlineFirst), and once it has passed the
-// watchdog makes the next instruction fail. No single one of them runs much
-// past the deadline: the largest, an O(n) pass over 64 MiB, takes a few
-// milliseconds.
-void OpenBoundedStringFunctions(lua_State* L)
+void SetBoundedPatternFunctions(lua_State* L)
 {
-    lua_getglobal(L, LUA_STRLIBNAME);
-    setFunction(L, "find", boundedFind);
-    setFunction(L, "match", boundedMatch);
-    setFunction(L, "gmatch", boundedGmatch);
+    const luaL_Reg functions[] = {
+        {"find", boundedFind}, {"match", boundedMatch}, {"gmatch", boundedGmatch}, {"gsub", boundedGsub},
+    };
+    for (const luaL_Reg& f : functions) {
+        lua_pushcfunction(L, f.func);
+        lua_setfield(L, -2, f.name);
+    }
     lua_getfield(L, -1, "gfind");
     const bool oldGmatchName = !lua_isnil(L, -1);
     lua_pop(L, 1);
-    if (oldGmatchName) setFunction(L, "gfind", boundedGmatch);
-    setFunction(L, "gsub", boundedGsub);
-    setFunction(L, "rep", ScriptGuarded<boundedRep>);
-    checkDeadlineFirst(L, deadlineFirst<kLongText>, {"lower", "upper", "reverse", "sub"});
-    checkDeadlineFirst(L, deadlineFirst<0>, {"format"});
-    lua_pop(L, 1);
-
-    lua_getglobal(L, LUA_TABLIBNAME);
-    setFunction(L, "insert", boundedInsert);
-    setFunction(L, "remove", boundedRemove);
-    setFunction(L, "foreachi", boundedForeachi);
-    setFunction(L, "foreach", boundedForeach);
-    checkDeadlineFirst(L, deadlineFirst<0>, {"concat", "maxn"});
-    lua_getfield(L, -1, "sort");
-    if (lua_iscfunction(L, -1)) {
-        lua_pushcclosure(L, boundedSort, 1);
-        lua_setfield(L, -2, "sort");
-    } else {
-        lua_pop(L, 1);
+    if (oldGmatchName) {
+        lua_pushcfunction(L, boundedGmatch);
+        lua_setfield(L, -2, "gfind");
     }
-    lua_pop(L, 1);
-
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    checkDeadlineFirst(L, deadlineFirst<0>, {"collectgarbage", "print"});
-    checkDeadlineFirst(L, deadlineFirst<kLongText>, {"tonumber"});
-    lua_pop(L, 1);
 }

@@ -11,7 +11,7 @@
 #include "circuit/Device.h"
 #include "circuit/WirelessChannels.h"
 #include "script/LuaDraft.h"
-#include "script/LuaPatterns.h"
+#include "script/LuaLibraryBounds.h"
 
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
@@ -796,10 +796,10 @@ int openLibraries(lua_State* L)
         lua_setglobal(L, LUA_OSLIBNAME);
         lua_pop(L, 1);
         for (const char* gone : {"dofile", "loadfile", "load", "require", "module", "newproxy"}) clearGlobal(L, gone);
-        OpenBoundedStringFunctions(L);
         trackCoroutines(L);
         lua_pushcfunction(L, ScriptGuarded<fPrint>);
         lua_setglobal(L, "print");
+        OpenBoundedLibraryFunctions(L);
         // Without newproxy no userdata with a finalizer can be made, so no
         // script code runs while the collector works outside a call.
         if (rights == TLuaDraft::rightsTest) addTestStubs(L);

@@ -1,11 +1,15 @@
-// The bounded string functions of restricted script states: the same results,
+// The bounded library functions of restricted script states: the same results,
 // captures, positions and errors as Lua's own string library on generated
-// patterns and subjects, the reference manual's examples, and the inputs that
-// make Lua's own functions recurse without end or run for minutes.
+// patterns and subjects, the reference manual's examples, the inputs that
+// make Lua's own functions recurse without end or run for minutes, and the
+// costly inputs the other library functions refuse beside the honest ones
+// they serve as Lua does.
 #include "script/LuaPatterns.h"
+#include "script/LuaLibraryBounds.h"
 
 #include "script/LuaDraft.h"
 #include "script/LuaScriptApi.h"
+#include "tests/script/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lauxlib.h>
@@ -379,6 +383,20 @@ TEST(LuaPatterns, HostileCallsEndWithAnErrorWithinTheCallLimit)
         {"an endless loop in a coroutine", "coroutine.wrap(function() while true do end end)()", TLuaDraft::kTooLong},
         {"sort with a C function", "table.sort(sparse(), rawequal)",
          TLuaDraft::kTooLong},
+        // Library functions whose one call works through a long input.
+        {"case of long texts", "local s = ('a'):rep(2^23) while true do s:upper() s:lower() s:reverse() end",
+         TLuaDraft::kTooLong},
+        {"long repeats", "while true do local s = ('ab'):rep(2^22) end", TLuaDraft::kTooLong},
+        {"concat and maxn of a long table",
+         "local t = {} for i = 1, 2^18 do t[i] = 'x' end while true do table.concat(t, ', ') table.maxn(t) end",
+         TLuaDraft::kTooLong},
+        {"collecting a large heap", "local t = {} for i = 1, 2^18 do t[i] = {} end while true do collectgarbage() end",
+         TLuaDraft::kTooLong},
+        {"dumping a large function",
+         "local f = loadstring('return {' .. ('1,'):rep(2^17) .. '}') while true do string.dump(f) end",
+         TLuaDraft::kTooLong},
+        {"replacing with long texts", "local r = ('%%'):rep(2^20) while true do string.gsub(('a'):rep(10), 'a', r) end",
+         TLuaDraft::kTooLong},
     };
     for (const TCase& c : cases) {
         TState st(TLuaDraft::rightsRestricted);
@@ -412,6 +430,96 @@ TEST(LuaPatterns, OnlyRestrictedStatesGetTheBoundedFunctions)
     }
     // Methods of strings reach them through the string metatable.
     EXPECT_EQ(restricted.run("return show(('a?'):rep(300):find('x'), ('ab'):rep(2))"), "nil:nil string:abab");
+}
+
+// ---- the other library functions -------------------------------------------------------------------------
+
+// grow (ScriptTestSupport.h) and a line end before the code that uses it.
+const std::string kGrow = std::string(kGrowArgumentsLua) + "\n";
+
+TEST(LibraryBounds, CostlyInputsAreRefusedBeforeTheyStart)
+{
+    struct TCase {
+        const char* code;
+        const char* error;
+    } const cases[] = {
+        {"return os.date(string.rep('%s', 1.5e6))", "bad argument #1 to 'date' (format longer than 256 bytes)"},
+        {"return os.date(string.rep('%Y', 129))", "format longer than 256 bytes"},
+        {"return string.format(string.rep('x', 2^16 + 1))", "bad argument #1 to 'format' (format longer than 65536 bytes)"},
+        {"local t = {} for i = 1, 7900 do t[i] = 1e308 end return string.format(string.rep('%99.99f', 7900), unpack(t))",
+         "more than 256 conversions"},
+        {"return string.format('%s %q %q', 'x', string.rep('\\0', 2^15), string.rep('\\0', 2^15 + 1))",
+         "more than 65536 bytes to quote"},
+        {"return grow(string.char, 8001)", "too many arguments (at most 8000)"},
+        {"return grow(math.max, 8001)", "too many arguments (at most 8000)"},
+        {"return grow(math.min, 9000)", "too many arguments (at most 8000)"},
+        {"return grow(print, 8001)", "too many arguments (at most 8000)"},
+        {"local t = {} return unpack(t, 1, 1e6)", "too many results to unpack"},
+        {"return string.byte(string.rep('x', 2^20), 1, -1)", "string slice too long"},
+        {"return string.rep('x', 2^30)", "not enough memory"},
+        {"local s = string.rep('x', 2^25 + 2^24) return string.upper(s)", "not enough memory"},
+    };
+    // Making the large inputs takes its time under the sanitizer.
+    TRoomyCallLimits roomy;
+    TState st(TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(st.L);
+    for (const TCase& c : cases) {
+        const std::string result = st.run(kGrow + c.code);
+        EXPECT_NE(result.find(c.error), std::string::npos) << c.code << ": " << result;
+    }
+    // Beyond the length tonumber converts a text is no number; a bad base is still an error.
+    EXPECT_EQ(st.run("return show(tonumber(string.rep('1', 2^16 + 1)), tonumber(string.rep(' ', 2^17) .. '5'))"),
+              "nil:nil nil:nil");
+    EXPECT_NE(st.run("return tonumber(string.rep('1', 2^17), 99)").find("base out of range"), std::string::npos);
+    // The collector's step multiplier stays within its bounds.
+    EXPECT_EQ(st.run("local a = collectgarbage('setstepmul', 0) local b = collectgarbage('setstepmul', 2^30)\n"
+                     "local c = collectgarbage('setstepmul', 200) return show(a, b, c)"),
+              "number:200 number:1 number:" + std::to_string(kMaxGcStepMultiplier));
+}
+
+TEST(LibraryBounds, HonestCallsGiveLuasOwnResults)
+{
+    const char* const calls[] = {
+        "return os.date('!%Y-%m-%d %H:%M:%S', 86400 * 365)",
+        "return os.date('!' .. string.rep('%Y', 127), 0)",
+        "return #os.date('%H:%M:%S')",
+        "return show(os.date('!*t', 3600).hour, os.time{year = 2020, month = 1, day = 1} > 0, os.difftime(5, 3))",
+        "return string.format('%5.2f|%q|%s|%d|%x|%%|%-4s|', 3.14159, 'a\\nb\\0', 'x', 42, 255, 'ab')",
+        "local t = {} for i = 1, 256 do t[i] = i end return string.format(string.rep('%d,', 256), unpack(t))",
+        "return string.format('%q', string.rep('\\0', 2^14))",
+        "return #string.rep('ab', 1000) .. string.rep('xyz', 3)",
+        "return ('Hello, World \\200\\255'):upper() .. ('Hello, World'):lower() .. ('abc'):reverse() .. (''):upper()",
+        "local s = string.rep('aB', 2^17) .. 'z' return s:upper():sub(-3) .. #s:lower() .. s:reverse():sub(1, 3)",
+        "return table.concat({1, 2, 3}, ', ') .. table.concat({'a', 'b', 'c'}, '', 2) .. table.concat({}, 'x')",
+        "return show(pcall(table.concat, {1, 2, nil, 4}, ',', 1, 4))",
+        "return show(pcall(table.concat, {1, {}, 3}))",
+        "return show(table.maxn({1, 2, [7.5] = 1, x = 3}), table.maxn({}))",
+        "local t = {} for i = 1, 100 do t[i] = i end return show(select('#', unpack(t)), select(100, unpack(t)))",
+        "return show(select('#', 1, nil, 3), select(2, 'a', 'b', 'c'))",
+        "return show(string.byte('abc', 1, -1))",
+        "local t = {} for i = 1, 7999 do t[i] = 65 end return #string.char(unpack(t)) .. string.char(104, 105)",
+        "return grow(math.max, 7990) .. math.max(3, 9, 1) .. math.min(3, 9, 1)",
+        "return show(tonumber(' 12 '), tonumber('ff', 16), tonumber('z', 36), tonumber('0x10'), tonumber('1e3'))",
+        "return show(tonumber(string.rep(' ', 2^15) .. '5'), tonumber('abc'), tonumber(7))",
+        "return show(type(collectgarbage('count')), collectgarbage('setpause', 100), collectgarbage('setpause', 200))",
+        "local f = string.dump(function() return 1 end) return show(type(f), #f > 10, loadstring(f))",
+        "return show(pcall(string.dump, print))",
+        "return show(pcall(collectgarbage, 'nonsense'))",
+    };
+    TRoomyCallLimits roomy;
+    TState lua(TLuaDraft::rightsFull), ours(TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(lua.L && ours.L);
+    for (const char* call : calls) {
+        const std::string code = kGrow + call;
+        const std::string want = lua.run(code);
+        EXPECT_EQ(want.rfind("error:", 0), std::string::npos) << call << ": " << want;
+        EXPECT_EQ(ours.run(code), want) << call;
+    }
+    // A full collection frees what nothing holds any more.
+    EXPECT_EQ(ours.run("local before = collectgarbage('count') junk = {} for i = 1, 2^16 do junk[i] = {} end\n"
+                       "junk = nil local r = collectgarbage() return show(r, collectgarbage('count') < before + 64,\n"
+                       "collectgarbage('step', 2^20))"),
+              "number:0 boolean:true boolean:true");
 }
 
 namespace {

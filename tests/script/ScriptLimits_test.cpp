@@ -7,6 +7,7 @@
 #include "tests/circuit/CircuitTestUtil.h"
 #include "tests/circuit/FileTestSupport.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/script/ScriptTestSupport.h"
 #include "tests/support/Scratch.h"
 
 #include "circuit/BoardEngine.h"
@@ -267,6 +268,75 @@ const TAttack kDeadlineAttacks[] = {
      "(copy1) is stopped: it ran too long"},
 };
 
+// Library functions whose one call works through a long input: a long
+// format, a long text, a long table, a large heap, many arguments. One call
+// of each is refused before it starts or stops at the call's deadline. The
+// honest row beside them uses the same functions as scripts normally do.
+// A body that fills the global table t by 2^17 elements of `element` per
+// call up to n, then runs `use`.
+std::string fillThen(const char* element, int n, const std::string& use)
+{
+    return "t = t or {} if #t < " + std::to_string(n) + " then for i = #t + 1, #t + 2^17 do t[i] = " + element +
+           " end return 1 end " + use + " return 1";
+}
+
+const TAttack kLibraryAttacks[] = {
+    // 2^16 conversions: Lua's own os.date takes a quarter of a second for them.
+    {"LongDateFormatsInUpdate",
+     [](int) { return copies(1, "os.date(f) return 1", "f = string.rep('%s', 2^16)"); },
+     "format longer than 256 bytes"},
+    {"LongDateFormatsAtLoad", [](int) { return copies(1, "return 1", "os.date(string.rep('%s', 2^16))"); },
+     "format longer than 256 bytes"},
+    {"LongDateFormatsInFourTypes",
+     [](int) {
+         return copies(4, "for i = 1, 10 do pcall(os.date, f) end os.date(f) return 1", "f = string.rep('%s', 2^16)");
+     },
+     "format longer than 256 bytes"},
+    {"LongFormats",
+     [](int) {
+         return copies(1, "string.format(string.rep('%99.99f', 7900), unpack(t)) return 1",
+                       "t = {} for i = 1, 7900 do t[i] = 1e308 end");
+     },
+     "more than 256 conversions"},
+    {"LongQuotedTexts",
+     [](int) {
+         return copies(1, "for i = 1, 20 do pcall(string.format, '%q', s) end string.format('%q', s) return 1",
+                       "s = string.rep('\\0', 2^17)");
+     },
+     "more than 65536 bytes to quote"},
+    {"CaseOfLongTexts",
+     [](int) { return copies(1, "s:upper() s:lower() s:reverse() return 1", "s = string.rep('a', 2^22)"); },
+     ""},
+    {"LongNumberTexts",
+     [](int) { return copies(1, "for i = 1, 50 do tonumber(s) end return 1", "s = string.rep('1', 2^22)"); },
+     ""},
+    {"ConcatAndMaxnOfLongTables",
+     [](int) { return copies(1, fillThen("'x'", 1 << 20, "table.concat(t, ', ') table.maxn(t)")); }, ""},
+    {"CollectingALargeHeap", [](int) { return copies(1, fillThen("{}", 1 << 19, "collectgarbage()")); }, ""},
+    {"DumpingALargeFunction",
+     [](int) {
+         return copies(1, "f = f or loadstring(src) for i = 1, 10 do string.dump(f) end return 1",
+                       "src = 'return {' .. string.rep('1,', 2^16) .. '}'");
+     },
+     ""},
+    {"ManyArguments",
+     [](int) {
+         return copies(1, "n = (n or 0) + 1 grow(({string.char, math.max, print})[n % 3 + 1], 8001) return 1",
+                       kGrowArgumentsLua);
+     },
+     "too many arguments (at most 8000)"},
+    {"HonestLibraryUse",
+     [](int) {
+         return copies(4, "assert(os.date('%H:%M:%S'):match('^%d%d:%d%d:%d%d$')) assert(#string.rep('ab', 1000) == 2000)\n"
+                          "assert(table.concat({1, 2, 3}, ',') == '1,2,3') local t = {} for i = 1, 100 do t[i] = i end\n"
+                          "assert(select('#', unpack(t)) == 100 and math.max(unpack(t)) == 100)\n"
+                          "assert(string.format('%5.1f|%q', 2.5, 'a') == '  2.5|\"a\"' and tonumber(' 7 ') == 7)\n"
+                          "assert(('Ab'):upper() == 'AB' and string.char(string.byte('hi', 1, -1)) == 'hi')\n"
+                          "collectgarbage() if not said then said = true console('honest use works') end return 1");
+     },
+     "honest use works"},
+};
+
 class ScriptAttack : public ::testing::TestWithParam<TAttack> {
 protected:
     TRegistryGuard guard;
@@ -344,6 +414,7 @@ TEST_P(ScriptAttack, TheBoardOpensOrIsRefusedAndTheProgramStaysResponsive)
 std::string attackName(const ::testing::TestParamInfo<TAttack>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(EveryKind, ScriptAttack, ::testing::ValuesIn(kAttacks), attackName);
 INSTANTIATE_TEST_SUITE_P(Deadlines, ScriptAttack, ::testing::ValuesIn(kDeadlineAttacks), attackName);
+INSTANTIATE_TEST_SUITE_P(LibraryCosts, ScriptAttack, ::testing::ValuesIn(kLibraryAttacks), attackName);
 
 // ---- honest boards ---------------------------------------------------------------------------------
 

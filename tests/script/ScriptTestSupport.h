@@ -16,3 +16,10 @@ struct TRoomyCallLimits {
     TRoomyCallLimits(const TRoomyCallLimits&) = delete;
     TRoomyCallLimits& operator=(const TRoomyCallLimits&) = delete;
 };
+
+// Lua text that defines the global grow(f, n): calls f with at least n
+// copies of 65 (200 more at each step), more than a C function may push
+// itself (unpack, string.byte), in a few steps.
+constexpr const char* kGrowArgumentsLua =
+    "grow = loadstring('local function g(f, n, ...) if n <= 0 then return f(...) end return g(f, n - 200, ' .. "
+    "string.rep('65, ', 200) .. '...) end return g')()";

@@ -1,0 +1,547 @@
+// The library functions of restricted script states whose one call Lua lets
+// run as long as its input asks, made to refuse a costly input before they
+// start or to look at the call's deadline as they work.
+#include "script/LuaLibraryBounds.h"
+
+#include "script/LuaPatterns.h"
+#include "script/LuaScriptApi.h"
+
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+#include <lua5.1/lualib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+
+namespace {
+
+static_assert(kMaxScriptArguments == LUAI_MAXCSTACK);
+
+// ---- looks at the deadline -----------------------------------------------------------------------
+
+// Bytes one of our loops converts or copies, and elements or pieces it
+// handles, between two looks at the call's deadline: well under a
+// millisecond of work.
+constexpr size_t kBytesPerCheck = size_t(1) << 16;
+constexpr int kIterationsPerCheck = 1 << 12;
+
+inline void countIteration(lua_State* L, int& count)
+{
+    if (++count == kIterationsPerCheck) {
+        count = 0;
+        ScriptCheckDeadline(L);
+    }
+}
+
+// The standard function this wrapper stands for (upvalue 1), run in the
+// wrapper's frame, so that its argument errors name it as before.
+int callOriginal(lua_State* L) { return lua_tocfunction(L, lua_upvalueindex(1))(L); }
+
+// Wraps the named C functions of the table at the top of the stack: the
+// wrapper gets the original as its upvalue 1.
+void wrapFunctions(lua_State* L, lua_CFunction wrapper, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        lua_getfield(L, -1, name);
+        if (!lua_iscfunction(L, -1)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_pushcclosure(L, wrapper, 1);
+        lua_setfield(L, -2, name);
+    }
+}
+
+void setFunction(lua_State* L, const char* name, lua_CFunction f)
+{
+    lua_pushcfunction(L, f);
+    lua_setfield(L, -2, name);
+}
+
+// A standard function whose one call is bounded by its input, but which a
+// loop could call often within the instructions between two looks of the
+// instruction hook: it looks at the deadline first when argument 1 is a text
+// of at least MinLength bytes.
+template <size_t MinLength> int deadlineFirst(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) >= MinLength) ScriptCheckDeadline(L);
+    return callOriginal(L);
+}
+// Text functions cheaper than a look at the clock below this length.
+constexpr size_t kLongText = 4096;
+
+// A standard function that works on each of its arguments: at most
+// kMaxScriptArguments of them.
+int argumentsAtMost(lua_State* L)
+{
+    if (lua_gettop(L) > kMaxScriptArguments)
+        return luaL_error(L, "too many arguments (at most %d)", kMaxScriptArguments);
+    return callOriginal(L);
+}
+
+// ---- results made outside the state ------------------------------------------------------------------
+
+// A text result whose length is known before any work: beyond the room left
+// under the state's memory cap it fails at once. It is made in a scratch block
+// of the host's and copied into its string, so that the state holds it once
+// (a block of the state's own would count twice against the cap). The block
+// is released before the next result is made, also when a call failed.
+std::unique_ptr<char[]> scratch;
+
+// A scratch block for a result of count * len bytes, or the error "not
+// enough memory" when the state has no room for it.
+char* resultBlock(lua_State* L, size_t len, size_t count)
+{
+    scratch.reset();
+    const size_t cap = ScriptMemoryCap(L);
+    const size_t room = cap ? cap - std::min(cap, ScriptMemoryInUse(L)) : std::numeric_limits<size_t>::max() / 2;
+    if (count > 0 && len > room / count) luaL_error(L, "not enough memory");
+    scratch.reset(new char[std::max<size_t>(1, len * count)]);
+    return scratch.get();
+}
+
+int pushResult(lua_State* L, size_t len)
+{
+    lua_pushlstring(L, scratch.get(), len);
+    scratch.reset();
+    return 1;
+}
+
+// ---- string ------------------------------------------------------------------------------------------------
+
+// string.rep(s, n): an empty text or a count below 1 gives "".
+int boundedRep(lua_State* L)
+{
+    size_t len = 0;
+    const char* s = luaL_checklstring(L, 1, &len);
+    const int n = luaL_checkint(L, 2);
+    if (len == 0 || n <= 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    char* out = resultBlock(L, len, size_t(n));
+    const size_t total = len * size_t(n);
+    std::memcpy(out, s, len);
+    for (size_t done = len; done < total;) {
+        // out holds the text repeated up to done; a copy from done % len on
+        // continues it for as many bytes as lie before that.
+        const size_t k = std::min({done - done % len, total - done, kBytesPerCheck});
+        std::memcpy(out + done, out + done % len, k);
+        done += k;
+        ScriptCheckDeadline(L);
+    }
+    return pushResult(L, total);
+}
+
+char lowerAt(const char* s, size_t, size_t i) { return char(std::tolower(static_cast<unsigned char>(s[i]))); }
+char upperAt(const char* s, size_t, size_t i) { return char(std::toupper(static_cast<unsigned char>(s[i]))); }
+char reversedAt(const char* s, size_t len, size_t i) { return s[len - 1 - i]; }
+
+// string.lower, upper and reverse: byte i of the result is At(s, len, i).
+template <char (*At)(const char*, size_t, size_t)> int mappedText(lua_State* L)
+{
+    size_t len = 0;
+    const char* s = luaL_checklstring(L, 1, &len);
+    char* out = resultBlock(L, len, 1);
+    for (size_t from = 0; from < len; from += kBytesPerCheck) {
+        const size_t to = std::min(len, from + kBytesPerCheck);
+        for (size_t i = from; i < to; ++i) out[i] = At(s, len, i);
+        ScriptCheckDeadline(L);
+    }
+    return pushResult(L, len);
+}
+
+// string.format: the format and what it asks for are bounded first (a long
+// format, many conversions or long texts to quote cost time in proportion).
+int boundedFormat(lua_State* L)
+{
+    size_t len = 0;
+    const char* f = luaL_checklstring(L, 1, &len);
+    if (len > kMaxFormat) return luaL_argerror(L, 1, lua_pushfstring(L, "format longer than %d bytes", int(kMaxFormat)));
+    int conversions = 0;
+    size_t quoted = 0;
+    for (size_t i = 0; i < len; ++i) {
+        if (f[i] != '%') continue;
+        if (++i < len && f[i] == '%') continue;
+        if (++conversions > kMaxFormatConversions)
+            return luaL_argerror(L, 1, lua_pushfstring(L, "more than %d conversions", kMaxFormatConversions));
+        while (i < len && f[i] != '\0' && std::strchr("-+ #0123456789.", f[i])) ++i;
+        if (i < len && f[i] == 'q' && lua_type(L, conversions + 1) == LUA_TSTRING)
+            quoted += lua_objlen(L, conversions + 1);
+    }
+    if (quoted > kMaxQuoted)
+        return luaL_argerror(L, 1, lua_pushfstring(L, "more than %d bytes to quote", int(kMaxQuoted)));
+    return callOriginal(L);
+}
+
+// string.dump(f): the writer looks at the deadline every so many pieces (a
+// large function is written in many small ones).
+struct TDumpBuffer {
+    luaL_Buffer b;
+    int count = 0;
+};
+int dumpWriter(lua_State* L, const void* p, size_t size, void* ud)
+{
+    auto* d = static_cast<TDumpBuffer*>(ud);
+    luaL_addlstring(&d->b, static_cast<const char*>(p), size);
+    countIteration(L, d->count);
+    return 0;
+}
+int boundedDump(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_settop(L, 1);
+    TDumpBuffer d;
+    luaL_buffinit(L, &d.b);
+    if (lua_dump(L, dumpWriter, &d) != 0) return luaL_error(L, "unable to dump given function");
+    luaL_pushresult(&d.b);
+    return 1;
+}
+
+// ---- table ---------------------------------------------------------------------------------------------------
+
+// The length operator of a table with holes may name a border far beyond its
+// elements (t[1], t[2], t[4] ... t[2^30] give #t == 2^30), and insert takes any
+// position below it; concat and maxn walk whole tables. These loops look at the
+// deadline as they go; their results are those of the standard functions.
+
+int tableLength(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    return int(lua_objlen(L, 1));
+}
+
+// table.insert(t, [pos,] value)
+int boundedInsert(lua_State* L)
+{
+    int last = tableLength(L) + 1;
+    int pos = last;
+    if (lua_gettop(L) == 3) {
+        pos = luaL_checkint(L, 2);
+        last = std::max(last, pos);
+        int count = 0;
+        // Moves t[pos .. last-1] up by one (an int loop: pos may be INT_MIN).
+        for (int64_t i = last; i > pos; --i) {
+            lua_rawgeti(L, 1, int(i - 1));
+            lua_rawseti(L, 1, int(i));
+            countIteration(L, count);
+        }
+    } else if (lua_gettop(L) != 2) {
+        return luaL_error(L, "wrong number of arguments to 'insert'");
+    }
+    lua_rawseti(L, 1, pos);
+    return 0;
+}
+
+// table.remove(t [, pos])
+int boundedRemove(lua_State* L)
+{
+    const int last = tableLength(L);
+    int pos = luaL_optint(L, 2, last);
+    if (last == 0 || pos < 1 || pos > last) return 0;
+    lua_rawgeti(L, 1, pos);
+    int count = 0;
+    for (; pos < last; ++pos) {
+        lua_rawgeti(L, 1, pos + 1);
+        lua_rawseti(L, 1, pos);
+        countIteration(L, count);
+    }
+    lua_pushnil(L);
+    lua_rawseti(L, 1, last);
+    return 1;
+}
+
+// table.foreachi(t, f): f may be a C function, during which no instruction
+// counts towards the time limit.
+int boundedForeachi(lua_State* L)
+{
+    const int last = tableLength(L);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    int count = 0;
+    for (int i = 1; i <= last; ++i) {
+        lua_pushvalue(L, 2);
+        lua_pushinteger(L, i);
+        lua_rawgeti(L, 1, i);
+        lua_call(L, 2, 1);
+        if (!lua_isnil(L, -1)) return 1;
+        lua_pop(L, 1);
+        countIteration(L, count);
+    }
+    return 0;
+}
+
+// table.foreach(t, f), for the same reason as foreachi.
+int boundedForeach(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -3);
+        lua_pushvalue(L, -3);
+        lua_call(L, 2, 1);
+        if (!lua_isnil(L, -1)) return 1;
+        lua_pop(L, 2);
+        countIteration(L, count);
+    }
+    return 0;
+}
+
+// The order function table.sort gets from boundedSort: the script's (upvalue
+// 1) or '<', with a look at the deadline every so many comparisons and at the
+// watchdog's flag at every one (two long texts take milliseconds to compare).
+int sortSteps = 0;
+int countedLess(lua_State* L)
+{
+    ScriptCheckWatchdog(L);
+    countIteration(L, sortSteps);
+    if (lua_isnil(L, lua_upvalueindex(1))) {
+        lua_pushboolean(L, lua_lessthan(L, 1, 2));
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+// table.sort(t [, less]) runs the standard sort (upvalue 1) in this frame
+// with countedLess as its order function.
+int boundedSort(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, countedLess, 1);
+    return callOriginal(L);
+}
+
+// table.concat(t [, sep [, i [, j]]])
+int boundedConcat(lua_State* L)
+{
+    size_t lsep = 0;
+    const char* sep = luaL_optlstring(L, 2, "", &lsep);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int first = luaL_optint(L, 3, 1);
+    const int last = lua_isnoneornil(L, 4) ? int(lua_objlen(L, 1)) : luaL_checkint(L, 4);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    int count = 0;
+    for (int64_t i = first; i <= last; ++i) {
+        lua_rawgeti(L, 1, int(i));
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1), int(i));
+        luaL_addvalue(&b);
+        if (i != last) luaL_addlstring(&b, sep, lsep);
+        countIteration(L, count);
+    }
+    luaL_pushresult(&b);
+    return 1;
+}
+
+// table.maxn(t)
+int boundedMaxn(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_Number most = 0;
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        lua_pop(L, 1);
+        if (lua_type(L, -1) == LUA_TNUMBER) most = std::max(most, lua_tonumber(L, -1));
+        countIteration(L, count);
+    }
+    lua_pushnumber(L, most);
+    return 1;
+}
+
+// ---- base ------------------------------------------------------------------------------------------------------
+
+// tonumber(e [, base]): a text longer than kMaxNumberText is no number (its
+// conversion would take time in proportion to its length).
+int boundedToNumber(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TSTRING || lua_objlen(L, 1) <= kMaxNumberText) return callOriginal(L);
+    const int base = luaL_optint(L, 2, 10);
+    luaL_argcheck(L, base == 10 || (2 <= base && base <= 36), 2, "base out of range");
+    lua_pushnil(L);
+    return 1;
+}
+
+// Kilobytes of allocation one collection step of ours stands for: a few
+// dozen of the collector's own steps.
+constexpr int kGcStepKb = 64;
+
+// Runs the collector in steps until it ends a cycle; false when it did not
+// get there within `kb` kilobytes' worth of steps (a negative kb: no limit).
+bool collectSteps(lua_State* L, int64_t kb)
+{
+    for (;;) {
+        const int piece = int(kb < 0 ? kGcStepKb : std::min<int64_t>(kb, kGcStepKb));
+        if (lua_gc(L, LUA_GCSTEP, piece)) return true;
+        if (kb >= 0 && (kb -= piece) <= 0) return false;
+        ScriptCheckDeadline(L);
+    }
+}
+
+// collectgarbage([opt [, arg]]): a full collection ("collect") and a large
+// "step" run in steps that look at the deadline (the standard ones are one
+// pass over the whole heap); "setstepmul" is kept within
+// [1, kMaxGcStepMultiplier] (0 or a larger one lets one allocation run a
+// whole cycle). The other options are the standard function's.
+int boundedCollectGarbage(lua_State* L)
+{
+    static const char* const options[] = {"stop", "restart", "collect", "count", "step", "setpause", "setstepmul",
+                                          nullptr};
+    const int option = luaL_checkoption(L, 1, "collect", options);
+    const int arg = luaL_optint(L, 2, 0);
+    switch (option) {
+    case 2:
+        // The cycle under way ends, then a whole one runs, as a full collection does.
+        collectSteps(L, -1);
+        collectSteps(L, -1);
+        lua_pushnumber(L, 0);
+        return 1;
+    case 4: lua_pushboolean(L, collectSteps(L, std::max(arg, 0))); return 1;
+    case 6: lua_pushnumber(L, lua_gc(L, LUA_GCSETSTEPMUL, std::clamp(arg, 1, kMaxGcStepMultiplier))); return 1;
+    default: return callOriginal(L);
+    }
+}
+
+// ---- os --------------------------------------------------------------------------------------------------------
+
+// os.date([format [, time]]): at most kMaxDateFormat bytes of format.
+int boundedDate(lua_State* L)
+{
+    size_t len = 0;
+    luaL_optlstring(L, 1, "%c", &len);
+    if (len > kMaxDateFormat)
+        return luaL_argerror(L, 1, lua_pushfstring(L, "format longer than %d bytes", int(kMaxDateFormat)));
+    return callOriginal(L);
+}
+
+} // namespace
+
+// What each C function a restricted script reaches costs (Lua 5.1; n: the
+// size of its inputs, which the memory cap keeps at most 64 MiB; "a copy":
+// one allocation and copy of at most n bytes or values, as the `..`
+// operator makes, a few milliseconds for the largest), and its bound. Keep
+// this list and the README's paragraph on limits in step with the code.
+//
+// function                     worst cost                      bound
+// ---- base ----
+// assert, error, type,         constant (error: a copy of      none needed
+//  rawequal, rawget, rawset,    its message)
+//  getmetatable, setmetatable,
+//  getfenv, setfenv, pcall,
+//  xpcall, gcinfo, ipairs,
+//  pairs
+// next                         a scan of the table's empty     none needed (the cap)
+//                              slots, at most 4M
+// select                       constant (the values are        none needed
+//                              already on the stack)
+// unpack                       one value per element           Lua's: 8000 ("too many
+//                                                              results to unpack")
+// tostring                     constant (a number's text is    none needed
+//                              at most 24 bytes; __tostring
+//                              is script code)
+// tonumber                     O(n) conversion                 ours: nil beyond 64 KiB
+// print                        a tostring per argument         ours: 8000 arguments, a
+//                                                              line of 4 KiB (console)
+// collectgarbage               O(heap) for collect, step and   ours: runs in steps that
+//                              a large step multiplier         look at the deadline;
+//                                                              setstepmul 1..1000
+// loadstring                   O(n^2) on and/or/break chains   the parser gets 16-byte
+//                                                              pieces and looks at the
+//                                                              deadline before each
+// ---- coroutine ----
+// create, running, status,     constant (the values passed:    resume and wrap put the
+//  yield, resume, wrap          a copy)                         coroutine into the
+//                                                              watchdog's chain
+// ---- string ----
+// len                          constant                        none needed
+// byte                         one value per byte              Lua's: 8000 ("string
+//                                                              slice too long")
+// char                         one byte per argument           ours: 8000 arguments
+// sub                          a copy                          deadline first (long texts)
+// lower, upper, reverse        O(n), tens of ns per byte       ours: deadline every 64 KiB
+// rep                          O(result)                       ours: refused beyond the
+//                                                              cap, deadline every 64 KiB
+// format                       O(format) and per conversion    ours: format at most 64
+//                              up to 50 us (%f of 1e308),      KiB, 256 conversions, 64
+//                              O(n) for %q                     KiB quoted by %q
+// dump                         O(function size)                ours: deadline every 4096
+//                                                              pieces
+// find, match, gmatch, gfind,  backtracking, deep recursion    ours (LuaPatterns.cpp):
+//  gsub                                                        depth 200, deadline every
+//                                                              64K steps, replacements
+//                                                              counted
+// ---- table ----
+// getn                         a binary search (the # operator) none needed
+// setn                         fails                           none needed
+// insert, remove, foreachi,    a loop over a length or place   ours: deadline every 4096
+//  foreach, sort, concat, maxn  the script chooses (a sparse    elements (sort: and the
+//                              table's length may be 2^29),    watchdog's flag at every
+//                              C functions the hook does not   comparison)
+//                              count
+// ---- math ----
+// max, min                     one look per argument           ours: 8000 arguments
+// the others                   constant                        none needed
+// ---- os ----
+// clock, time, difftime        constant                        none needed
+// date                         per format byte, a mktime per   ours: format at most 256
+//                              %s (microseconds)               bytes
+// ---- ours (LuaScriptApi.cpp) ----
+// setMenuName ... console      O(text) cut at 4 KiB before     texts cut, pins at most
+//                              the host copies it              kMaxPins
+// connectTCP, sendTCP          waits                           what is left of the call
+//                                                              (at most 3 s / 250 ms)
+//
+// The operators are the interpreter's own, not bounded here: a comparison or
+// concatenation of two texts and the conversion of a text to a number are
+// O(n), a table's growth rehashes it; once the deadline has passed the
+// watchdog stops the script at the next instruction.
+void OpenBoundedLibraryFunctions(lua_State* L)
+{
+    lua_getglobal(L, LUA_STRLIBNAME);
+    SetBoundedPatternFunctions(L);
+    setFunction(L, "rep", ScriptGuarded<boundedRep>);
+    setFunction(L, "lower", ScriptGuarded<mappedText<lowerAt>>);
+    setFunction(L, "upper", ScriptGuarded<mappedText<upperAt>>);
+    setFunction(L, "reverse", ScriptGuarded<mappedText<reversedAt>>);
+    setFunction(L, "dump", boundedDump);
+    wrapFunctions(L, deadlineFirst<kLongText>, {"sub"});
+    wrapFunctions(L, boundedFormat, {"format"});
+    wrapFunctions(L, argumentsAtMost, {"char"});
+    lua_pop(L, 1);
+
+    lua_getglobal(L, LUA_TABLIBNAME);
+    setFunction(L, "insert", boundedInsert);
+    setFunction(L, "remove", boundedRemove);
+    setFunction(L, "foreachi", boundedForeachi);
+    setFunction(L, "foreach", boundedForeach);
+    setFunction(L, "concat", boundedConcat);
+    setFunction(L, "maxn", boundedMaxn);
+    wrapFunctions(L, boundedSort, {"sort"});
+    lua_pop(L, 1);
+
+    lua_getglobal(L, LUA_MATHLIBNAME);
+    wrapFunctions(L, argumentsAtMost, {"max", "min"});
+    lua_pop(L, 1);
+
+    lua_getglobal(L, LUA_OSLIBNAME);
+    wrapFunctions(L, boundedDate, {"date"});
+    lua_pop(L, 1);
+
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    wrapFunctions(L, boundedToNumber, {"tonumber"});
+    wrapFunctions(L, boundedCollectGarbage, {"collectgarbage"});
+    wrapFunctions(L, argumentsAtMost, {"print"});
+    lua_pop(L, 1);
+}
