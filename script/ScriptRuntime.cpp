@@ -1,0 +1,548 @@
+// The runtime of script states: the memory caps, the time limits with the
+// watchdog, protected calls and the frame budget, and compiling script text.
+// The functions scripts call are in LuaScriptApi.cpp.
+#include "script/ScriptRuntime.h"
+
+#include "script/LuaDraft.h"
+
+#include "platform/DebugLog.h"
+#include "platform/Stream.h"
+
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+#include <lua5.1/lualib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// ---- memory ------------------------------------------------------------------------
+
+struct TScriptMemory {
+    size_t used = 0;
+    size_t cap = 0;   // 0: no cap (full rights)
+    int rights = TLuaDraft::rightsFull;
+    lua_State* L = nullptr;   // the state's main thread
+};
+
+// Bytes held by every capped (restricted) state together.
+size_t restrictedInUse = 0;
+
+// Allocations from this size on also look at the clock (see the time limit).
+constexpr size_t kLargeAllocation = size_t(64) << 10;
+
+// Calls into scripts in progress; the memory caps only refuse while one runs,
+// where the error is caught (outside, a refusal would end the program).
+int callDepth = 0;
+
+TScriptMemory& memoryOf(lua_State* L)
+{
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return *static_cast<TScriptMemory*>(ud);
+}
+
+// See the time limit below.
+void checkDeadlineOnLargeAllocation(lua_State* L);
+
+// Whether a block of `before` bytes may grow to `after` now: a capped state
+// is refused beyond its own cap or the one of all restricted states, and
+// only within a call (see callDepth).
+bool mayGrow(const TScriptMemory& mem, size_t before, size_t after)
+{
+    if (!mem.cap || callDepth == 0 || after <= before) return true;
+    const size_t grow = after - before;
+    return mem.used + grow <= mem.cap && restrictedInUse + grow <= TLuaDraft::kRestrictedMemoryTotal;
+}
+
+// Counts a block of `before` bytes (at most what is counted) as `after`.
+void recount(TScriptMemory& mem, size_t before, size_t after)
+{
+    mem.used = mem.used - before + after;
+    if (mem.cap) restrictedInUse = restrictedInUse - std::min(restrictedInUse, before) + after;
+}
+
+void* scriptAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
+{
+    auto* mem = static_cast<TScriptMemory*>(ud);
+    const size_t before = std::min(mem->used, osize);
+    if (nsize == 0) {
+        std::free(ptr);
+        recount(*mem, before, 0);
+        return nullptr;
+    }
+    if (!mayGrow(*mem, before, nsize)) return nullptr;
+    if (nsize >= kLargeAllocation && mem->L) checkDeadlineOnLargeAllocation(mem->L);
+    void* p = std::realloc(ptr, nsize);
+    if (!p) return nullptr;
+    recount(*mem, before, nsize);
+    return p;
+}
+
+int atPanic(lua_State* L)
+{
+    DebugLog("Lua state failed outside a protected call: " + ScriptErrorText(L));
+    std::abort();
+}
+
+// ---- time limit ----------------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+// The clock of the limits: the steady clock, or the one a test put in.
+std::function<int64_t()> clockSource;
+Clock::time_point now()
+{
+    return clockSource ? Clock::time_point(std::chrono::nanoseconds(clockSource())) : Clock::now();
+}
+
+Clock::time_point callDeadline;
+// Time the calls into carried scripts took since the frame began.
+Clock::duration frameSpent{};
+int64_t frameNumber = 0;
+TScriptCallReport lastCall;
+// The end of the time of the types being loaded (TScriptLoading).
+bool loading = false;
+Clock::time_point loadingEnd;
+// Instructions between two looks at the clock. The watchdog catches what runs
+// between them, so this only keeps the error close to the deadline in pure
+// Lua code.
+constexpr int kHookCount = kScriptInstructionsPerLook;
+
+void limitHook(lua_State* L, lua_Debug* ar);
+
+// ---- watchdog ----------------------------------------------------------------------------
+// The instruction hook looks at the clock only between instructions of the
+// thread it counts. A single C function (a comparison of two long strings, a
+// sort) or a coroutine resumed with a fresh instruction count would run on
+// unseen; so a thread of its own waits for the deadline of the running
+// outermost call and then sets the hook of every Lua thread in the call's
+// chain to fire at the next instruction (lua_sethook may be called from
+// another thread for exactly this). The chain is the states entered by
+// ScriptPCall and the coroutines entered through coroutine.resume and wrap of
+// restricted states (trackedResume); a thread is in it only while it is
+// running or waits for the one it resumed, so it cannot be collected meanwhile.
+
+class TWatchdog {
+public:
+    // The outermost call begins (main thread); with a test's clock nothing is armed.
+    void arm(Clock::duration limit)
+    {
+        expired_ = false;
+        if (clockSource) return;
+        std::lock_guard lock(m_);
+        if (!started_) {
+            std::thread([this] { run(); }).detach();
+            started_ = true;
+        }
+        due_ = Clock::now() + limit;
+        armed_ = true;
+        // The thread wakes by itself at the time it waits for and then waits
+        // on for a later deadline, so most calls need not wake it.
+        if (due_ < waitingUntil_) cv_.notify_one();
+    }
+    void disarm()
+    {
+        std::lock_guard lock(m_);
+        armed_ = false;
+        expired_ = false;
+    }
+    // Whether the deadline of the running call has passed by the real clock.
+    bool expired() const { return expired_; }
+    // thread begins to run (the state of a ScriptPCall, or a coroutine
+    // resumed by the running thread); its hook is set afresh, to fire at once
+    // when the deadline has passed. Returns the place to give leave when it
+    // has returned or yielded, which also drops whatever it entered.
+    size_t enter(lua_State* thread)
+    {
+        std::lock_guard lock(m_);
+        chain_.push_back(thread);
+        lua_sethook(thread, limitHook, LUA_MASKCOUNT, expired_ ? 1 : kHookCount);
+        return chain_.size() - 1;
+    }
+    void leave(size_t place)
+    {
+        std::lock_guard lock(m_);
+        if (chain_.size() > place) chain_.resize(place);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_);
+        for (;;) {
+            if (!armed_) {
+                waitingUntil_ = Clock::time_point::max();
+                cv_.wait(lock);
+                continue;
+            }
+            if (Clock::now() < due_) {
+                waitingUntil_ = due_;
+                cv_.wait_until(lock, due_);
+                continue;
+            }
+            armed_ = false;
+            expired_ = true;
+            for (lua_State* thread : chain_) lua_sethook(thread, limitHook, LUA_MASKCOUNT, 1);
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool started_ = false;
+    std::vector<lua_State*> chain_;
+    Clock::time_point due_;
+    // When the thread wakes next by itself (max: only when notified).
+    Clock::time_point waitingUntil_ = Clock::time_point::max();
+    bool armed_ = false;
+    std::atomic<bool> expired_{false};
+};
+
+// Made once and never destroyed: its thread waits for the program's end,
+// and no script call can meet a watchdog already gone while statics end.
+TWatchdog& watchdog()
+{
+    static TWatchdog& dog = *new TWatchdog;
+    return dog;
+}
+
+bool pastDeadline() { return callDepth > 0 && (watchdog().expired() || now() >= callDeadline); }
+
+void limitHook(lua_State* L, lua_Debug* ar)
+{
+    // Outside a call (a finalizer run by the collector) an error would have
+    // no protected call to end in.
+    if (!pastDeadline()) return;
+    // From now on every instruction fails, so a script that catches the
+    // error with pcall cannot go on.
+    lua_sethook(L, limitHook, LUA_MASKCOUNT, 1);
+    // The message names the line the script stood in (the script editor
+    // shows it), as Lua's own errors do.
+    if (ar && lua_getinfo(L, "Sl", ar) && ar->currentline > 0)
+        luaL_error(L, "%s:%d: %s", ar->short_src, ar->currentline, TLuaDraft::kTooLong);
+    luaL_error(L, "%s", TLuaDraft::kTooLong);
+}
+
+// The hook looks at the clock every kHookCount instructions, but a single
+// instruction can be costly when it makes a large string or table. So a large
+// allocation looks too, and once the call's time is up the hook fires at the
+// next instruction.
+void checkDeadlineOnLargeAllocation(lua_State* L)
+{
+    if (pastDeadline()) lua_sethook(L, limitHook, LUA_MASKCOUNT, 1);
+}
+
+// coroutine.resume of a restricted state: the standard one (upvalue 1) with
+// the coroutine in the watchdog's chain while it runs. Past the deadline the
+// resumer fails before and after, so an error the coroutine caught does not
+// end the call's stop there.
+int trackedResume(lua_State* L)
+{
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argcheck(L, co, 1, "coroutine expected");
+    ScriptCheckDeadline(L);
+    const size_t place = watchdog().enter(co);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    const int r = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    watchdog().leave(place);
+    if (r != 0) lua_error(L);
+    ScriptCheckDeadline(L);
+    return lua_gettop(L);
+}
+// The function coroutine.wrap returns: resumes its coroutine (upvalue 1)
+// through trackedResume (upvalue 2) and raises its error with the caller's
+// position, as the standard one does.
+int wrappedCoroutine(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (!lua_toboolean(L, 1)) {
+        lua_settop(L, 2);
+        if (lua_isstring(L, 2)) {
+            luaL_where(L, 1);
+            lua_insert(L, 2);
+            lua_concat(L, 2);
+        }
+        return lua_error(L);
+    }
+    lua_remove(L, 1);
+    return lua_gettop(L);
+}
+// coroutine.wrap(f): coroutine.create (upvalue 1), then wrappedCoroutine.
+int trackedWrap(lua_State* L)
+{
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 1, 1);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_pushcclosure(L, wrappedCoroutine, 2);
+    return 1;
+}
+} // namespace
+
+void TrackScriptCoroutines(lua_State* L)
+{
+    lua_getglobal(L, LUA_COLIBNAME);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, -1, "resume");
+    lua_pushcclosure(L, trackedResume, 1);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, "resume");
+    lua_getfield(L, -2, "create");
+    lua_insert(L, -2);
+    lua_pushcclosure(L, trackedWrap, 2);
+    lua_setfield(L, -2, "wrap");
+    lua_pop(L, 1);
+}
+
+lua_State* NewLimitedScriptState(int rights, lua_CFunction open)
+{
+    auto* mem = new TScriptMemory;
+    mem->rights = rights;
+    if (rights != TLuaDraft::rightsFull) mem->cap = TLuaDraft::kRestrictedMemory;
+    lua_State* L = lua_newstate(scriptAlloc, mem);
+    if (!L) {
+        delete mem;
+        return nullptr;
+    }
+    mem->L = L;
+    lua_atpanic(L, atPanic);
+    if (lua_cpcall(L, open, &rights) != 0) {
+        DebugLog("Cannot prepare a Lua state: " + ScriptErrorText(L));
+        CloseScriptState(L);
+        return nullptr;
+    }
+    lua_settop(L, 0);
+    lua_sethook(L, limitHook, LUA_MASKCOUNT, kHookCount);
+    return L;
+}
+
+int64_t LuaCallLimitMs = TLuaDraft::kMaxCallMs;
+int64_t LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+
+void StartScriptFrame()
+{
+    frameSpent = Clock::duration::zero();
+    ++frameNumber;
+    TLuaDraft::WriteConsoleCounts();
+}
+
+int64_t ScriptFrameNumber() { return frameNumber; }
+
+TScriptLoading::TScriptLoading(int64_t allMs)
+    : previousEnd_(loadingEnd.time_since_epoch().count()), previousActive_(loading)
+{
+    const Clock::time_point end = now() + std::chrono::milliseconds(allMs);
+    loadingEnd = loading ? std::min(loadingEnd, end) : end;
+    loading = true;
+}
+
+TScriptLoading::~TScriptLoading()
+{
+    loadingEnd = Clock::time_point(Clock::duration(previousEnd_));
+    loading = previousActive_;
+}
+
+bool TScriptLoading::spent() { return loading && now() >= loadingEnd; }
+
+namespace {
+// The end of a call made by ScriptPCall, on every way out of it.
+class TCallScope {
+public:
+    TCallScope(lua_State* L, Clock::time_point outerDeadline, bool outermost, bool budgeted, Clock::time_point start)
+        : outerDeadline_(outerDeadline), outermost_(outermost), budgeted_(budgeted), start_(start),
+          place_(watchdog().enter(L))
+    {
+        ++callDepth;
+    }
+    ~TCallScope()
+    {
+        --callDepth;
+        watchdog().leave(place_);
+        if (!outermost_) return;
+        watchdog().disarm();
+        const Clock::duration ran = now() - start_;
+        if (budgeted_) frameSpent += ran;
+        lastCall.ranNs = std::chrono::duration_cast<std::chrono::nanoseconds>(ran).count();
+        callDeadline = outerDeadline_;
+    }
+    TCallScope(const TCallScope&) = delete;
+    TCallScope& operator=(const TCallScope&) = delete;
+
+private:
+    Clock::time_point outerDeadline_;
+    bool outermost_, budgeted_;
+    Clock::time_point start_;
+    size_t place_;
+};
+} // namespace
+
+int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
+{
+    const bool outermost = callDepth == 0;
+    // The frame's budget holds for the calls into carried scripts, except
+    // while types load.
+    const bool budgeted = outermost && !loading && memoryOf(L).rights == TLuaDraft::rightsRestricted;
+    const Clock::time_point start = now();
+    if (outermost) {
+        Clock::duration limit = std::chrono::milliseconds(LuaCallLimitMs);
+        lastCall = {};
+        if (loading) limit = std::min(limit, std::max(Clock::duration::zero(), loadingEnd - start));
+        if (budgeted) {
+            const Clock::duration left = std::chrono::milliseconds(LuaFrameBudgetMs) - frameSpent;
+            if (left <= Clock::duration::zero()) {
+                lua_pop(L, nargs + 1);
+                lua_pushstring(L, kFrameSpent);
+                return kScriptNotCalled;
+            }
+            lastCall.cutByFrame = left < limit;
+            limit = std::min(limit, left);
+        }
+        callDeadline = start + limit;
+        watchdog().arm(limit);
+    }
+    const TCallScope scope(L, callDeadline, outermost, budgeted, start);
+    return lua_pcall(L, nargs, nresults, errfunc);
+}
+
+TScriptCallReport ScriptLastCall() { return lastCall; }
+
+namespace {
+// The parser's pieces: small, since the time between two of them grows with
+// the length of an and/or/break chain being compiled (up to about a
+// millisecond per token in a 1 MiB chain).
+constexpr size_t kCompilePiece = 16;
+
+struct TPieces {
+    const char* text;
+    size_t left;
+};
+
+const char* nextPiece(lua_State* L, void* ud, size_t* size)
+{
+    auto* p = static_cast<TPieces*>(ud);
+    ScriptCheckDeadline(L);
+    *size = std::min(p->left, kCompilePiece);
+    const char* piece = p->text;
+    p->text += *size;
+    p->left -= *size;
+    return *size ? piece : nullptr;
+}
+
+struct TCompileArgs {
+    const std::string* text;
+    const char* chunkName;
+};
+
+// The compile of CompileScript, inside its call: the chunk, or the error raised.
+int compileInCall(lua_State* L)
+{
+    const auto* args = static_cast<const TCompileArgs*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (LoadScriptText(L, args->text->data(), args->text->size(), args->chunkName) != 0) return lua_error(L);
+    return 1;
+}
+} // namespace
+
+bool IsPrecompiledScript(std::string_view text) { return !text.empty() && text[0] == LUA_SIGNATURE[0]; }
+
+int LoadScriptText(lua_State* L, const char* text, size_t len, const char* chunkName)
+{
+    if (IsPrecompiledScript({text, len})) {
+        lua_pushliteral(L, "precompiled chunks are not allowed");
+        return LUA_ERRSYNTAX;
+    }
+    TPieces pieces{text, len};
+    return lua_load(L, nextPiece, &pieces, chunkName);
+}
+
+int CompileScript(lua_State* L, const std::string& text, const char* chunkName)
+{
+    TCompileArgs args{&text, chunkName};
+    lua_pushlightuserdata(L, &args);
+    lua_pushcclosure(L, compileInCall, 1);
+    return ScriptPCall(L, 0, 1, 0);
+}
+
+std::string ScriptErrorText(lua_State* L)
+{
+    if (lua_gettop(L) < 1) return "";
+    const int t = lua_type(L, -1);
+    if (t != LUA_TSTRING && t != LUA_TNUMBER) return "";
+    size_t len = 0;
+    const char* s = lua_tolstring(L, -1, &len);
+    return s ? BoundedScriptText({s, len}, TLuaDraft::kMaxTextChars) : "";
+}
+
+std::string BoundedScriptText(std::string_view bytes, size_t most)
+{
+    std::string text = Latin1ToUtf8(std::string(bytes.substr(0, most)));
+    if (bytes.size() > most) text += "...";
+    return text;
+}
+
+bool ScriptHoldHostBytes(lua_State* L, size_t oldBytes, size_t newBytes, bool force)
+{
+    TScriptMemory& mem = memoryOf(L);
+    const size_t before = std::min(mem.used, oldBytes);
+    if (!force && !mayGrow(mem, before, newBytes)) return false;
+    recount(mem, before, newBytes);
+    return true;
+}
+
+int ScriptTimeLeft(int atMost)
+{
+    if (callDepth == 0) return atMost;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(callDeadline - now()).count();
+    return int(std::clamp<int64_t>(left, 0, atMost));
+}
+
+void CloseScriptState(lua_State* L)
+{
+    if (!L) return;
+    TScriptMemory* mem = &memoryOf(L);
+    lua_close(L);
+    if (mem->cap) restrictedInUse -= std::min(restrictedInUse, mem->used);
+    delete mem;
+}
+
+size_t ScriptMemoryInUse(lua_State* L) { return memoryOf(L).used; }
+
+size_t RestrictedScriptMemoryInUse() { return restrictedInUse; }
+
+void ScriptCheckDeadline(lua_State* L)
+{
+    if (pastDeadline()) limitHook(L, nullptr);
+}
+
+int64_t ScriptClockNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(now().time_since_epoch()).count(); }
+
+void ScriptCheckWatchdog(lua_State* L)
+{
+    if (callDepth > 0 && watchdog().expired()) limitHook(L, nullptr);
+}
+
+void SetScriptClockSource(std::function<int64_t()> nanoseconds) { clockSource = std::move(nanoseconds); }
+
+size_t ScriptMemoryCap(lua_State* L)
+{
+    const TScriptMemory& mem = memoryOf(L);
+    if (!mem.cap) return 0;
+    // What the state may grow to under its own cap and the one of all restricted states.
+    const size_t othersRoom = TLuaDraft::kRestrictedMemoryTotal - std::min(TLuaDraft::kRestrictedMemoryTotal, restrictedInUse);
+    return std::min(mem.cap, mem.used + othersRoom);
+}

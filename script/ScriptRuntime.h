@@ -1,0 +1,142 @@
+// The runtime of script states: the memory caps, the time limits with their
+// watchdog, protected calls and the frame budget, and compiling script text.
+// The functions scripts call are in script/LuaScriptApi.h. Used by the script
+// library only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct lua_State;
+typedef int (*lua_CFunction)(lua_State* L);
+
+// A new state with the memory accounting of the rights level (a cap for the
+// restricted ones) and the time-limit hook; open runs in a protected call
+// with a pointer to the rights as its argument, to open the libraries. Null
+// (logged) when no state could be made or open failed.
+lua_State* NewLimitedScriptState(int rights, lua_CFunction open);
+// Closes a state made by NewLimitedScriptState or NewScriptState (null: nothing).
+void CloseScriptState(lua_State* L);
+
+// ScriptPCall's result for a call into a carried script that was not made
+// because the frame's budget is spent; the function and its arguments are
+// replaced by the message kFrameSpent, as lua_pcall leaves an error.
+constexpr int kScriptNotCalled = -1;
+constexpr const char* kFrameSpent = "the scripts of this frame used up their time";
+
+// lua_pcall under the time limit (LuaCallLimitMs; for a carried script also
+// what is left of the frame's budget, unless a TScriptLoading is in effect)
+// and, for a restricted state, the memory caps. Returns lua_pcall's result or
+// kScriptNotCalled; a call stopped for running too long fails with
+// TLuaDraft::kTooLong in its message.
+//
+// The deadline holds in wall-clock time: besides the instruction hook, a
+// watchdog thread makes the hook of every Lua thread of the running call (the
+// state's own and the coroutines it resumed) fire at the next instruction once
+// the deadline has passed, so neither a long C function nor a coroutine with a
+// fresh instruction count outruns it by more than one instruction.
+int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc);
+
+// Instructions between two looks of the instruction hook at the clock.
+constexpr int kScriptInstructionsPerLook = 1000;
+
+// How the last outermost call made by ScriptPCall went: the time it ran, and
+// whether its deadline was the end of the frame's budget rather than its own
+// limit (it may then have been stopped because other types used the frame).
+struct TScriptCallReport {
+    int64_t ranNs = 0;
+    bool cutByFrame = false;
+};
+TScriptCallReport ScriptLastCall();
+
+// The number of the current script frame (StartScriptFrame counts up).
+int64_t ScriptFrameNumber();
+
+// Loading types (compiling a source, its top level and init) is no part of a
+// frame: while one of these lives, calls into scripts spend nothing of the
+// frame's budget and each may run LuaCallLimitMs, but none beyond the given
+// time from now (the budget of a whole board). Scopes nest; the innermost
+// end holds.
+class TScriptLoading {
+public:
+    explicit TScriptLoading(int64_t allMs);
+    ~TScriptLoading();
+    TScriptLoading(const TScriptLoading&) = delete;
+    TScriptLoading& operator=(const TScriptLoading&) = delete;
+    // Whether the time given to the outermost scope has passed.
+    static bool spent();
+
+private:
+    int64_t previousEnd_;
+    bool previousActive_;
+};
+
+// Whether script text is a precompiled chunk (begins with byte 27).
+bool IsPrecompiledScript(std::string_view text);
+
+// Loads script text as a chunk named chunkName. A precompiled chunk
+// (IsPrecompiledScript) is refused: LUA_ERRSYNTAX with a message on the
+// stack, as for a syntax error. The parser gets the text in small pieces and
+// the deadline of the running call is looked at before each (Lua 5.1's code
+// generator is quadratic on long and/or/break chains): a compile that runs
+// past it fails with TLuaDraft::kTooLong.
+int LoadScriptText(lua_State* L, const char* text, size_t len, const char* chunkName);
+
+// LoadScriptText as a call of its own under ScriptPCall, so that the compile
+// has a deadline (and a restricted state's memory caps) outside any call.
+// 0 with the chunk on the stack, else the error with its message.
+int CompileScript(lua_State* L, const std::string& text, const char* chunkName);
+
+// The value at the top of the stack as UTF-8 text, at most
+// TLuaDraft::kMaxTextChars characters of it (BoundedScriptText); "" when it is
+// neither a string nor a number.
+std::string ScriptErrorText(lua_State* L);
+
+// A text a script hands to the host, bounded before anything is copied: its
+// first `most` Latin-1 characters as UTF-8, followed by "..." when it was
+// longer.
+std::string BoundedScriptText(std::string_view bytes, size_t most);
+
+// Texts the host keeps for a state (titles, captions, kept error texts) count
+// against its memory cap as if the state held them: the bytes counted for one
+// text go from oldBytes to newBytes. False, with nothing counted, when that
+// would take a restricted state within a call over its cap; with force they
+// are counted anyway.
+bool ScriptHoldHostBytes(lua_State* L, size_t oldBytes, size_t newBytes, bool force = false);
+
+// Milliseconds left of the running call, 0 once its time is up, at most
+// atMost (atMost outside a call). Whatever a script makes wait (a send, a
+// connect) waits at most this long.
+int ScriptTimeLeft(int atMost);
+
+// Raises the error of a call stopped for running too long (as the
+// instruction hook does) when the current call's time is up; nothing outside
+// a call. For C functions whose work the instruction count does not see.
+void ScriptCheckDeadline(lua_State* L);
+
+// ScriptCheckDeadline as far as the watchdog has found the deadline passed:
+// a look at one flag, for loops whose every step may be costly (a sort of
+// long texts).
+void ScriptCheckWatchdog(lua_State* L);
+
+// The most memory in bytes the state may hold now: its own cap, lowered by
+// what all restricted states together still may take; 0 for no cap.
+size_t ScriptMemoryCap(lua_State* L);
+
+// The clock of the time limits, in nanoseconds.
+int64_t ScriptClockNs();
+// Replaces the clock of the time limits (nanoseconds from any fixed point), so
+// that tests can make a script's running time exact; the watchdog stays off
+// then. An empty function restores the steady clock.
+void SetScriptClockSource(std::function<int64_t()> nanoseconds);
+
+// Bytes a state's allocator holds, and all restricted states together (tests).
+size_t ScriptMemoryInUse(lua_State* L);
+size_t RestrictedScriptMemoryInUse();
+
+// Replaces resume and wrap of the coroutine table of L's globals, so that the
+// coroutines a call resumes are in the watchdog's reach while they run.
+void TrackScriptCoroutines(lua_State* L);
