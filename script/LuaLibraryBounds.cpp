@@ -434,74 +434,70 @@ int boundedDate(lua_State* L)
 // operator makes, a few milliseconds for the largest), and its bound. Keep
 // this list and the README's paragraph on limits in step with the code.
 //
-// function                     worst cost                      bound
+// function                      worst cost                       bound
 // ---- base ----
-// assert, error, type,         constant (error: a copy of      none needed
-//  rawequal, rawget, rawset,    its message)
+// assert, error, type,          constant (error: a copy of its   none needed
+//  rawequal, rawget, rawset,    message)
 //  getmetatable, setmetatable,
 //  getfenv, setfenv, pcall,
 //  xpcall, gcinfo, ipairs,
 //  pairs
-// next                         a scan of the table's empty     none needed (the cap)
-//                              slots, at most 4M
-// select                       constant (the values are        none needed
-//                              already on the stack)
-// unpack                       one value per element           Lua's: 8000 ("too many
-//                                                              results to unpack")
-// tostring                     constant (a number's text is    none needed
-//                              at most 24 bytes; __tostring
-//                              is script code)
-// tonumber                     O(n) conversion                 ours: nil beyond 64 KiB
-// print                        a tostring per argument         ours: 8000 arguments, a
-//                                                              line of 4 KiB (console)
-// collectgarbage               O(heap) for collect, step and   ours: runs in steps that
-//                              a large step multiplier         look at the deadline;
-//                                                              setstepmul 1..1000
-// loadstring                   O(n^2) on and/or/break chains   the parser gets 16-byte
-//                                                              pieces and looks at the
-//                                                              deadline before each
+// next                          a scan of the table's empty      none needed (the cap)
+//                               slots, at most 4M
+// select                        constant (the values are already none needed
+//                               on the stack)
+// unpack                        one push per value               Lua's: 8000 values ("too many
+//                                                                results to unpack")
+// tostring                      constant (a number's text has at none needed
+//                               most 24 bytes; __tostring is
+//                               script code)
+// tonumber                      O(n), about 13 ns per byte       ours: nil beyond 64 KiB
+// print                         a tostring per argument          ours: 8000 arguments; one line of 4
+//                                                                KiB is kept
+// collectgarbage                O(heap) for collect, a large     ours: runs in steps that look at the
+//                               step or a large step multiplier  deadline; setstepmul 1..1000
+// loadstring                    O(n^2) on and/or/break chains    the parser gets 16-byte pieces and
+//                                                                looks at the deadline before each
 // ---- coroutine ----
-// create, running, status,     constant (the values passed:    resume and wrap put the
-//  yield, resume, wrap          a copy)                         coroutine into the
-//                                                              watchdog's chain
+// create, running, status,      constant (the values passed: a   resume and wrap put the coroutine
+//  yield, resume, wrap          copy)                            into the watchdog's chain
+//                                                                (ScriptRuntime.cpp)
 // ---- string ----
-// len                          constant                        none needed
-// byte                         one value per byte              Lua's: 8000 ("string
-//                                                              slice too long")
-// char                         one byte per argument           ours: 8000 arguments
-// sub                          a copy                          deadline first (long texts)
-// lower, upper, reverse        O(n), tens of ns per byte       ours: deadline every 64 KiB
-// rep                          O(result)                       ours: refused beyond the
-//                                                              cap, deadline every 64 KiB
-// format                       O(format) and per conversion    ours: format at most 64
-//                              up to 50 us (%f of 1e308),      KiB, 256 conversions, 64
-//                              O(n) for %q                     KiB quoted by %q
-// dump                         O(function size)                ours: deadline every 4096
-//                                                              pieces
-// find, match, gmatch, gfind,  backtracking, deep recursion    ours (LuaPatterns.cpp):
-//  gsub                                                        depth 200, deadline every
-//                                                              64K steps, replacements
-//                                                              counted
+// len                           constant                         none needed
+// byte                          one push per byte                Lua's: 8000 values ("string slice
+//                                                                too long")
+// char                          one byte per argument            ours: 8000 arguments
+// sub                           a copy                           deadline first (long texts)
+// lower, upper, reverse         O(n), up to 30 ns per byte       ours: deadline every 64 KiB
+// rep                           O(result)                        ours: refused beyond the cap,
+//                                                                deadline every 64 KiB
+// format                        O(format); per conversion up to  ours: format at most 64 KiB, 256
+//                               50 us (%f of 1e308); O(n) for %q conversions, 64 KiB quoted by %q
+// dump                          O(function size)                 ours: deadline every 4096 pieces
+// find, match, gmatch, gfind,   backtracking, deep recursion,    ours (LuaPatterns.cpp): depth 200,
+//  gsub                         long replacements                deadline every 64K steps,
+//                                                                replacement bytes counted
 // ---- table ----
-// getn                         a binary search (the # operator) none needed
-// setn                         fails                           none needed
-// insert, remove, foreachi,    a loop over a length or place   ours: deadline every 4096
-//  foreach, sort, concat, maxn  the script chooses (a sparse    elements (sort: and the
-//                              table's length may be 2^29),    watchdog's flag at every
-//                              C functions the hook does not   comparison)
-//                              count
+// getn                          a binary search (as the #        none needed
+//                               operator)
+// setn                          fails                            none needed
+// insert, remove, foreachi,     a loop over a length or place    ours: deadline every 4096 elements
+//  foreach, sort, concat, maxn  the script chooses (a sparse     (sort: and the watchdog's flag at
+//                               table's length may be 2^29) or   every comparison)
+//                               over a whole table; C functions
+//                               the hook does not count
 // ---- math ----
-// max, min                     one look per argument           ours: 8000 arguments
-// the others                   constant                        none needed
+// max, min                      one look per argument            ours: 8000 arguments
+// the others                    constant                         none needed
 // ---- os ----
-// clock, time, difftime        constant                        none needed
-// date                         per format byte, a mktime per   ours: format at most 256
-//                              %s (microseconds)               bytes
+// clock, time, difftime         constant                         none needed
+// date                          per format byte; a mktime        ours: format at most 256 bytes
+//                               (microseconds) per %s
 // ---- ours (LuaScriptApi.cpp) ----
-// setMenuName ... console      O(text) cut at 4 KiB before     texts cut, pins at most
-//                              the host copies it              kMaxPins
-// connectTCP, sendTCP          waits                           what is left of the call
-//                                                              (at most 3 s / 250 ms)
+// setMenuName ... console       O(text), cut at 4 KiB before the texts cut, pins at most kMaxPins
+//                               host copies it
+// connectTCP, sendTCP           waits                            what is left of the call (at most 3
+//                                                                s / 250 ms)
 //
 // The operators are the interpreter's own, not bounded here: a comparison or
 // concatenation of two texts and the conversion of a text to a number are

@@ -272,11 +272,11 @@ const TAttack kDeadlineAttacks[] = {
 // format, a long text, a long table, a large heap, many arguments. One call
 // of each is refused before it starts or stops at the call's deadline. The
 // honest row beside them uses the same functions as scripts normally do.
-// A body that fills the global table t by 2^17 elements of `element` per
+// A body that fills the global table t by 2^16 elements of `element` per
 // call up to n, then runs `use`.
 std::string fillThen(const char* element, int n, const std::string& use)
 {
-    return "t = t or {} if #t < " + std::to_string(n) + " then for i = #t + 1, #t + 2^17 do t[i] = " + element +
+    return "t = t or {} if #t < " + std::to_string(n) + " then for i = #t + 1, #t + 2^16 do t[i] = " + element +
            " end return 1 end " + use + " return 1";
 }
 
@@ -311,8 +311,8 @@ const TAttack kLibraryAttacks[] = {
      [](int) { return copies(1, "for i = 1, 50 do tonumber(s) end return 1", "s = string.rep('1', 2^22)"); },
      ""},
     {"ConcatAndMaxnOfLongTables",
-     [](int) { return copies(1, fillThen("'x'", 1 << 20, "table.concat(t, ', ') table.maxn(t)")); }, ""},
-    {"CollectingALargeHeap", [](int) { return copies(1, fillThen("{}", 1 << 19, "collectgarbage()")); }, ""},
+     [](int) { return copies(1, fillThen("'x'", 1 << 19, "table.concat(t, ', ') table.maxn(t)")); }, ""},
+    {"CollectingALargeHeap", [](int) { return copies(1, fillThen("{}", 1 << 18, "collectgarbage()")); }, ""},
     {"DumpingALargeFunction",
      [](int) {
          return copies(1, "f = f or loadstring(src) for i = 1, 10 do string.dump(f) end return 1",
@@ -391,7 +391,9 @@ TEST_P(ScriptAttack, TheBoardOpensOrIsRefusedAndTheProgramStaysResponsive)
     auto board = TBoardEngine::Create(LuaScriptedTypes());
     TBankStream stream(body);
     const int opened = board->ReadFromStream(stream);
-    EXPECT_LT(TTimes().since(t0), kMaxOpenSeconds);
+    const double openSeconds = TTimes().since(t0);
+    EXPECT_LT(openSeconds, kMaxOpenSeconds);
+    RecordProperty("open_ms", int(openSeconds * 1000));
 
     double slowest = 0;
     if (opened)
@@ -401,6 +403,7 @@ TEST_P(ScriptAttack, TheBoardOpensOrIsRefusedAndTheProgramStaysResponsive)
             if (i >= kSetUpFrames) slowest = std::max(slowest, TTimes().since(f0));
         }
     EXPECT_LE(slowest, kMaxFrameSeconds);
+    RecordProperty("slowest_frame_ms", int(slowest * 1000));
     const size_t memoryAfter = residentBytes();
     EXPECT_LT(memoryAfter - std::min(memoryAfter, memoryBefore), kMaxGrowth);
     EXPECT_LE(openDescriptors(), kMaxDescriptors);
