@@ -27,22 +27,19 @@
 //   DebugConsole.cpp  the debug console (TDebugConsole) and its commands (ConsoleCommands.h)
 //   InfoWindows.cpp   history, terms, about, help and web page (TInfoWindows)
 //   Recovery.cpp      crash recovery at start-up
-//   AppParts.cpp      what the speed window, update check, console and Info windows ask of the application
+//   AppPartHost.cpp   TAppPartHost: what the speed window, update check, console and Info windows ask of it
 #pragma once
+#include "app/AppPartHost.h"
 #include "app/AppTool.h"
 #include "app/BusyWindow.h"
-#include "app/DebugConsole.h"
 #include "app/Hints.h"
 #include "app/HistoryClaim.h"
-#include "app/InfoWindows.h"
 #include "app/MenuTags.h"
 #include "app/Notice.h"
 #include "app/Settings.h"
-#include "app/SpeedWindow.h"
 #include "app/Splash.h"
 #include "app/StartPanel.h"
 #include "app/ToolbarItems.h"
-#include "app/UpdateCheck.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/KeyTable.h"
 #include "platform/Events.h"
@@ -88,12 +85,7 @@ extern TApp* currentApp;
 void registerLiveApp(TApp* app);
 void unregisterLiveApp(const TApp* app);
 
-class TApp : public TToolHost,
-             public TScriptHost,
-             public TSpeedHost,
-             public TUpdateHost,
-             public TConsoleHost,
-             public TInfoHost {
+class TApp : public TToolHost, public TScriptHost {
 public:
     static constexpr const char* version = "quorvex";
     static constexpr int mouseButtonAction = 0, mouseButtonMenu = 1, mouseButtonMove = 2;
@@ -274,22 +266,6 @@ public:
                    const std::string& creationInfo = "") override;
     // What the tools see of the application (tools/ToolHost.h).
     TBoardEnginePtr hostBoard() override { return tabBoards.empty() ? nullptr : board; }
-
-    // ---- what the application's parts ask of it (AppParts.cpp) -------------------
-    // The speed window, the update check, the debug console and the Info
-    // windows see the application through these (TSpeedHost, TUpdateHost,
-    // TConsoleHost, TInfoHost) and hostBoard.
-
-    // The main window while it lives, else null.
-    TGadgetPtr parentWindow() override;
-    void silenceBoard() override;
-    int askToSaveChangedTabs() override;
-    bool mainWindowShown() override;
-    void releaseHistory() override;
-    void dropHeldKeys() override;
-    void focusCanvas() override;
-    void showNotice(const std::string& text) override;
-    std::string pictureFolder() override;
     TGadgetPtr hostWindow() override { return Window; }
     TGadgetPtr hostCanvas() override { return canvas; }
     int hostRunning() override { return valid == 1; }
@@ -322,22 +298,29 @@ public:
     // action. Nothing without a menu or a window. Returns the chosen item.
     TMenuItemPtr _popupWindowMenu(const TMenuItemPtr& popup, const TGadgetPtr& window, int x, int y);
 
-    // ---- speed window (SpeedWindow.cpp) ------------------------------------------
+    // ---- the parts' commands (SpeedWindow.cpp, UpdateCheck.cpp, DebugConsole.cpp, InfoWindows.cpp) ----
 
     int changeSimulationSpeed()
     {
         speedWindow.open();
         return 0;
     }
-
-    // ---- update check (UpdateCheck.cpp) --------------------------------------------
-
     static int getBuildNumber() { return TUpdateCheck::getBuildNumber(); }
     static std::string getVersionNumber() { return TUpdateCheck::getVersionNumber(); }
     int checkForNewVersion() { return updateCheck.checkForNewVersion(); }
     int askForNewVersion(int check) { return updateCheck.askForNewVersion(check); }
     int onUpdate() { return updateCheck.onUpdate(); }
     int menUpdate() { return updateCheck.menUpdate(); }
+    int showDebugConsole() { return debugConsole.show(); }
+    TEventPtr updateDebugConsole(const TEventPtr& event) { return debugConsole.update(event); }
+    int updateDebugConsoleContent() { return debugConsole.updateContent(); }
+    int performDebugComand(const std::string& text) { return debugConsole.perform(text); }
+    int hideDebugConsole() { return debugConsole.hide(); }
+    int menHistory() { return infoWindows.showHistory(); }
+    int menRights() { return infoWindows.showRights(); }
+    int menAuthor() { return infoWindows.showAbout(); }
+    int menHelp() { return infoWindows.showHelp(); }
+    int menHomepage() { return infoWindows.openHomepage(); }
 
     // ---- device context menu (DeviceMenu.cpp) -------------------------------------
 
@@ -425,22 +408,6 @@ public:
     // returns when it closes.
     int Notify(const std::string& text, int kind);
     int _redrawNotifyCanvas(const TGadgetPtr& target, const std::string& text, int kind);
-
-    // ---- debug console (DebugConsole.cpp) --------------------------------------------
-
-    int showDebugConsole() { return debugConsole.show(); }
-    TEventPtr updateDebugConsole(const TEventPtr& event) { return debugConsole.update(event); }
-    int updateDebugConsoleContent() { return debugConsole.updateContent(); }
-    int performDebugComand(const std::string& text) { return debugConsole.perform(text); }
-    int hideDebugConsole() { return debugConsole.hide(); }
-
-    // ---- information windows (InfoWindows.cpp) ----------------------------------------
-
-    int menHistory() { return infoWindows.showHistory(); }
-    int menRights() { return infoWindows.showRights(); }
-    int menAuthor() { return infoWindows.showAbout(); }
-    int menHelp() { return infoWindows.showHelp(); }
-    int menHomepage() { return infoWindows.openHomepage(); }
 
     // ---- crash recovery (Recovery.cpp) ---------------------------------------------
 
@@ -548,11 +515,13 @@ public:
     int curMode = toolDefault;   // the selected tool (TAppTool)
     // Parts of the application: the speed window (its gadgets made on first
     // use), the update check, and the debug console and the Info menu's
-    // windows, which show what the update check tells them.
-    TSpeedWindow speedWindow{settings, *this};
-    TUpdateCheck updateCheck{settings, *this};
-    TDebugConsole debugConsole{*this, updateCheck};
-    TInfoWindows infoWindows{*this, updateCheck};
+    // windows, which show what the update check tells them. They see the
+    // application through partHost.
+    TAppPartHost partHost{*this};
+    TSpeedWindow speedWindow{settings, partHost};
+    TUpdateCheck updateCheck{settings, partHost};
+    TDebugConsole debugConsole{partHost, updateCheck};
+    TInfoWindows infoWindows{partHost, updateCheck};
     // A network or serial-port dialog is open (their loops are not entered twice).
     int networkDialogRunning = 0;
     int torndown = 0;

@@ -18,6 +18,10 @@ TGuiInputScope::TGuiInputScope(TGuiFrameInput& input) : previous_(inputInForce) 
 
 TGuiInputScope::~TGuiInputScope() { inputInForce = previous_; }
 
+namespace {
+TGuiInputEvent& EventAt(TGuiRawInput& raw, uint32_t index) { return raw.events[index % TGuiRawInput::kQueueSize]; }
+} // namespace
+
 void ResetInput()
 {
     TGuiFrameInput& in = GuiFrameInput;
@@ -28,8 +32,12 @@ void ResetInput()
     in.keyDown.fill(0);
     in.keyDownBefore.fill(0);
     in.keyHit.fill(0);
-    GuiRawInput.keyPressed.fill(0);
-    GuiRawInput.mousePressed.fill(0);
+    // The waiting characters stay, in their order.
+    TGuiRawInput& raw = GuiRawInput;
+    uint32_t kept = raw.readIndex;
+    for (uint32_t i = raw.readIndex; i != raw.writeIndex; ++i)
+        if (EventAt(raw, i).kind == TGuiInputEvent::Character) EventAt(raw, kept++) = EventAt(raw, i);
+    raw.writeIndex = kept;
 }
 
 void DropPendingInput()
@@ -37,8 +45,7 @@ void DropPendingInput()
     TGuiRawInput& raw = GuiRawInput;
     TGuiFrameInput& in = GuiFrameInput;
     raw.readIndex = raw.writeIndex;
-    raw.keyPressed.fill(0);
-    raw.mousePressed.fill(0);
+    raw.pendingChars = 0;
     in.keyDown = raw.keyDown;
     in.mouseDown = raw.mouseDown;
     in.keyHit.fill(0);
@@ -90,42 +97,108 @@ void KeyRepeat(TGuiFrameInput& in, int k, int64_t now)
 }
 } // namespace
 
+namespace {
+// What one frame takes out of the event queue.
+struct TFrameEvents {
+    std::array<uint8_t, 256> keyPressed{};
+    std::array<uint8_t, 3> buttonPressed{};
+    int character = 0;
+    bool taken = false;        // at least one event was taken
+    bool buttonStroke = false; // the frame's press is a button's
+    int x = 0, y = 0;          // where the mouse was at the last one taken
+};
+
+bool IsStroke(const TGuiInputEvent& e)
+{
+    switch (e.kind) {
+    case TGuiInputEvent::KeyPress:
+    case TGuiInputEvent::ButtonPress:
+    case TGuiInputEvent::Character: return true;
+    default: return false;
+    }
+}
+
+// Takes the waiting events up to and including the frame's stroke (a press
+// or a character; a key press keeps the character it typed right after it),
+// so the frame sees what was held when the stroke was made, and replays them
+// onto keyDown and mouseDown, which hold the previous frame's flags on entry.
+TFrameEvents TakeFrameEvents(TGuiRawInput& raw, std::array<uint8_t, 256>& keyDown, std::array<uint8_t, 3>& mouseDown)
+{
+    TFrameEvents taken;
+    bool stroke = false, keyTyping = false;
+    while (raw.Pending() > 0) {
+        const TGuiInputEvent e = EventAt(raw, raw.readIndex);
+        const bool typedByKey = keyTyping && e.kind == TGuiInputEvent::Character;
+        if (stroke && !typedByKey) break;
+        ++raw.readIndex;
+        keyTyping = false;
+        const size_t key = size_t(e.code & 255), button = size_t(std::clamp(e.code, 0, 2));
+        switch (e.kind) {
+        case TGuiInputEvent::KeyPress:
+            keyDown[key] = taken.keyPressed[key] = 1;
+            keyTyping = true;
+            break;
+        case TGuiInputEvent::KeyHeld: keyDown[key] = 1; break;
+        case TGuiInputEvent::KeyRelease: keyDown[key] = 0; break;
+        case TGuiInputEvent::Character:
+            --raw.pendingChars;
+            if (e.code != CHAR_BACKSPACE) taken.character = e.code;
+            break;
+        case TGuiInputEvent::ButtonPress:
+            mouseDown[button] = taken.buttonPressed[button] = 1;
+            taken.buttonStroke = true;
+            break;
+        case TGuiInputEvent::ButtonRelease: mouseDown[button] = 0; break;
+        case TGuiInputEvent::LetGo:
+            keyDown.fill(0);
+            mouseDown.fill(0);
+            break;
+        }
+        stroke = stroke || IsStroke(e);
+        taken.taken = true;
+        taken.x = e.x;
+        taken.y = e.y;
+    }
+    return taken;
+}
+} // namespace
+
 void PollInput()
 {
     const int64_t now = MilliSecs();
     TGuiFrameInput& in = GuiFrameInput;
     TGuiRawInput& raw = GuiRawInput;
 
+    in.mouseDownBefore = in.mouseDown;
+    in.mouseHitBefore = in.mouseHit;
+    in.keyDownBefore = in.keyDown;
+    const TFrameEvents taken = TakeFrameEvents(raw, in.keyDown, in.mouseDown);
+    // With nothing left waiting the frame is up to date.
+    const bool caughtUp = raw.Pending() == 0;
+
     for (size_t b = 0; b < 3; ++b) {
-        in.mouseDownBefore[b] = in.mouseDown[b];
-        in.mouseHitBefore[b] = in.mouseHit[b];
-        in.mouseDown[b] = raw.mouseDown[b] || raw.mousePressed[b] ? 1 : 0;
-        raw.mousePressed[b] = 0;
-        in.mouseHit[b] = in.mouseDown[b] && !in.mouseDownBefore[b];
+        if (caughtUp) in.mouseDown[b] = raw.mouseDown[b] || taken.buttonPressed[b] ? 1 : 0;
+        in.mouseHit[b] = taken.buttonPressed[b] || (in.mouseDown[b] && !in.mouseDownBefore[b]);
     }
 
     in.mouseXBefore = in.mouseX;
     in.mouseYBefore = in.mouseY;
     in.mouseZBefore = in.mouseZ;
-    in.mouseX = raw.mouseX;
-    in.mouseY = raw.mouseY;
+    // A click lands where it was made.
+    const bool atEvent = taken.taken && (!caughtUp || taken.buttonStroke);
+    in.mouseX = atEvent ? taken.x : raw.mouseX;
+    in.mouseY = atEvent ? taken.y : raw.mouseY;
     in.mouseZ = raw.mouseZ;
     in.mouseXSpeed = in.mouseX - in.mouseXBefore;
     in.mouseYSpeed = in.mouseY - in.mouseYBefore;
     in.mouseZSpeed = in.mouseZ - in.mouseZBefore;
 
-    in.character = 0;
-    if (raw.Pending() > 0) {
-        in.character = raw.chars[raw.readIndex % 256];
-        ++raw.readIndex;
-        if (in.character == CHAR_BACKSPACE) in.character = 0; // Backspace is read as a key
-    }
+    in.character = taken.character;
 
     for (int k = 0; k < 256; ++k) {
-        in.keyDownBefore[k] = in.keyDown[k];
-        in.keyDown[k] = raw.keyDown[k] || raw.keyPressed[k] ? 1 : 0;
-        raw.keyPressed[size_t(k)] = 0;
-        in.keyHit[k] = in.keyDown[k] && !in.keyDownBefore[k];
+        const size_t key = size_t(k);
+        if (caughtUp) in.keyDown[key] = raw.keyDown[key] || taken.keyPressed[key] ? 1 : 0;
+        in.keyHit[key] = taken.keyPressed[key] || (in.keyDown[key] && !in.keyDownBefore[key]);
         CharRepeat(in, k, now);
         KeyRepeat(in, k, now);
     }
@@ -135,42 +208,51 @@ void PollInput()
     in.screenHeight = uint16_t(std::clamp(g.Height(), 0, 65535));
 }
 
+namespace {
+void Queue(TGuiRawInput& raw, TGuiInputEvent::Kind kind, int code)
+{
+    if (raw.Pending() >= TGuiRawInput::kQueueSize) return;
+    if (kind == TGuiInputEvent::Character) {
+        if (raw.pendingChars >= TGuiRawInput::kMaxPendingChars) return;
+        ++raw.pendingChars;
+    }
+    EventAt(raw, raw.writeIndex++) = TGuiInputEvent{kind, code, raw.mouseX, raw.mouseY};
+}
+} // namespace
+
 TEventPtr PolledInputHook(int, const TEventPtr& event, void*)
 {
     if (!event) return event;
     TGuiRawInput& raw = GuiRawInput;
     const int data = event->data;
+    const bool key = data >= 0 && data < 256, button = data >= 1 && data <= 3;
     switch (event->id) {
     case EVENT_APPTERMINATE: raw.terminate = 1; break;
     case EVENT_APPSUSPEND:
         raw.keyDown.fill(0);
         raw.mouseDown.fill(0);
-        raw.keyPressed.fill(0);
-        raw.mousePressed.fill(0);
+        Queue(raw, TGuiInputEvent::LetGo, 0);
         break;
     case EVENT_KEYDOWN:
-        if (data >= 0 && data < 256) raw.keyDown[size_t(data)] = raw.keyPressed[size_t(data)] = 1;
-        break;
     case EVENT_KEYREPEAT:
-        if (data >= 0 && data < 256) raw.keyDown[size_t(data)] = 1;
-        break;
     case EVENT_KEYUP:
-        if (data >= 0 && data < 256) raw.keyDown[size_t(data)] = 0;
+        if (!key) break;
+        raw.keyDown[size_t(data)] = event->id != EVENT_KEYUP;
+        Queue(raw,
+              event->id == EVENT_KEYDOWN     ? TGuiInputEvent::KeyPress
+              : event->id == EVENT_KEYREPEAT ? TGuiInputEvent::KeyHeld
+                                             : TGuiInputEvent::KeyRelease,
+              data);
         break;
-    case EVENT_KEYCHAR:
-        if (raw.Pending() < 256) {
-            raw.chars[raw.writeIndex % 256] = data;
-            ++raw.writeIndex;
-        }
-        break;
+    case EVENT_KEYCHAR: Queue(raw, TGuiInputEvent::Character, data); break;
     case EVENT_MOUSEDOWN:
     case EVENT_MOUSEUP:
-        if (data >= 1 && data <= 3) {
-            raw.mouseDown[size_t(data - 1)] = event->id == EVENT_MOUSEDOWN;
-            if (event->id == EVENT_MOUSEDOWN) raw.mousePressed[size_t(data - 1)] = 1;
-        }
         raw.mouseX = event->x;
         raw.mouseY = event->y;
+        if (!button) break;
+        raw.mouseDown[size_t(data - 1)] = event->id == EVENT_MOUSEDOWN;
+        Queue(raw, event->id == EVENT_MOUSEDOWN ? TGuiInputEvent::ButtonPress : TGuiInputEvent::ButtonRelease,
+              data - 1);
         break;
     case EVENT_MOUSEMOVE:
         raw.mouseX = event->x;

@@ -7,6 +7,15 @@
 // updates (TGuiInputScope), such as a copy without the keys another part of
 // the owner takes.
 //
+// Nothing typed or clicked is merged or reordered: key presses, button
+// presses and characters wait in one queue in the order they arrived, and a
+// frame takes one of them (a key press together with the character that key
+// typed). Two presses of one key are two hits in two frames, and typing and
+// deleting read the same under slow frames as under fast ones. A frame that
+// leaves events waiting sees the keys and buttons held, and the mouse where
+// it was, as of its last event; one that takes the last waiting event sees
+// them as they are now.
+//
 // Keys are indexed by virtual-key code (platform/KeyCodes.h). Mouse buttons:
 // index 0 left, 1 right, 2 middle.
 //
@@ -23,21 +32,41 @@
 #include <array>
 #include <cstdint>
 
-// Written by the event feed only.
+// One key, button or character event as the feed received it, with the
+// mouse position at that moment.
+struct TGuiInputEvent {
+    enum Kind : uint8_t {
+        KeyPress,      // code: key
+        KeyHeld,       // a repeat of the system: the key is down, no new press
+        KeyRelease,
+        Character,     // code: character
+        ButtonPress,   // code: button index
+        ButtonRelease,
+        LetGo,         // the focus went: every key and button is up
+    };
+    Kind kind = KeyPress;
+    int code = 0;
+    int x = 0, y = 0;
+};
+
+// Written by the event feed only (PollInput reads the queue out).
 struct TGuiRawInput {
+    static constexpr uint32_t kQueueSize = 1024;
+    static constexpr uint32_t kMaxPendingChars = 256;
+
+    // What is held and where the mouse is now.
     std::array<uint8_t, 256> keyDown{};
     int mouseX = 0, mouseY = 0;
     int mouseZ = 0; // sum of the wheel notches
     std::array<uint8_t, 3> mouseDown{};
-    // Presses since the last poll: a key or button pressed and released
-    // between two frames (a touchpad tap, a quick key stroke) is still seen
-    // held for one frame.
-    std::array<uint8_t, 256> keyPressed{};
-    std::array<uint8_t, 3> mousePressed{};
-    // Ring of typed characters; readIndex .. writeIndex - 1 are pending (at
-    // most 256). Both only grow (unsigned wrap-around keeps the distance).
-    std::array<int, 256> chars{};
+    // Ring of events not polled yet, in arrival order; readIndex ..
+    // writeIndex - 1 are pending. Both only grow (unsigned wrap-around keeps
+    // the distance). At most kMaxPendingChars of them are characters; a
+    // character beyond that, or any event while the ring is full, is dropped
+    // (the held flags above still follow it).
+    std::array<TGuiInputEvent, kQueueSize> events{};
     uint32_t readIndex = 0, writeIndex = 0;
+    uint32_t pendingChars = 0;
     int terminate = 0;
 
     uint32_t Pending() const { return writeIndex - readIndex; }
@@ -94,22 +123,26 @@ constexpr int64_t kKeyRepeatInterval = 40;
 constexpr int64_t kCharRepeatInterval = 5000;
 
 // Clears the buttons' and keys' down, previous down and hit flags (and the
-// buttons' previous hit) and the presses not polled yet. Positions, the
-// character, the repeat state and what the raw input holds down are left alone.
+// buttons' previous hit) and the key and button events not polled yet.
+// Positions, the characters (the frame's and those waiting), the repeat state
+// and what the raw input holds down are left alone.
 void ResetInput();
 // Hands the input over to a new owner (the input so far belonged to another
-// one): pending characters are dropped, presses not polled yet are
-// forgotten, repeats end, and what is held now counts as held in the
-// previous frame, so that it gives no hit when polled next.
+// one): every event not polled yet is dropped, repeats end, and what is held
+// now counts as held in the previous frame, so that it gives no hit when
+// polled next.
 void DropPendingInput();
 // Builds GuiFrameInput from GuiRawInput, with the time read once from
-// MilliSecs() and the size of the current drawing target.
+// MilliSecs() and the size of the current drawing target. Takes the waiting
+// events up to and including the first press or character (and the
+// character a key press typed right after it); the rest wait for the next
+// frames. A Backspace character reads as 0: Backspace is read as a key.
 void PollInput();
 
 // Feeds one event into GuiRawInput and returns it unchanged (an event hook):
-// key down/up/repeat set the key's flag (a down also notes the press); characters go into the ring while
-// fewer than 256 are pending (later ones are dropped); mouse down/up set the
-// button's flag and, like a move, the position; the wheel adds its notches;
-// terminate sets the flag. When the program loses the focus (suspend) every
-// key and button flag is cleared, as their releases never arrive.
+// key down/up/repeat set the key's flag, mouse down/up the button's flag and,
+// like a move, the position, and each of them (and every character) is queued;
+// the wheel adds its notches; terminate sets the flag. When the program loses
+// the focus (suspend) every key and button flag is cleared, as their releases
+// never arrive.
 TEventPtr PolledInputHook(int hookId, const TEventPtr& event, void* context);

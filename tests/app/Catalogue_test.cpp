@@ -724,8 +724,8 @@ TEST_F(CatalogueApp, CallbacksIgnoreAContextThatIsNoApplication)
         int x = 7;
     } other;
     std::string text = "neither";
-    TApp* gone = TApp::CreateBare();
-    gone->Destroy();   // a freed application is no context either
+    TApp* gone = startCopy();
+    endCopy(gone);   // a freed application is no context either
     currentApp = app;
     SetKeyTable(&app->keyVar_down);
     for (void* ctx : {static_cast<void*>(&other), static_cast<void*>(&text), static_cast<void*>(nullptr),

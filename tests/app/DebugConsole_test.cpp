@@ -132,7 +132,7 @@ TEST_F(DebugConsole, CheckUpdateGoesToTheUpdateCheck)
         std::string updateResultText() const override { return ""; }
         std::string versionText() const override { return ""; }
     } report;
-    TDebugConsole console(*app, report);
+    TDebugConsole console(app->partHost, report);
     const size_t mark = log.debugData.size();
     console.perform("checkupdate");
     EXPECT_EQ(report.asked, 1);

@@ -160,12 +160,12 @@ TEST_F(FileCommandsTest, ASecondCopysShutDownLeavesTheFirstCopysUndo)
     ASSERT_EQ(board->arrDoneChanges.size(), 1u);
 
     // The second copy: its own folder; its clean shut-down deletes only that.
-    TApp* second = TApp::CreateBare();
+    TApp* second = startCopy();
     ASSERT_EQ(second->ownHistory.claim(), 1);
     EXPECT_EQ(TBoardEngine::getHistoryDir(), "history/2");
     second->cmdClose();
     EXPECT_EQ(second->valid, 0);
-    second->Destroy();
+    endCopy(second);
     EXPECT_EQ(FileType("history/2"), FILETYPE_NONE);
     EXPECT_TRUE(FileExists(board->arrDoneChanges[0]));
 

@@ -26,30 +26,21 @@ extern char** environ;
 
 namespace {
 
-// Each test plays several copies of the program (apps), in a scratch folder.
+// Each test plays several copies of the program (the rig's copies), in a
+// scratch folder.
 class Recovery : public AppRig {
 protected:
     // No to questions without a queued answer.
     Recovery() : AppRig({.makeApp = false, .scratch = TScratchUse::workingFolder, .proceedAnswer = 0}) {}
-    void TearDown() override
-    {
-        for (TApp* a : apps) a->Destroy();
-        AppRig::TearDown();
-    }
     // A copy of the program: a bare application with its own history folder.
     TApp* start()
     {
-        TApp* a = bareApp();
-        apps.push_back(a);
+        TApp* a = startCopy();
         EXPECT_EQ(a->ownHistory.claim(), 1);
         return a;
     }
     // The copy ends without cleaning up: its snapshots stay in its folder.
-    void crash(TApp* a)
-    {
-        apps.erase(std::find(apps.begin(), apps.end(), a));
-        a->Destroy();
-    }
+    void crash(TApp* a) { endCopy(a); }
     // A snapshot whose board is known by its background's red part.
     static void snapshot(const std::string& path, int red)
     {
@@ -80,7 +71,6 @@ protected:
             if (n.rfind("recovered-", 0) == 0) out.push_back("history/" + n);
         return out;
     }
-    std::vector<TApp*> apps;
 };
 
 struct TRecoveryCase {
@@ -259,8 +249,7 @@ TEST_F(Recovery, ScriptTabsComeBackWithTextCaretAndName)
 
 TEST_F(Recovery, NoHistoryFolderAsksNothing)
 {
-    TApp* a = TApp::CreateBare();
-    apps.push_back(a);
+    TApp* a = startCopy();
     EXPECT_EQ(a->lookForLoosenFiles(), 0);
     EXPECT_TRUE(dialogs->questions.empty());
     EXPECT_FALSE(DirExists("history"));
@@ -277,8 +266,7 @@ TEST_F(Recovery, TheBoardsOfACopyThatStillRunsAreNotOffered)
     // A second copy starts beside it (this process plays both).
     auto second = THistoryFolder::Claim("history");
     ASSERT_TRUE(second);
-    TApp* other = TApp::CreateBare();
-    apps.push_back(other);
+    TApp* other = startCopy();
     EXPECT_EQ(other->lookForLoosenFiles(), 0);
     EXPECT_TRUE(dialogs->questions.empty());
     EXPECT_EQ(ListDir(runningDir).size(), 2u);

@@ -2,7 +2,8 @@
 // IC tool, undo frees its places, the frame marks the bound nets and keeps a
 // net on one place, opening an IC's board loads it into the tool, tried ICs
 // carried by a board stay unregistered, and captions reach the caption tool,
-// which closes when another tab becomes current.
+// which closes when another tab becomes current; two clicks that arrive
+// together are a double click for the caption and remove tools.
 #include "tests/support/AppRig.h"
 #include "app/FileCommands.h"
 
@@ -10,6 +11,7 @@
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "tools/CaptionTool.h"
 #include "tools/ICTool.h"
@@ -129,6 +131,50 @@ TEST_F(ToolWiringTest, TriedICsCarriedByABoardStayUnregistered)
     TApp::_addIC(other, app);
     EXPECT_TRUE(TDraftTool::getDraft(other->id));
     draftRegistry.erase(other->id);
+}
+
+// Two clicks queued behind a slow frame reach the dispatcher back to back:
+// each is a press of its own, and the second a double click.
+TEST_F(ToolWiringTest, TwoClicksArrivingTogetherAreADoubleClick)
+{
+    auto board = boardWithNets(2);   // nets from (0, 0) and (0, 3) to (2, 0) and (2, 3)
+    auto cap = TCaption::Create();
+    cap->xPos = 5;
+    cap->yPos = 5;
+    cap->width = 3;   // its extent, as drawing it gives it
+    cap->Height = 1;
+    board->captionList.push_back(cap);
+    app->canvas = std::make_shared<TGadget>();
+    app->hoverCan = 1;
+    int boardTop = 0, width = 0, height = 0;
+    app->boardArea(boardTop, width, height);
+    // Clicks of one group come at one moment; the groups a second apart.
+    int64_t now = 1000000;
+    SetMilliSecsSource([&now] { return now; });
+    struct TClockBack {
+        ~TClockBack() { SetMilliSecsSource({}); }
+    } clockBack;
+    const auto clicks = [&](int n, int x, int y) {
+        now += 1000;
+        EmitEvent(TEvent::Create(EVENT_MOUSEMOVE, app->canvas, 0, 0, x, boardTop + y));
+        for (int i = 0; i < n; ++i)
+            for (int id : {EVENT_MOUSEDOWN, EVENT_MOUSEUP})
+                EmitEvent(TEvent::Create(id, app->canvas, 1, 0, x, boardTop + y));
+        runLoop();
+    };
+
+    app->selectMode(toolCaption);
+    clicks(1, 110, 110);
+    EXPECT_FALSE(app->captionTool->currentCaption) << "one click";
+    clicks(2, 110, 110);
+    EXPECT_EQ(app->captionTool->currentCaption, cap) << "a double click";
+    EXPECT_EQ(board->captionList.size(), 1u);
+
+    app->selectMode(toolRemove);
+    clicks(1, 40, 60);
+    EXPECT_EQ(board->wireComplexList.size(), 2u) << "one click";
+    clicks(2, 40, 60);
+    EXPECT_EQ(board->wireComplexList.size(), 1u) << "a double click removes the net";
 }
 
 TEST_F(ToolWiringTest, CaptionsReachTheCaptionToolUntilTheTabChanges)

@@ -118,14 +118,27 @@ again=$(qv_brightness again 280 209)
 awk -v d="$dark" -v l="$again" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp stayed lit ($dark -> $again)"
 
 # A caption: add one (F5 and a click), open it with a double click, type.
+# The board knows a caption's extent once it has drawn it, so the double
+# click waits until the caption is on the screen, and both its presses land
+# on the point that made the caption, which lies inside it wherever the grid
+# falls.
 xdotool key F5
 sleep 0.3
 qv_at 300 409
 qv_wait_log "add caption"
 crop="200x60+$((wx + 280))+$((wy + 394))"
-qv_screenshot "$QV_E2E_DIR/caption_before.png"
-xdotool mousemove $((wx + 310)) $((wy + 419)) click --repeat 2 --delay 80 1
+inked=0
+for i in $(seq 1 50); do
+  qv_screenshot "$QV_E2E_DIR/caption_before.png"
+  inked=$(convert "$QV_E2E_DIR/caption_before.png" -crop "$crop" +repage -colorspace gray -threshold 30% -negate \
+    -format "%[fx:round(mean*w*h)]" info:)
+  (( inked > 100 )) && break   # the text, not just the mode's pointer
+  sleep 0.2
+done
+(( inked > 100 )) || qv_fail "the new caption was not drawn ($inked dark pixels)"
+xdotool mousemove $((wx + 300)) $((wy + 409)) click --repeat 2 --delay 80 1
 qv_wait_window "Edit caption" 10 >/dev/null || qv_fail "the caption tool did not open: $(tail -n 20 "$out")"
+(( $(grep -cF "add caption" "$out") == 1 )) || qv_fail "the double click added a caption: $(tail -n 20 "$out")"
 sleep 0.8
 xdotool type --delay 20 "WIDE CAPTION TEXT"
 sleep 1

@@ -13,6 +13,12 @@ protected:
         PollInput();
         return GuiFrameInput.keyHit[size_t(key)];
     }
+    // Frames until every event fed so far is taken.
+    static void PollAll()
+    {
+        do PollInput();
+        while (GuiRawInput.Pending() > 0);
+    }
 };
 
 TEST_F(PolledInput, HeldKeyRepeatsAfter800MsThenEveryFrameMoreThan40MsApart)
@@ -151,8 +157,8 @@ TEST_F(PolledInput, MouseHitOnlyInThePressFrameAndDeltas)
 
 TEST_F(PolledInput, PressAndReleaseBetweenTwoPollsAreSeenOnce)
 {
-    // A touchpad tap or a quick key stroke: both events arrive before the
-    // next frame. The frame sees the press, the next one the release.
+    // A touchpad tap and a quick key stroke: all four events arrive before
+    // the next frame. Each press has a frame in which it is held and hit.
     PollInput();
     Press(5, 5);
     Release(5, 5);
@@ -161,10 +167,13 @@ TEST_F(PolledInput, PressAndReleaseBetweenTwoPollsAreSeenOnce)
     PollInput();
     EXPECT_EQ(GuiFrameInput.mouseDown[0], 1);
     EXPECT_EQ(GuiFrameInput.mouseHit[0], 1);
-    EXPECT_EQ(GuiFrameInput.keyHit[KEY_BACKSPACE], 1);
+    EXPECT_EQ(GuiFrameInput.keyHit[KEY_BACKSPACE], 0); // pressed after the click
     PollInput();
     EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
     EXPECT_EQ(GuiFrameInput.mouseDownBefore[0], 1);
+    EXPECT_EQ(GuiFrameInput.keyDown[KEY_BACKSPACE], 1);
+    EXPECT_EQ(GuiFrameInput.keyHit[KEY_BACKSPACE], 1);
+    PollInput();
     EXPECT_EQ(GuiFrameInput.keyDown[KEY_BACKSPACE], 0);
     EXPECT_EQ(GuiFrameInput.keyHit[KEY_BACKSPACE], 0);
 
@@ -174,13 +183,97 @@ TEST_F(PolledInput, PressAndReleaseBetweenTwoPollsAreSeenOnce)
     ResetInput();
     PollInput();
     EXPECT_EQ(GuiFrameInput.mouseHit[0], 0);
+    EXPECT_EQ(GuiRawInput.Pending(), 0u);
+}
+
+TEST_F(PolledInput, TwoPressesOfOneKeyBetweenTwoPollsAreTwoHitsInTwoFrames)
+{
+    PollInput();
+    for (int i = 0; i < 2; ++i) {
+        KeyDown(KEY_BACKSPACE);
+        KeyUp(KEY_BACKSPACE);
+    }
+    std::vector<int> hits;
+    for (int i = 0; i < 4; ++i) hits.push_back(HitAt(KEY_BACKSPACE, now, 16));
+    EXPECT_EQ(hits, (std::vector<int>{1, 1, 0, 0}));
+}
+
+TEST_F(PolledInput, TwoClicksBetweenTwoPollsAreTwoHitsWhereTheyWereMade)
+{
+    MoveTo(1, 1);
+    PollInput();
+    Press(5, 6);
+    Release(5, 6);
+    Press(40, 7);
+    Release(40, 7);
+    MoveTo(90, 91);
+    struct Row {
+        int hit, down, x, y;
+    };
+    const std::vector<Row> rows = {{1, 1, 5, 6}, {1, 1, 40, 7}, {0, 0, 90, 91}, {0, 0, 90, 91}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        PollInput();
+        const TGuiFrameInput& in = GuiFrameInput;
+        EXPECT_EQ(in.mouseHit[0], rows[i].hit) << "frame " << i;
+        EXPECT_EQ(in.mouseDown[0], rows[i].down) << "frame " << i;
+        EXPECT_EQ(in.mouseX, rows[i].x) << "frame " << i;
+        EXPECT_EQ(in.mouseY, rows[i].y) << "frame " << i;
+    }
+}
+
+TEST_F(PolledInput, KeysAndCharactersOfOneSlowFrameComeOneStrokeAFrameInTypedOrder)
+{
+    // "ab", Backspace, "c" and Shift+Left, all before one poll.
+    PollInput();
+    Strokes("ab\bc");
+    KeyDown(KEY_LSHIFT);
+    KeyDown(KEY_LEFT);
+    KeyUp(KEY_LEFT);
+    KeyUp(KEY_LSHIFT);
+    Type(0x3A9); // a character of an input method, with no key
+    struct Row {
+        int character;
+        int hitKey; // 0: no key hit
+        bool shift;
+    };
+    const std::vector<Row> rows = {
+        {'a', 'A', false}, {'b', 'B', false}, {0, KEY_BACKSPACE, false}, {'c', 'C', false},
+        {0, KEY_LSHIFT, true}, {0, KEY_LEFT, true}, // Shift is still held when Left is pressed
+        {0x3A9, 0, false}, {0, 0, false},
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        now += 16;
+        PollInput();
+        const TGuiFrameInput& in = GuiFrameInput;
+        std::vector<int> hit;
+        for (int k = 0; k < 256; ++k)
+            if (in.keyHit[size_t(k)]) hit.push_back(k);
+        EXPECT_EQ(in.character, rows[i].character) << "frame " << i;
+        EXPECT_EQ(hit, rows[i].hitKey ? std::vector<int>{rows[i].hitKey} : std::vector<int>{}) << "frame " << i;
+        EXPECT_EQ(in.keyDown[KEY_LSHIFT] != 0, rows[i].shift) << "frame " << i;
+    }
+    EXPECT_EQ(GuiRawInput.Pending(), 0u);
+}
+
+TEST_F(PolledInput, AResetKeepsTheWaitingCharactersInTheirOrder)
+{
+    PollInput();
+    Strokes("xy");
+    ResetInput();
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+        PollInput();
+        seen.push_back(GuiFrameInput.character);
+        EXPECT_EQ(GuiFrameInput.keyHit['X'] + GuiFrameInput.keyHit['Y'], 0) << "frame " << i;
+    }
+    EXPECT_EQ(seen, (std::vector<int>{'x', 'y', 0}));
 }
 
 TEST_F(PolledInput, FocusLossReleasesKeysAndButtons)
 {
     KeyDown(KEY_BACKSPACE);
     Press(1, 1);
-    PollInput();
+    PollAll();
     Feed(EVENT_APPSUSPEND);
     now += 2000;
     PollInput();
@@ -195,7 +288,7 @@ TEST_F(PolledInput, ResetInputClearsFlagsButNotPositions)
     KeyDown(KEY_RETURN);
     Press(30, 40);
     Type('q');
-    PollInput();
+    PollAll();
     ResetInput();
     EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
     EXPECT_EQ(GuiFrameInput.mouseHit[0], 0);

@@ -107,6 +107,18 @@ TEST_F(TextField, TypingIntoAnEmptyFieldPutsTheCaretAfterEachCharacter)
     EXPECT_EQ(Items(f->Line()->list), "[abc]");
 }
 
+TEST_F(TextField, TypingAndDeletingInOneSlowFrameKeepTheirOrder)
+{
+    TTextFieldPtr f = Field("");
+    f->pos1 = 0;
+    Strokes("ab\bc"); // all before the next frame
+    do Frame(200);
+    while (GuiRawInput.Pending() > 0);
+    Frame(200);
+    EXPECT_EQ(f->Read(), "ac");
+    EXPECT_EQ(f->pos1, 2);
+}
+
 TEST_F(TextField, PastedLineBreaksStayInTheLineAndReadDropsThem)
 {
     TTextFieldPtr f = Field("ab");

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 class WidgetRig : public ::testing::Test {
 protected:
     TGraphicsRecorder g{800, 600};
@@ -46,6 +49,19 @@ protected:
     static void KeyDown(int key) { Feed(EVENT_KEYDOWN, key); }
     static void KeyUp(int key) { Feed(EVENT_KEYUP, key); }
     static void Type(int c) { Feed(EVENT_KEYCHAR, c); }
+    // Key strokes as the system sends them: each key's press, the character
+    // it types and its release. A letter is typed with its key, '\b' is
+    // Backspace.
+    static void Strokes(const std::string& typed)
+    {
+        for (char c : typed) {
+            const int character = static_cast<unsigned char>(c);
+            const int key = c == '\b' ? KEY_BACKSPACE : std::toupper(character);
+            KeyDown(key);
+            Type(character);
+            KeyUp(key);
+        }
+    }
 
     // One frame of the toolkit: poll, then update the whole list.
     void Frame(int64_t ms = 16)

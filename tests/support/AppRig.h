@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ protected:
     }
     void TearDown() override
     {
+        while (!copies.empty()) endCopy(copies.back());
         endApp();
         SetSystemDialogs(nullptr);
         SetCurrentLog(nullptr);
@@ -93,6 +95,24 @@ protected:
         made->lastWidth = 800;   // no window: the frame takes this size
         made->lastHeight = 600;
         return made;
+    }
+    // Another copy of the program in this process beside app: a bare
+    // application as the rig makes it, which is current (currentApp) after
+    // this, as a copy is in its own process. It lives until endCopy, or
+    // TearDown destroys it before app.
+    TApp* startCopy()
+    {
+        copies.push_back(bareApp());
+        return copies.back();
+    }
+    // Destroys a copy made by startCopy, with no more cleaning up than a copy
+    // that crashed does.
+    void endCopy(TApp* copy)
+    {
+        const auto it = std::find(copies.begin(), copies.end(), copy);
+        ASSERT_NE(it, copies.end());
+        copies.erase(it);
+        copy->Destroy();
     }
     // Destroys the application, if there is one (TearDown does it too).
     void endApp()
@@ -130,6 +150,7 @@ protected:
 
     TLog log;
     TApp* app = nullptr;
+    std::vector<TApp*> copies;   // startCopy's, live
     std::shared_ptr<TFakeDialogs> dialogs;
     std::string dir;   // the scratch folder; empty without one
 

@@ -199,6 +199,19 @@ TEST_F(ScriptEditor, TypingIntoAFullLineSaysSoInTheStatusLine)
     EXPECT_EQ(editor->textarea->errorLine, 1);
 }
 
+TEST_F(ScriptEditor, TypingAndDeletingInOneSlowFrameKeepTheirOrder)
+{
+    Focus({"x"});
+    Strokes("ab\bc\b\bd"); // all before the next frame
+    do {
+        now += 184; // with Frame's own 16 ms: a 200 ms frame
+        Frame();
+    } while (GuiRawInput.Pending() > 0);
+    Frame();
+    EXPECT_EQ(Text(), (std::vector<std::string>{"xd"}));
+    EXPECT_EQ(editor->textarea->pos1, (TTextPos{2, 0}));
+}
+
 TEST_F(ScriptEditor, TryButtonReportsItsClickInThatFrameOnly)
 {
     EXPECT_EQ(editor->setTryButtonText("Try now!", 4, 1), "");

@@ -109,6 +109,8 @@ protected:
     }
     // The user's text: lines with LF after each.
     void type(const std::string& text) { board->editor->setText(text); }
+    // A canvas event as the application feeds it to the editor's input.
+    static void feed(int id, int data) { PolledInputHook(0, TEvent::Create(id, nullptr, data), nullptr); }
     std::vector<std::string> lines() const { return board->editor->getArrText(); }
 
     std::string dir;
@@ -292,9 +294,9 @@ TEST_F(TextBoardTest, UndoAfterTypingForMoreThanASecondRestoresTheCaretOfItsText
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"undo", [&] { board->undoChange(); }},
         {"backspace", [&] {
-             GuiRawInput.keyDown[KEY_BACKSPACE] = GuiRawInput.keyPressed[KEY_BACKSPACE] = 1;
+             feed(EVENT_KEYDOWN, KEY_BACKSPACE);
              frameAt(now + 20);
-             GuiRawInput.keyDown[KEY_BACKSPACE] = 0;
+             feed(EVENT_KEYUP, KEY_BACKSPACE);
              frameAt(now + 20);
          }},
     };
@@ -594,7 +596,7 @@ TEST_F(TextBoardTest, TheEditorTypesOnlyTheInputTheBoardIsHanded)
     area.pos1 = {0, 0};
     frameAt(now);
     // A character waits in the program's input; the board is handed another.
-    GuiRawInput.chars[GuiRawInput.writeIndex++ % 256] = 'q';
+    feed(EVENT_KEYCHAR, 'q');
     TGuiFrameInput handed;
     handed.character = 'k';
     board->takeFrameInput(handed);
