@@ -40,6 +40,33 @@ public:
     int calls = 0;
 };
 
+// Stands for a script that the frame's budget skips now and then: it counts
+// its steps in the device's data word and keeps its outputs (returns them as
+// it finds them) in every third step; in the others output i drives input i
+// (0 beyond the inputs) flipped by bit 1 of the count.
+class TTestKeeper : public TFeatureDraft {
+public:
+    static std::shared_ptr<TTestKeeper> Create(int inputs, int outputs)
+    {
+        auto t = std::make_shared<TTestKeeper>();
+        t->width = 2;
+        t->Height = std::max(inputs, outputs) + 1;
+        for (int i = 0; i < inputs; ++i) t->_AddConInput(i, "", SIDE_LEFT);
+        for (int i = 0; i < outputs; ++i) t->_AddConOutput(i, "", SIDE_RIGHT);
+        return t;
+    }
+    int Update(std::span<const int> in, std::span<int> out, TDevice* device) override
+    {
+        const unsigned n = unsigned(device->data++);
+        if (n % 3 == 2) return int(out.size());
+        for (size_t i = 0; i < out.size(); ++i) out[i] = (i < in.size() ? in[i] : 0) ^ int((n >> 1) & 1);
+        return int(out.size());
+    }
+    int clickAble() override { return 0; }
+    std::string GetName() override { return "keeper"; }
+    std::string getID() override { return "$testkeeper"; }
+};
+
 // A type that returns fixed raw values and records what it was given.
 class TTestProbe : public TFeatureDraft {
 public:
