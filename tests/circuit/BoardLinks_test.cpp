@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <utility>
 
 namespace {
@@ -313,6 +314,33 @@ TEST_F(BoardLinksTest, MergingTwoNetsOfOneDriverKeepsOneDrivingPin)
     EXPECT_EQ(std::as_const(sum->outputs)[1], nullptr);
     EXPECT_EQ(a->outputList, std::vector<TDevice*>{gate});
     tb.step(2);
+}
+
+// The wire-drawing oracle on honest boards: nets crossing with diodes, and
+// the hand-made board of two levers and a lamp, take wires that merge nets
+// and cuts that split them, and come back by undo with every link holding.
+TEST_F(BoardLinksTest, HonestBoardsTakeWiresAndCutsAndComeBackByUndo)
+{
+    const TDraftPtr constant = TLogic::Create(0, TLogic::kindConst, 0);
+    draftRegistry[constant->getID()] = constant;
+    std::set<std::string> actions;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        TTestBoard tb;
+        PlaceCrossingNetsWithDiodes(tb, lever, constant, and2, lamp);
+        EXPECT_EQ(DrawCutAndUndo(*tb.board, 1, seed, 10), "");
+        actions.insert(tb.board->arrUndoneChangesCap.begin(), tb.board->arrUndoneChangesCap.end());
+        tb.board->Destroy();
+    }
+    // Wires were drawn and nets cut.
+    EXPECT_TRUE(actions.count("set wire")) << actions.size();
+    EXPECT_TRUE(actions.count("remove wire parts")) << actions.size();
+    const std::string path = ScratchFile("levers-diode.qvx");
+    ASSERT_TRUE(AtomicWriteFile(path, body(TLinkShape::sound)));
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
+    ASSERT_EQ(b->readFromFile(path), 1);
+    EXPECT_EQ(DrawCutAndUndo(*b, 2, 7), "");
+    b->Destroy();
 }
 
 // The edit oracle on honest boards: the hand-made board of two levers and a
