@@ -110,7 +110,7 @@ private:
     // Tile coordinates far beyond any board would overflow the geometry code.
     static bool placeable(int32_t x, int32_t y)
     {
-        return std::abs(int64_t(x)) <= kMaxTile && std::abs(int64_t(y)) <= kMaxTile;
+        return TileInRange(x, y);
     }
     bool badPlace(const char* what, int32_t x, int32_t y)
     {

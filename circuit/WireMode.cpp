@@ -7,6 +7,7 @@
 // two outputs, is refused, and a commit links an output pin only to a net
 // that has no driver yet.
 #include "circuit/BoardEngine.h"
+#include "circuit/BoardFile.h"
 #include "circuit/BoardLinks.h"
 #include "circuit/Routing.h"
 
@@ -101,7 +102,9 @@ void TBoardEngine::updateWireMode()
     const std::vector<TWireComplexPtr> W = getWiresAt(tx, ty);
     const TWireComplexPtr here = W.size() == 1 ? W[0] : nullptr;
     const bool drawing = modeWire_state == 1;
-    const bool ok = W.size() <= 1 && !getDeviceAt(tx, ty, 1) && (!drawing || tx != modeWire_sx || ty != modeWire_sy);
+    // A wire ends only where a board file can hold it.
+    const bool ok = W.size() <= 1 && !getDeviceAt(tx, ty, 1) && (!drawing || tx != modeWire_sx || ty != modeWire_sy) &&
+                    TileInRange(tx, ty);
     int port = 0;
     const bool onInput = inputPinAt(*this, tx, ty, port) != nullptr;
     const bool onOutput = outputPinAt(*this, tx, ty, port) != nullptr;
@@ -151,7 +154,7 @@ void TBoardEngine::updateWireMode()
         const TEntryMap& map = _entryMapNow();
         for (size_t k = 0; k < modeWire_posX.size() && buildable; ++k) {
             const TPointEntry* e = map.find(modeWire_posX[k], modeWire_posY[k]);
-            if (e && e->inSomeBody()) buildable = false;
+            if ((e && e->inSomeBody()) || !TileInRange(modeWire_posX[k], modeWire_posY[k])) buildable = false;
         }
     }
     if (buildable) {

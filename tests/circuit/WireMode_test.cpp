@@ -3,6 +3,7 @@
 #include "FileTestSupport.h"
 #include "ModeTestRig.h"
 
+#include "circuit/BoardFile.h"
 #include "circuit/BoardLinks.h"
 #include "circuit/Routing.h"
 #include "platform/Clock.h"
@@ -531,6 +532,40 @@ TEST(WireMode, MergingANetMovesBothEndsOfEveryDiodeOnIt)
         r.step(3);
         r.expectUndoRedo(before);
         r.step(3);
+    }
+}
+
+// A wire starts and ends only on tiles a board file can hold (a device at the
+// edge of that range has pins beyond it): one beyond is refused, so the
+// board's snapshot reads back for undo. Driven frame by frame through the
+// mode (the pointer's pixels cannot name single tiles that far out).
+TEST(WireMode, NoWireReachesBeyondTheTilesAFileHolds)
+{
+    const int edge = int(kMaxTile);
+    struct Case {
+        int from, to;
+        bool drawn;
+    };
+    const Case cases[] = {{edge - 3, edge, true}, {edge - 3, edge + 1, false}, {edge + 2, edge - 1, false},
+                          {-edge + 3, -edge, true}, {-edge + 3, -edge - 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        WireRig r;
+        auto frame = [&r](int x, int press) {
+            r.board->tx = x;
+            r.board->ty = 5;
+            r.board->mh = press;
+            r.board->mouseMoved = 1;
+            r.board->updateWireMode();
+        };
+        frame(c.from, 0);
+        frame(c.from, 1);
+        frame(c.to, 0);
+        frame(c.to, 1);
+        ASSERT_EQ(r.board->wireComplexList.size(), c.drawn ? 1u : 0u);
+        if (c.drawn) {
+            EXPECT_TRUE(r.board->wireComplexList[0]->isAt(c.to, 5));
+        }
     }
 }
 
