@@ -9,6 +9,7 @@
 #include "platform/Stream.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,9 @@ constexpr const char* qvx2_Header =
 // Boards carried inside ICs inside boards ... nest at most this deep.
 constexpr int kMaxCarriedDepth = 16;
 // Tile coordinates a body may hold (far beyond any real board; larger ones
-// would overflow the geometry code).
+// would overflow the geometry code). The edits make no wire beyond them.
 constexpr int64_t kMaxTile = int64_t(1) << 24;
+inline bool TileInRange(int64_t x, int64_t y) { return std::abs(x) <= kMaxTile && std::abs(y) <= kMaxTile; }
 // Longest text one body may hold in one line or script (device texts, caption
 // lines, identifiers, script sources). The largest a device stores is a packed
 // string of under 16 MiB; a longer text is refused as a read error.

@@ -83,6 +83,7 @@ private:
     int result_ = 1;
     std::vector<TDevice*> devices_;
     std::vector<TWireComplex*> nets_;
+    std::vector<TDiode*> diodes_;
     // Types carried by this body itself (its ICs and scripts), used for
     // identifiers the registry does not know.
     std::map<std::string, TDraftPtr> carriedTypes_;
@@ -109,7 +110,7 @@ private:
     // Tile coordinates far beyond any board would overflow the geometry code.
     static bool placeable(int32_t x, int32_t y)
     {
-        return std::abs(int64_t(x)) <= kMaxTile && std::abs(int64_t(y)) <= kMaxTile;
+        return TileInRange(x, y);
     }
     bool badPlace(const char* what, int32_t x, int32_t y)
     {
@@ -487,6 +488,17 @@ bool TBodyReader::readDiodes()
             continue;
         }
         board_.diodeList.push_back(TDiode::Create(v[0], v[1], v[2], nets_[size_t(v[3])], nets_[size_t(v[4])]));
+        diodes_.push_back(board_.diodeList.back().get());
+    }
+    // As with the net section, a broken diode refuses the body whole (an
+    // edit would leave it on a freed net): the diodes it read go, and its
+    // nets and devices are left unlinked.
+    if (const auto broken = FirstBrokenDiode(nets_, diodes_)) {
+        std::erase_if(board_.diodeList, [this](const TDiodePtr& d) {
+            return std::find(diodes_.begin(), diodes_.end(), d.get()) != diodes_.end();
+        });
+        unlinkRead();
+        throw TReadError("Error reading board: broken link: " + *broken);
     }
     return true;
 }

@@ -257,12 +257,13 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
     s.WriteByte(0);
     mark(&TBodyLayout::captions);
 
-    // 7. Diodes (only those whose nets are on this board).
+    // 7. Diodes (only those joining two nets of this board, as the reader
+    // takes them).
     {
         std::vector<std::pair<const TDiode*, std::pair<int32_t, int32_t>>> diodes;
         for (const TDiodePtr& d : b.diodeList) {
             const int32_t f = netIdx.find(d->fromWire), t = netIdx.find(d->toWire);
-            if (f >= 0 && t >= 0) diodes.push_back({d.get(), {f, t}});
+            if (f >= 0 && t >= 0 && f != t) diodes.push_back({d.get(), {f, t}});
         }
         s.WriteInt(int32_t(diodes.size()));
         for (auto& [d, nets] : diodes) {

@@ -2,6 +2,7 @@
 
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
+#include "circuit/Diode.h"
 #include "circuit/WireComplex.h"
 
 #include <algorithm>
@@ -108,7 +109,32 @@ TBroken listedBy(const TMembers& on, const TWireComplex& n, size_t ni,
     return std::nullopt;
 }
 
+// Diode `d` (at `di` in its list).
+TBroken diodeAt(const TMembers& on, const TDiode& d, size_t di)
+{
+    const long from = d.fromWire ? on.net(d.fromWire) : -1, to = d.toWire ? on.net(d.toWire) : -1;
+    if (from < 0 || to < 0)
+        return "diode " + str(di) + (from < 0 ? " is fed by" : " feeds") + " a net that is not on the board";
+    if (from == to) return "diode " + str(di) + " joins net " + str(size_t(from)) + " to itself";
+    return std::nullopt;
+}
+
+std::vector<TDiode*> diodesOf(TBoardEngine& board)
+{
+    std::vector<TDiode*> diodes;
+    for (const auto& d : board.diodeList) diodes.push_back(d.get());
+    return diodes;
+}
+
 } // namespace
+
+TBroken FirstBrokenDiode(std::span<TWireComplex* const> nets, std::span<TDiode* const> diodes)
+{
+    const TMembers on(nets, {});
+    for (size_t i = 0; i < diodes.size(); ++i)
+        if (TBroken b = diodeAt(on, *diodes[i], i)) return b;
+    return std::nullopt;
+}
 
 TBroken FirstBrokenLink(std::span<TWireComplex* const> nets, std::span<TDevice* const> devices)
 {
@@ -165,7 +191,8 @@ TBroken FirstBrokenLink(TBoardEngine& board)
     std::vector<TDevice*> devices;
     for (const auto& n : board.wireComplexList) nets.push_back(n.get());
     for (const auto& d : board.deviceList) devices.push_back(d.get());
-    return FirstBrokenLink(nets, devices);
+    if (TBroken b = FirstBrokenLink(nets, devices)) return b;
+    return FirstBrokenDiode(nets, diodesOf(board));
 }
 
 namespace {
@@ -201,6 +228,14 @@ TBroken brokenAround(TBoardEngine& board, std::span<TWireComplex* const> nets, s
             if (times != pins) return listedWrongly(size_t(ni), size_t(di), times, pins);
         }
         if (TBroken b = outputsOf(on, *d, size_t(di))) return b;
+    }
+    const std::vector<TDiode*> diodes = diodesOf(board);
+    for (size_t i = 0; i < diodes.size(); ++i) {
+        const TDiode& d = *diodes[i];
+        const bool touched = std::any_of(nets.begin(), nets.end(),
+                                         [&d](const TWireComplex* n) { return n == d.fromWire || n == d.toWire; });
+        if (!touched) continue;
+        if (TBroken b = diodeAt(on, d, i)) return b;
     }
     return std::nullopt;
 }

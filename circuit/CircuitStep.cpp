@@ -651,14 +651,19 @@ void TCircuitStep<Net, Device>::evaluateThroughType(uint32_t e)
     size_t i = 0;
     for (; i < nConn; ++i) inBuf[i] = val[p[i]].get == int(want[i]);
     for (; i < nIn; ++i) inBuf[i] = 0;
-    // The outputs as they read now: what a type that keeps them leaves.
+    // The outputs as the type left them in the device's last step (before
+    // that, as they read now): what a type that keeps them leaves.
     p += x.nIn;
     want += x.nIn;
-    const size_t nOutConn = std::min<size_t>(nOut, x.nOut);
-    for (i = 0; i < nOutConn; ++i) outBuf[i] = p[i] != sinkSlot && val[p[i]].get == int(want[i]);
-    for (; i < nOut; ++i) outBuf[i] = 0;
+    TDevice* const holder = states[e];
+    if (!holder || !holder->recallOutputs(std::span<int>(outBuf, nOut))) {
+        const size_t nOutConn = std::min<size_t>(nOut, x.nOut);
+        for (i = 0; i < nOutConn; ++i) outBuf[i] = p[i] != sinkSlot && val[p[i]].get == int(want[i]);
+        for (; i < nOut; ++i) outBuf[i] = 0;
+    }
 
-    const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), states[e]);
+    const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), holder);
+    if (holder) holder->rememberOutputs(std::span<const int>(outBuf, nOut), k);
 
     const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, size_t(x.nOut)});
     for (i = 0; i < nWritten; ++i) val[p[i]].set = byte(outBuf[i] == int(want[i]));

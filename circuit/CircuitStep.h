@@ -87,8 +87,10 @@ struct TPinBuffers {
 
 // One device through its type's Update: every input pin reads its net by the
 // input rule (pins beyond inNets read 0, flags beyond inInverted count as not
-// inverted), and so does every output pin into the output buffer (what the
-// type keeps when it keeps its outputs); Update runs with one value per input
+// inverted); the output buffer holds what the type left there in the
+// device's last step (TDevice::recallOutputs; before that step, what each
+// output pin reads by the same rule), which a type that keeps its outputs
+// leaves; Update runs with one value per input
 // and output pin of the type, and the values it returns drive their nets by
 // the output rule (pins beyond the returned count or beyond outNets are not
 // written). scratch is used only
@@ -108,12 +110,15 @@ int stepThroughType(TDraft& type, TDevice* device, std::span<Net* const> inNets,
     for (; i < nInv; ++i) inBuf[i] = SignalRules::readPin(inNets[i], inInverted[i]);
     for (; i < nConn; ++i) inBuf[i] = SignalRules::readPin(inNets[i], 0);
     for (; i < nIn; ++i) inBuf[i] = 0;
-    const size_t nOutConn = std::min(nOut, outNets.size());
-    for (i = 0; i < nOutConn; ++i)
-        outBuf[i] = SignalRules::readPin(outNets[i], i < outInverted.size() ? outInverted[i] : 0);
-    for (; i < nOut; ++i) outBuf[i] = 0;
+    if (!device || !device->recallOutputs(std::span<int>(outBuf, nOut))) {
+        const size_t nOutConn = std::min(nOut, outNets.size());
+        for (i = 0; i < nOutConn; ++i)
+            outBuf[i] = SignalRules::readPin(outNets[i], i < outInverted.size() ? outInverted[i] : 0);
+        for (; i < nOut; ++i) outBuf[i] = 0;
+    }
 
     const int k = type.Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), device);
+    if (device) device->rememberOutputs(std::span<const int>(outBuf, nOut), k);
 
     // The net is set, not combined.
     const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, outNets.size()});

@@ -23,7 +23,9 @@
 #include "circuit/PinArray.h"
 #include "circuit/WireComplex.h"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +160,28 @@ public:
     void drawInvertedInputs(float x, float y, float zoomX, float zoomY, float tileW, float tileH);
     void drawInvertedOutputs(float x, float y, float zoomX, float zoomY, float tileW, float tileH);
 
+    // The output values the type left in `out` in the device's last step
+    // (TDraft::Update), before the pins' inversion: what a type that keeps
+    // its outputs for a step finds there, whatever else drives or feeds the
+    // nets. recallOutputs fills `out` and returns true, or returns false
+    // when the device has not stepped with this many outputs since it was
+    // made, read or copied (nothing is kept in files). rememberOutputs keeps
+    // the first `written` values and 0 for the pins not written; it
+    // allocates only the first time.
+    bool recallOutputs(std::span<int> out) const
+    {
+        if (_keptOutputs.size() != out.size()) return false;
+        std::copy(_keptOutputs.begin(), _keptOutputs.end(), out.begin());
+        return true;
+    }
+    void rememberOutputs(std::span<const int> out, int written)
+    {
+        _keptOutputs.resize(out.size());
+        const size_t n = std::min(size_t(std::max(written, 0)), out.size());
+        std::copy(out.begin(), out.begin() + std::ptrdiff_t(n), _keptOutputs.begin());
+        std::fill(_keptOutputs.begin() + std::ptrdiff_t(n), _keptOutputs.end(), 0);
+    }
+
     // Brings the four pin arrays to the type's pin counts. Inversion lists of
     // another length are padded with 0 or cut (one log line); nets on pins
     // that are dropped are unlinked from this device. Used by the board
@@ -166,4 +190,5 @@ public:
 
 private:
     std::vector<int> _scratch;   // step buffers for types with many pins
+    std::vector<int> _keptOutputs;
 };

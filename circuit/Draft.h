@@ -126,10 +126,12 @@ public:
 
     // One simulation step of a device of this type. `in` holds one value (0 or
     // 1, inversion applied) per input pin of the type; `out` has room for one
-    // value per output pin of the type, and holds on entry what each output
-    // pin reads at the start of the step (the value the device's net took in
-    // the step before, seen through the pin's inversion; 0 for an open pin),
-    // so that a type that keeps its outputs for a step leaves them there. The
+    // value per output pin of the type, and holds on entry what the type
+    // left there in the device's step before (TDevice::recallOutputs; 0 for
+    // a pin it did not write), whatever else drove or fed the pins' nets, so
+    // that a type that keeps its outputs for a step leaves them there (a
+    // device that has not stepped since it was made, read or copied finds
+    // what each output pin reads, through its inversion, 0 when open). The
     // type writes the values it drives
     // into out[0..k) and returns k (0 <= k <= out.size()); pins at k and beyond
     // are not written this step. Only the exact value 1 (0 when the pin is

@@ -242,8 +242,9 @@ void TBoardEngine::_removeWire(const TWireComplexPtr& net)
         const TDiodePtr diode = diodeList[i];
         if (diode->fromWire == raw || diode->toWire == raw) _removeDiode(diode);
     }
-    // None of the devices it linked may name it any more.
-    QV_ASSERT(LinksHoldAround(*this, {}, linked));
+    // None of the devices it linked and no diode may name it any more.
+    TWireComplex* const gone[] = {raw};
+    QV_ASSERT(LinksHoldAround(*this, gone, linked));
 }
 
 void TBoardEngine::_removeDiode(const TDiodePtr& diode)

@@ -7,6 +7,7 @@
 // two outputs, is refused, and a commit links an output pin only to a net
 // that has no driver yet.
 #include "circuit/BoardEngine.h"
+#include "circuit/BoardFile.h"
 #include "circuit/BoardLinks.h"
 #include "circuit/Routing.h"
 
@@ -51,6 +52,22 @@ void linkPinsAt(TBoardEngine& board, TWireComplex* net, int x, int y)
     }
 }
 
+// Moves both ends of every diode that names `net` to `to(diode)` (the net
+// is merged away or split). A diode left with no net at an end, or joining a
+// net to itself, is removed.
+template <class To>
+void moveDiodeEnds(TBoardEngine& board, const TWireComplex* net, To to)
+{
+    for (size_t i = board.diodeList.size(); i-- > 0;) {
+        const TDiodePtr d = board.diodeList[i];
+        if (d->fromWire != net && d->toWire != net) continue;
+        TWireComplex* const target = to(*d);
+        if (d->fromWire == net) d->fromWire = target;
+        if (d->toWire == net) d->toWire = target;
+        if (!d->fromWire || !d->toWire || d->fromWire == d->toWire) board._removeDiode(d);
+    }
+}
+
 } // namespace
 
 void TBoardEngine::startWireMode()
@@ -85,7 +102,9 @@ void TBoardEngine::updateWireMode()
     const std::vector<TWireComplexPtr> W = getWiresAt(tx, ty);
     const TWireComplexPtr here = W.size() == 1 ? W[0] : nullptr;
     const bool drawing = modeWire_state == 1;
-    const bool ok = W.size() <= 1 && !getDeviceAt(tx, ty, 1) && (!drawing || tx != modeWire_sx || ty != modeWire_sy);
+    // A wire ends only where a board file can hold it.
+    const bool ok = W.size() <= 1 && !getDeviceAt(tx, ty, 1) && (!drawing || tx != modeWire_sx || ty != modeWire_sy) &&
+                    TileInRange(tx, ty);
     int port = 0;
     const bool onInput = inputPinAt(*this, tx, ty, port) != nullptr;
     const bool onOutput = outputPinAt(*this, tx, ty, port) != nullptr;
@@ -135,7 +154,7 @@ void TBoardEngine::updateWireMode()
         const TEntryMap& map = _entryMapNow();
         for (size_t k = 0; k < modeWire_posX.size() && buildable; ++k) {
             const TPointEntry* e = map.find(modeWire_posX[k], modeWire_posY[k]);
-            if (e && e->inSomeBody()) buildable = false;
+            if ((e && e->inSomeBody()) || !TileInRange(modeWire_posX[k], modeWire_posY[k])) buildable = false;
         }
     }
     if (buildable) {
@@ -220,27 +239,14 @@ void TBoardEngine::_connectWires(TWireComplex* from, TWireComplex* into)
         for (size_t i = 0; i < d->inputs.size(); ++i)
             if (std::as_const(d->inputs)[i] == from) d->inputs[i] = into;
     }
-    for (auto it = diodeList.begin(); it != diodeList.end();) {
-        TDiode* d = it->get();
-        if (d->fromWire == from)
-            d->fromWire = into;
-        else if (d->toWire == from)
-            d->toWire = into;
-        // A diode between the two merged nets would feed the net into itself.
-        if (d->fromWire == into && d->toWire == into) {
-            d->notValid = 1;
-            _indexRemoved(d);
-            it = diodeList.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // A diode between the two merged nets would join the net to itself: it goes.
+    moveDiodeEnds(*this, from, [into](const TDiode&) { return into; });
     from->Destroy();
     from->Input = nullptr;
     const int idx = getWireIdx(from);
     if (idx >= 0) wireComplexList.erase(wireComplexList.begin() + idx);
     _indexRemoved(from);
-    TWireComplex* const merged[] = {into};
+    TWireComplex* const merged[] = {into, from};
     QV_ASSERT(LinksHoldAround(*this, merged, linked));
 }
 
@@ -329,23 +335,12 @@ void TBoardEngine::_repairWireAfterSplit(TWireComplex* net)
     }
     // Diodes follow the piece at their tile; one left with no piece there
     // would hold a net that is gone, so it goes too.
-    for (auto it = diodeList.begin(); it != diodeList.end();) {
-        TDiode* d = it->get();
-        if (d->fromWire == net) d->fromWire = pieceFor(d->x, d->y);
-        if (d->toWire == net) d->toWire = pieceFor(d->x, d->y);
-        if (!d->fromWire || !d->toWire) {
-            d->notValid = 1;
-            _indexRemoved(d);
-            it = diodeList.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    moveDiodeEnds(*this, net, [&](const TDiode& d) { return pieceFor(d.x, d.y); });
     net->Destroy();
     net->Input = nullptr;
     wireComplexList.erase(wireComplexList.begin() + getWireIdx(net));
     _indexRemoved(net);
-    std::vector<TWireComplex*> touched;
+    std::vector<TWireComplex*> touched{net};
     for (const auto& p : pieces) touched.push_back(p.get());
     QV_ASSERT(LinksHoldAround(*this, touched, fed));
 }

@@ -1,6 +1,7 @@
 #include "circuit/BoardLinks.h"
 
 #include "circuit/BoardEngine.h"
+#include "circuit/Diode.h"
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
 #include "circuit/Lamps.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <utility>
 
 namespace {
@@ -50,6 +52,7 @@ const TBrokenShape kBrokenShapes[] = {
     {TLinkShape::twoDrivers, "output 0 of device 0 names net 0, which is driven by device 1"},
     {TLinkShape::inputOnTwoNets, "net 0 lists device 2 1 time(s), but 0 of its input pins name the net"},
     {TLinkShape::outputOnTwoNets, "net 0 is driven by device 0, but none of its output pins names the net"},
+    {TLinkShape::selfDiode, "diode 0 joins net 1 to itself"},
 };
 
 bool nothingLinked(const TBoardEngine& b)
@@ -62,7 +65,7 @@ bool nothingLinked(const TBoardEngine& b)
     }
     for (const auto& n : b.wireComplexList)
         if (n->Input || !n->outputList.empty()) return false;
-    return true;
+    return b.diodeList.empty();
 }
 
 } // namespace
@@ -165,6 +168,45 @@ TEST_F(BoardLinksTest, TheFirstBrokenLinkIsNamed)
     }
 }
 
+// Diodes: both ends on the board, never one net. Checked for a whole board
+// after its nets and devices, and by the check of an edit for the diodes of
+// the nets it touched (also nets that left the board).
+TEST_F(BoardLinksTest, TheFirstBrokenDiodeIsNamed)
+{
+    // Nets 0-2 of the board; 3 a net of no board; -1 none.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> diodes;
+        const char* broken;   // null: every diode holds
+    };
+    const Case cases[] = {
+        {"sound: two diodes between two nets, both ways, and one more", {{0, 1}, {1, 0}, {2, 0}}, nullptr},
+        {"a diode from a net into itself", {{0, 1}, {2, 2}}, "diode 1 joins net 2 to itself"},
+        {"a diode fed by a net of no board", {{3, 1}}, "diode 0 is fed by a net that is not on the board"},
+        {"a diode feeding a net of no board", {{0, 2}, {1, 3}}, "diode 1 feeds a net that is not on the board"},
+        {"a diode with no net it is fed by", {{-1, 0}}, "diode 0 is fed by a net that is not on the board"},
+        {"a diode with no net it feeds", {{1, -1}}, "diode 0 feeds a net that is not on the board"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestBoard tb;
+        TWireComplex* const n[] = {tb.net(), tb.net(), tb.net()};
+        TWireComplexPtr stranger = TWireComplex::Create();
+        auto net = [&](int i) { return i < 0 ? nullptr : i == 3 ? stranger.get() : n[i]; };
+        for (const auto& [from, to] : c.diodes) tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, net(from), net(to)));
+        const auto broken = FirstBrokenLink(*tb.board);
+        if (c.broken)
+            EXPECT_EQ(broken.value_or("<none>"), c.broken);
+        else
+            EXPECT_EQ(broken, std::nullopt);
+        // An edit that touched the nets sees it too; one that touched none
+        // does not look at the diodes.
+        TWireComplex* const all[] = {n[0], n[1], n[2], stranger.get()};
+        EXPECT_EQ(LinksHoldAround(*tb.board, all, {}), c.broken == nullptr);
+        EXPECT_TRUE(LinksHoldAround(*tb.board, {}, {}));
+    }
+}
+
 // A board body with a broken link is refused from every file that holds one:
 // a board file (old plain or packed), an IC file (packed or old plain) whose
 // carried board it is, and a board file carrying such an IC. The log names
@@ -230,6 +272,9 @@ TEST_F(BoardLinksTest, FilesWithBrokenLinksAreRefusedAndStayAsTheyWere)
             if (read && !read->wireComplexList.empty()) {
                 EXPECT_EQ(FirstBrokenLink(*read), std::nullopt);
                 EXPECT_EQ(read->wireComplexList[0]->Input, read->deviceList[0].get());
+                ASSERT_EQ(read->diodeList.size(), 1u);
+                EXPECT_EQ(read->diodeList[0]->fromWire, read->wireComplexList[0].get());
+                EXPECT_EQ(read->diodeList[0]->toWire, read->wireComplexList[1].get());
             }
         }
         for (const TBrokenShape& s : kBrokenShapes) {
@@ -269,6 +314,33 @@ TEST_F(BoardLinksTest, MergingTwoNetsOfOneDriverKeepsOneDrivingPin)
     EXPECT_EQ(std::as_const(sum->outputs)[1], nullptr);
     EXPECT_EQ(a->outputList, std::vector<TDevice*>{gate});
     tb.step(2);
+}
+
+// The wire-drawing oracle on honest boards: nets crossing with diodes, and
+// the hand-made board of two levers and a lamp, take wires that merge nets
+// and cuts that split them, and come back by undo with every link holding.
+TEST_F(BoardLinksTest, HonestBoardsTakeWiresAndCutsAndComeBackByUndo)
+{
+    const TDraftPtr constant = TLogic::Create(0, TLogic::kindConst, 0);
+    draftRegistry[constant->getID()] = constant;
+    std::set<std::string> actions;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        TTestBoard tb;
+        PlaceCrossingNetsWithDiodes(tb, lever, constant, and2, lamp);
+        EXPECT_EQ(DrawCutAndUndo(*tb.board, 1, seed, 10), "");
+        actions.insert(tb.board->arrUndoneChangesCap.begin(), tb.board->arrUndoneChangesCap.end());
+        tb.board->Destroy();
+    }
+    // Wires were drawn and nets cut.
+    EXPECT_TRUE(actions.count("set wire")) << actions.size();
+    EXPECT_TRUE(actions.count("remove wire parts")) << actions.size();
+    const std::string path = ScratchFile("levers-diode.qvx");
+    ASSERT_TRUE(AtomicWriteFile(path, body(TLinkShape::sound)));
+    TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
+    ASSERT_EQ(b->readFromFile(path), 1);
+    EXPECT_EQ(DrawCutAndUndo(*b, 2, 7), "");
+    b->Destroy();
 }
 
 // The edit oracle on honest boards: the hand-made board of two levers and a

@@ -2,6 +2,7 @@
 // circuit of a user IC must go through the same states: after every step every
 // net, data word and state text of the board equals its inner counterpart.
 #include "circuit/BoardEngine.h"
+#include "circuit/CircuitStep.h"
 #include "circuit/Diode.h"
 #include "circuit/FastRandom.h"
 #include "circuit/FlipFlops.h"
@@ -159,6 +160,107 @@ TEST_F(CircuitStepTest, GatesFlipFlopsCounterDiodesAndInversionsStepAlikeOnABoar
         tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, c0, b));
 
         EXPECT_GT(compare(tb, {a, b}, {nor, c1}, cycles, 80, cycles), 10u) << cycles;
+    }
+}
+
+namespace {
+
+// Drives 0 on its output, or keeps its output (as a script skipped for the
+// frame's budget does) while `keep` is set.
+class TKeepingType : public TFeatureDraft {
+public:
+    bool keep = false;
+    static std::shared_ptr<TKeepingType> Create()
+    {
+        auto t = std::make_shared<TKeepingType>();
+        t->width = 2;
+        t->Height = 2;
+        t->_AddConOutput(0, "", SIDE_RIGHT);
+        return t;
+    }
+    int Update(std::span<const int>, std::span<int> out, TDevice*) override
+    {
+        if (!keep) out[0] = 0;
+        return 1;
+    }
+    int clickAble() override { return 0; }
+    std::string GetName() override { return "keeping"; }
+    std::string getID() override { return "$keeping"; }
+};
+
+} // namespace
+
+// A device that keeps its output keeps what its pin drove in the step
+// before, not the value of its net: a diode fed by a one-step pulse lifts the
+// net for one step, and the net falls again while the device keeps its 0.
+// So on a board and inside an IC, by the step's definition and in every
+// step mode.
+TEST_F(CircuitStepTest, AKeptOutputIsWhatThePinDroveWhateverElseFeedsItsNet)
+{
+    auto keeping = TKeepingType::Create();
+    draftRegistry[keeping->getID()] = keeping;
+    // The pulse: a source at 1 ANDed with its own inversion one step late is
+    // 1 in the step after the second only.
+    auto pulse = [this](TTestBoard& tb) {
+        TDevice* s = tb.place(TTestSource::Create(1));
+        s->data = 1;
+        TWireComplex* a = tb.net();
+        TWireComplex* na = tb.net();
+        TWireComplex* p = tb.net();
+        TTestBoard::out(s, 0, a);
+        TDevice* inv = tb.place(inverter);
+        TTestBoard::in(inv, 0, a);
+        TTestBoard::out(inv, 0, na);
+        TDevice* g = tb.place(and2);
+        TTestBoard::in(g, 0, a);
+        TTestBoard::in(g, 1, na);
+        TTestBoard::out(g, 0, p);
+        return p;
+    };
+    // The keeping device's net q, fed by a diode from `from`.
+    auto kept = [&keeping](TTestBoard& tb, TWireComplex* from) {
+        TWireComplex* q = tb.net();
+        TTestBoard::out(tb.place(keeping), 0, q);
+        tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, from, q));
+        return q;
+    };
+    TTestBoard inner;
+    TWireComplex* innerIn = inner.net();
+    TWireComplex* innerQ = kept(inner, innerIn);
+    auto ic = TLoadedDraft::Create(flatten(*inner.board, {innerIn}, {innerQ}, "$ickeeping"));
+    draftRegistry[ic->getID()] = ic;
+
+    // The pulse into a keeping device on the board and into the IC's.
+    auto build = [&](TTestBoard& tb) {
+        TWireComplex* p = pulse(tb);
+        TWireComplex* q = kept(tb, p);
+        TDevice* d = tb.place(ic);
+        TTestBoard::in(d, 0, p);
+        TWireComplex* o = tb.net();
+        TTestBoard::out(d, 0, o);
+        return std::pair{q, o};
+    };
+    for (int mode : {stepAuto, stepActivity, stepFull}) {
+        TTestBoard stepped, defined;
+        const auto [q, o] = build(stepped);
+        const auto [dq, dout] = build(defined);
+        std::vector<int> seenQ, seenO;
+        for (int i = 0; i < 8; ++i) {
+            keeping->keep = i >= 3;   // the device drove 0 in the first three steps
+            circuitStepMode = mode;
+            stepped.board->runSteps(1);
+            circuitStepMode = stepFull;
+            TTestBoard::stepByDefinition(*defined.board);
+            seenQ.push_back(q->GetState);
+            seenO.push_back(o->GetState);
+            EXPECT_EQ(q->GetState, dq->GetState) << "mode " << mode << " step " << i;
+            EXPECT_EQ(o->GetState, dout->GetState) << "mode " << mode << " step " << i;
+        }
+        circuitStepMode = stepAuto;
+        EXPECT_EQ(seenQ, (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0})) << mode;
+        // The IC's inner step reads its input in the same step: the same.
+        EXPECT_EQ(seenO, seenQ) << mode;
+        keeping->keep = false;
     }
 }
 

@@ -40,6 +40,33 @@ public:
     int calls = 0;
 };
 
+// Stands for a script that the frame's budget skips now and then: it counts
+// its steps in the device's data word and keeps its outputs (returns them as
+// it finds them) in every third step; in the others output i drives input i
+// (0 beyond the inputs) flipped by bit 1 of the count.
+class TTestKeeper : public TFeatureDraft {
+public:
+    static std::shared_ptr<TTestKeeper> Create(int inputs, int outputs)
+    {
+        auto t = std::make_shared<TTestKeeper>();
+        t->width = 2;
+        t->Height = std::max(inputs, outputs) + 1;
+        for (int i = 0; i < inputs; ++i) t->_AddConInput(i, "", SIDE_LEFT);
+        for (int i = 0; i < outputs; ++i) t->_AddConOutput(i, "", SIDE_RIGHT);
+        return t;
+    }
+    int Update(std::span<const int> in, std::span<int> out, TDevice* device) override
+    {
+        const unsigned n = unsigned(device->data++);
+        if (n % 3 == 2) return int(out.size());
+        for (size_t i = 0; i < out.size(); ++i) out[i] = (i < in.size() ? in[i] : 0) ^ int((n >> 1) & 1);
+        return int(out.size());
+    }
+    int clickAble() override { return 0; }
+    std::string GetName() override { return "keeper"; }
+    std::string getID() override { return "$testkeeper"; }
+};
+
 // A type that returns fixed raw values and records what it was given.
 class TTestProbe : public TFeatureDraft {
 public:
@@ -117,6 +144,41 @@ struct TTestBoard {
         for (const auto& w : b.wireComplexList) SignalRules::flipNet(*w);
     }
 };
+
+// A new net of the unit steps of a straight run (sx, sy) -> (ex, ey).
+inline TWireComplex* UnitStepNet(TTestBoard& b, int sx, int sy, int ex, int ey)
+{
+    TWireComplex* w = b.net();
+    const int dx = (ex > sx) - (ex < sx), dy = (ey > sy) - (ey < sy);
+    for (int x = sx, y = sy; x != ex || y != ey; x += dx, y += dy) w->addWire(x, y, x + dx, y + dy);
+    return w;
+}
+
+// Nets crossing one another with diodes at the crossings, for edits that
+// merge and cut them: a lever's net runs across two others, one fed by it,
+// one feeding it; a constant drives the second; a fourth net feeds a lamp
+// and, through a diode, a fifth that a two-input gate reads with the first.
+inline void PlaceCrossingNetsWithDiodes(TTestBoard& b, const TDraftPtr& lever, const TDraftPtr& constant,
+                                        const TDraftPtr& gate2, const TDraftPtr& lamp)
+{
+    TDevice* l = b.place(lever, 0, 0);
+    TDevice* c = b.place(constant, 6, -4);
+    TDevice* g = b.place(gate2, 10, 5);
+    TDevice* shine = b.place(lamp, 3, 8);
+    TWireComplex* across = UnitStepNet(b, 1, 0, 8, 0);
+    TWireComplex* fed = UnitStepNet(b, 4, -3, 4, 3);
+    TWireComplex* feeding = UnitStepNet(b, 6, -3, 6, 3);
+    TWireComplex* lower = UnitStepNet(b, 3, 5, 9, 5);
+    TWireComplex* down = UnitStepNet(b, 7, 3, 7, 7);
+    TTestBoard::out(l, 0, across);
+    TTestBoard::out(c, 0, feeding);
+    TTestBoard::in(shine, 0, lower);
+    TTestBoard::in(g, 0, fed);
+    TTestBoard::in(g, 1, down);
+    b.board->diodeList.push_back(TDiode::Create(4, 0, 1, across, fed));
+    b.board->diodeList.push_back(TDiode::Create(6, 0, 0, feeding, across));
+    b.board->diodeList.push_back(TDiode::Create(7, 5, 1, lower, down));
+}
 
 // Flattens a board of plain devices and diodes into a description whose pins
 // are the given nets (the board's net order gives the net indices).

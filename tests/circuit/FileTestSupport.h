@@ -189,10 +189,11 @@ inline std::string BankToString(const TBank& b) { return std::string(b.begin(), 
 // output each) and a lamp (device 2, one input): sound (switch 0 drives the
 // lamp's net 0, switch 1 drives net 1), or broken in one way.
 enum class TLinkShape {
-    sound,
+    sound,             // with a diode from net 0 into net 1
     twoDrivers,        // both switches drive net 0
     inputOnTwoNets,    // nets 0 and 1 both name the lamp's input
     outputOnTwoNets,   // nets 0 and 1 both name switch 0's output
+    selfDiode,         // a diode from net 1 into net 1
 };
 
 // That body, whole (every section, as the writer writes one), of the
@@ -223,7 +224,11 @@ inline TBank SwitchesAndLampBody(TLinkShape shape, const std::string& switchId, 
     }
     t.byte(0);
     t.byte(255).byte(243).byte(200).byte(226).byte(222).byte(173).byte(0);   // colours, no captions
-    t.i32(0).i32(1).i32(0).i32(0).line("15 Dec 2026").line("09:00:00");      // no diodes, speed
+    if (shape == TLinkShape::sound || shape == TLinkShape::selfDiode)
+        t.i32(1).i32(3).i32(0).i32(0).i32(shape == TLinkShape::sound ? 0 : 1).i32(1);   // one diode
+    else
+        t.i32(0);                                                             // no diodes
+    t.i32(1).i32(0).i32(0).line("15 Dec 2026").line("09:00:00");              // speed
     t.byte(0);                                                                // no device texts
     for (int i = 0; i < 7; ++i) t.byte(0);
     return t.b;

@@ -13,7 +13,9 @@
 // and longer delay lines (up to 1,024 steps), constants, every flip-flop kind, counters, shift
 // registers, decoders, multiplexers, adders, lamps, displays, switches, key
 // switches, clocks (square, random, random per period) on an injected
-// millisecond clock, user ICs with inner clocks or without, and diodes; nets
+// millisecond clock, devices that keep their outputs in some steps (as a
+// script skipped for the frame's budget does) with diodes feeding their
+// nets, user ICs with inner clocks or without, and diodes; nets
 // that feed many inputs and feedback loops come with the random wiring, whose
 // links keep both sides as the editing code keeps them.
 #pragma once
@@ -128,6 +130,7 @@ private:
     TTestBoard full_, active_;
     std::vector<TDraftPtr> types_;
     std::shared_ptr<TSwich> toggle_, pulse_;
+    std::shared_ptr<TTestKeeper> keeper_ = TTestKeeper::Create(2, 2);
     // Sources that hold their values for a whole run (set between runs), so
     // that parts of a board rest while others move.
     std::shared_ptr<TTestSource> source_ = TTestSource::Create(4);
@@ -241,6 +244,7 @@ private:
         types_.push_back(TAdder::Create(1));
         types_.push_back(TLed::Create(255, 0, 0));
         types_.push_back(TDigital::Create(0, 255, 0, 0));
+        types_.push_back(keeper_);
         toggle_ = TSwich::Create(1, 0, -1);
         pulse_ = TSwich::Create(0, 1, -1);
         types_.push_back(toggle_);
@@ -294,6 +298,15 @@ private:
     {
         circuit(board, r, typeCount)
             .fill(std::max(8, count * 3 / 4), count, count / 8, sources ? std::max(1, count / 12) : 0);
+        // A diode from another net feeds every net a keeper drives.
+        auto& nets = board->wireComplexList;
+        for (const auto& d : board->deviceList) {
+            if (d->draft != keeper_) continue;
+            for (TWireComplex* w : d->outputs) {
+                TWireComplex* from = nets[size_t(r.GetIntIn(0, int(nets.size()) - 1))].get();
+                if (w && from != w) board->diodeList.push_back(TDiode::Create(0, 0, 0, from, w));
+            }
+        }
     }
 
     // One random change, the same on both boards. Changes made by hand that

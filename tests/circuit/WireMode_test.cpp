@@ -3,6 +3,8 @@
 #include "FileTestSupport.h"
 #include "ModeTestRig.h"
 
+#include "circuit/BoardFile.h"
+#include "circuit/BoardLinks.h"
 #include "circuit/Routing.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -485,6 +487,88 @@ TEST(WireMode, MergingNetsJoinedByADiodeRemovesTheDiode)
     r.expectUndoRedo(before);
 }
 
+// A wire drawn from net a to the middle of net b merges b into a, moving both
+// ends of every diode on b; one that would join a net to itself goes (also
+// one put from b into itself by hand: the readers refuse such a diode, the
+// edit copes with it all the same). The board steps on, and undo brings the
+// diode back where it was.
+TEST(WireMode, MergingANetMovesBothEndsOfEveryDiodeOnIt)
+{
+    // Nets 0 (a), 1 (b, merged into a) and 2 (c, a bystander); -1: gone.
+    struct Case {
+        const char* name;
+        int from, to, mergedFrom, mergedTo;
+    };
+    const Case cases[] = {
+        {"fed by the merged net", 1, 2, 0, 2},
+        {"feeding the merged net", 2, 1, 2, 0},
+        {"from the merged net into itself", 1, 1, -1, -1},
+        {"from the merged net into the net it merges into", 1, 0, -1, -1},
+        {"into the merged net from the net it merges into", 0, 1, -1, -1},
+        {"between the other two nets", 0, 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WireRig r;
+        TWireComplex* const n[] = {r.net(), r.net(), r.net()};
+        run(n[0], 0, 2, 4, 2);
+        run(n[1], 8, 0, 8, 4);
+        run(n[2], 2, 0, 2, 4);
+        TDevice* s = r.place(r.src, -2, 0);
+        TTestBoard::out(s, 0, n[c.from]);
+        r.board->diodeList.push_back(TDiode::Create(8, 3, 0, n[c.from], n[c.to]));
+        const TBank before = r.body();
+        r.wire(4, 2, 8, 2);
+        ASSERT_EQ(r.board->wireComplexList.size(), 2u);
+        EXPECT_TRUE(n[0]->isAt(8, 4));
+        if (c.mergedFrom < 0) {
+            EXPECT_TRUE(r.board->diodeList.empty());
+        } else {
+            ASSERT_EQ(r.board->diodeList.size(), 1u);
+            EXPECT_EQ(r.board->diodeList[0]->fromWire, n[c.mergedFrom]);
+            EXPECT_EQ(r.board->diodeList[0]->toWire, n[c.mergedTo]);
+        }
+        EXPECT_EQ(FirstBrokenLink(*r.board), std::nullopt);
+        r.step(3);
+        r.expectUndoRedo(before);
+        r.step(3);
+    }
+}
+
+// A wire starts and ends only on tiles a board file can hold (a device at the
+// edge of that range has pins beyond it): one beyond is refused, so the
+// board's snapshot reads back for undo. Driven frame by frame through the
+// mode (the pointer's pixels cannot name single tiles that far out).
+TEST(WireMode, NoWireReachesBeyondTheTilesAFileHolds)
+{
+    const int edge = int(kMaxTile);
+    struct Case {
+        int from, to;
+        bool drawn;
+    };
+    const Case cases[] = {{edge - 3, edge, true}, {edge - 3, edge + 1, false}, {edge + 2, edge - 1, false},
+                          {-edge + 3, -edge, true}, {-edge + 3, -edge - 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        WireRig r;
+        auto frame = [&r](int x, int press) {
+            r.board->tx = x;
+            r.board->ty = 5;
+            r.board->mh = press;
+            r.board->mouseMoved = 1;
+            r.board->updateWireMode();
+        };
+        frame(c.from, 0);
+        frame(c.from, 1);
+        frame(c.to, 0);
+        frame(c.to, 1);
+        ASSERT_EQ(r.board->wireComplexList.size(), c.drawn ? 1u : 0u);
+        if (c.drawn) {
+            EXPECT_TRUE(r.board->wireComplexList[0]->isAt(c.to, 5));
+        }
+    }
+}
+
 TEST(WireMode, UndoWhileDrawingEndsThePendingWire)
 {
     WireRig r;
@@ -540,14 +624,16 @@ TEST(WireMode, SplitNetKeepsPinsOnTheirPieces)
     TWireComplexPtr held = r.board->wireComplexList[0];
     TWireComplex* n = held.get();
     ASSERT_EQ(n->outputList.size(), 2u);
-    r.board->diodeList.push_back(TDiode::Create(5, 0, 0, n, n));   // rides on the right piece
+    TWireComplex* across = r.net();
+    run(across, 5, -1, 5, 1);
+    r.board->diodeList.push_back(TDiode::Create(5, 0, 0, n, across));   // rides on the right piece
     // Cut out (3, 0)-(4, 0).
     auto& ls = n->lineList;
     ls.erase(std::remove_if(ls.begin(), ls.end(), [](const TLinePtr& l) { return l->sx == 3 && l->ex == 4; }),
              ls.end());
     r.board->_repairWireAfterSplit(n);
     EXPECT_TRUE(n->notValid);
-    ASSERT_EQ(r.board->wireComplexList.size(), 2u);
+    ASSERT_EQ(r.board->wireComplexList.size(), 3u);
     TWireComplex* left = r.netAt(1, 0);
     TWireComplex* right = r.netAt(7, 0);
     ASSERT_TRUE(left && right && left != right);
@@ -560,13 +646,14 @@ TEST(WireMode, SplitNetKeepsPinsOnTheirPieces)
     EXPECT_EQ(right->outputList, std::vector<TDevice*>{g});
     ASSERT_EQ(r.board->diodeList.size(), 1u);
     EXPECT_EQ(r.board->diodeList[0]->fromWire, right);
+    EXPECT_EQ(r.board->diodeList[0]->toWire, across);
 
     // A net with no segment left vanishes; its pins end unconnected.
     TWireComplexPtr rightHeld = r.board->wireComplexList[size_t(r.board->getWireIdx(right))];
     right->lineList.clear();
     r.board->_repairWireAfterSplit(right);
     EXPECT_TRUE(rightHeld->notValid);
-    EXPECT_EQ(r.board->wireComplexList.size(), 1u);
+    EXPECT_EQ(r.board->wireComplexList.size(), 2u);
     EXPECT_EQ(std::as_const(g->inputs)[0], nullptr);
     EXPECT_TRUE(r.board->diodeList.empty());
 }

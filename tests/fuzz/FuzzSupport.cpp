@@ -95,9 +95,12 @@ void FuzzResetAfterInput()
     TBoardEngine::collectChangeGarbage();
 }
 
-void FuzzTakeApart(TBoardEngine& board)
+void FuzzTakeApart(TBoardEngine& board, const uint8_t* data, size_t size)
 {
-    const std::string fault = TakeApartAndUndo(board, 1);
+    uint32_t seed = 2166136261u;   // FNV-1a of the input
+    for (size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 16777619u;
+    std::string fault = DrawCutAndUndo(board, 1, seed);
+    if (fault.empty()) fault = TakeApartAndUndo(board, 1);
     if (!fault.empty()) FuzzFail("the edit oracle: " + fault);
 }
 

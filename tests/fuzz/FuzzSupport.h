@@ -29,8 +29,9 @@ std::string FuzzScratchFile(const uint8_t* data, size_t size, const std::string&
 // Drops what one input left behind: the registry returns to the built-in
 // kinds, the log is emptied, the undo snapshots are deleted.
 void FuzzResetAfterInput();
-// The edit oracle (tests/support/EditOracle.h) on a board that was read:
-// stops the run with the fault it finds.
-void FuzzTakeApart(TBoardEngine& board);
+// The edit oracles (tests/support/EditOracle.h) on a board that was read
+// from `data`, whose bytes choose the wires drawn and cut: stops the run with
+// the fault they find.
+void FuzzTakeApart(TBoardEngine& board, const uint8_t* data, size_t size);
 // Stops the run with the log of this input when a round trip broke.
 [[noreturn]] void FuzzFail(const std::string& what);

@@ -1,7 +1,8 @@
 // Board files: whatever a file holds, reading it never crashes; a board that
-// was read steps, is written to memory, and that body reads back; then it is
-// taken apart edit by edit and put back by undo, stepping after each, and no
-// link between its nets and pins breaks.
+// was read steps, is written to memory, and that body reads back; then wires
+// are drawn on it (merging nets) and cut (splitting them) through the edit
+// modes, and it is taken apart edit by edit, all put back by undo, stepping
+// after each, and no link between its nets, pins and diodes breaks.
 #include "FuzzSupport.h"
 
 #include "circuit/BoardEngine.h"
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             TBankStream back(written.Bank());
             if (!again->ReadFromStream(back)) FuzzFail("a board that was read does not read back after saving");
             again->Destroy();
-            FuzzTakeApart(*board);
+            FuzzTakeApart(*board, data, size);
         }
         board->Destroy();
     }

@@ -1,8 +1,9 @@
 // IC files: whatever a file holds, reading it never crashes; an IC that was
 // read runs as a device on a board for a few steps (its carried board steps
-// too), is written to memory, and that body reads back; then its carried
-// board is taken apart edit by edit and put back by undo, stepping after
-// each, and no link between its nets and pins breaks.
+// too), is written to memory, and that body reads back; then wires are drawn
+// on its carried board and cut, and it is taken apart edit by edit, all put
+// back by undo, stepping after each, and no link between its nets, pins and
+// diodes breaks.
 #include "FuzzSupport.h"
 
 #include "circuit/BoardEngine.h"
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             } catch (const std::exception& e) {
                 FuzzFail(std::string("an IC that was read does not read back after saving: ") + e.what());
             }
-            if (desc->circuitData) FuzzTakeApart(*desc->circuitData);
+            if (desc->circuitData) FuzzTakeApart(*desc->circuitData, data, size);
         }
     }
     FuzzResetAfterInput();

@@ -141,6 +141,17 @@ TBoardEnginePtr sampleBoard(bool withIC)
     return b.board;
 }
 
+// Nets crossing one another with diodes, which the edit oracle's wires merge.
+TBoardEnginePtr diodeBoard()
+{
+    TTestBoard b;
+    auto type = [](const TDraftPtr& kind) { return TDraftTool::getDraft(kind->getID()); };
+    PlaceCrossingNetsWithDiodes(b, type(TSwich::Create(1, 0, -1)), type(TLogic::Create(0, TLogic::kindConst, 0)),
+                                type(TLogic::Create(2, TLogic::kindAnd, 0)), type(TLed::Create(255, 100, 100)));
+    for (int i = 0; i < 3; ++i) b.board->updateDevices();
+    return b.board;
+}
+
 void boards()
 {
     put("board", "empty.qvx2", "");
@@ -171,6 +182,10 @@ void boards()
     put("board", "levers-lamp.qvx", SwitchesAndLampBody(TLinkShape::sound, leverID(), lampID()));
     put("board", "two-drivers.qvx", SwitchesAndLampBody(TLinkShape::twoDrivers, leverID(), lampID()));
     put("board", "input-on-two-nets.qvx", SwitchesAndLampBody(TLinkShape::inputOnTwoNets, leverID(), lampID()));
+    // A diode from a net into itself (refused), and diodes between nets the
+    // edit oracle merges.
+    put("board", "self-diode.qvx", SwitchesAndLampBody(TLinkShape::selfDiode, leverID(), lampID()));
+    diodeBoard()->writeToFile(path("board", "diodes.qvx2"), 1);
 }
 
 // Scripts as boards carry them: a gate, one using the string and table
@@ -209,6 +224,11 @@ void ics()
     file.i32(int32_t(header.size())).bytes(TBank(header.begin(), header.end()));
     file.bytes(*PackBank(IcBodyCarrying(*broken, SwitchesAndLampBody(TLinkShape::twoDrivers, leverID(), lampID()))));
     put("ic", "carried-two-drivers.ic", file.b);
+    // An IC carrying the board of crossing nets with diodes.
+    auto withDiodes = inverterIC();
+    withDiodes->id = "$ic4000";
+    withDiodes->circuitData = diodeBoard();
+    withDiodes->SaveToFile(path("ic", "carried-diodes.ic"));
 }
 
 void inis()

@@ -1048,6 +1048,45 @@ TEST_F(LuaBudgetFrames, SkippedScriptsKeepTheirOutputsThroughAFrameOfSeveralStep
     EXPECT_EQ(globalText(b.toggle->luaState(), "n"), "2");
 }
 
+// A script skipped for the frame's budget keeps what its pin drove, not the
+// value of its net: a diode lifts the net for one step, and the net falls
+// again while the script is skipped. In every step mode and by the step's
+// definition.
+TEST_F(LuaBudgetFrames, ASkippedScriptKeepsWhatItDroveWhileADiodeLiftsItsNet)
+{
+    auto zero = restricted("function init() setID('$zero') setMenuName('z') addOutput('', 1, 0, 0) end\n"
+                           "function update() return false end");
+    ASSERT_TRUE(zero) << log.text();
+    for (int mode : {int(stepAuto), int(stepActivity), int(stepFull), -1}) {
+        SCOPED_TRACE(mode);
+        TTestBoard tb(LuaScriptedTypes());
+        TDevice* source = tb.place(TTestSource::Create(1));
+        TWireComplex* p = tb.net();
+        TTestBoard::out(source, 0, p);
+        TWireComplex* q = tb.net();
+        TTestBoard::out(tb.place(zero), 0, q);
+        tb.board->diodeList.push_back(TDiode::Create(0, 0, 0, p, q));
+        std::vector<int> seen;
+        for (int frame = 0; frame < 5; ++frame) {
+            // Called in the first frame only; a pulse on p in the second.
+            LuaFrameBudgetMs = frame == 0 ? 40 : 0;
+            source->data = frame == 1 ? 1 : 0;
+            tb.board->noteStateChange();
+            StartScriptFrame();
+            if (mode < 0) {
+                TTestBoard::stepByDefinition(*tb.board);
+            } else {
+                circuitStepMode = mode;
+                tb.board->runSteps(1);
+                circuitStepMode = stepAuto;
+            }
+            seen.push_back(q->GetState);
+        }
+        EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 0, 0}));
+        tb.board->Destroy();
+    }
+}
+
 TEST_F(LuaBudgetFrames, FramesWhoseBudgetRunsOutGiveTheDefinitionsValuesAtEverySpeed)
 {
     auto make = [this](const std::string& s) { return restricted(s); };

@@ -89,7 +89,16 @@ TDevice* TRandomCircuit::addDevice()
 
 void TRandomCircuit::addDiode()
 {
-    board_.diodeList.push_back(TDiode::Create(0, 0, 0, net(0), net(0)));
+    auto& nets = board_.wireComplexList;
+    TWireComplex* from = net(0);
+    TWireComplex* to = net(0);
+    if (nets.size() < 2) return;
+    if (to == from) {
+        // The next net of the list instead.
+        const auto at = std::find_if(nets.begin(), nets.end(), [from](const auto& n) { return n.get() == from; });
+        to = nets[size_t(at - nets.begin() + 1) % nets.size()].get();
+    }
+    board_.diodeList.push_back(TDiode::Create(0, 0, 0, from, to));
 }
 
 TWireComplex* TRandomCircuit::net(int openInTen, bool input)

@@ -58,7 +58,8 @@ public:
     TDevicePtr makeDevice();
     // makeDevice, placed on the board.
     TDevice* addDevice();
-    // A diode between two random nets.
+    // A diode between two random nets, never from a net into itself (none
+    // on a board of fewer than two nets).
     void addDiode();
     // A random net of the board, or none (openInTen in ten); an input takes
     // a source's net half of the time.
