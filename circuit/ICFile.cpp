@@ -235,7 +235,8 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
                 deferredScripts = SkipCarriedBoard(s, scripts, depth + 1);
                 const int64_t end = s.Pos();
                 s.Seek(start);
-                deferredBoard = s.ReadString(size_t(end - start));
+                const TBank bytes = s.ReadBank(size_t(end - start));
+                deferredBoard.assign(bytes.begin(), bytes.end());
             } else {
                 circuitData = ReadCarriedBoard(s, scripts, depth + 1);
             }

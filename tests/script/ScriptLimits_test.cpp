@@ -613,3 +613,34 @@ TEST(BusyMachine, UndoAndRedoReloadAcceptedScripts)
     }
     TBoardEngine::historyBase.clear();
 }
+
+// An IC file read with its carried board deferred loads none of its scripts,
+// writes its body back byte for byte, and builds the board when asked.
+TEST(CarriedSource, ADeferredBoardIsKeptAsItWasAndBuiltWhenAsked)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    auto d = InverterDescription("$ic81");
+    TTestBoard tb(LuaScriptedTypes());
+    placeCarried(tb, copies(3, "return 1", "ran = true"));
+    d->circuitData = tb.board;
+    const std::string path = ScratchFile("deferred.ic");
+    ASSERT_EQ(d->SaveToFile(path), 1);
+    TBankStream written;
+    d->writeBody(written);
+    tb.board->deviceList.clear();
+
+    TICDescription read;
+    ASSERT_EQ(read.readFromFile(path, LuaDeferringScriptedTypes()), 1) << log.text();
+    EXPECT_FALSE(read.circuitData);
+    EXPECT_EQ(read.deferredScripts, 3);
+    TBankStream again;
+    read.writeBody(again);
+    EXPECT_EQ(again.Bank(), written.Bank());
+
+    ASSERT_EQ(read.buildDeferredBoard(LuaScriptedTypes()), 1) << log.text();
+    ASSERT_TRUE(read.circuitData);
+    EXPECT_EQ(read.circuitData->luaList.size(), 3u);
+    EXPECT_TRUE(read.deferredBoard.empty());
+    read.circuitData->Destroy();
+}
