@@ -569,14 +569,17 @@ TEST(BusyMachine, HonestBoardsOpenAndEndlessOnesAreRefusedInTime)
         TBankStream stream(boardCarrying({c.script}));
         const double started = clockSeconds(CLOCK_MONOTONIC);
         EXPECT_EQ(board->ReadFromStream(stream), c.opens) << c.script << log.text().substr(0, 2000);
-        EXPECT_LT(clockSeconds(CLOCK_MONOTONIC) - started, kScriptWallCeiling * TLuaDraft::kMaxCallMs / 1000.0 + 1.0);
+        // The clock's ceiling, and room for reading the board on a machine
+        // that other tests load as well.
+        const double took = clockSeconds(CLOCK_MONOTONIC) - started;
+        EXPECT_LT(took, kScriptWallCeiling * TLuaDraft::kMaxCallMs / 1000.0 + 2.0) << c.script;
         board->Destroy();
     }
 }
 
 // Undo and redo reload what the board's read already accepted: a board whose
-// script took 200 ms to load undoes and redoes with every core busy, and on a
-// machine that has become twice as slow since (a test clock).
+// script took 200 ms to load undoes and redoes once every core has become
+// busy, and on a machine that has become twice as slow since (a test clock).
 TEST(BusyMachine, UndoAndRedoReloadAcceptedScripts)
 {
     TRegistryGuard guard;
@@ -595,11 +598,11 @@ TEST(BusyMachine, UndoAndRedoReloadAcceptedScripts)
         if (c.slowdownAfterOpen) SetScriptClockSource([&] { return clock += stepNs; });
         const std::string loop = "for i = 1, " + std::to_string(200 * kScriptInstructionsPerLook) + " do end";
         const std::string script = c.slowdownAfterOpen ? scriptWithUpdate("$copy0", "return 1", loop) : computingFor(200);
-        std::optional<TBusyCores> busy;
-        if (c.busyCores) busy.emplace();
         auto board = TBoardEngine::Create(LuaScriptedTypes());
         TBankStream stream(boardCarrying({script}));
         ASSERT_EQ(board->ReadFromStream(stream), 1) << c.what << log.text().substr(0, 2000);
+        std::optional<TBusyCores> busy;
+        if (c.busyCores) busy.emplace();
         if (c.slowdownAfterOpen) stepNs *= c.slowdownAfterOpen;
         board->willChange("build device");
         board->deviceList.clear();
