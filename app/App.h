@@ -229,6 +229,8 @@ public:
     int menNewLua();
     int menOpen(const std::string& path);
     int _openLuaOrICFile(const std::string& path);
+    // source: the board to open a copy of; null for the board desc carries
+    // (built first when it was deferred).
     int menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICDescription>& desc);
     int menSave(const std::string& path) override;
     int menSaveAs(const std::string& path);
@@ -348,8 +350,19 @@ public:
     // ---- device catalogue and imported device types (Catalogue.cpp) --------------
 
     // Fills the chooser and the registry: the categories, the built-in types,
-    // the scripts folder, then the IC folder (creating both folders when missing).
+    // the scripts folder, then the IC folder (creating both folders when
+    // missing). The IC folder is read for at most kICScanMs; the files left
+    // then are read by loadPendingICs in the frames that follow.
     int generateDraftElements();
+    static constexpr int64_t kICScanMs = 1000;
+    // Reads IC files left by generateDraftElements for up to sliceMs (at
+    // least one file), in name order, and refreshes the chooser when the last
+    // is read. Called once per frame.
+    void loadPendingICs(int64_t sliceMs);
+    static constexpr int64_t kICSliceMs = 20;
+    // The paths of the IC files still to read, first first.
+    std::vector<std::string> pendingICFiles;
+    size_t nextPendingIC = 0;
     // Reads a user IC from an .ic file and registers it (_addUDIC, not carried).
     // Null when the file is no readable IC or the registration is refused.
     std::shared_ptr<TDraft> _loadDescDraft(const std::string& path);

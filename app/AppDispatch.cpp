@@ -382,7 +382,7 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
     case tagOpenIC: {
         auto device = deviceOf(extra);
         auto ic = device ? std::dynamic_pointer_cast<TLoadedDraft>(device->draft.ptr()) : nullptr;
-        if (!ic || !ic->dsc || !ic->dsc->circuitData) {
+        if (!ic || !ic->dsc || !ic->dsc->hasBoard()) {
             DebugLog("Menu action " + std::to_string(tag) + " ignored: no IC with a board");
             break;
         }

@@ -14,6 +14,7 @@
 #include "circuit/LoadedDraft.h"
 #include "circuit/Switches.h"
 #include "circuit/WirelessChannels.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
@@ -342,20 +343,36 @@ int TApp::generateDraftElements()
     }
     // ListDir is sorted by name, so of two ICs with one identifier the first by name wins.
     if (!DirExists(icsFolder)) CreateDir(icsFolder, false);
-    for (const auto& name : ListDir(icsFolder)) {
-        const std::string path = std::string(icsFolder) + "/" + name;
-        if (FileType(path) == FILETYPE_FILE) _loadDescDraft(path);
-    }
+    pendingICFiles.clear();
+    nextPendingIC = 0;
+    for (const auto& name : ListDir(icsFolder)) pendingICFiles.push_back(std::string(icsFolder) + "/" + name);
+    loadPendingICs(kICScanMs);
 
     rebuildImportedLuaMenu();
     if (draftTool) draftTool->rebuild();
     return 0;
 }
 
+void TApp::loadPendingICs(int64_t sliceMs)
+{
+    if (nextPendingIC >= pendingICFiles.size()) return;
+    const int64_t end = MilliSecs() + sliceMs;
+    do {
+        const std::string& path = pendingICFiles[nextPendingIC++];
+        if (FileType(path) == FILETYPE_FILE) _loadDescDraft(path);
+    } while (nextPendingIC < pendingICFiles.size() && MilliSecs() < end);
+    if (nextPendingIC < pendingICFiles.size()) return;
+    if (pendingICFiles.size() > 0 && draftTool) draftTool->rebuild();
+    DebugLog("Read " + std::to_string(pendingICFiles.size()) + " files of the IC folder");
+    pendingICFiles.clear();
+    nextPendingIC = 0;
+}
+
 std::shared_ptr<TDraft> TApp::_loadDescDraft(const std::string& path)
 {
     auto desc = TICDescription::Create();
-    if (!desc || !desc->readFromFile(path, LuaScriptedTypes())) return nullptr;   // the reader logged why
+    // The board an IC carries is built when it is opened (its scripts load then).
+    if (!desc || !desc->readFromFile(path, LuaDeferringScriptedTypes())) return nullptr;   // the reader logged why
     return _addUDIC(desc, 0);
 }
 

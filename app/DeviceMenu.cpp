@@ -121,7 +121,7 @@ TMenuItemPtr TApp::buildDeviceMenu(const std::shared_ptr<TDevice>& device)
         separator(root);
         TMenuItemPtr open = CreateMenu("{{wmt_openic}}", tagOpenIC, root);
         open->extra = std::make_shared<TDeviceItem>(device);
-        if (!ic->dsc || !ic->dsc->circuitData) open->Disable();
+        if (!ic->dsc || !ic->dsc->hasBoard()) open->Disable();
     }
     if (auto script = std::dynamic_pointer_cast<TLuaDraft>(draft)) {
         separator(root);

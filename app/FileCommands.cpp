@@ -223,10 +223,12 @@ int TApp::_openLuaOrICFile(const std::string& path)
         DebugLog("IC (" + path + ") is already imported!");
         return 0;
     }
+    // Read without building its carried board: nothing of it runs before
+    // the user agreed to the import.
     auto desc = TICDescription::Create();
-    if (!desc || !desc->readFromFile(path, LuaScriptedTypes())) {
+    if (!desc || !desc->readFromFile(path, LuaDeferringScriptedTypes())) {
         DebugLog("Cannot import IC '" + path + "'!");
-        cannotOpenNotice(LuaScriptedTypes(), kCannotOpenFile);
+        cannotOpenNotice(LuaDeferringScriptedTypes(), kCannotOpenFile);
         return 0;
     }
     // An IC whose identifier is taken is not copied: it would be refused at every start.
@@ -235,6 +237,14 @@ int TApp::_openLuaOrICFile(const std::string& path)
         errorNotice(kCannotOpenFile);
         return 0;
     }
+    if (desc->deferredScripts > 0) {
+        std::string q = ReplacePlaceholder(LocalizeString("{{imp_icscripts}}"), "dat", StripDir(path));
+        q = ReplacePlaceholder(q, "lc", std::to_string(desc->deferredScripts));
+        if (Confirm(q, true) != 1) {
+            DebugLog("IC (" + path + ") carries scripts and was not imported");
+            return 0;
+        }
+    }
     if (!CopyFile(path, target)) {
         DebugLog("Cannot copy IC '" + path + "' to '" + target + "'!");
         return 0;
@@ -242,7 +252,7 @@ int TApp::_openLuaOrICFile(const std::string& path)
     if (!_loadDescDraft(target)) {
         DeleteFile(target);
         DebugLog("Cannot import IC '" + path + "'!");
-        cannotOpenNotice(LuaScriptedTypes(), kCannotOpenFile);
+        cannotOpenNotice(LuaDeferringScriptedTypes(), kCannotOpenFile);
         return 0;
     }
     if (draftTool) draftTool->rebuild();
@@ -250,8 +260,23 @@ int TApp::_openLuaOrICFile(const std::string& path)
     return 1;
 }
 
-int TApp::menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICDescription>& desc)
+int TApp::menOpenBoard(const TBoardEnginePtr& given, const std::shared_ptr<TICDescription>& desc)
 {
+    constexpr const char* kCannotOpenBoard = "Sorry, I cannot open the board! Check debug.txt for more information.";
+    TBoardEnginePtr source = given;
+    if (!source && desc && desc->hasBoard()) {
+        // The board of an IC read from its file is built when it is first
+        // opened: its carried scripts load now, under the limits of one read.
+        setLoadingWindow(1);
+        const int built = desc->buildDeferredBoard(LuaScriptedTypes());
+        setLoadingWindow(0);
+        if (!built) {
+            DebugLog("Wanted to open board but failed");
+            cannotOpenNotice(LuaScriptedTypes(), kCannotOpenBoard);
+            return 0;
+        }
+        source = desc->circuitData;
+    }
     if (!source) return 0;
     if (board) board->muteDevices();
     setLoadingWindow(1);
@@ -265,8 +290,7 @@ int TApp::menOpenBoard(const TBoardEnginePtr& source, const std::shared_ptr<TICD
     if (!ok) {
         if (copy) copy->Destroy();
         DebugLog("Wanted to open board but failed");
-        cannotOpenNotice(copy ? copy->scriptedTypes() : LuaScriptedTypes(),
-                         "Sorry, I cannot open the board! Check debug.txt for more information.");
+        cannotOpenNotice(copy ? copy->scriptedTypes() : LuaScriptedTypes(), kCannotOpenBoard);
         return 0;
     }
     addNewBoard(copy, 1);

@@ -19,6 +19,7 @@
 #include "tools/ICGeneration.h"
 #include "tools/TextBoardEngine.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -36,9 +37,15 @@ void rewireUserICs(const TDraftPtr& type, const std::vector<TBoardEnginePtr>& bo
 {
     std::set<const TICDescription*> done;
     std::vector<TICDescription*> rebuilt;
+    const std::string id = type ? type->getID() : std::string();
     auto visit = [&](const TDraftPtr& t) {
-        if (auto* ic = dynamic_cast<TLoadedDraft*>(t.get()); ic && ic->dsc && RewireICForType(*ic->dsc, type, done))
-            rebuilt.push_back(ic->dsc.get());
+        auto* ic = dynamic_cast<TLoadedDraft*>(t.get());
+        if (!ic || !ic->dsc) return;
+        // The pins are found on the board the IC carries: a deferred one is built now.
+        const auto& ids = ic->dsc->deviceID;
+        if (!ic->dsc->circuitData && !ic->dsc->deferredBoard.empty() && std::find(ids.begin(), ids.end(), id) != ids.end())
+            ic->dsc->buildDeferredBoard(LuaScriptedTypes());
+        if (RewireICForType(*ic->dsc, type, done)) rebuilt.push_back(ic->dsc.get());
     };
     for (const auto& entry : draftRegistry) visit(entry.second);
     for (const auto& b : boards) {

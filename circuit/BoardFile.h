@@ -67,6 +67,11 @@ int ReadBoardBody(TBoardEngine& board, TStream& stream, bool carried, int depth)
 // A carried board read into a new board made with scripts; null when it could
 // not be built (the whole body has been consumed either way).
 std::shared_ptr<TBoardEngine> ReadCarriedBoard(TStream& stream, TScriptedTypes& scripts, int depth);
+// Parses a carried board to its end and builds nothing of it (no script is
+// loaded); the number of scripts it carries, those of boards nested in it
+// included. Read errors (TReadError) reach the caller, as for
+// ReadCarriedBoard.
+int SkipCarriedBoard(TStream& stream, TScriptedTypes& scripts, int depth);
 
 // A line of a body (up to LF, NUL or the end of data; CR dropped; Latin-1 to
 // UTF-8). A line longer than maxLength raises TReadError.

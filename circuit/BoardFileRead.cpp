@@ -65,8 +65,9 @@ void requireData(TStream& s)
 
 class TBodyReader {
 public:
-    TBodyReader(TBoardEngine& board, TStream& s, bool carried, int depth)
-        : board_(board), scripts_(board.scriptedTypes()), s_(s), carried_(carried), depth_(depth)
+    // skipAll: parse the body to its end and build nothing (no type, no script).
+    TBodyReader(TBoardEngine& board, TStream& s, bool carried, int depth, bool skipAll = false)
+        : board_(board), scripts_(board.scriptedTypes()), s_(s), carried_(carried), depth_(depth), skipping_(skipAll)
     {
     }
 
@@ -79,7 +80,7 @@ private:
     const bool carried_;
     const int depth_;
     // A soft failure in a carried body: parse on to its end, build nothing more.
-    bool skipping_ = false;
+    bool skipping_;
     int result_ = 1;
     std::vector<TDevice*> devices_;
     std::vector<TWireComplex*> nets_;
@@ -587,6 +588,19 @@ bool TBodyReader::readDeviceInfo()
 int ReadBoardBody(TBoardEngine& board, TStream& stream, bool carried, int depth)
 {
     return TBodyReader(board, stream, carried, depth).run();
+}
+
+int SkipCarriedBoard(TStream& stream, TScriptedTypes& scripts, int depth)
+{
+    if (depth > kMaxCarriedDepth)
+        throw TReadError("Error reading board: boards carried inside ICs nest deeper than " +
+                         std::to_string(kMaxCarriedDepth));
+    TBoardEnginePtr board = TBoardEngine::Create(scripts);
+    // A read that begins here counts from 0 (TReadScope).
+    const int scriptsBefore = readsInProgress > 0 ? scriptsInRead : 0;
+    TBodyReader(*board, stream, true, depth, true).run();
+    board->Destroy();
+    return scriptsInRead - scriptsBefore;
 }
 
 std::shared_ptr<TBoardEngine> ReadCarriedBoard(TStream& stream, TScriptedTypes& scripts, int depth)

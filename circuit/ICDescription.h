@@ -57,6 +57,13 @@ public:
     int32_t colR = 255, colG = 255, colB = 255;
     int32_t kat = -2, icon = -2;
     std::shared_ptr<TBoardEngine> circuitData;
+    // The carried board as read (its body's bytes) while it is not built:
+    // read through scripted types that defer carried boards
+    // (TScriptedTypes::defersCarriedBoards), none of its scripts has been
+    // loaded. Written back as it is; buildDeferredBoard makes circuitData of
+    // it. deferredScripts: the scripts it carries (nested boards included).
+    std::string deferredBoard;
+    int deferredScripts = 0;
     std::vector<TConPlace> conData;
     int32_t updateCycles = 0;
     // The .ic file this description was last read from or saved to; empty
@@ -81,6 +88,13 @@ public:
     // identifier that is not an IC identifier. A read past the end raises
     // TReadError, which the caller handles.
     virtual int ReadFromStream(TStream* stream, TScriptedTypes& scripts);
+    // Whether there is a carried board, built or deferred.
+    bool hasBoard() const { return circuitData || !deferredBoard.empty(); }
+    // Builds the deferred board with scripts (its carried scripts load under
+    // the limits of one read). 1 when circuitData is there afterwards; 0 (the
+    // reason logged and given to scripts' refusal where there is one) when
+    // the board cannot be built; the deferred bytes then stay.
+    int buildDeferredBoard(TScriptedTypes& scripts);
     // A fresh running inner circuit, or null (with one log line) when an inner
     // type is not registered or the description is inconsistent.
     virtual std::unique_ptr<TVDraft> generateVirtualDraft();

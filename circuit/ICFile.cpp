@@ -126,9 +126,10 @@ void TICDescription::writeBody(TStream& s) const
         s.WriteByte(0);
     }
 
-    if (circuitData) {
+    if (circuitData || !deferredBoard.empty()) {
         s.WriteByte(1);
-        WriteBoardBody(*circuitData, s);
+        if (circuitData) WriteBoardBody(*circuitData, s);
+        else s.WriteBytes(deferredBoard.data(), deferredBoard.size());
         s.WriteInt(int32_t(conData.size()));
         for (const TConPlace& c : conData) {
             s.WriteByte(uint8_t(c.direction));
@@ -229,7 +230,16 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
     if (version >= 43) {
         // Embedded board and the IC tool's pin places.
         if (s.ReadByte() == 1) {
-            circuitData = ReadCarriedBoard(s, scripts, depth + 1);
+            if (scripts.defersCarriedBoards()) {
+                const int64_t start = s.Pos();
+                deferredScripts = SkipCarriedBoard(s, scripts, depth + 1);
+                const int64_t end = s.Pos();
+                s.Seek(start);
+                const TBank bytes = s.ReadBank(size_t(end - start));
+                deferredBoard.assign(bytes.begin(), bytes.end());
+            } else {
+                circuitData = ReadCarriedBoard(s, scripts, depth + 1);
+            }
             int32_t m = s.ReadInt();
             for (int32_t i = 0; i < m; ++i) {
                 TConPlace c;
@@ -329,6 +339,25 @@ int TICDescription::SaveToFile(const std::string& path)
         return 0;
     }
     filePath = path;
+    return 1;
+}
+
+int TICDescription::buildDeferredBoard(TScriptedTypes& scripts)
+{
+    if (circuitData) return 1;
+    if (deferredBoard.empty()) return 0;
+    scripts.forgetRefusal();
+    try {
+        TBankStream s(TBank(deferredBoard.begin(), deferredBoard.end()));
+        circuitData = ReadCarriedBoard(s, scripts, 1);
+    } catch (const std::exception& e) {
+        DebugLog("The board carried by IC '" + id + "' cannot be read: " + e.what());
+        return 0;
+    }
+    if (!circuitData) return 0;
+    deferredBoard.clear();
+    deferredBoard.shrink_to_fit();
+    deferredScripts = 0;
     return 1;
 }
 

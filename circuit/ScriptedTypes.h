@@ -35,6 +35,10 @@ public:
     // read (a board, an undo snapshot, an IC's carried board on its own); the
     // time limits of loading scripts hold per such read.
     virtual void beginRead() = 0;
+    // Whether an IC body read through these types keeps its carried board
+    // unbuilt (TICDescription::deferredBoard), so that no carried script is
+    // loaded.
+    virtual bool defersCarriedBoards() const { return false; }
 
     // Why the read in progress refused a carried script or the whole board,
     // in words for the user's notice ("a script is precompiled Lua", "script

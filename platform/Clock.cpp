@@ -37,6 +37,13 @@ int64_t EpochMilliSecs()
 
 void SetMilliSecsSource(std::function<int64_t()> s) { source() = std::move(s); }
 
+int64_t ThreadCpuNanoSecs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 const char* MonthAbbreviation(int month)
 {
     static const char* const names[] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",

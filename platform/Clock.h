@@ -13,6 +13,9 @@ int64_t MilliSecs();
 int64_t EpochMilliSecs();
 // Replaces both clocks (tests); an empty function restores the real ones.
 void SetMilliSecsSource(std::function<int64_t()> source);
+// Processor time the calling thread has used, in nanoseconds: what a limit
+// on work (not on waiting, nor on other programs' turns) measures.
+int64_t ThreadCpuNanoSecs();
 
 // "14 Dec 2026": day with two digits, English month abbreviation, year.
 std::string CurrentDate();

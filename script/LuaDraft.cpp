@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <unordered_set>
 
 TLuaDraft* LuaCurrentDraft = nullptr;
 TDevice* LuaCurrentDevice = nullptr;
@@ -441,6 +442,15 @@ int TLuaDraft::Compare(TDraft& other)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// A carried source that loaded before in this run may take this long
+// (processor time) for each of its stages and in all: far more than any load
+// that passed the first time, yet not so long that a script that behaves
+// differently the second time freezes the program.
+constexpr int64_t kKnownSourceMs = TLuaDraft::kMaxBoardLoadMs;
+// Most bytes of sources kept as loaded before; later ones load under the
+// limits of a first load.
+constexpr size_t kMaxAcceptedBytes = size_t(64) << 20;
+
 TScriptedTypes& LuaScriptedTypes()
 {
     class TLuaTypes final : public TScriptedTypes {
@@ -451,17 +461,34 @@ TScriptedTypes& LuaScriptedTypes()
             if (source.size() > TLuaDraft::kMaxCarriedSource)
                 return refused("the carried script " + name + " is larger than " +
                                std::to_string(TLuaDraft::kMaxCarriedSource >> 20) + " MiB");
-            const int64_t leftMs = (readEndNs_ - ScriptClockNs()) / 1000000;
-            if (leftMs <= 0) return refused(slowBoard(name));
             std::string failure;
-            const TScriptLoading board(leftMs);
-            auto t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
-            if (!t && IsPrecompiledScript(source)) refuse("a script is precompiled Lua (bytecode)");
-            if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
-                return refused(TScriptLoading::spent() ? slowBoard(name)
-                                                       : "the carried script " + name + " took longer than " +
-                                                             std::to_string(LuaCallLimitMs) + " ms to load");
+            std::shared_ptr<TLuaDraft> t;
+            if (accepted_.count(source)) {
+                // Loaded before in this run (an undo, a redo, a paste, the
+                // same board again): a budget of its own with room to spare,
+                // which the read's budget does not pay for.
+                const int64_t cpuStart = ScriptCpuClockNs(), wallStart = ScriptClockNs();
+                {
+                    const TScriptLoading known(kKnownSourceMs, kKnownSourceMs);
+                    t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
+                }
+                read_.cpuEndNs += ScriptCpuClockNs() - cpuStart;
+                read_.wallEndNs += ScriptClockNs() - wallStart;
+                if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
+                    return refused("the carried script " + name + " took longer than " +
+                                   std::to_string(kKnownSourceMs) + " ms to load again");
+            } else {
+                if (read_.spent()) return refused(slowBoard(name));
+                const TScriptLoading board(read_);
+                t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
+                if (!t && IsPrecompiledScript(source)) refuse("a script is precompiled Lua (bytecode)");
+                if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
+                    return refused(TScriptLoading::spent() ? slowBoard(name)
+                                                           : "the carried script " + name + " took longer than " +
+                                                                 std::to_string(LuaCallLimitMs) + " ms to load");
+            }
             if (!t) return {};
+            remember(source);
             t->extra = 1;
             return {t, t, ""};
         }
@@ -474,11 +501,20 @@ TScriptedTypes& LuaScriptedTypes()
         void beginRead() override
         {
             StartScriptFrame();
-            readEndNs_ = ScriptClockNs() + TLuaDraft::kMaxBoardLoadMs * 1000000;
+            read_ = TScriptBudget::starting(TLuaDraft::kMaxBoardLoadMs);
         }
 
     private:
-        int64_t readEndNs_ = 0;
+        TScriptBudget read_;
+        std::unordered_set<std::string> accepted_;
+        size_t acceptedBytes_ = 0;
+
+        void remember(const std::string& source)
+        {
+            if (accepted_.count(source) || acceptedBytes_ + source.size() > kMaxAcceptedBytes) return;
+            accepted_.insert(source);
+            acceptedBytes_ += source.size();
+        }
 
         // The reader refuses the board with this text (and logs it); the
         // user's notice says the same.
@@ -494,5 +530,20 @@ TScriptedTypes& LuaScriptedTypes()
         }
     };
     static TLuaTypes types;
+    return types;
+}
+
+TScriptedTypes& LuaDeferringScriptedTypes()
+{
+    class TDeferring final : public TScriptedTypes {
+    public:
+        // An IC body's scripts are all on its carried board, which is kept
+        // unbuilt; a body read through these types meets no other.
+        TBuilt create(const std::string& source) override { return LuaScriptedTypes().create(source); }
+        std::optional<std::string> sourceOf(TDraft& type) override { return LuaScriptedTypes().sourceOf(type); }
+        void beginRead() override {}
+        bool defersCarriedBoards() const override { return true; }
+    };
+    static TDeferring types;
     return types;
 }

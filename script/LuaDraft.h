@@ -43,11 +43,15 @@
 //    gets the last few milliseconds others leave, or is skipped, stays far
 //    below it, and one whose calls end in time has no stopped time at all.
 //  - Loading a type (Create) is no part of any frame: compiling, the top
-//    level and init each may run LuaCallLimitMs, and loading all the scripts
+//    level and init each may use LuaCallLimitMs, and loading all the scripts
 //    of one board read (a board, an IC file, an undo snapshot) at most
-//    kMaxBoardLoadMs. A carried source longer than kMaxCarriedSource, or one
-//    that runs past these times while loading, refuses the whole board,
-//    naming the script and why.
+//    kMaxBoardLoadMs, counted in the processor time of the loading thread
+//    (a busy machine does not refuse honest content), with the clock's
+//    kScriptWallCeiling times as long as a ceiling. A carried source longer
+//    than kMaxCarriedSource, or one that runs past these times while
+//    loading, refuses the whole board, naming the script and why. A source
+//    that loaded before in this run (undo, redo, paste) loads again with a
+//    budget of its own of kMaxBoardLoadMs for every stage.
 //  - Restricted states (carried scripts and test runs) hold at most
 //    kRestrictedMemory each and kRestrictedMemoryTotal together, and every
 //    library function they reach is bounded in one call
@@ -306,3 +310,8 @@ private:
 // body makes a restricted TLuaDraft (extra 1), a TLuaDraft is written as its
 // source, and each read starts a script frame of its own.
 TScriptedTypes& LuaScriptedTypes();
+// The same for IC files read where nothing of them runs yet (the ics folder
+// at start-up, an IC file before it is imported): the board an IC carries is
+// kept unbuilt (TICDescription::deferredBoard), so none of its scripts loads
+// until it is built with LuaScriptedTypes.
+TScriptedTypes& LuaDeferringScriptedTypes();

@@ -5,6 +5,7 @@
 
 #include "script/LuaDraft.h"
 
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -103,14 +105,29 @@ Clock::time_point now()
     return clockSource ? Clock::time_point(std::chrono::nanoseconds(clockSource())) : Clock::now();
 }
 
+int64_t nanos(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+// The processor time of this thread, read beside the clock's time wall (a
+// test's clock stands for both and is looked at once).
+int64_t cpuBeside(Clock::time_point wall) { return clockSource ? nanos(wall) : ThreadCpuNanoSecs(); }
+
+// The end of the running outermost call by the clock, and while types load
+// also by the processor time it may use (kNoCpuDeadline: none).
+constexpr int64_t kNoCpuDeadline = std::numeric_limits<int64_t>::max();
 Clock::time_point callDeadline;
+int64_t callCpuDeadline = kNoCpuDeadline;
 // Time the calls into carried scripts took since the frame began.
 Clock::duration frameSpent{};
 int64_t frameNumber = 0;
 TScriptCallReport lastCall;
-// The end of the time of the types being loaded (TScriptLoading).
+// The time of the types being loaded (TScriptLoading): the end of their
+// processor time, the clock's ceiling and the longest one call may use.
 bool loading = false;
-Clock::time_point loadingEnd;
+int64_t loadingCpuEnd = 0;
+int64_t loadingWallEnd = 0;
+int64_t loadingStageMs = 0;
 // Instructions between two looks at the clock. The watchdog catches what runs
 // between them, so this only keeps the error close to the deadline in pure
 // Lua code.
@@ -213,7 +230,14 @@ TWatchdog& watchdog()
     return dog;
 }
 
-bool pastDeadline() { return callDepth > 0 && (watchdog().expired() || now() >= callDeadline); }
+bool pastDeadline()
+{
+    if (callDepth == 0) return false;
+    if (watchdog().expired()) return true;
+    const Clock::time_point wall = now();
+    if (wall >= callDeadline) return true;
+    return callCpuDeadline != kNoCpuDeadline && cpuBeside(wall) >= callCpuDeadline;
+}
 
 void limitHook(lua_State* L, lua_Debug* ar)
 {
@@ -344,29 +368,56 @@ void StartScriptFrame()
 
 int64_t ScriptFrameNumber() { return frameNumber; }
 
-TScriptLoading::TScriptLoading(int64_t allMs)
-    : previousEnd_(loadingEnd.time_since_epoch().count()), previousActive_(loading)
+int64_t ScriptCpuClockNs() { return cpuBeside(now()); }
+
+TScriptBudget TScriptBudget::starting(int64_t ms)
 {
-    const Clock::time_point end = now() + std::chrono::milliseconds(allMs);
-    loadingEnd = loading ? std::min(loadingEnd, end) : end;
+    const int64_t ns = std::max<int64_t>(ms, 0) * 1000000;
+    const Clock::time_point wall = now();
+    return {cpuBeside(wall) + ns, nanos(wall) + ns * kScriptWallCeiling};
+}
+
+bool TScriptBudget::spent() const
+{
+    const Clock::time_point wall = now();
+    return nanos(wall) >= wallEndNs || cpuBeside(wall) >= cpuEndNs;
+}
+
+int64_t TScriptBudget::cpuLeftMs() const { return std::max<int64_t>(0, (cpuEndNs - ScriptCpuClockNs()) / 1000000); }
+
+TScriptLoading::TScriptLoading(int64_t allMs, int64_t stageMs) : TScriptLoading(TScriptBudget::starting(allMs), stageMs)
+{
+}
+
+TScriptLoading::TScriptLoading(const TScriptBudget& budget, int64_t stageMs)
+    : previousCpuEnd_(loadingCpuEnd), previousWallEnd_(loadingWallEnd), previousStageMs_(loadingStageMs),
+      previousActive_(loading)
+{
+    loadingCpuEnd = loading ? std::min(loadingCpuEnd, budget.cpuEndNs) : budget.cpuEndNs;
+    loadingWallEnd = loading ? std::min(loadingWallEnd, budget.wallEndNs) : budget.wallEndNs;
+    if (stageMs > 0) loadingStageMs = stageMs;
+    else if (!loading) loadingStageMs = LuaCallLimitMs;
     loading = true;
 }
 
 TScriptLoading::~TScriptLoading()
 {
-    loadingEnd = Clock::time_point(Clock::duration(previousEnd_));
+    loadingCpuEnd = previousCpuEnd_;
+    loadingWallEnd = previousWallEnd_;
+    loadingStageMs = previousStageMs_;
     loading = previousActive_;
 }
 
-bool TScriptLoading::spent() { return loading && now() >= loadingEnd; }
+bool TScriptLoading::spent() { return loading && TScriptBudget{loadingCpuEnd, loadingWallEnd}.spent(); }
 
 namespace {
 // The end of a call made by ScriptPCall, on every way out of it.
 class TCallScope {
 public:
-    TCallScope(lua_State* L, Clock::time_point outerDeadline, bool outermost, bool budgeted, Clock::time_point start)
-        : outerDeadline_(outerDeadline), outermost_(outermost), budgeted_(budgeted), start_(start),
-          place_(watchdog().enter(L))
+    TCallScope(lua_State* L, Clock::time_point outerDeadline, int64_t outerCpuDeadline, bool outermost, bool budgeted,
+               Clock::time_point start)
+        : outerDeadline_(outerDeadline), outerCpuDeadline_(outerCpuDeadline), outermost_(outermost),
+          budgeted_(budgeted), start_(start), place_(watchdog().enter(L))
     {
         ++callDepth;
     }
@@ -380,12 +431,14 @@ public:
         if (budgeted_) frameSpent += ran;
         lastCall.ranNs = std::chrono::duration_cast<std::chrono::nanoseconds>(ran).count();
         callDeadline = outerDeadline_;
+        callCpuDeadline = outerCpuDeadline_;
     }
     TCallScope(const TCallScope&) = delete;
     TCallScope& operator=(const TCallScope&) = delete;
 
 private:
     Clock::time_point outerDeadline_;
+    int64_t outerCpuDeadline_;
     bool outermost_, budgeted_;
     Clock::time_point start_;
     size_t place_;
@@ -399,10 +452,24 @@ int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
     // while types load.
     const bool budgeted = outermost && !loading && memoryOf(L).rights == TLuaDraft::rightsRestricted;
     const Clock::time_point start = now();
+    const Clock::time_point outerDeadline = callDeadline;
+    const int64_t outerCpuDeadline = callCpuDeadline;
     if (outermost) {
         Clock::duration limit = std::chrono::milliseconds(LuaCallLimitMs);
         lastCall = {};
-        if (loading) limit = std::min(limit, std::max(Clock::duration::zero(), loadingEnd - start));
+        callCpuDeadline = kNoCpuDeadline;
+        if (loading) {
+            // Loading counts the processor time this thread spends, so that
+            // other programs' turns on a busy machine do not refuse honest
+            // content; the clock's ceiling keeps a call that waits from
+            // freezing the program.
+            const int64_t cpuStart = cpuBeside(start);
+            const int64_t cpuLimit = std::clamp<int64_t>(loadingCpuEnd - cpuStart, 0, loadingStageMs * 1000000);
+            callCpuDeadline = cpuStart + cpuLimit;
+            const int64_t wallLimit = std::clamp<int64_t>(loadingWallEnd - nanos(start), 0,
+                                                          loadingStageMs * 1000000 * kScriptWallCeiling);
+            limit = std::chrono::nanoseconds(wallLimit);
+        }
         if (budgeted) {
             const Clock::duration left = std::chrono::milliseconds(LuaFrameBudgetMs) - frameSpent;
             if (left <= Clock::duration::zero()) {
@@ -416,7 +483,7 @@ int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
         callDeadline = start + limit;
         watchdog().arm(limit);
     }
-    const TCallScope scope(L, callDeadline, outermost, budgeted, start);
+    const TCallScope scope(L, outerDeadline, outerCpuDeadline, outermost, budgeted, start);
     return lua_pcall(L, nargs, nresults, errfunc);
 }
 

@@ -33,8 +33,9 @@ constexpr const char* kFrameSpent = "the scripts of this frame used up their tim
 // kScriptNotCalled; a call stopped for running too long fails with
 // TLuaDraft::kTooLong in its message.
 //
-// The deadline holds in wall-clock time: besides the instruction hook, a
-// watchdog thread makes the hook of every Lua thread of the running call (the
+// The deadline holds in wall-clock time (while types load: the processor
+// time of TScriptLoading, the clock as its ceiling): besides the instruction
+// hook, a watchdog thread makes the hook of every Lua thread of the running call (the
 // state's own and the coroutines it resumed) fire at the next instruction once
 // the deadline has passed, so neither a long C function nor a coroutine with a
 // fresh instruction count outruns it by more than one instruction.
@@ -55,22 +56,45 @@ TScriptCallReport ScriptLastCall();
 // The number of the current script frame (StartScriptFrame counts up).
 int64_t ScriptFrameNumber();
 
+// Loading time is processor time of the loading thread, so that a busy
+// machine does not refuse honest content; the clock's time may run this many
+// times as long before a load is stopped anyway, so that nothing that waits
+// freezes the program.
+constexpr int64_t kScriptWallCeiling = 4;
+
+// The processor time of this thread in nanoseconds, on the scale of the
+// loading budgets (a test's clock, SetScriptClockSource, stands for it too).
+int64_t ScriptCpuClockNs();
+
+// A budget of loading time from when it starts: processor time up to
+// cpuEndNs (ScriptCpuClockNs) and the clock up to wallEndNs (ScriptClockNs),
+// kScriptWallCeiling times as long.
+struct TScriptBudget {
+    int64_t cpuEndNs = 0;
+    int64_t wallEndNs = 0;
+    static TScriptBudget starting(int64_t ms);
+    bool spent() const;
+    int64_t cpuLeftMs() const;
+};
+
 // Loading types (compiling a source, its top level and init) is no part of a
 // frame: while one of these lives, calls into scripts spend nothing of the
-// frame's budget and each may run LuaCallLimitMs, but none beyond the given
-// time from now (the budget of a whole board). Scopes nest; the innermost
-// end holds.
+// frame's budget and each may use stageMs of processor time (0: as the
+// enclosing scope allows, LuaCallLimitMs for the outermost), but none beyond
+// the budget (that of a whole board read), each within the clock's ceiling.
+// Scopes nest; the innermost ends hold.
 class TScriptLoading {
 public:
-    explicit TScriptLoading(int64_t allMs);
+    explicit TScriptLoading(int64_t allMs, int64_t stageMs = 0);
+    explicit TScriptLoading(const TScriptBudget& budget, int64_t stageMs = 0);
     ~TScriptLoading();
     TScriptLoading(const TScriptLoading&) = delete;
     TScriptLoading& operator=(const TScriptLoading&) = delete;
-    // Whether the time given to the outermost scope has passed.
+    // Whether the budget of the scopes in effect is spent.
     static bool spent();
 
 private:
-    int64_t previousEnd_;
+    int64_t previousCpuEnd_, previousWallEnd_, previousStageMs_;
     bool previousActive_;
 };
 

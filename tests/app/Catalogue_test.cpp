@@ -685,6 +685,53 @@ TEST_F(CatalogueApp, ImportingAnICReportsSuccessOnlyWhenItIsRegistered)
     EXPECT_EQ(as<TLoadedDraft>(TDraftTool::getDraft("$ic300"))->dsc->Name, "New IC");
 }
 
+// An IC whose carried board holds a script that never ends: neither the
+// import question nor the start-up runs it; the import asks first (yes
+// imports, no leaves ics/ alone); opening the IC's board builds it then and
+// is refused with the reason.
+TEST_F(CatalogueApp, AnICCarryingScriptsIsImportedOnlyWhenTheUserAgreesAndLoadsNothingUntilItsBoardOpens)
+{
+    const TEnglishTexts english;
+    makeApp();
+    app->generateDraftElements();
+    auto endless = std::make_shared<TLuaDraft>();
+    endless->id = "$endless";
+    endless->source = "while true do end";
+    auto desc = icDesc("$ic500", "Scripted IC");
+    desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
+    desc->circuitData->addDevice(endless, 0, 0, 0, "");
+    writeIC(dir + "/scripted.ic", desc);
+    desc->circuitData->deviceList.clear();
+
+    struct Case {
+        int answer;
+        bool imported;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        const size_t asked = dialogs->questions.size();
+        dialogs->answers.push_back(c.answer);
+        app->_openLuaOrICFile(dir + "/scripted.ic");
+        ASSERT_EQ(dialogs->questions.size(), asked + 1) << c.answer;
+        EXPECT_NE(dialogs->questions.back().find("scripted.ic"), std::string::npos) << dialogs->questions.back();
+        EXPECT_NE(dialogs->questions.back().find(" 1 Lua scripts"), std::string::npos) << dialogs->questions.back();
+        EXPECT_EQ(FileExists("ics/scripted.ic"), c.imported) << c.answer;
+        EXPECT_EQ(bool(TDraftTool::getDraft("$ic500")), c.imported) << c.answer;
+    }
+    EXPECT_TRUE(logHas("carries scripts and was not imported"));
+    EXPECT_FALSE(logHas("ms to load"));
+
+    auto ic = as<TLoadedDraft>(TDraftTool::getDraft("$ic500"));
+    ASSERT_TRUE(ic && ic->dsc);
+    EXPECT_FALSE(ic->dsc->circuitData);
+    EXPECT_TRUE(ic->dsc->hasBoard());
+    const size_t notices = dialogs->notices.size();
+    app->menOpenBoard(nullptr, ic->dsc);
+    ASSERT_EQ(dialogs->notices.size(), notices + 1);
+    EXPECT_NE(dialogs->notices.back().find("took longer than 250 ms to load"), std::string::npos)
+        << dialogs->notices.back();
+    EXPECT_TRUE(ic->dsc->hasBoard());   // kept as it was, to be written back unchanged
+}
+
 TEST_F(CatalogueApp, ACarriedICIsInstalledByTheImport)
 {
     makeApp();

@@ -28,6 +28,11 @@
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <optional>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 // Drains the sanitizer's quarantine, so that resident memory shows what is
@@ -575,4 +580,144 @@ TEST(ScriptRefusal, TheReadNamesWhyABoardWasRefused)
         EXPECT_EQ(board->scriptedTypes().refusal(), c.why);
         board->Destroy();
     }
+}
+
+namespace {
+
+// `yes` writing to /dev/null on every core while it lives: a machine whose
+// cores are all busy with other programs.
+class TBusyCores {
+public:
+    TBusyCores()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                if (null >= 0) dup2(null, STDOUT_FILENO);
+                execlp("yes", "yes", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~TBusyCores()
+    {
+        for (const pid_t pid : pids_) kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    TBusyCores(const TBusyCores&) = delete;
+    TBusyCores& operator=(const TBusyCores&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// A script whose top level computes for ms of processor time.
+std::string computingFor(int ms)
+{
+    return scriptWithUpdate("$copy0", "return 1",
+                            "local t = os.clock() while os.clock() - t < " + std::to_string(ms / 1000.0) + " do end");
+}
+
+} // namespace
+
+// The load limits count the processor time of the loading thread: with
+// every core busy, a board whose script computes for 120 ms opens, and one
+// whose script never ends is still refused, within the clock's ceiling.
+TEST(BusyMachine, HonestBoardsOpenAndEndlessOnesAreRefusedInTime)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    const TBusyCores busy;
+    struct Case {
+        std::string script;
+        int opens;
+    } cases[] = {
+        {computingFor(120), 1},
+        {scriptWithUpdate("$copy0", "return 1", "while true do end"), 0},
+    };
+    for (const Case& c : cases) {
+        auto board = TBoardEngine::Create(LuaScriptedTypes());
+        TBankStream stream(boardCarrying({c.script}));
+        const double started = clockSeconds(CLOCK_MONOTONIC);
+        EXPECT_EQ(board->ReadFromStream(stream), c.opens) << c.script << log.text().substr(0, 2000);
+        // The clock's ceiling, and room for reading the board on a machine
+        // that other tests load as well.
+        const double took = clockSeconds(CLOCK_MONOTONIC) - started;
+        EXPECT_LT(took, kScriptWallCeiling * TLuaDraft::kMaxCallMs / 1000.0 + 2.0) << c.script;
+        board->Destroy();
+    }
+}
+
+// Undo and redo reload what the board's read already accepted: a board whose
+// script took 200 ms to load undoes and redoes once every core has become
+// busy, and on a machine that has become twice as slow since (a test clock).
+TEST(BusyMachine, UndoAndRedoReloadAcceptedScripts)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    TBoardEngine::historyBase = ScratchDir() + "/";
+    struct Case {
+        const char* what;
+        bool busyCores;
+        int64_t slowdownAfterOpen;   // 0: the real clock
+    } cases[] = {
+        {"every core busy", true, 0},
+        {"twice as slow after the board opened", false, 2},
+    };
+    for (const Case& c : cases) {
+        int64_t clock = 0, stepNs = 1000000;
+        if (c.slowdownAfterOpen) SetScriptClockSource([&] { return clock += stepNs; });
+        const std::string loop = "for i = 1, " + std::to_string(200 * kScriptInstructionsPerLook) + " do end";
+        const std::string script = c.slowdownAfterOpen ? scriptWithUpdate("$copy0", "return 1", loop) : computingFor(200);
+        auto board = TBoardEngine::Create(LuaScriptedTypes());
+        TBankStream stream(boardCarrying({script}));
+        ASSERT_EQ(board->ReadFromStream(stream), 1) << c.what << log.text().substr(0, 2000);
+        std::optional<TBusyCores> busy;
+        if (c.busyCores) busy.emplace();
+        if (c.slowdownAfterOpen) stepNs *= c.slowdownAfterOpen;
+        board->willChange("build device");
+        board->deviceList.clear();
+        EXPECT_EQ(board->undoChange(), 1) << c.what << log.text().substr(0, 2000);
+        EXPECT_EQ(board->deviceList.size(), 1u) << c.what;
+        EXPECT_EQ(board->redoChange(), 1) << c.what << log.text().substr(0, 2000);
+        EXPECT_FALSE(log.contains("Can't undone action")) << c.what;
+        EXPECT_FALSE(log.contains("Can't redo action")) << c.what;
+        board->Destroy();
+        SetScriptClockSource({});
+    }
+    TBoardEngine::historyBase.clear();
+}
+
+// An IC file read with its carried board deferred loads none of its scripts,
+// writes its body back byte for byte, and builds the board when asked.
+TEST(CarriedSource, ADeferredBoardIsKeptAsItWasAndBuiltWhenAsked)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    auto d = InverterDescription("$ic81");
+    TTestBoard tb(LuaScriptedTypes());
+    placeCarried(tb, copies(3, "return 1", "ran = true"));
+    d->circuitData = tb.board;
+    const std::string path = ScratchFile("deferred.ic");
+    ASSERT_EQ(d->SaveToFile(path), 1);
+    TBankStream written;
+    d->writeBody(written);
+    tb.board->deviceList.clear();
+
+    TICDescription read;
+    ASSERT_EQ(read.readFromFile(path, LuaDeferringScriptedTypes()), 1) << log.text();
+    EXPECT_FALSE(read.circuitData);
+    EXPECT_EQ(read.deferredScripts, 3);
+    TBankStream again;
+    read.writeBody(again);
+    EXPECT_EQ(again.Bank(), written.Bank());
+
+    ASSERT_EQ(read.buildDeferredBoard(LuaScriptedTypes()), 1) << log.text();
+    ASSERT_TRUE(read.circuitData);
+    EXPECT_EQ(read.circuitData->luaList.size(), 3u);
+    EXPECT_TRUE(read.deferredBoard.empty());
+    read.circuitData->Destroy();
 }

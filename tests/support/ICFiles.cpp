@@ -1,0 +1,75 @@
+// ic_files FOLDER COUNT [KIND]: writes COUNT IC files into FOLDER, as the IC
+// tool saves them. KIND "plain" (the default): a 2 x 2 IC with one input
+// wired to its output and no board. "scripted": the same IC carrying a board
+// of 35 scripted devices whose sources each take 80 ms of processor time to
+// load (their top level waits on os.clock), 2.8 s for the whole board: under
+// every limit of one read.
+#include "BoardWriter.h"
+
+#include "circuit/ICDescription.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int kScripts = 35;
+constexpr const char* kSlowTop = "local t = os.clock() while os.clock() - t < 0.08 do end\n";
+
+std::shared_ptr<TICDescription> makeIC(int n, bool scripted)
+{
+    auto desc = TICDescription::Create();
+    desc->Name = "Test IC " + std::to_string(n);
+    desc->info = "written for a test";
+    desc->cap = "T" + std::to_string(n);
+    desc->width = 2;
+    desc->Height = 2;
+    desc->wireBelongs.push_back({});
+    desc->wireState.push_back(0);
+    desc->inputWires.push_back(0);
+    desc->outputWires.push_back(0);
+    desc->input_cap.push_back("a");
+    desc->input_xpos.push_back(-2);
+    desc->input_ypos.push_back(0);
+    desc->output_cap.push_back("q");
+    desc->output_xpos.push_back(2);
+    desc->output_ypos.push_back(0);
+    desc->updateCycles = 1;
+    if (scripted) {
+        desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
+        for (int i = 0; i < kScripts; ++i)
+            desc->circuitData->addDevice(
+                CarriedScriptType("$slow" + std::to_string(n) + "_" + std::to_string(i), "return true", kSlowTop), 2,
+                2 + 4 * i, 0, "");
+    }
+    return desc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: ic_files FOLDER COUNT [plain|scripted]\n");
+        return 2;
+    }
+    const std::string folder = argv[1], kind = argc == 4 ? argv[3] : "plain";
+    if (kind != "plain" && kind != "scripted") {
+        std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
+        return 2;
+    }
+    TLog log;
+    SetCurrentLog(&log);
+    const int count = std::stoi(argv[2]);
+    for (int n = 0; n < count; ++n) {
+        auto desc = makeIC(n, kind == "scripted");
+        const std::string path = folder + "/" + desc->fileName();
+        const int ok = desc->SaveToFile(path);
+        if (desc->circuitData) desc->circuitData->Destroy();
+        if (!ok) {
+            std::fprintf(stderr, "cannot write %s\n%s", path.c_str(), log.debugData.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
