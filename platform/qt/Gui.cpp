@@ -129,10 +129,12 @@ void closeModalWindowsForEnd()
 }
 
 // While a menu is open the program waits, as it would in the system's modal
-// menu loop: no handler runs behind an open menu.
+// menu loop: no handler runs behind an open menu, and the menu's loop takes
+// the input over as any modal loop does.
 void waitWhileMenuOpen()
 {
-    if (!QCoreApplication::instance()) return;
+    if (!QCoreApplication::instance() || !qobject_cast<QMenu*>(QApplication::activePopupWidget())) return;
+    TModalLoop loop;
     while (qobject_cast<QMenu*>(QApplication::activePopupWidget()))
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
