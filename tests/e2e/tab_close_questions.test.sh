@@ -7,35 +7,12 @@ source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
 qv_start_x
-data="$(dirname "$QV_E2E_LIB")/data"
-
-# Leaves $1 changed boards in the history folder of a copy that crashed: the
-# next start offers them.
-seed_boards() {
-  rm -rf "$QV_STAGE_DIR/history"
-  mkdir -p "$QV_STAGE_DIR/history/7"
-  local i
-  for i in $(seq 1 "$1"); do cp "$data/empty.qvx2" "$QV_STAGE_DIR/history/7/${i}_1700000000000_edit.tmp"; done
-}
-
 # Starts quorvex (output to $QV_E2E_DIR/$1.out), answers "yes" to the recovery
 # question and waits until $2 boards are back; sets main, wx, wy, bar (the
 # menu bar's height) and out.
 start_restoring() {
-  out="$QV_E2E_DIR/$1.out"
-  qv_launch quorvex
-  mv "$QV_E2E_DIR/quorvex.out" "$out"
-  local question
-  question=$(qv_wait_window "^quorvex$" 60) || qv_fail "$1: no recovery question: $(tail -n 20 "$out")"
-  # Return answers "yes" once the box has the focus, however long that takes.
-  for i in $(seq 1 100); do
-    xdotool windowfocus "$question" key Return 2>/dev/null || true
-    grep -q "Restore file" "$out" && break
-    sleep 0.2
-  done
-  qv_wait_log "Restore file:" "$2" 30
-  qv_wait_log "Started within" 1 60
-  main=$(qv_wait_window '\* - quorvex$' 30) || qv_fail "$1: no main window: $(tail -n 20 "$out")"
+  qv_start_asked "$1"
+  qv_restore_all "$2"
   read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "$1: the main window did not move"
   local WIDTH HEIGHT X Y SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -48,7 +25,7 @@ questions() { xdotool search --onlyvisible --name '^Untitled - quorvex$' 2>/dev/
 # One scenario: $1 changed tabs, tab $2 asked to close by way $3.
 close_one() {
   local tabs=$1 tab=$2 way=$3 what="$1 tabs, $3" width x y i question
-  seed_boards "$tabs"
+  qv_seed_crashed_boards "$tabs"
   start_restoring "start-$tabs-$way" "$tabs"
   width=$(( (800 - 10) / tabs )); (( width > 260 )) && width=260
   # The tab's close button (10 x 10, 5 from the tab's right and top edges)
@@ -76,13 +53,7 @@ close_one() {
   esac
   question=$(qv_wait_window '^Untitled - quorvex$' 30) || qv_fail "$what: no save question naming the tab: $(tail -n 20 "$out")"
   (( $(questions) == 1 )) || qv_fail "$what: $(questions) questions at once"
-  # "No", once the box has the focus.
-  for i in $(seq 1 100); do
-    xdotool windowfocus "$question" key alt+n 2>/dev/null || true
-    grep -q "without saving" "$out" && break
-    sleep 0.2
-  done
-  qv_wait_log "without saving"
+  qv_key_until_log "$question" alt+n "without saving"
   for i in $(seq 1 100); do (( $(questions) == 0 )) && break; sleep 0.1; done
   (( $(questions) == 0 )) || qv_fail "$what: another question came after the answer"
   (( $(grep -c "without saving" "$out") == 1 )) || qv_fail "$what: more than one tab closed: $(grep "without saving" "$out")"
