@@ -46,6 +46,7 @@ TApp* TApp::CreateBare()
     auto* app = new TApp();
     currentApp = app;
     SetKeyTable(&app->keyVar_down);
+    SetModalHook([app] { app->dropRecordedInput(); });
     return app;
 }
 
@@ -582,6 +583,7 @@ void TApp::Destroy()
         if (hookId >= 0) RemoveHook(hookId);
         hookId = -1;
         SetIdleHook(nullptr);
+        SetModalHook(nullptr);
         if (timer) StopTimer(timer);
         for (const auto& t : appToolList) RemoveHotKey(t.hotKey, 0);
         debugConsole.removeLogHooks();

@@ -6,7 +6,7 @@
 // Where the code lives:
 //   App.cpp           creation, start-up, main loop, tabs switching, resize, teardown,
 //                     the entry points of the notice, splash and busy windows and the hints
-//   AppDispatch.cpp   OnEvent, HookFunc, onMenu
+//   AppDispatch.cpp   OnEvent, HookFunc, onMenu, dropRecordedInput
 //   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
 //   AppTabs.cpp       the tab arrays, the tab menu, the window title and tab labels (TabLabels.h)
 //   AppMenus.cpp      the menu bar, its file-type icons and its import items
@@ -140,6 +140,12 @@ public:
     // Installs onMenu as the idle hook, which the menus and system dialogs
     // run while they are open.
     void installIdleHook();
+    // The modal hook (platform/Events.h): a modal loop opens, and the input
+    // recorded so far either opened it or goes to it. The buttons count as
+    // up with no press or release left to act on, the keys as released, and
+    // nothing pressed waits for its release any more (a tab's close button, a
+    // dragged tab, a toolbar item, the view being panned).
+    int dropRecordedInput();
     static bool inField(float x, float y, float left, float top, float width, float height);
     static bool gadgetEnabled(const TGadgetPtr& gadget);
 

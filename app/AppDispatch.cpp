@@ -4,6 +4,7 @@
 // menu-action tag to its command.
 #include "app/App.h"
 #include "app/MenuItems.h"
+#include "app/ToolbarGadget.h"
 
 #include "circuit/Device.h"
 #include "circuit/ICDescription.h"
@@ -220,6 +221,24 @@ int TApp::OnEvent(const TEventPtr& event)
     if (captionTool) captionTool->OnEvent(event);
     if (draftTool) draftTool->OnEvent(event);
     updateDebugConsole(event);
+    return 0;
+}
+
+int TApp::dropRecordedInput()
+{
+    md = amd = {0, 0, 0};
+    amx = mx;
+    amy = my;
+    amz = mz;
+    OnMove = 0;
+    onCloseTab = -1;
+    onMoveTab = -1;
+    if (TToolbarGadget* gadget = toolbarGadget(toolbar)) {
+        gadget->bar._onSelect = -1;
+        gadget->bar._onMoveParent = 0;
+    }
+    FlushKeys();
+    ResetInput();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "app/FileCommands.h"
 
 #include "app/RecentFiles.h"
+#include "app/TabLabels.h"
 #include "app/ScriptImport.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
@@ -102,7 +103,8 @@ int askToSaveCurrent(TApp& app)
     if (!app.board || !app.board->isChanged()) return 0;
     const std::string path = app.getLastSavepath();
     app.board->muteDevices();
-    int answer = Proceed("{{dm_close}}");
+    // The question names the tab it is about.
+    int answer = Proceed("{{dm_close}}", false, LocalizeString(tabLabel(path)));
     if (answer == 1) {
         app.menSave("");
         // A cancelled save-as or a failed write keeps the tab with its changes.

@@ -93,8 +93,9 @@ TLanguagePtr askForStartLanguage(const TLanguagePtr& language, const TGadgetPtr&
     if (onStartLanguageDialog) onStartLanguageDialog(d);
 
     TEventPtr terminate;
+    TModalLoop loop;
     for (;;) {
-        TEventPtr e = WaitModalEvent();
+        TEventPtr e = WaitModalEvent(loop);
         if (!e) break;
         if (e->id == EVENT_GADGETACTION && e->source == d.combo) {
             if (auto l = std::dynamic_pointer_cast<TLanguage>(d.combo->ItemExtra(d.combo->SelectedItem()))) {
@@ -161,9 +162,15 @@ int askForAgreement(const TGadgetPtr& parent, bool forced, const std::string& se
 
     bool accepted = false;
     TEventPtr terminate;
+    TModalLoop loop;
     for (;;) {
-        TEventPtr e = WaitModalEvent();
-        if (!e) break;
+        TEventPtr e = WaitModalEvent(loop);
+        if (!e) {
+            // The program is to end (or nothing can arrive any more): terms
+            // shown for information just close; terms never accepted stay so.
+            accepted = !forced;
+            break;
+        }
         if (e->id == EVENT_GADGETACTION && e->source == d.cmdAccept) {
             accepted = true;
             break;

@@ -176,8 +176,9 @@ int TApp::menCreateServer(int connect)
 
     TDialogSession session(*this, d.window);
     if (onNetworkDialog) onNetworkDialog(d);
+    TModalLoop loop;
     while (valid) {
-        TEventPtr e = WaitModalEvent();
+        TEventPtr e = WaitModalEvent(loop);
         if (!e) break;
         const TGuiObjectPtr& source = e->source;
         if (e->id == EVENT_GADGETACTION && source == d.cmdOk) {
@@ -261,8 +262,9 @@ int TApp::menComSetup()
 
     TDialogSession session(*this, d.window);
     if (onComDialog) onComDialog(d);
+    TModalLoop loop;
     while (valid) {
-        TEventPtr e = WaitModalEvent();
+        TEventPtr e = WaitModalEvent(loop);
         if (!e) break;
         const TGuiObjectPtr& source = e->source;
         if (e->id == EVENT_GADGETACTION && (source == d.cmdOk || source == d.list)) {

@@ -38,7 +38,10 @@ public:
     }
     bool RequestColor(int& r, int& g, int& b) override { return inner_->RequestColor(r, g, b); }
     int Confirm(const std::string& text, bool serious) override { return inner_->Confirm(text, serious); }
-    int Proceed(const std::string& text, bool serious) override { return inner_->Proceed(text, serious); }
+    int Proceed(const std::string& text, bool serious, const std::string& title) override
+    {
+        return inner_->Proceed(text, serious, title);
+    }
     void Notify(const std::string& text, bool serious) override { notify_(text, serious ? 1 : 0); }
 
 private:
@@ -118,8 +121,9 @@ int TNoticeWindow::Show(const TGadgetPtr& parent, const std::string& text, int k
     win->Activate();
     Redraw(can, text, kind);
 
+    TModalLoop loop;
     for (;;) {
-        TEventPtr ev = WaitModalEvent();
+        TEventPtr ev = WaitModalEvent(loop);
         if (!ev) break;   // nothing can arrive any more, or the program is to end
         const TGuiObjectPtr& src = ev->source;
         if (src && src == win && ev->id == EVENT_WINDOWCLOSE) break;

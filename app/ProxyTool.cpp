@@ -46,8 +46,9 @@ TProxyPtr TProxyTool::run(const TProxyPtr& proxy, const TGadgetPtr& parent)
 
     onStart();
     if (onProxyTool) onProxyTool(*this);
+    TModalLoop loop;
     while (!closeMe) {
-        TEventPtr e = WaitModalEvent();
+        TEventPtr e = WaitModalEvent(loop);
         if (!e) break;   // nothing can arrive any more
         OnEvent(e);
     }

@@ -24,6 +24,8 @@ struct TQueueState {
     std::function<void(int64_t)> pump;
     std::function<void()> modalWait;
     std::function<void()> idleHook;
+    std::function<void()> modalHook;
+    int modalLoops = 0;
     std::vector<TTimerPtr> timers;
     std::map<std::pair<int, int>, TEventPtr> hotKeys;
     struct TWindowHotKey {
@@ -111,11 +113,16 @@ void EmitEvent(int id, TGuiObjectPtr source, int data, int mods, int x, int y, T
     EmitEvent(TEvent::Create(id, std::move(source), data, mods, x, y, std::move(extra)));
 }
 
-TEventPtr WaitEvent()
+namespace {
+// WaitEvent that gives up (null) as soon as stop() says so, before it takes
+// an event and after every pass of the pump.
+TEventPtr waitUnless(bool (*stop)())
 {
     bool asked = false;
     for (;;) {
+        if (stop && stop()) return nullptr;
         if (auto wait = q().modalWait) wait();
+        if (stop && stop()) return nullptr;
         // A tick already due means the handlers ran longer than a period: the
         // toolkit's waiting input is taken in first, or, while handlers run
         // long (frames of slow scripts), a tick would be due or an event
@@ -128,11 +135,24 @@ TEventPtr WaitEvent()
     }
 }
 
-TEventPtr WaitModalEvent()
+bool endRequested() { return EndSignalCaught() != 0; }
+} // namespace
+
+TEventPtr WaitEvent() { return waitUnless(nullptr); }
+
+TEventPtr WaitModalEvent(const TModalLoop&) { return waitUnless(endRequested); }
+
+TModalLoop::TModalLoop()
 {
-    if (EndSignalCaught()) return nullptr;
-    return WaitEvent();
+    ++q().modalLoops;
+    if (auto hook = q().modalHook) hook();
 }
+
+TModalLoop::~TModalLoop() { --q().modalLoops; }
+
+int OpenModalLoops() { return q().modalLoops; }
+
+void SetModalHook(std::function<void()> hook) { q().modalHook = std::move(hook); }
 
 TEventPtr PollEvent()
 {
@@ -316,4 +336,5 @@ void ResetEventQueue()
     s.windowHotKeys.clear();
     s.current.reset();
     s.idleHook = nullptr;
+    s.modalHook = nullptr;
 }

@@ -99,11 +99,31 @@ void EmitEvent(int id, TGuiObjectPtr source = nullptr, int data = 0, int mods = 
 // Without a pump installed, returns null when nothing is queued. May be called
 // again while a handler of an earlier event runs (dialog loops).
 TEventPtr WaitEvent();
-// WaitEvent for the loop of a modal window: null, as when nothing can arrive
-// any more, once the program has been asked from outside to end (a caught
-// SIGTERM or SIGHUP, platform/EndSignals.h), so the window closes and the
-// frame loop can end the program.
-TEventPtr WaitModalEvent();
+// A modal loop: a question, notice, requester, menu or dialog that waits for
+// its answer while the handler that opened it still runs. Every such loop
+// runs while a TModalLoop lives. Opening one runs the modal hook (see
+// SetModalHook): the owner of recorded input (a press waiting for its
+// release, a press or release the next frame would act on) gives it up, so
+// that nothing the loop runs (frames drawn behind a question, handlers fed
+// from a dialog's loop) acts again on the input that opened the loop.
+class TModalLoop {
+public:
+    TModalLoop();
+    ~TModalLoop();
+    TModalLoop(const TModalLoop&) = delete;
+    TModalLoop& operator=(const TModalLoop&) = delete;
+};
+// How many modal loops are open (nested ones count).
+int OpenModalLoops();
+// The hook run as each modal loop opens (null: none).
+void SetModalHook(std::function<void()> hook);
+
+// WaitEvent for a modal loop of the program's own: null, as when nothing can
+// arrive any more, once the program has been asked from outside to end (a
+// caught SIGTERM or SIGHUP, platform/EndSignals.h), also when the signal
+// comes while it waits, so the window closes as cancelled and the frame loop
+// can end the program.
+TEventPtr WaitModalEvent(const TModalLoop& loop);
 // The oldest event after one pass of the toolkit without waiting, or null.
 TEventPtr PollEvent();
 // The oldest event without taking it out, or null.

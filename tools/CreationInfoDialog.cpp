@@ -125,8 +125,9 @@ std::string TDraftTool::popupRequestWindow(const TDraftPtr& draft, const std::st
 
     std::string result;
     TEventPtr terminate;
+    TModalLoop loop;
     for (;;) {
-        TEventPtr e = WaitModalEvent();
+        TEventPtr e = WaitModalEvent(loop);
         if (!e) break;   // nothing can arrive any more
         if (e->source && e->source == window) {
             if (e->id == EVENT_WINDOWCLOSE) break;

@@ -1,6 +1,7 @@
 #include "platform/qt/GuiPrivate.h"
 
 #include "platform/DebugLog.h"
+#include "platform/EndSignals.h"
 #include "platform/Image.h"
 #include "platform/KeyCodes.h"
 #include "platform/Localization.h"
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
@@ -95,12 +97,44 @@ private:
 
 THotKeyFilter* hotKeyFilter = nullptr;
 QTimer* wakeTimer = nullptr;
+QSocketNotifier* endSignalNotifier = nullptr;
+
+// An end signal came: every open pop-up menu and dialog of the toolkit
+// (message boxes, file requesters, the colour chooser) closes as cancelled,
+// topmost first, so that their loops return and the program can end. The
+// program's own modal loops see the signal as their wait wakes.
+void closeModalWindowsForEnd()
+{
+    DrainEndSignalWake();
+    if (!EndSignalCaught()) return;
+    int closed = 0;
+    for (int i = 0; i < 64; ++i) {   // nested windows, at most
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        } else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        } else {
+            break;
+        }
+        ++closed;
+    }
+    // A modal dialog below another window of the program (not the active one).
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog || !dialog->isVisible() || !dialog->isModal()) continue;
+        dialog->reject();
+        ++closed;
+    }
+    if (closed > 0) DebugLog("Asked to end: " + std::to_string(closed) + " open dialogs and menus closed");
+}
 
 // While a menu is open the program waits, as it would in the system's modal
-// menu loop: no handler runs behind an open menu.
+// menu loop: no handler runs behind an open menu, and the menu's loop takes
+// the input over as any modal loop does.
 void waitWhileMenuOpen()
 {
-    if (!QCoreApplication::instance()) return;
+    if (!QCoreApplication::instance() || !qobject_cast<QMenu*>(QApplication::activePopupWidget())) return;
+    TModalLoop loop;
     while (qobject_cast<QMenu*>(QApplication::activePopupWidget()))
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
@@ -165,10 +199,10 @@ public:
         box.setDefaultButton(serious ? QMessageBox::No : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? 1 : 0;
     }
-    int Proceed(const std::string& text, bool serious) override
+    int Proceed(const std::string& text, bool serious, const std::string& title) override
     {
         auto icon = serious ? QMessageBox::Warning : QMessageBox::Question;
-        QMessageBox box(icon, ToQString(appTitle), ToQString(text),
+        QMessageBox box(icon, ToQString(title.empty() ? appTitle : title), ToQString(text),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
         int r = box.exec();
         return r == QMessageBox::Yes ? 1 : r == QMessageBox::No ? 0 : -1;
@@ -222,6 +256,12 @@ void InitGui()
     QObject::connect(wakeTimer, &QTimer::timeout, [] {});
     SetEventPump(pumpQt);
     SetModalWait(waitWhileMenuOpen);
+    if (const int fd = EndSignalWakeDescriptor(); fd >= 0) {
+        endSignalNotifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+        QObject::connect(endSignalNotifier, &QSocketNotifier::activated, [] { closeModalWindowsForEnd(); });
+        // A signal that came before the toolkit was up.
+        if (EndSignalCaught()) QTimer::singleShot(0, [] { closeModalWindowsForEnd(); });
+    }
     AddLocalizationListener([] {
         RetranslateGadgets();
         RetranslateMenus();
@@ -362,9 +402,12 @@ std::string RequestFolder() { return requestFolder; }
 
 std::string RequestFile(const std::string& title, const std::string& filter, bool save, const std::string& initialPath)
 {
+    if (EndSignalCaught()) return "";
+    TModalLoop loop;
     RunIdleHook();
     std::string chosen = SystemDialogs()->RequestFile(StripMnemonics(LocalizeString(title)), LocalizeString(filter),
                                                       save, initialPath.empty() ? requestFolder : initialPath);
+    if (EndSignalCaught()) return "";
     size_t slash = chosen.find_last_of('/');
     if (slash != std::string::npos) requestFolder = chosen.substr(0, slash + 1);
     return chosen;
@@ -372,30 +415,49 @@ std::string RequestFile(const std::string& title, const std::string& filter, boo
 
 std::string RequestDir(const std::string& title, const std::string& initialPath)
 {
+    if (EndSignalCaught()) return "";
+    TModalLoop loop;
     RunIdleHook();
-    return SystemDialogs()->RequestDir(StripMnemonics(LocalizeString(title)), initialPath);
+    std::string chosen = SystemDialogs()->RequestDir(StripMnemonics(LocalizeString(title)), initialPath);
+    return EndSignalCaught() ? "" : chosen;
 }
 
 bool RequestColor(int& r, int& g, int& b)
 {
+    if (EndSignalCaught()) return false;
+    TModalLoop loop;
     RunIdleHook();
-    return SystemDialogs()->RequestColor(r, g, b);
+    int chosenR = r, chosenG = g, chosenB = b;
+    if (!SystemDialogs()->RequestColor(chosenR, chosenG, chosenB) || EndSignalCaught()) return false;
+    r = chosenR;
+    g = chosenG;
+    b = chosenB;
+    return true;
 }
 
 int Confirm(const std::string& text, bool serious)
 {
+    if (EndSignalCaught()) return 0;
+    TModalLoop loop;
     RunIdleHook();
-    return SystemDialogs()->Confirm(LocalizeString(text), serious);
+    const int answer = SystemDialogs()->Confirm(LocalizeString(text), serious);
+    return EndSignalCaught() ? 0 : answer;
 }
 
-int Proceed(const std::string& text, bool serious)
+int Proceed(const std::string& text, bool serious, const std::string& title)
 {
+    if (EndSignalCaught()) return -1;
+    TModalLoop loop;
     RunIdleHook();
-    return SystemDialogs()->Proceed(LocalizeString(text), serious);
+    const std::string shownTitle = title.empty() ? "" : title + " - " + appTitle;
+    const int answer = SystemDialogs()->Proceed(LocalizeString(text), serious, shownTitle);
+    return EndSignalCaught() ? -1 : answer;
 }
 
 void Notify(const std::string& text, bool serious)
 {
+    if (EndSignalCaught()) return;
+    TModalLoop loop;
     RunIdleHook();
     SystemDialogs()->Notify(LocalizeString(text), serious);
 }

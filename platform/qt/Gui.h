@@ -346,15 +346,20 @@ public:
     // Yes/no: 1 yes, 0 no. A serious question is a warning whose default
     // answer (Return) is No.
     virtual int Confirm(const std::string& text, bool serious) = 0;
-    // Yes/no/cancel: 1 yes, 0 no, -1 cancel.
-    virtual int Proceed(const std::string& text, bool serious) = 0;
+    // Yes/no/cancel: 1 yes, 0 no, -1 cancel. title names what is asked
+    // about ("": the program's title).
+    virtual int Proceed(const std::string& text, bool serious, const std::string& title) = 0;
     // The system's message box.
     virtual void Notify(const std::string& text, bool serious) = 0;
 };
 // Null restores the native dialogs.
 void SetSystemDialogs(std::shared_ptr<TSystemDialogs> dialogs);
 std::shared_ptr<TSystemDialogs> SystemDialogs();
-// These resolve keys in their texts, run the idle hook and call the installed dialogs.
+// These resolve keys in their texts, run the idle hook and call the installed
+// dialogs, each inside a modal loop (platform/Events.h). Once the program has
+// been asked from outside to end (platform/EndSignals.h) they answer as
+// cancelled ("", false, No, Cancel) without asking, and a dialog open when the
+// request comes is closed and counts as cancelled too.
 std::string RequestFile(const std::string& title, const std::string& filter = "", bool save = false,
                         const std::string& initialPath = "");
 // A file requester with the initial path "" starts in the folder of the file
@@ -364,7 +369,9 @@ std::string RequestFolder();
 std::string RequestDir(const std::string& title, const std::string& initialPath = "");
 bool RequestColor(int& r, int& g, int& b);
 int Confirm(const std::string& text, bool serious = false);
-int Proceed(const std::string& text, bool serious = false);
+// The window title is "<title> - <program title>" when title (shown as it
+// stands, no keys resolved) is not empty.
+int Proceed(const std::string& text, bool serious = false, const std::string& title = "");
 void Notify(const std::string& text, bool serious = false);
 // A menu text without its mnemonic marks, for titles and tooltips: "Save &as..."
 // -> "Save as...", "&&" -> "&".

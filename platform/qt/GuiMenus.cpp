@@ -1,4 +1,5 @@
 #include "platform/qt/GuiPrivate.h"
+#include "platform/EndSignals.h"
 
 #include <QAction>
 #include <QCursor>
@@ -142,7 +143,8 @@ TMenuItemPtr CreateMenu(const std::string& text, int tag, const TMenuItemPtr& pa
 
 TMenuItemPtr PopupWindowMenu(const TGadgetPtr& window, const TMenuItemPtr& menu, int x, int y)
 {
-    if (!menu || !menu->impl->menu) return nullptr;
+    if (!menu || !menu->impl->menu || EndSignalCaught()) return nullptr;
+    TModalLoop loop;
     RunIdleHook();
     QPoint at = QCursor::pos();
     if (x >= 0 && y >= 0) {
@@ -151,7 +153,7 @@ TMenuItemPtr PopupWindowMenu(const TGadgetPtr& window, const TMenuItemPtr& menu,
     popupRunning = true;
     QAction* chosen = menu->impl->menu->exec(at);
     popupRunning = false;
-    if (!chosen) return nullptr;
+    if (!chosen || EndSignalCaught()) return nullptr;
     TMenuItemPtr item = findByAction(menu, chosen);
     if (!item || !item->impl->enabled || item->impl->separator) return nullptr;
     EmitEvent(TEvent::Create(EVENT_MENUACTION, item, item->tag));

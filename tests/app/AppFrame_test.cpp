@@ -1,9 +1,11 @@
 // The frame function's part in editing: what it hands the current board each
 // frame (wire settings, pointer position), the pointer shape it picks, a move
-// carried over to another tab, brightness and the gamepad.
+// carried over to another tab, brightness and the gamepad; closing a tab from
+// the strip, its menu or the close command, with a question open.
 #include "tests/support/AppRig.h"
 #include "app/App.h"
 #include "app/FrameRate.h"
+#include "app/MenuItems.h"
 #include "circuit/Caption.h"
 #include "circuit/ScriptedTypes.h"
 #include "circuit/WirelessChannels.h"
@@ -391,4 +393,138 @@ TEST_F(AppFrameTest, FrameRateLineKeepsClearOfTheBorderShading)
     EXPECT_LE(rightmost, 300 - 1 - inset);   // not under the right edge's shading
     EXPECT_GE(topmost, inset);               // nor under the top edge's
     PicsScreenBorder = borderBefore;
+}
+
+namespace {
+
+// Three changed tabs a, b and c, a current; every save question is answered
+// No. While a question is open its loop keeps drawing frames behind it, as
+// the real question does on every exposure of the canvas.
+class TabCloseTest : public AppRig {
+protected:
+    TabCloseTest() : AppRig({.scratch = TScratchUse::workingFolder, .proceedAnswer = 0}) {}
+    void SetUp() override
+    {
+        RegisterEmbeddedResources();
+        TPics::Load("incbin::res");
+        AppRig::SetUp();
+        app->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas
+        for (const char* name : {"a.qvx2", "b.qvx2", "c.qvx2"}) {
+            boards.push_back(addBoardOf<TStillBoard>(dir + "/" + name));
+            boards.back()->setChanged(1);
+        }
+        app->setNewBoard(0, 0, 1);
+        app->hoverCan = 1;
+        dialogs->onQuestion = [this] {
+            if (++openQuestions <= 3)
+                for (int i = 0; i < 3; ++i) app->redrawCanvas(0, 0);
+            --openQuestions;
+        };
+    }
+    // The middle of a tab's close button (the strip on top, no toolbar).
+    void closeButton(int tab, int& x, int& y)
+    {
+        const int tabWidth = std::min((800 - 10) / app->tabCount(), 260);
+        const int w = registryPictureWidth(PicsTabClose), h = registryPictureHeight(PicsTabClose);
+        const int margin = (TApp::tabStripHeight - h) / 2;
+        x = 5 + tab * (tabWidth - 1) + tabWidth - margin - w / 2;
+        y = margin + h / 2;
+    }
+    void mouse(int id, int button, int x, int y) { app->OnEvent(TEvent::Create(id, app->canvas, button, 0, x, y)); }
+
+    std::vector<std::shared_ptr<TStillBoard>> boards;
+    int openQuestions = 0;
+};
+
+} // namespace
+
+enum class TCloseWay { click, heldClick, middleClick, tabMenu };
+
+class TabCloseWayTest : public TabCloseTest, public ::testing::WithParamInterface<TCloseWay> {};
+
+std::string closeWayName(const ::testing::TestParamInfo<TCloseWay>& info)
+{
+    static const char* const names[] = {"click", "heldClick", "middleClick", "tabMenu"};
+    return names[int(info.param)];
+}
+
+// However a tab is asked to close, its save question comes once, names the
+// tab, and No closes that tab alone; the tab that was current stays so.
+TEST_P(TabCloseWayTest, AsksOnceAboutThatTabAndNoClosesItAlone)
+{
+    int x = 0, y = 0;
+    closeButton(1, x, y);
+    switch (GetParam()) {
+    case TCloseWay::click:
+    case TCloseWay::heldClick:
+        mouse(EVENT_MOUSEDOWN, 1, x, y);
+        if (GetParam() == TCloseWay::heldClick)
+            for (int i = 0; i < 5; ++i) app->redrawCanvas(0, 0);
+        EXPECT_EQ(app->onCloseTab, 1);
+        mouse(EVENT_MOUSEUP, 1, x, y);
+        break;
+    case TCloseWay::middleClick:
+        mouse(EVENT_MOUSEDOWN, 3, x, y);
+        mouse(EVENT_MOUSEUP, 3, x, y);
+        break;
+    case TCloseWay::tabMenu: {
+        auto item = CreateMenu("x", tagTabClose, nullptr);
+        item->context = std::make_shared<TBoardObject>(boards[1]);
+        app->performMenuAction(tagTabClose, item);
+        break;
+    }
+    }
+    for (int i = 0; i < 3; ++i) app->redrawCanvas(0, 0);
+    EXPECT_EQ(dialogs->questions, std::vector<std::string>{LocalizeString("{{dm_close}}")});
+    EXPECT_EQ(dialogs->titles, std::vector<std::string>{"b.qvx2 - " + AppTitle()});
+    EXPECT_EQ(logCount("without saving"), 1);
+    EXPECT_EQ(app->tabBoards, (std::vector<TBoardEnginePtr>{boards[0], boards[2]}));
+    EXPECT_EQ(app->board, boards[0]);
+    EXPECT_EQ(app->onCloseTab, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TabCloseWayTest,
+                         ::testing::Values(TCloseWay::click, TCloseWay::heldClick, TCloseWay::middleClick,
+                                           TCloseWay::tabMenu),
+                         closeWayName);
+
+// The close command (Ctrl+F4) asks about the current tab; an unnamed one is
+// named by the unsaved label.
+TEST_F(TabCloseTest, TheCloseCommandNamesAnUnnamedTabByTheUnsavedLabel)
+{
+    app->setNewBoard(1, 0, 1);
+    app->setLastSavepath("");
+    app->performMenuAction(tagCloseTab, nullptr);
+    EXPECT_EQ(dialogs->titles, std::vector<std::string>{LocalizeString("{{wnd_unsaved}}") + " - " + AppTitle()});
+    EXPECT_EQ(app->tabBoards, (std::vector<TBoardEnginePtr>{boards[0], boards[2]}));
+}
+
+// A question's loop takes over the input: whatever was recorded when it
+// opened (buttons held, a press waiting for its release, keys held) is given
+// up, so that the frames it draws act on nothing of it.
+TEST_F(TabCloseTest, AQuestionTakesTheRecordedInputOver)
+{
+    app->md = {1, 1, 0};
+    app->amd = {0, 1, 1};
+    app->onCloseTab = 2;
+    app->onMoveTab = 1;
+    app->ctrl_Down = 1;
+    app->keyVar_down[65] = 1;
+    std::array<int, 3> seenDown{}, seenBefore{};
+    int seenClose = 0, seenMove = 0, seenCtrl = 0, seenKey = 0;
+    dialogs->onQuestion = [&] {
+        seenDown = app->md;
+        seenBefore = app->amd;
+        seenClose = app->onCloseTab;
+        seenMove = app->onMoveTab;
+        seenCtrl = app->ctrl_Down;
+        seenKey = app->keyVar_down[65];
+    };
+    EXPECT_EQ(Proceed("?"), 0);
+    EXPECT_EQ(seenDown, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(seenBefore, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(seenClose, -1);
+    EXPECT_EQ(seenMove, -1);
+    EXPECT_EQ(seenCtrl, 0);
+    EXPECT_EQ(seenKey, 0);
 }

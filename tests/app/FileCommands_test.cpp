@@ -282,6 +282,39 @@ TEST_F(FileCommandsTest, AnEndSignalEndsLikeExitWithoutQuestions)
     EXPECT_EQ(THistoryFolder::Abandoned("history"), std::vector<std::string>{own});
 }
 
+// An end signal while the save question is open closes it as cancelled,
+// whatever it was about to answer: the tab stays with its snapshots, no
+// further question is asked, and the next event ends the program.
+TEST_F(FileCommandsTest, AnEndSignalDuringTheSaveQuestionCancelsTheClose)
+{
+    ASSERT_EQ(app->ownHistory.claim(), 1);
+    const std::string own = TBoardEngine::getHistoryDir();
+    changedTab("");
+    app->board->willChange("set wire");
+    changedTab(dir + "/second.qvx2");
+    app->board->willChange("set wire");
+    const std::vector<TBoardEnginePtr> boards = app->tabBoards;
+    CatchEndSignals();
+    dialogs->answers = {0, 0};   // No, were it asked
+    dialogs->onQuestion = [] { std::raise(SIGTERM); };
+    EXPECT_EQ(app->menClose(1), -1);
+    app->cmdClose();
+    EXPECT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(app->tabBoards, boards);
+    EXPECT_EQ(app->valid, 1);
+    app->OnEvent(TEvent::Create(EVENT_TIMERTICK, nullptr));
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(app->valid, 0);
+    EXPECT_TRUE(logHas("Asked to end (signal 15)"));
+    EXPECT_FALSE(logHas("without saving"));
+    for (const auto& b : boards) {
+        int snapshots = 0;
+        for (const auto& n : ListDir(own))
+            if (n.rfind(std::to_string(b->tempID) + "_", 0) == 0) ++snapshots;
+        EXPECT_GE(snapshots, 2) << b->tempID;   // the edit's and the state at the end
+    }
+}
+
 TEST_F(FileCommandsTest, ShutDownAsksEveryQuestionBeforeAnyTabCloses)
 {
     // Saved tabs on both sides of an unsaved one; the question for the

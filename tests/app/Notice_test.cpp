@@ -4,6 +4,7 @@
 #include "tests/support/AppRig.h"
 
 #include "app/Notice.h"
+#include "platform/Clock.h"
 #include "platform/EndSignals.h"
 #include "platform/qt/Gui.h"
 
@@ -101,6 +102,35 @@ TEST_F(Notice, AnEndSignalClosesItAndStaysForTheFrameLoop)
     EXPECT_EQ(app->notice.open, 0);
     EXPECT_TRUE(app->Window->Enabled());
     ForgetEndSignal();
+}
+
+// A request to end that comes while the notice waits, with nothing else to
+// wake it, closes it at once; a press recorded when it opened is given up.
+TEST_F(Notice, AnEndSignalWhileItWaitsClosesIt)
+{
+    CatchEndSignals();
+    app->md = {1, 0, 0};
+    app->onCloseTab = 0;
+    int64_t raisedAt = 0;
+    QWidget shown;   // stands for the notice window while it is open
+    {
+        TModalAnswer signal([&]() -> QWidget* { return app->notice.open ? &shown : nullptr; },
+                            [&](QWidget*) {
+                                if (raisedAt == 0) {
+                                    raisedAt = MilliSecs();
+                                    std::raise(SIGTERM);
+                                }
+                            });
+        EXPECT_EQ(app->Notify("Waiting.", 0), 0);
+        EXPECT_FALSE(signal.GaveUp());
+    }
+    ASSERT_GT(raisedAt, 0);
+    EXPECT_LT(MilliSecs() - raisedAt, 2000);
+    EXPECT_EQ(app->notice.open, 0);
+    EXPECT_EQ(app->md, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(app->onCloseTab, -1);
+    ForgetEndSignal();
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 // Behind a notice an exposed or resized main window shows its last frame

@@ -395,3 +395,44 @@ qv_open_beside_blinker() {
   qv_wait_window "$name.qvx2" 20 >/dev/null || qv_fail "$name.qvx2 did not open: $(tail -c 2000 "$out")"
 }
 
+# Leaves $1 changed boards (empty ones) in the history folder of a copy that
+# crashed, so that the next start offers to restore them.
+qv_seed_crashed_boards() {
+  local i
+  rm -rf "$QV_STAGE_DIR/history"
+  mkdir -p "$QV_STAGE_DIR/history/7"
+  for i in $(seq 1 "$1"); do
+    cp "$(dirname "$QV_E2E_LIB")/data/empty.qvx2" "$QV_STAGE_DIR/history/7/${i}_1700000000000_edit.tmp"
+  done
+}
+
+# Sends key $2 to window $1 until the program's output holds $3 (a window
+# takes keys only once it has the focus, however busy the machine is); fails
+# after 20 seconds.
+qv_key_until_log() {
+  local i
+  for i in $(seq 1 100); do
+    xdotool windowfocus "$1" key "$2" 2>/dev/null || true
+    grep -qF "$3" "$out" && return 0
+    sleep 0.2
+  done
+  qv_fail "no '$3' in the log after $2: $(tail -n 20 "$out")"
+}
+
+# Starts quorvex, its output in $QV_E2E_DIR/$1.out, and waits for the question
+# that offers the boards of a crashed copy; sets out and question.
+qv_start_asked() {
+  out="$QV_E2E_DIR/$1.out"
+  qv_launch quorvex
+  mv "$QV_E2E_DIR/quorvex.out" "$out"
+  question=$(qv_wait_window "^quorvex$" 60) || qv_fail "$1: no recovery question: $(tail -n 20 "$out")"
+}
+
+# Answers that question "yes", waits until $1 boards (default 1) are back and
+# the start is done; sets main to the main window.
+qv_restore_all() {
+  qv_key_until_log "$question" Return "Restore file:"
+  qv_wait_log "Restore file:" "${1:-1}" 30
+  qv_wait_log "Started within" 1 60
+  main=$(qv_wait_window '\* - quorvex$' 30) || qv_fail "no main window: $(tail -n 20 "$out")"
+}

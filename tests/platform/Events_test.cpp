@@ -1,8 +1,10 @@
 #include "platform/Clock.h"
+#include "platform/EndSignals.h"
 #include "platform/Events.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -165,6 +167,56 @@ TEST_F(EventQueue, WaitEventPumpsAndIsReentrant)
     });
     EXPECT_EQ(WaitEvent()->id, EVENT_TIMERTICK);
     EXPECT_EQ(waits, (std::vector<int64_t>{250}));
+}
+
+// Each modal loop, nested ones too, runs the modal hook once as it opens,
+// before anything the loop waits for can run.
+TEST_F(EventQueue, OpeningAModalLoopRunsTheModalHookOnce)
+{
+    std::vector<int> depths;
+    SetModalHook([&] { depths.push_back(OpenModalLoops()); });
+    EXPECT_EQ(OpenModalLoops(), 0);
+    {
+        TModalLoop outer;
+        EmitEvent(EVENT_GADGETACTION);
+        EXPECT_EQ(WaitModalEvent(outer)->id, EVENT_GADGETACTION);
+        {
+            TModalLoop inner;
+            EXPECT_EQ(OpenModalLoops(), 2);
+        }
+        EXPECT_EQ(OpenModalLoops(), 1);
+    }
+    EXPECT_EQ(OpenModalLoops(), 0);
+    EXPECT_EQ(depths, (std::vector<int>{1, 2}));
+    SetModalHook(nullptr);
+    TModalLoop unhooked;
+    EXPECT_EQ(depths.size(), 2u);
+}
+
+// Asked from outside to end, a modal loop's wait gives up: at once when the
+// request came before, and as soon as the toolkit's wait returns when it
+// comes while the loop waits (a loop without events would wait forever).
+// The program's own wait takes no notice: its frame loop serves the request.
+TEST_F(EventQueue, AModalWaitGivesUpOnAnEndSignal)
+{
+    CatchEndSignals();
+    int pumps = 0;
+    SetEventPump([&](int64_t) {
+        if (++pumps == 2) std::raise(SIGTERM);   // the toolkit's wait is woken by the signal
+    });
+    TModalLoop loop;
+    EXPECT_EQ(WaitModalEvent(loop), nullptr);
+    EXPECT_EQ(pumps, 2);
+    EXPECT_EQ(WaitModalEvent(loop), nullptr);
+    EXPECT_EQ(pumps, 2);
+
+    EmitEvent(EVENT_TIMERTICK);
+    EXPECT_EQ(WaitModalEvent(loop), nullptr);
+    EXPECT_EQ(WaitEvent()->id, EVENT_TIMERTICK);
+    ForgetEndSignal();
+    EmitEvent(EVENT_GADGETACTION);
+    EXPECT_EQ(WaitModalEvent(loop)->id, EVENT_GADGETACTION);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 TEST_F(EventQueue, HandlersThatRunLongStillLetInputIn)

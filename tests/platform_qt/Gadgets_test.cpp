@@ -1,12 +1,14 @@
 #include "QtTestUtil.h"
 
 #include "platform/Clock.h"
+#include "platform/EndSignals.h"
 #include "platform/Localization.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/Scratch.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -574,6 +577,70 @@ TEST(QtSystemDialogs, ReturnAnswersNoToASeriousQuestion)
         EXPECT_EQ(Confirm("Install?", serious), serious ? 0 : 1) << serious;
         EXPECT_GE(pressReturn.Answers(), 1);
     }
+}
+
+// Asked from outside to end while one of the system's own dialogs or a
+// pop-up menu is open, the program does not wait for an answer: the window
+// closes at once and counts as cancelled; the question names what it asks
+// about in its title.
+TEST_F(TWindowFixture, AnEndSignalClosesTheSystemsOwnWindowsAsCancelled)
+{
+    SetSystemDialogs(nullptr);
+    const std::string dir = ScratchDir();
+    const QString questionTitle = QString::fromStdString("b.qvx2 - " + AppTitle());
+    TMenuItemPtr popup = CreateMenu("", 0, nullptr);
+    CreateMenu("first", 96, popup);
+    int r = 1, g = 2, b = 3;
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> find;
+        std::function<bool()> askedAndCancelled;
+    } cases[] = {
+        {"save question", [&] { return VisibleWindow<QMessageBox>(questionTitle); },
+         [] { return Proceed("Save?", false, "b.qvx2") == -1; }},
+        {"yes/no question", [] { return VisibleWindow<QMessageBox>(); }, [] { return Confirm("Restore?") == 0; }},
+        {"notice", [] { return VisibleWindow<QMessageBox>(); },
+         [] {
+             Notify("Done");
+             return true;
+         }},
+        {"file requester", [] { return VisibleWindow<QFileDialog>("Open"); },
+         [&] { return RequestFile("Open", "All files:*", false, dir + "/").empty(); }},
+        {"folder requester", [] { return VisibleWindow<QFileDialog>("Folder"); },
+         [&] { return RequestDir("Folder", dir).empty(); }},
+        {"colour chooser", [] { return VisibleWindow<QColorDialog>(); },
+         [&] { return !RequestColor(r, g, b) && r == 1 && g == 2 && b == 3; }},
+        {"pop-up menu", [] { return QApplication::activePopupWidget(); },
+         [&] { return PopupWindowMenu(window, popup, 10, 10) == nullptr; }},
+    };
+    for (const auto& c : cases) {
+        CatchEndSignals();
+        int64_t raisedAt = 0;
+        bool cancelled = false;
+        {
+            TModalAnswer signal(c.find, [&](QWidget*) {
+                if (raisedAt == 0) {
+                    raisedAt = MilliSecs();
+                    std::raise(SIGTERM);
+                }
+            });
+            cancelled = c.askedAndCancelled();
+            EXPECT_FALSE(signal.GaveUp()) << c.what;
+        }
+        EXPECT_TRUE(cancelled) << c.what;
+        ASSERT_GT(raisedAt, 0) << c.what;
+        EXPECT_LT(MilliSecs() - raisedAt, 2000) << c.what;
+        EXPECT_EQ(EndSignalCaught(), SIGTERM) << c.what;
+        // Asked again while the request stands, nothing shows.
+        {
+            TModalAnswer shown(c.find, [&](QWidget*) { ADD_FAILURE() << c.what << " shown after the signal"; },
+                               CancelModalWindows, 200);
+            EXPECT_TRUE(c.askedAndCancelled()) << c.what;
+        }
+        ForgetEndSignal();
+        for (const auto& e : Drain()) EXPECT_NE(e->id, EVENT_MENUACTION) << c.what;
+    }
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 TEST(QtClipboard, TextAndFiles)

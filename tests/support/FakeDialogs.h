@@ -9,13 +9,16 @@
 //   RequestColor  colors, then cancelled (the colour stays)
 //   Confirm       answers, then confirmAnswer (0: No)
 //   Proceed       answers, then proceedAnswer (-1: Cancel)
-// Confirm and Proceed share one queue, in the order they are asked.
+// Confirm and Proceed share one queue, in the order they are asked; onQuestion
+// runs as each of them is asked (before it is answered), as the handlers a
+// question's loop runs would.
 //
 // Everything shown is recorded: `shown` lists every dialog in order as
 // "file <title>|<filter>", "dir <title>", "colour", "confirm <text>",
 // "proceed <text>" or "notify <text>" (texts as they reach the dialogs, keys
 // resolved); `questions` and `serious` the Confirm and Proceed texts and
-// their seriousness, `notices` the Notify texts, `offered` the start colour of
+// their seriousness and window titles ("" for Confirm and an untitled Proceed),
+// `notices` the Notify texts, `offered` the start colour of
 // each colour request, and the last file request's start path and filter.
 #pragma once
 
@@ -44,12 +47,14 @@ public:
     std::deque<TColorAnswer> colors;
     std::deque<int> answers;   // Confirm and Proceed
     int confirmAnswer, proceedAnswer;
-    std::function<void()> onNotice;   // runs after each notice is recorded
+    std::function<void()> onNotice;     // runs after each notice is recorded
+    std::function<void()> onQuestion;   // runs as each Confirm or Proceed is asked
 
     // Record.
     std::vector<std::string> shown;
     std::vector<std::string> questions, notices;
-    std::vector<bool> serious;   // per question
+    std::vector<bool> serious;        // per question
+    std::vector<std::string> titles;  // per question
     std::vector<std::array<int, 3>> offered;
     int fileRequests = 0;
     std::string lastStart, lastFilter;
@@ -81,11 +86,11 @@ public:
     }
     int Confirm(const std::string& text, bool isSerious) override
     {
-        return ask("confirm ", text, isSerious, confirmAnswer);
+        return ask("confirm ", text, isSerious, "", confirmAnswer);
     }
-    int Proceed(const std::string& text, bool isSerious) override
+    int Proceed(const std::string& text, bool isSerious, const std::string& title) override
     {
-        return ask("proceed ", text, isSerious, proceedAnswer);
+        return ask("proceed ", text, isSerious, title, proceedAnswer);
     }
     void Notify(const std::string& text, bool) override
     {
@@ -103,11 +108,13 @@ private:
         queue.pop_front();
         return a;
     }
-    int ask(const char* kind, const std::string& text, bool isSerious, int fallback)
+    int ask(const char* kind, const std::string& text, bool isSerious, const std::string& title, int fallback)
     {
         shown.push_back(kind + text);
         questions.push_back(text);
         serious.push_back(isSerious);
+        titles.push_back(title);
+        if (onQuestion) onQuestion();
         return next(answers, fallback);
     }
 };
