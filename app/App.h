@@ -3,35 +3,12 @@
 // the dispatcher keeps, the settings, and the commands every menu item,
 // toolbar button and hot key ends in. There is one, held in currentApp.
 //
-// Where the code lives:
-//   App.cpp           creation, start-up, main loop, tabs switching, resize, teardown,
-//                     the entry points of the notice, splash and busy windows and the hints
-//   AppDispatch.cpp   OnEvent, HookFunc, onMenu, dropRecordedInput
-//   AppFrame.cpp      redrawCanvas, navigation, Scale, jumpToDevices, FlushKeys
-//   AppTabs.cpp       the tab arrays, the tab menu, the window title and tab labels (TabLabels.h)
-//   AppMenus.cpp      the menu bar, its file-type icons and its import items
-//   Catalogue.cpp     the device catalogue: categories, built-in types, user ICs, scripted types
-//   ScriptImport.cpp  script import and reload, installing the scripts a board carried
-//   BoardCallbacks.cpp the five functions a board reports through
-//   AppModes.cpp      tools, view and behaviour switches, pause/step, colours, undo/redo step menus
-//   SpeedWindow.cpp   the simulation speed window (TSpeedWindow)
-//   DeviceMenu.cpp    the device context menu and replacing a device's type
-//   FileCommands.cpp  new/open/save/close, recent files, imports of carried ICs and scripts
-//   SingleInstance.cpp the single-instance lock and messages, the busy window
-//   Toolbar.cpp       the toolbar's height, hit test, drawing and selection (items: ToolbarItems.h)
-//   StartPanel.cpp    the start panel shown while no tab is open (TStartPanel, StartPanel.h)
-//   Hints.cpp         the tool hints at the bottom of the board area (THints, Hints.h)
-//   UpdateCheck.cpp   the update check, the update question and the hand-over to the updater (TUpdateCheck)
-//   NetworkDialogs.cpp the network and serial-port dialogs, the network's upkeep, the proxy dialog's command
-//   Notice.cpp        the notice window Notify shows and the dialogs that route notices to it
-//   DebugConsole.cpp  the debug console (TDebugConsole) and its commands (ConsoleCommands.h)
-//   InfoWindows.cpp   history, terms, about, help and web page (TInfoWindows)
-//   Recovery.cpp      crash recovery at start-up
-//   AppPartHost.cpp   TAppPartHost: what the speed window, update check, console and Info windows ask of it
+// app/README.md says which file of this folder defines which part of TApp.
 #pragma once
 #include "app/AppPartHost.h"
 #include "app/AppTool.h"
 #include "app/BusyWindow.h"
+#include "app/Catalogue.h"
 #include "app/Hints.h"
 #include "app/HistoryClaim.h"
 #include "app/MenuTags.h"
@@ -357,18 +334,13 @@ public:
 
     // Fills the chooser and the registry: the categories, the built-in types,
     // the scripts folder, then the IC folder (creating both folders when
-    // missing). The IC folder is read for at most kICScanMs; the files left
-    // then are read by loadPendingICs in the frames that follow.
+    // missing). The IC folder is read for icScan's start budget; the files
+    // left then are read by loadPendingICs in the frames that follow.
     int generateDraftElements();
-    static constexpr int64_t kICScanMs = 1000;
-    // Reads IC files left by generateDraftElements for up to sliceMs (at
-    // least one file), in name order, and refreshes the chooser when the last
-    // is read. Called once per frame.
-    void loadPendingICs(int64_t sliceMs);
-    static constexpr int64_t kICSliceMs = 20;
-    // The paths of the IC files still to read, first first.
-    std::vector<std::string> pendingICFiles;
-    size_t nextPendingIC = 0;
+    // Once per frame: the next slice of the IC folder's files; refreshes the
+    // chooser when the last is read.
+    void loadPendingICs();
+    TICFolderScan icScan;
     // Reads a user IC from an .ic file and registers it (_addUDIC, not carried).
     // Null when the file is no readable IC or the registration is refused.
     std::shared_ptr<TDraft> _loadDescDraft(const std::string& path);

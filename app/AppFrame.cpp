@@ -492,7 +492,7 @@ void drawFrame(TApp& app, TGraphics& g, const TFrame& frame, int flip)
 int TApp::redrawCanvas(int draw, int flip)
 {
     ++framesRun;
-    loadPendingICs(kICSliceMs);
+    loadPendingICs();
     StartScriptFrame();
     // Messages of other instances, the wireless network, the text cache.
     lookForOtherInstance(0);

@@ -343,29 +343,41 @@ int TApp::generateDraftElements()
     }
     // ListDir is sorted by name, so of two ICs with one identifier the first by name wins.
     if (!DirExists(icsFolder)) CreateDir(icsFolder, false);
-    pendingICFiles.clear();
-    nextPendingIC = 0;
-    for (const auto& name : ListDir(icsFolder)) pendingICFiles.push_back(std::string(icsFolder) + "/" + name);
-    loadPendingICs(kICScanMs);
+    icScan.begin(icsFolder);
+    icScan.readFor(TICFolderScan::kStartMs, [this](const std::string& path) { _loadDescDraft(path); });
 
     rebuildImportedLuaMenu();
     if (draftTool) draftTool->rebuild();
     return 0;
 }
 
-void TApp::loadPendingICs(int64_t sliceMs)
+void TICFolderScan::begin(const std::string& folder)
 {
-    if (nextPendingIC >= pendingICFiles.size()) return;
+    files_.clear();
+    next_ = 0;
+    for (const auto& name : ListDir(folder)) files_.push_back(folder + "/" + name);
+}
+
+size_t TICFolderScan::readFor(int64_t sliceMs, const std::function<void(const std::string&)>& readFile)
+{
+    if (done()) return 0;
     const int64_t end = MilliSecs() + sliceMs;
     do {
-        const std::string& path = pendingICFiles[nextPendingIC++];
-        if (FileType(path) == FILETYPE_FILE) _loadDescDraft(path);
-    } while (nextPendingIC < pendingICFiles.size() && MilliSecs() < end);
-    if (nextPendingIC < pendingICFiles.size()) return;
-    if (pendingICFiles.size() > 0 && draftTool) draftTool->rebuild();
-    DebugLog("Read " + std::to_string(pendingICFiles.size()) + " files of the IC folder");
-    pendingICFiles.clear();
-    nextPendingIC = 0;
+        const std::string& path = files_[next_++];
+        if (FileType(path) == FILETYPE_FILE) readFile(path);
+    } while (!done() && MilliSecs() < end);
+    if (!done()) return 0;
+    const size_t count = files_.size();
+    DebugLog("Read " + std::to_string(count) + " files of the IC folder");
+    files_.clear();
+    next_ = 0;
+    return count;
+}
+
+void TApp::loadPendingICs()
+{
+    const size_t read = icScan.readFor(TICFolderScan::kSliceMs, [this](const std::string& path) { _loadDescDraft(path); });
+    if (read > 0 && draftTool) draftTool->rebuild();
 }
 
 std::shared_ptr<TDraft> TApp::_loadDescDraft(const std::string& path)
