@@ -279,6 +279,9 @@ public:
     int defineIC();
     int showPopupMenuOfUndos(int x, int y);
     int showPopupMenuOfDos(int x, int y);
+    // The Action menu's Undo (redo 0) or Redo (redo 1) on tab, asked for by
+    // a script tab whose frame took Ctrl+Z or Ctrl+Y.
+    int undoStep(const TBoardEnginePtr& tab, int redo) override;
     // Shows a pop-up menu at (x, y) of the window; the choice arrives as a menu
     // action. Nothing without a menu or a window. Returns the chosen item.
     TMenuItemPtr _popupWindowMenu(const TMenuItemPtr& popup, const TGadgetPtr& window, int x, int y);

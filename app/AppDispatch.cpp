@@ -128,11 +128,6 @@ int TApp::OnEvent(const TEventPtr& event)
             if (code == KEY_LEFT) keyLeft_down = on;
             if (code == KEY_RIGHT) keyRight_down = on;
             if (code == KEY_LALT || code == KEY_RALT) alt_down = on;
-            // A script tab's Action menu is off, and with it its keys: the
-            // tab takes Ctrl+Z and Ctrl+Y itself.
-            if (on && ctrl_Down && (code == 'Z' || code == 'Y') && board && board->_filetype == 1 &&
-                !tabBoards.empty())
-                performMenuAction(code == 'Z' ? tagUndo : tagRedo, nullptr);
             break;
         }
         case EVENT_MOUSEDOWN:

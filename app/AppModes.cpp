@@ -442,3 +442,9 @@ int TApp::showPopupMenuOfDos(int x, int y)
     FlushKeys();
     return 0;
 }
+
+int TApp::undoStep(const TBoardEnginePtr& tab, int redo)
+{
+    if (!tab || tab != board || tabBoards.empty()) return 0;
+    return performMenuAction(redo ? tagRedo : tagUndo, nullptr);
+}

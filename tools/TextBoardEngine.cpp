@@ -5,6 +5,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Graphics.h"
+#include "platform/KeyCodes.h"
 #include "platform/Localization.h"
 #include "platform/Stream.h"
 #include "platform/TextHelpers.h"
@@ -431,6 +432,15 @@ void TTextBoardEngine::Update(int, int, int mh_, int md_, int ctrl_, int enter_)
     // 1, 2: the editor's frame with the input the board was handed; where
     // the mouse is, for the pointer.
     const TGuiFrameInput input = std::exchange(input_, TGuiFrameInput());
+    // Ctrl+Z and Ctrl+Y step through the undo history when the frame takes
+    // them, so that they act on the text typed before them and before what
+    // is typed after them. The application does the step (the Action menu
+    // and its keys are off on a script tab).
+    const bool control = input.keyDown[KEY_LCONTROL] || input.keyDown[KEY_RCONTROL];
+    if (control && app && (input.keyHit['Z'] || input.keyHit['Y'])) {
+        const TBoardEnginePtr self = shared_from_this();
+        app->undoStep(self, input.keyHit['Z'] ? 0 : 1);
+    }
     editor->Update(input, _MouseX, _MouseY, mh_, md_, ctrl_, enter_);
     _overTextarea = editor->mouseOverText();
     // 3: test run, at most every kTestSpacingMs.

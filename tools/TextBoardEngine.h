@@ -17,7 +17,9 @@
 // anchor as they stood with those lines, as four little-endian int32, then
 // the lines). Restored positions are moved onto the restored lines. The
 // snapshot an undo takes of the current state holds the editor's current
-// lines, so a redo never loses typing.
+// lines, so a redo never loses typing. Ctrl+Z and Ctrl+Y are taken by the
+// board's frame in the order they were typed among the text, and the
+// application takes the step (TScriptHost::undoStep).
 //
 // Crash recovery: while the tab holds unsaved changes, the text as it stands
 // (with its caret) is kept in one more "lua_" snapshot that is no undo step
@@ -133,8 +135,9 @@ public:
     void takeFrameInput(const TGuiFrameInput& input) override;
     // The board's frame: runs the editor's frame with the input taken last
     // (used up then: a frame without new input sees nothing pressed), the
-    // mouse at _MouseX, _MouseY; then the test runs, the try/import button
-    // and the snapshots.
+    // mouse at _MouseX, _MouseY, after the undo or redo step of a Ctrl+Z or
+    // Ctrl+Y in that input; then the test runs, the try/import button and
+    // the snapshots.
     void Update(int mx, int my, int mh, int md, int ctrl, int enter) override;
     void Draw(float originX, float originY, float zoomX, float zoomY, float viewWidth, float viewHeight,
               int showMouse) override;

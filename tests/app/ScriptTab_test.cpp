@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 
 namespace {
@@ -311,6 +312,72 @@ TEST_F(ScriptTabTest, InputMadeOverACircuitTabNeverReachesTheScriptTab)
     send(EVENT_KEYCHAR, 'k');
     frame();
     EXPECT_EQ(s->editor->getArrText()[1], "k" + text[1]);
+}
+
+// Ctrl+Z and Ctrl+Y act where they were typed among the text: behind one
+// slow frame, with everything typed waiting in the polled input, the text
+// comes out as it does with a frame after every key.
+TEST_F(ScriptTabTest, UndoAndRedoKeysActInTypedOrderBehindASlowFrame)
+{
+    app->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas
+    auto send = [&](int id, int data) { app->OnEvent(TEvent::Create(id, app->canvas, data)); };
+    // '^' and '~' stand for Ctrl+Z and Ctrl+Y; the events of one key press each.
+    auto keysOf = [](const std::string& typed) {
+        std::vector<std::pair<int, int>> events;
+        for (char c : typed) {
+            if (c == '^' || c == '~') {
+                const int key = c == '^' ? 'Z' : 'Y';
+                events.insert(events.end(), {{EVENT_KEYDOWN, KEY_LCONTROL},
+                                             {EVENT_KEYDOWN, key},
+                                             {EVENT_KEYCHAR, key - 'A' + 1},
+                                             {EVENT_KEYUP, key},
+                                             {EVENT_KEYUP, KEY_LCONTROL}});
+            } else {
+                events.insert(events.end(), {{EVENT_KEYDOWN, std::toupper(c)},
+                                             {EVENT_KEYCHAR, c},
+                                             {EVENT_KEYUP, std::toupper(c)}});
+            }
+        }
+        return events;
+    };
+    // A new script tab with the caret at the start of line 2, typed into
+    // with a frame after every event (fast) or with everything waiting for
+    // one slow frame; what stands before the second line's old text then.
+    auto typedInFront = [&](const std::string& typed, bool slow) {
+        app->menNewLua();
+        auto s = script();
+        EXPECT_TRUE(s);
+        if (!s) return std::string();
+        TTextArea& area = *s->editor->textarea;
+        area.clicked = 1;
+        area.pos1 = {0, 1};
+        frame(2000);
+        frame(2000);
+        const std::string before = s->editor->getArrText()[1];
+        for (const auto& [id, data] : keysOf(typed)) {
+            send(id, data);
+            if (!slow) frame();
+        }
+        if (slow) frame(3000);
+        for (int i = 0; i < 60; ++i) frame();
+        EXPECT_EQ(GuiRawInput.Pending(), 0u);
+        const std::string after = s->editor->getArrText()[1];
+        if (after.size() < before.size() || after.compare(after.size() - before.size(), before.size(), before) != 0)
+            return "<line 2 is now '" + after + "'>";
+        return after.substr(0, after.size() - before.size());
+    };
+    const struct {
+        std::string typed, inFront;
+    } cases[] = {
+        {"abc^d", "d"},
+        {"abc^~d", "abcd"},
+        {"ab^^~c", "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(typedInFront(c.typed, false), c.inFront);
+        EXPECT_EQ(typedInFront(c.typed, true), c.inFront);
+    }
 }
 
 TEST_F(ScriptTabTest, ImportSavesTheScriptWithItsExtension)

@@ -62,6 +62,12 @@ public:
         return 0;
     }
     std::string source;
+    // Undo and redo steps the board asked for, taken on the board.
+    int undoStep(const TBoardEnginePtr& tab, int redo) override
+    {
+        calls.push_back(redo ? "redo" : "undo");
+        return redo ? tab->redoChange() : tab->undoChange();
+    }
 };
 
 class TextBoardTest : public ::testing::Test {
@@ -268,6 +274,37 @@ TEST_F(TextBoardTest, UndoAndRedoRestoreTextAndCaretAndRedoKeepsTyping)
     EXPECT_EQ(board->editor->textarea->pos1, (TTextPos{5, 2}));
     EXPECT_EQ(board->editor->textarea->clicked, 1);
     EXPECT_EQ(board->arrDoneChanges.size(), before + 1);
+}
+
+// The board's frame asks for an undo or redo step when it takes Ctrl+Z or
+// Ctrl+Y, one frame after another in the order typed; Z and Y without
+// Control are letters.
+TEST_F(TextBoardTest, CtrlZAndCtrlYAreTakenFromTheFrameInTypedOrder)
+{
+    type("\n");
+    TTextArea& area = *board->editor->textarea;
+    area.clicked = 1;
+    area.pos1 = {0, 0};
+    frameAt(now + 2000);
+    const auto press = [](int key, int character) {
+        feed(EVENT_KEYDOWN, key);
+        if (character) feed(EVENT_KEYCHAR, character);
+        feed(EVENT_KEYUP, key);
+    };
+    press('Z', 'z');
+    press('Y', 'y');
+    feed(EVENT_KEYDOWN, KEY_RCONTROL);
+    press('Z', 26);
+    press('Y', 25);
+    feed(EVENT_KEYUP, KEY_RCONTROL);
+    press('Z', 'z');
+    std::vector<std::string> seen;
+    for (int i = 0; i < 8; ++i) {
+        frameAt(now + 10);
+        seen.push_back(host.calls.empty() ? lines()[0] : host.calls.back());
+        host.calls.clear();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"z", "zy", "zy", "undo", "redo", "zyz", "zyz", "zyz"}));
 }
 
 TEST_F(TextBoardTest, UndoAfterTypingForMoreThanASecondRestoresTheCaretOfItsText)
