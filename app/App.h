@@ -129,6 +129,11 @@ public:
     // ---- frame (AppFrame.cpp) -------------------------------------------------
 
     int redrawCanvas(int draw, int flip) override;
+    // Before a command runs: the current board takes, in frames that are not
+    // drawn, the polled input still waiting, so that a command acts after the
+    // keys and characters that came before it. Nothing while a board's frame
+    // runs (that frame takes its input itself).
+    int catchUpInput();
     int updateNavigation(int inCanvas, int dx, int dy, int wheel);
     int Scale(float factorX, float factorY);
     int jumpToDevices();
@@ -528,6 +533,7 @@ public:
     // Frames run and drawn so far (the frame-rate check and the tests read them).
     int64_t framesRun = 0, framesDrawn = 0;
     int insideDraw = 0;
+    int boardUpdating = 0;   // a frame hands the current board its input (its Update runs)
     // The notice window; from start-up to teardown the system dialogs'
     // message box goes to Notify through it.
     TNoticeWindow notice{[this](const std::string& text, int kind) { return Notify(text, kind); }};

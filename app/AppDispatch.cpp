@@ -260,6 +260,8 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
 {
     const TGuiObjectPtr context = item ? item->context : nullptr;
     const TGuiObjectPtr extra = item ? item->extra : nullptr;
+    // Input that came before the command reaches the board first.
+    catchUpInput();
 
     // The tag list (app/MenuTags.h) says which commands work on the current
     // board and which are not part of this build.

@@ -119,20 +119,13 @@ struct TFrame {
     int pointerShape = POINTER_DEFAULT;
 };
 
-// The back buffer becomes the drawing target; the frame's layout and input.
-TFrame beginFrame(TApp& app)
+// The frame's layout and what the pointer and the buttons do in it.
+TFrame frameLayout(TApp& app)
 {
     TFrame frame;
     app.clientSize(frame.clientWidth, frame.clientHeight);
     frame.clientWidth = std::max(frame.clientWidth, 1);
     frame.clientHeight = std::max(frame.clientHeight, 1);
-    TGraphics& g = app.canvasBuffer.Prepare(frame.clientWidth, frame.clientHeight);
-    SetGraphics(&g);
-    g.SetBlend(BLEND_ALPHA);
-    g.SetOrigin(0, 0);
-    g.SetViewport(0, 0, frame.clientWidth, frame.clientHeight);
-    app.canTip.clear();
-
     frame.tabsAtStart = app.tabCount();
     frame.toolbarHeight = app.getToolbarHeight();
     frame.stripHeight = (app.showTabs && frame.tabsAtStart > 0) ? TApp::tabStripHeight : 0;
@@ -153,26 +146,37 @@ TFrame beginFrame(TApp& app)
                                    : 0;
     frame.panningBefore = app.OnMove;
     for (size_t i = 0; i < 3; ++i) frame.pressedNow[i] = (app.md[i] && !app.amd[i]) ? 1 : 0;
-    // The drawn widgets' input, polled once for the frame. Keys and clicks
-    // not yet polled when another board was current belong to that board.
+    return frame;
+}
+
+// The drawn widgets' input, polled once for the frame. Keys and clicks not
+// yet polled when another board was current belong to that board.
+void pollFrameInput(TApp& app)
+{
     if (app.inputBoard.lock() != app.board) {
         DropPendingInput();
         app.inputBoard = app.board;
     }
     PollInput();
+}
+
+// The back buffer becomes the drawing target; the frame's layout and input.
+TFrame beginFrame(TApp& app)
+{
+    TFrame frame = frameLayout(app);
+    TGraphics& g = app.canvasBuffer.Prepare(frame.clientWidth, frame.clientHeight);
+    SetGraphics(&g);
+    g.SetBlend(BLEND_ALPHA);
+    g.SetOrigin(0, 0);
+    g.SetViewport(0, 0, frame.clientWidth, frame.clientHeight);
+    app.canTip.clear();
+    pollFrameInput(app);
     return frame;
 }
 
-// The current board takes the view's navigation and the pointer; false when
-// a command of the navigation closed the last tab.
-bool updateCurrentBoard(TApp& app, TFrame& frame)
+// The current board takes the pointer and the frame's polled input.
+void updateBoardInput(TApp& app, TFrame& frame)
 {
-    TBoardEngine& current = *app.board;
-    current.modeWire_rect = app.settings.rectWireOn;
-    current.modeWire_intelli = app.settings.intelliWireOn;
-    current.viewSkin = 1;
-    app.updateNavigation(frame.pointerInBoardArea, app.mx - app.amx, app.my - app.amy, app.mz - app.amz);
-    if (!app.board) return false;
     TBoardEngine& board = *app.board;
     int pointerX = int(float(app.mx) - app.xMove), pointerY = int(float(app.my) - app.yMove - float(frame.boardTop));
     if (!app.hoverCan && !app.md[0]) {
@@ -198,9 +202,24 @@ bool updateCurrentBoard(TApp& app, TFrame& frame)
     const int boardX = pointerX == kNowhere ? kNowhere : int(float(pointerX) / app.xScale);
     const int boardY = pointerY == kNowhere ? kNowhere : int(float(pointerY) / app.yScale);
     board.takeFrameInput(GuiFrameInput);
+    ++app.boardUpdating;
     board.Update(boardX, boardY, clicked, held, ctrlHeld, app.enter_Down);
+    --app.boardUpdating;
     app.enter_Down = 0;
     if (frame.pointerInBoardArea) frame.pointerShape = boardPointer(board);
+}
+
+// The current board takes the view's navigation, the pointer and the
+// frame's input; false when a command of the navigation closed the last tab.
+bool updateCurrentBoard(TApp& app, TFrame& frame)
+{
+    TBoardEngine& current = *app.board;
+    current.modeWire_rect = app.settings.rectWireOn;
+    current.modeWire_intelli = app.settings.intelliWireOn;
+    current.viewSkin = 1;
+    app.updateNavigation(frame.pointerInBoardArea, app.mx - app.amx, app.my - app.amy, app.mz - app.amz);
+    if (!app.board) return false;
+    updateBoardInput(app, frame);
     return true;
 }
 
@@ -256,6 +275,7 @@ void closeTabByMiddleButton(TApp& app, const TFrame& frame)
 {
     int remembered = app.currentTab;
     const int closing = frame.tabUnderPointer;
+    app.catchUpInput();
     app.setNewBoard(closing, 0, 1);
     app.amd = app.md;
     app.md = {0, 0, 0};
@@ -292,7 +312,10 @@ void tabStripClicks(TApp& app, TFrame& frame)
     }
     const TBoardEnginePtr hovered = frame.hoveredTab >= 0 ? app.tabBoards[size_t(frame.hoveredTab)] : nullptr;
     if (frame.pressedNow[0] && frame.tabUnderPointer >= 0 && frame.closeUnderPointer != frame.tabUnderPointer) {
-        if (frame.tabUnderPointer == frame.hoveredTab) app.setNewBoard(frame.tabUnderPointer, 0, 1);
+        if (frame.tabUnderPointer == frame.hoveredTab) {
+            app.catchUpInput();
+            app.setNewBoard(frame.tabUnderPointer, 0, 1);
+        }
         app.onMoveTab = frame.tabUnderPointer;
     } else if (app.md[0] && frame.hoveredTab >= 0 && app.board->currentMode == TBoardEngine::modeMove &&
                app.board->modeMove_onMove && hovered && hovered->_filetype == 0) {
@@ -312,7 +335,8 @@ void tabCloseButton(TApp& app, TFrame& frame)
     if (app.md[0]) frame.hoveredTab = -1;
     if (frame.pressedNow[0] && frame.closeUnderPointer >= 0) app.onCloseTab = frame.closeUnderPointer;
     if (app.md[0] || app.onCloseTab < 0) return;
-    if (frame.closeUnderPointer == app.onCloseTab && app.onCloseTab < app.tabCount()) {
+    if (frame.closeUnderPointer == app.onCloseTab) app.catchUpInput();
+    if (frame.closeUnderPointer == app.onCloseTab && app.onCloseTab >= 0 && app.onCloseTab < app.tabCount()) {
         const int remembered = app.currentTab;
         const int closing = app.onCloseTab;
         app.setNewBoard(closing, 0, 1);
@@ -526,6 +550,19 @@ int TApp::redrawCanvas(int draw, int flip)
     }
     // A clicked start-panel link acts now that the frame is over.
     if (!insideDraw) startPanel.RunPending();
+    return 0;
+}
+
+int TApp::catchUpInput()
+{
+    // Each frame takes at least one waiting event: after as many frames as
+    // were waiting, all of them are taken, whatever arrives meanwhile.
+    for (uint32_t frames = GuiRawInput.Pending(); frames > 0 && GuiRawInput.Pending() > 0; --frames) {
+        if (boardUpdating || !board || tabBoards.empty()) break;
+        TFrame frame = frameLayout(*this);
+        pollFrameInput(*this);
+        updateBoardInput(*this, frame);
+    }
     return 0;
 }
 

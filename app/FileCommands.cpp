@@ -391,6 +391,7 @@ int askToSaveEveryTab(TApp& app)
 int TApp::cmdClose()
 {
     DebugLog("Close app");
+    catchUpInput();
     if (askToSaveEveryTab(*this) == -1) return 0;
     // Then the tabs close, without asking again.
     for (int i = tabCount() - 1; i >= 0; --i) {

@@ -1,7 +1,8 @@
 // Script tabs in the application: File > New script, opening a .lua file,
 // the text area's commands in the context menu and their tags, the script
 // lines of a scripted device's menu, the save question of a changed script
-// tab, undo and redo on a script tab, the frame's pointer, and input made
+// tab, undo and redo on a script tab, the frame's pointer, commands chosen
+// right after typing, and input made
 // while another tab was current.
 #include "app/App.h"
 #include "app/Catalogue.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 
@@ -60,6 +62,28 @@ protected:
             else out.push_back(std::to_string(c->tag) + " " + c->Text() + (c->Enabled() ? "" : " (off)"));
         }
         return out;
+    }
+
+    // The canvas events (id, data) of typing text; '^' and '~' stand for
+    // Ctrl+Z and Ctrl+Y. The events of one key press each.
+    static std::vector<std::pair<int, int>> keyEventsOf(const std::string& typed)
+    {
+        std::vector<std::pair<int, int>> events;
+        for (char c : typed) {
+            if (c == '^' || c == '~') {
+                const int key = c == '^' ? 'Z' : 'Y';
+                events.insert(events.end(), {{EVENT_KEYDOWN, KEY_LCONTROL},
+                                             {EVENT_KEYDOWN, key},
+                                             {EVENT_KEYCHAR, key - 'A' + 1},
+                                             {EVENT_KEYUP, key},
+                                             {EVENT_KEYUP, KEY_LCONTROL}});
+            } else {
+                events.insert(events.end(), {{EVENT_KEYDOWN, std::toupper(c)},
+                                             {EVENT_KEYCHAR, c},
+                                             {EVENT_KEYUP, std::toupper(c)}});
+            }
+        }
+        return events;
     }
 
     std::string clip_;
@@ -321,25 +345,6 @@ TEST_F(ScriptTabTest, UndoAndRedoKeysActInTypedOrderBehindASlowFrame)
 {
     app->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas
     auto send = [&](int id, int data) { app->OnEvent(TEvent::Create(id, app->canvas, data)); };
-    // '^' and '~' stand for Ctrl+Z and Ctrl+Y; the events of one key press each.
-    auto keysOf = [](const std::string& typed) {
-        std::vector<std::pair<int, int>> events;
-        for (char c : typed) {
-            if (c == '^' || c == '~') {
-                const int key = c == '^' ? 'Z' : 'Y';
-                events.insert(events.end(), {{EVENT_KEYDOWN, KEY_LCONTROL},
-                                             {EVENT_KEYDOWN, key},
-                                             {EVENT_KEYCHAR, key - 'A' + 1},
-                                             {EVENT_KEYUP, key},
-                                             {EVENT_KEYUP, KEY_LCONTROL}});
-            } else {
-                events.insert(events.end(), {{EVENT_KEYDOWN, std::toupper(c)},
-                                             {EVENT_KEYCHAR, c},
-                                             {EVENT_KEYUP, std::toupper(c)}});
-            }
-        }
-        return events;
-    };
     // A new script tab with the caret at the start of line 2, typed into
     // with a frame after every event (fast) or with everything waiting for
     // one slow frame; what stands before the second line's old text then.
@@ -354,7 +359,7 @@ TEST_F(ScriptTabTest, UndoAndRedoKeysActInTypedOrderBehindASlowFrame)
         frame(2000);
         frame(2000);
         const std::string before = s->editor->getArrText()[1];
-        for (const auto& [id, data] : keysOf(typed)) {
+        for (const auto& [id, data] : keyEventsOf(typed)) {
             send(id, data);
             if (!slow) frame();
         }
@@ -377,6 +382,74 @@ TEST_F(ScriptTabTest, UndoAndRedoKeysActInTypedOrderBehindASlowFrame)
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(typedInFront(c.typed, false), c.inFront);
         EXPECT_EQ(typedInFront(c.typed, true), c.inFront);
+    }
+}
+
+// A command chosen right after typing (a hot key, whose key the menu takes)
+// acts on the text typed before it: with a frame after every event and with
+// everything waiting for one slow frame alike.
+TEST_F(ScriptTabTest, ACommandRightAfterTypingActsOnTheTypedText)
+{
+    app->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas
+    int runs = 0;
+    // A new script tab, saved first or not, with the caret at the start of
+    // line 2; "abc" typed, then the command with Ctrl held. What stands in
+    // front of line 2's old text in the file, the questions asked and
+    // whether the tab is still open.
+    auto typeThen = [&](int tag, bool savedFirst, bool slow) {
+        app->menNewLua();
+        auto s = script();
+        EXPECT_TRUE(s);
+        if (!s) return std::string();
+        const std::string path = dir + "/typed" + std::to_string(runs++) + ".lua";
+        if (savedFirst) app->menSave(path);
+        else dialogs->files = {path};
+        dialogs->answers = {-1};   // a question is cancelled
+        TTextArea& area = *s->editor->textarea;
+        area.clicked = 1;
+        area.pos1 = {0, 1};
+        frame(2000);
+        frame(2000);
+        EXPECT_EQ(s->isChanged(), 0);
+        const std::string before = s->editor->getArrText()[1];
+        const size_t asked = dialogs->questions.size();
+        auto events = keyEventsOf("abc");
+        events.insert(events.end(), {{EVENT_KEYDOWN, KEY_LCONTROL}, {EVENT_MENUACTION, tag}, {EVENT_KEYUP, KEY_LCONTROL}});
+        for (const auto& [id, data] : events) {
+            app->OnEvent(TEvent::Create(id, id == EVENT_MENUACTION ? nullptr : app->canvas, data));
+            if (!slow) frame();
+        }
+        if (slow) frame(3000);
+        for (int i = 0; i < 10; ++i) frame();
+        std::string inFront = "<no file>";
+        TBank bytes;
+        if (LoadBank(path, bytes)) {
+            const std::string text(bytes.begin(), bytes.end());
+            const size_t start = text.find('\n') + 1;
+            std::string line2 = text.substr(start, text.find('\n', start) - start);
+            if (!line2.empty() && line2.back() == '\r') line2.pop_back();
+            inFront = line2.size() >= before.size() &&
+                              line2.compare(line2.size() - before.size(), before.size(), before) == 0
+                          ? line2.substr(0, line2.size() - before.size())
+                          : "<line 2 is '" + line2 + "'>";
+        }
+        const bool open = std::find(app->tabBoards.begin(), app->tabBoards.end(), s) != app->tabBoards.end();
+        return "'" + inFront + "', asked " + std::to_string(dialogs->questions.size() - asked) +
+               (open ? ", open" : ", closed");
+    };
+    const struct {
+        const char* what;
+        int tag;
+        bool savedFirst;
+        std::string result;
+    } cases[] = {
+        {"Ctrl+S on a new script", tagSave, false, "'abc', asked 0, open"},
+        {"Ctrl+F4 on a saved script", tagCloseTab, true, "'', asked 1, open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(typeThen(c.tag, c.savedFirst, false), c.result);
+        EXPECT_EQ(typeThen(c.tag, c.savedFirst, true), c.result);
     }
 }
 
