@@ -2,8 +2,7 @@
 // the text area's commands in the context menu and their tags, the script
 // lines of a scripted device's menu, the save question of a changed script
 // tab, undo and redo on a script tab, the frame's pointer, commands chosen
-// right after typing, and input made
-// while another tab was current.
+// right after typing, and input made while another tab was current.
 #include "app/App.h"
 #include "app/Catalogue.h"
 #include "app/FileCommands.h"
