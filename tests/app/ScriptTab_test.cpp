@@ -413,7 +413,8 @@ TEST_F(ScriptTabTest, ACommandRightAfterTypingActsOnTheTypedText)
         const std::string before = s->editor->getArrText()[1];
         const size_t asked = dialogs->questions.size();
         auto events = keyEventsOf("abc");
-        events.insert(events.end(), {{EVENT_KEYDOWN, KEY_LCONTROL}, {EVENT_MENUACTION, tag}, {EVENT_KEYUP, KEY_LCONTROL}});
+        events.insert(events.end(),
+                      {{EVENT_KEYDOWN, KEY_LCONTROL}, {EVENT_MENUACTION, tag}, {EVENT_KEYUP, KEY_LCONTROL}});
         for (const auto& [id, data] : events) {
             app->OnEvent(TEvent::Create(id, id == EVENT_MENUACTION ? nullptr : app->canvas, data));
             if (!slow) frame();
