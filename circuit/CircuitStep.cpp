@@ -389,10 +389,10 @@ void TCircuitStep<Net, Device>::resetStepState()
     inputObjects.clear();
     inputSeen.clear();
     inputAfter.clear();
-    queued.reset(nDev);
+    queued->reset(nDev);
     pendingDiodes.reset(nDiode);
     pendingGroups.reset(groupMarked.size());
-    current.reset(nDev);
+    current->reset(nDev);
     // A group of always-evaluated members carries a lasting mark too.
     for (uint32_t e : alwaysEntries)
         if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = byte(1);
@@ -444,7 +444,7 @@ void TCircuitStep<Net, Device>::requestFullEvaluation()
 template <class Net, class Device>
 bool TCircuitStep<Net, Device>::settled() const
 {
-    return finished && !resync && !plainNext && !irregular && queued.empty() && pendingDiodes.empty() &&
+    return finished && !resync && !plainNext && !irregular && queued->empty() && pendingDiodes.empty() &&
            alwaysEntries.empty() && alwaysDiodes.empty();
 }
 
@@ -508,7 +508,7 @@ void TCircuitStep<Net, Device>::step()
     else
         stepActive();
     // Many devices wait for the next step: the full step is cheaper.
-    plainNext = mayFallBack() && (queued.size() + alwaysEntries.size()) * busyShare >= entries.size();
+    plainNext = mayFallBack() && (queued->size() + alwaysEntries.size()) * busyShare >= entries.size();
 }
 
 template <class Net, class Device>
@@ -751,7 +751,7 @@ inline void TCircuitStep<Net, Device>::markEntry(uint32_t e, int32_t g)
     if (g >= 0)
         markGroup(uint32_t(g));
     else
-        queued.insert(e);
+        queued->insert(e);
 }
 
 template <class Net, class Device>
@@ -777,7 +777,7 @@ void TCircuitStep<Net, Device>::markGroup(uint32_t g)
     for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
         const uint32_t x = groupIdx[i];
         if (x < nDev) {
-            queued.insert(x);
+            queued->insert(x);
         } else if (!diodeMarked[x - nDev]) {
             diodeMarked[x - nDev] = byte(1);
             pendingDiodes.push(x - nDev);
@@ -865,7 +865,7 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::takeQueued()
 {
     // current is empty here: a step walks it empty.
-    if (!queued.empty()) current.swap(queued);
+    if (!queued->empty()) std::swap(queued, current);
     currentDiodes.clear();
     if (!pendingDiodes.empty()) {
         currentDiodes.swap(pendingDiodes);
@@ -921,7 +921,7 @@ void TCircuitStep<Net, Device>::stepEverything()
 {
     resync = false;
     takeQueued();
-    current.clear();
+    current->clear();
     for (size_t k = 0; k < inputNets.size(); ++k) inputSeen[k] = val[inputNets[k]].get;
     for (uint32_t e = 0; e < entries.size(); ++e) evaluateTracked(e);
     for (uint32_t d = 0; d < diodeNet.size(); ++d) evaluateDiode(d);
@@ -938,22 +938,16 @@ inline void TCircuitStep<Net, Device>::stepActive()
     // queued one that is always evaluated is taken once).
     const uint32_t* always = alwaysEntries.data();
     const uint32_t* alwaysEnd = always + alwaysEntries.size();
-    if (!current.empty()) {
-        const size_t from = current.lo, to = current.hi;
-        uint64_t* words = current.words.data();
-        const uint64_t* mask = alwaysBits.data();
-        for (size_t w = from; w < to; ++w) {
-            uint64_t word = words[w] & ~mask[w];
-            words[w] = 0;
-            while (word) {
-                const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
-                word &= word - 1;
-                while (always != alwaysEnd && *always < e) evaluateActive(*always++);
-                evaluateActive(e);
-            }
+    const uint64_t* mask = alwaysBits.data();
+    current->take([&](size_t w, uint64_t bits) {
+        uint64_t word = bits & ~mask[w];
+        while (word) {
+            const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
+            word &= word - 1;
+            while (always != alwaysEnd && *always < e) evaluateActive(*always++);
+            evaluateActive(e);
         }
-        current.forget();
-    }
+    });
     while (always != alwaysEnd) evaluateActive(*always++);
     for (uint32_t d : currentDiodes) evaluateDiode(d);
     for (uint32_t d : alwaysDiodes) evaluateDiode(d);

@@ -367,8 +367,11 @@ private:
     std::vector<Byte> diodeMarked, groupMarked, dirty;
     std::vector<uint8_t> isInput;
     TIndexList pendingDiodes, pendingGroups, currentDiodes, dirtyList, staleDelays;
-    // The devices queued for the next step, and those of the step being made.
-    TBitSet queued, current;
+    // The devices queued for the next step, and those of the step being
+    // made: two queues that trade places when a step takes its devices.
+    TStepQueue queues[2];
+    TStepQueue* queued = &queues[0];
+    TStepQueue* current = &queues[1];
     std::vector<uint64_t> alwaysBits;   // the always-evaluated devices
     std::vector<int> scratch;
     std::string stateCopy;
