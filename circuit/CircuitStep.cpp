@@ -7,6 +7,7 @@
 #include "circuit/LoadedDraft.h"
 #include "circuit/Switches.h"
 #include "circuit/WireComplex.h"
+#include "platform/Clock.h"
 
 template <class Net, class Device>
 TCircuitStep<Net, Device>::~TCircuitStep()
@@ -463,6 +464,13 @@ size_t TCircuitStep<Net, Device>::run()
     if (!finished || irregular) return stepObjects();
     takeInOutsideChanges();
     if (objectsNext) return stepObjectsOnce();
+    if (!clocks.empty()) stepNow = MilliSecs();
+    return runPrepared();
+}
+
+template <class Net, class Device>
+size_t TCircuitStep<Net, Device>::runPrepared()
+{
     NetValue* v = val.data();
     for (const Plain1& g : plain1) v[g.out].set = byte((v[g.in].get == g.want) ^ g.flip);
     for (const Plain2& g : plainAnd)
@@ -486,29 +494,49 @@ size_t TCircuitStep<Net, Device>::run()
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::step()
+void TCircuitStep<Net, Device>::step(int count)
 {
-    if (!finished || irregular) {
-        stepObjects();
-        return;
+    while (count > 0) {
+        if (!finished || irregular) {
+            stepObjects();
+            --count;
+            continue;
+        }
+        takeInOutsideChanges();
+        if (objectsNext) {
+            stepObjectsOnce();
+            --count;
+            continue;
+        }
+        count -= stepPrepared(count);
     }
-    takeInOutsideChanges();
-    if (objectsNext) {
-        stepObjectsOnce();
-        return;
-    }
-    if (circuitStepMode == stepFull || plainNext) {
-        const size_t changed = run();
-        // Back to the activity-driven step once few nets still change.
-        plainNext = mayFallBack() && changed * busyShare >= netPtr.size();
-        return;
-    }
-    if (resync)
-        stepEverything();
-    else
-        stepActive();
-    // Many devices wait for the next step: the full step is cheaper.
-    plainNext = mayFallBack() && (queued->size() + alwaysEntries.size()) * busyShare >= entries.size();
+}
+
+template <class Net, class Device>
+int TCircuitStep<Net, Device>::stepPrepared(int count)
+{
+    const bool full = circuitStepMode == stepFull;
+    const bool fallBack = mayFallBack();
+    const bool hasClocks = !clocks.empty();
+    const size_t nDev = entries.size(), nNet = netPtr.size(), nAlways = alwaysEntries.size();
+    int made = 0;
+    do {
+        if (hasClocks) stepNow = MilliSecs();
+        if (full || plainNext) {
+            const size_t changed = runPrepared();
+            // Back to the activity-driven step once few nets still change.
+            plainNext = fallBack && changed * busyShare >= nNet;
+        } else {
+            if (resync)
+                stepEverything();
+            else
+                stepActive();
+            // Many devices wait for the next step: the full step is cheaper.
+            plainNext = fallBack && (queued->size() + nAlways) * busyShare >= nDev;
+        }
+        ++made;
+    } while (made < count && !loadNext && !(changeMark && seenChanges != changeMark->count));
+    return made;
 }
 
 template <class Net, class Device>
@@ -701,7 +729,7 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         return;
     case TDraft::kernelClock: {
         Clock& k = clocks[x.aux];
-        driveClock(x, k, TTicker::squareWave(k.period, k.memo));
+        driveClock(x, k, TTicker::squareWave(k.period, k.memo, stepNow));
         return;
     }
     case TDraft::kernelFlipFlop: {
@@ -848,7 +876,7 @@ inline void TCircuitStep<Net, Device>::evaluateActive(uint32_t e)
         return;
     }
     Clock& k = clocks[x.aux];
-    const int c = TTicker::squareWave(k.period, k.memo);
+    const int c = TTicker::squareWave(k.period, k.memo, stepNow);
     if (c == k.held) return;
     driveClock(x, k, c);
     for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);

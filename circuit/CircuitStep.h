@@ -131,10 +131,12 @@ public:
     // flips. Returns how many nets changed.
     size_t run();
 
-    // One step as circuitStepMode says. The first step after finish or
-    // requestFullEvaluation, or after the watched change mark moved, takes in
-    // the objects and evaluates everything.
-    void step();
+    // `count` steps as circuitStepMode says (none for count < 1), made in one
+    // call: what the steps share is looked at once, the time once per step.
+    // The first step after finish or requestFullEvaluation, or after the
+    // watched change mark moved, takes in the objects and evaluates
+    // everything.
+    void step(int count = 1);
 
     // Writes the history of every delay line that moved since the last call
     // into its device's stateInfo (newest first, as the type keeps it). The
@@ -238,6 +240,12 @@ private:
 
     static void flatten(const std::vector<std::vector<uint32_t>>& lists, std::vector<uint32_t>& start,
                         std::vector<uint32_t>& idx);
+
+    // Steps of the prepared arrays, up to count of them, ending early when a
+    // step leaves the next to take in the objects; returns how many it made.
+    int stepPrepared(int count);
+    // The full step's work on the arrays; returns how many nets changed.
+    size_t runPrepared();
 
     // The step made on the objects, device by device through the types: for
     // a circuit whose nets the arrays cannot stand for.
@@ -361,6 +369,7 @@ private:
     bool netsLive = false;       // the net objects read through to val
     bool plainNext = false;      // the next step is the full step (the circuit is busy)
     bool objectsNext = false;    // the next step is made on the objects (stepObjectsOnce)
+    int64_t stepNow = 0;         // the time as read for the clocks of the step being made
     const TChangeMark* changeMark = nullptr;
     uint64_t seenChanges = 0;
     std::vector<NetInfo> netInfo;
