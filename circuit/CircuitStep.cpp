@@ -71,6 +71,7 @@ void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<con
     findAlwaysEvaluated();
     packNetsAndEntries();
     findPlainGates();
+    weighFullStep();
     resetStepState();
     findQuietClocks();
     requestFullEvaluation();
@@ -351,6 +352,13 @@ void TCircuitStep<Net, Device>::findPlainGates()
     }
 }
 
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::weighFullStep()
+{
+    fullCost = plain1.size() + plainAnd.size() + plainOr.size() + plainXor.size() + ordered.size() * otherCost +
+               diodeNet.size() + netPtr.size();
+}
+
 // What a step reads per device and per net, packed.
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::packNetsAndEntries()
@@ -518,21 +526,22 @@ int TCircuitStep<Net, Device>::stepPrepared(int count)
     const bool full = circuitStepMode == stepFull;
     const bool fallBack = mayFallBack();
     const bool hasClocks = !clocks.empty();
-    const size_t nDev = entries.size(), nNet = netPtr.size(), nAlways = alwaysEntries.size();
+    const uint64_t nNet = netPtr.size(), nAlways = alwaysEntries.size(), reads = readerIdx.size();
+    const uint64_t full2 = fullCost * nNet;
     int made = 0;
     do {
         if (hasClocks) stepNow = MilliSecs();
         if (full || plainNext) {
             const size_t changed = runPrepared();
             // Back to the activity-driven step once few nets still change.
-            plainNext = fallBack && changed * busyShare >= nNet;
+            plainNext = fallBack && 2 * evalCost * (changed * reads + nAlways * nNet) >= full2;
         } else {
             if (resync)
                 stepEverything();
             else
                 stepActive();
             // Many devices wait for the next step: the full step is cheaper.
-            plainNext = fallBack && (queued->size() + nAlways) * busyShare >= nDev;
+            plainNext = fallBack && evalCost * (queued->size() + nAlways) > fullCost;
         }
         ++made;
     } while (made < count && !loadNext && !(changeMark && seenChanges != changeMark->count));

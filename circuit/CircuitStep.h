@@ -215,10 +215,18 @@ private:
         uint32_t in0, in1, out;
         uint8_t want0, want1, flip;
     };
-    // A circuit of at least this many devices falls back to the full step
-    // while one in busyShare of its devices (nets) is evaluated (changes).
-    static constexpr size_t busyShare = 4;
+    // The auto mode takes the step that costs less on this circuit, by an
+    // estimate in units of one plain gate of the full step: a full step
+    // costs fullCost (its plain gates, its other devices at otherCost, its
+    // diodes and nets; weighed by finish), an activity-driven step evalCost
+    // a device it evaluates. A circuit of at least minFallbackDevices devices
+    // makes full steps while the devices queued for the next step would cost
+    // more than a full step, and goes back once the readers of the nets that
+    // changed, with the devices always evaluated, would cost less than half
+    // of one (the way back is a full step that also finds the work).
+    static constexpr uint64_t evalCost = 10, otherCost = 3;
     static constexpr size_t minFallbackDevices = 64;
+    uint64_t fullCost = 0;
     bool mayFallBack() const
     {
         return entries.size() >= minFallbackDevices && circuitStepMode == stepAuto && finished;
@@ -235,6 +243,7 @@ private:
     void findAlwaysEvaluated();
     void findQuietClocks();
     void findPlainGates();
+    void weighFullStep();
     void packNetsAndEntries();
     void resetStepState();
 
