@@ -970,13 +970,20 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::stepActive()
 {
     if (!inputNets.empty()) queueInputReaders();
+    const uint32_t* always = alwaysEntries.data();
+    const uint32_t* alwaysEnd = always + alwaysEntries.size();
+    if (queued->empty() && pendingDiodes.empty() && pendingGroups.empty()) {
+        // Nothing waits: only what is always evaluated.
+        while (always != alwaysEnd) evaluateActive(*always++);
+        for (uint32_t d : alwaysDiodes) evaluateDiode(d);
+        if (!dirtyList.empty() || !inputNets.empty()) flipWritten();
+        return;
+    }
     takeQueued();
     // The queued devices in order, merged with those always evaluated (a
     // queued one that is always evaluated is taken once).
-    const uint32_t* always = alwaysEntries.data();
-    const uint32_t* alwaysEnd = always + alwaysEntries.size();
     const uint64_t* mask = alwaysBits.data();
-    current->take([&](size_t w, uint64_t bits) {
+    current->take([&](size_t w, uint64_t bits) __attribute__((always_inline)) {
         uint64_t word = bits & ~mask[w];
         while (word) {
             const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
