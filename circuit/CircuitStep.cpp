@@ -355,8 +355,11 @@ void TCircuitStep<Net, Device>::findPlainGates()
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::weighFullStep()
 {
-    fullCost = plain1.size() + plainAnd.size() + plainOr.size() + plainXor.size() + ordered.size() * otherCost +
-               diodeNet.size() + netPtr.size();
+    double devices = double(plain1.size() + plainAnd.size() + plainOr.size() + plainXor.size());
+    for (uint32_t e : ordered) devices += entries[e].kind == TDraft::kernelNone ? typeCost : otherCost;
+    fullCost = devices + double(diodeNet.size() + netPtr.size());
+    perEval = evalCost + (entries.empty() ? 0 : devices / double(entries.size()));
+    quietFull = 0;
 }
 
 // What a step reads per device and per net, packed.
@@ -526,22 +529,25 @@ int TCircuitStep<Net, Device>::stepPrepared(int count)
     const bool full = circuitStepMode == stepFull;
     const bool fallBack = mayFallBack();
     const bool hasClocks = !clocks.empty();
-    const uint64_t nNet = netPtr.size(), nAlways = alwaysEntries.size(), reads = readerIdx.size();
-    const uint64_t full2 = fullCost * nNet;
+    const double always = double(alwaysEntries.size());
+    const double readsPerNet = netPtr.empty() ? 0 : double(readerIdx.size()) / double(netPtr.size());
     int made = 0;
     do {
         if (hasClocks) stepNow = MilliSecs();
         if (full || plainNext) {
             const size_t changed = runPrepared();
-            // Back to the activity-driven step once few nets still change.
-            plainNext = fallBack && 2 * evalCost * (changed * reads + nAlways * nNet) >= full2;
+            // Back to the activity-driven step once few nets have changed for a while.
+            const bool quiet = 2 * (double(changed) * readsPerNet + always) * perEval < fullCost;
+            quietFull = quiet ? quietFull + 1 : 0;
+            plainNext = fallBack && quietFull < quietSteps;
         } else {
             if (resync)
                 stepEverything();
             else
                 stepActive();
             // Many devices wait for the next step: the full step is cheaper.
-            plainNext = fallBack && evalCost * (queued->size() + nAlways) > fullCost;
+            plainNext = fallBack && (double(queued->size()) + always) * perEval > fullCost;
+            quietFull = 0;
         }
         ++made;
     } while (made < count && !loadNext && !(changeMark && seenChanges != changeMark->count));

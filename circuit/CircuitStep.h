@@ -216,17 +216,22 @@ private:
         uint8_t want0, want1, flip;
     };
     // The auto mode takes the step that costs less on this circuit, by an
-    // estimate in units of one plain gate of the full step: a full step
-    // costs fullCost (its plain gates, its other devices at otherCost, its
-    // diodes and nets; weighed by finish), an activity-driven step evalCost
-    // a device it evaluates. A circuit of at least minFallbackDevices devices
-    // makes full steps while the devices queued for the next step would cost
-    // more than a full step, and goes back once the readers of the nets that
-    // changed, with the devices always evaluated, would cost less than half
-    // of one (the way back is a full step that also finds the work).
-    static constexpr uint64_t evalCost = 10, otherCost = 3;
+    // estimate in units of one plain gate (or one net) of the full step:
+    // weighed by finish, a device costs 1 as a plain gate, otherCost as
+    // another kernel, typeCost through its type; a full step costs all
+    // devices, diodes and nets (fullCost), an activity-driven step evalCost
+    // plus the mean device cost for each device it evaluates. A circuit of
+    // at least minFallbackDevices devices makes full steps while the devices
+    // queued for the next step would cost more than a full step; it goes
+    // back after quietSteps full steps in a row in which the readers of the
+    // nets that changed, with the devices always evaluated, would have cost
+    // less than half of one (the way back is a dearer step that finds the
+    // work).
+    static constexpr double evalCost = 32, otherCost = 3, typeCost = 50;
+    static constexpr uint32_t quietSteps = 16;
     static constexpr size_t minFallbackDevices = 64;
-    uint64_t fullCost = 0;
+    double fullCost = 0, perEval = 0;
+    uint32_t quietFull = 0;   // full steps in a row that found little work
     bool mayFallBack() const
     {
         return entries.size() >= minFallbackDevices && circuitStepMode == stepAuto && finished;
