@@ -18,7 +18,9 @@
 // (the same work per gate, nothing else) for as many steps, and the ratio of
 // the board's time to the bare loop's is printed beside: "x_bare" (the bare
 // activity loop for the activity-driven step, the bare full loop for the full
-// step; processor time), with "ns_per_eval" the board's time per evaluated device.
+// step; processor time), with "ns_per_eval" the board's time per evaluated
+// device, and for the auto mode "x_best_bare", the ratio to the cheaper of
+// the two bare loops.
 #include "../tests/circuit/CircuitTestUtil.h"
 
 #include "circuit/BoardEngine.h"
@@ -51,11 +53,15 @@ namespace {
 std::shared_ptr<TLogic> Inverter() { static auto t = TLogic::Create(1, TLogic::kindDelay, 1); return t; }
 
 // A board under test: the board, the clock's period in steps and a check of
-// the result after `cycles` whole clock cycles.
+// the result after `cycles` whole clock cycles. A clock made of gates (a
+// ring) names its devices and the net it drives, which the bare loop stands
+// in for by a square wave of the same period.
 struct TClocked {
     TTestBoard tb;
     int period = 0;
     std::function<std::string(long cycles)> check;
+    std::vector<const TDevice*> ringDevices;
+    TWireComplex* ringNet = nullptr;
 };
 
 // The clock device on net `out`, high for the first half of each period.
@@ -90,6 +96,46 @@ std::unique_ptr<TClocked> InverterChains(int chains, int depth)
         for (TWireComplex* e : ends)
             if (e->GetState != (depth + 1) % 2) return "a chain's end does not follow the clock";
         return "";
+    };
+    return c;
+}
+
+// A chain of `depth` inverters fed by a clock ring placed before it on the
+// board: a delay line of depth + 2 steps whose output an inverter feeds back,
+// so that the ring's net turns over every depth + 3 steps. The ring's devices
+// wait in the step's queue with the chain's wave, far apart in the list.
+std::unique_ptr<TClocked> RingBeforeChain(int depth)
+{
+    auto c = std::make_unique<TClocked>();
+    const int length = depth + 2;
+    c->period = 2 * (length + 1);
+    TWireComplex* a = c->tb.net();
+    TWireComplex* q = c->tb.net();
+    TDevice* line = c->tb.place(TLogic::Create(length, TLogic::kindDelay, 0));
+    TTestBoard::in(line, 0, a);
+    TTestBoard::out(line, 0, q);
+    TDevice* inv = c->tb.place(Inverter());
+    TTestBoard::in(inv, 0, q);
+    TTestBoard::out(inv, 0, a);
+    c->ringDevices = {line, inv};
+    c->ringNet = a;
+    TWireComplex* prev = a;
+    for (int i = 0; i < depth; ++i) {
+        TWireComplex* next = c->tb.net();
+        TDevice* d = c->tb.place(Inverter());
+        TTestBoard::in(d, 0, prev);
+        TTestBoard::out(d, 0, next);
+        prev = next;
+    }
+    // The delay line's text holds the ring net's values, newest first: the
+    // chain's end is the value the net had `depth` steps ago, inverted
+    // `depth` times.
+    c->check = [line, end = prev, depth](long) -> std::string {
+        const std::string& h = line->stateInfo;
+        if (h.size() < size_t(depth) || (h[size_t(depth) - 1] != '0' && h[size_t(depth) - 1] != '1'))
+            return "the clock ring holds no history";
+        const int want = (h[size_t(depth) - 1] == '1') ^ (depth % 2);
+        return end->GetState == want ? "" : "the chain's end does not follow the clock ring";
     };
     return c;
 }
@@ -224,14 +270,17 @@ std::unique_ptr<TClocked> Make(int circuit)
     case 8: return InverterChains(1, 100000);
     case 9: return InverterChains(100, 10);
     case 10: return InverterChains(10000, 10);
-    default: return InverterChains(100000, 10);
+    case 11: return InverterChains(100000, 10);
+    case 12: return RingBeforeChain(10000);
+    default: return RingBeforeChain(100000);
     }
 }
 
 const char* const kNames[] = {"100 inverters",  "1000 inverters", "10000 inverters", "100 chains x 100",
                               "1000 chains x 10", "16-bit ripple counter", "4-bit accumulator",
                               "10000-inverter ring, all busy", "100000 inverters", "100 chains x 10",
-                              "10000 chains x 10", "100000 chains x 10"};
+                              "10000 chains x 10", "100000 chains x 10",
+                              "clock ring before 10000 inverters", "clock ring before 100000 inverters"};
 
 // A board of one clock and inverters as plain arrays, one byte per net, with
 // the two ways of stepping it stripped to the work itself: the bare full
@@ -247,14 +296,22 @@ struct TBareCircuit {
     std::vector<uint8_t> get, set, queued, written;
     std::vector<uint32_t> pending, current, dirty;
 
-    static TBareCircuit of(TBoardEngine& b)
+    static TBareCircuit of(const TClocked& clocked)
     {
         TBareCircuit c;
+        const TBoardEngine& b = *clocked.tb.board;
         std::unordered_map<const TWireComplex*, uint32_t> index;
         for (const auto& w : b.wireComplexList) index.emplace(w.get(), uint32_t(index.size()));
         const size_t nets = index.size();
         std::vector<std::vector<uint32_t>> read(nets);
+        if (clocked.ringNet) {
+            c.period = clocked.period;
+            c.clockNet = index.at(clocked.ringNet);
+        }
         for (const auto& d : b.deviceList) {
+            if (std::find(clocked.ringDevices.begin(), clocked.ringDevices.end(), d.get()) !=
+                clocked.ringDevices.end())
+                continue;
             if (auto* t = dynamic_cast<TTicker*>(d->draft.get()); t && !d->outputs.empty() && d->outputs[0]) {
                 c.period = t->Time;
                 c.clockNet = index.at(d->outputs[0]);
@@ -336,7 +393,8 @@ std::string Goal(int circuit, bool activity, int stepsPerCall)
 {
     if (stepsPerCall != 32) return "";
     if (circuit == 5) return ", goal: 2.5 M cycles_per_s";
-    if (activity && (circuit == 2 || circuit == 10)) return ", goal: x_bare <= 2";
+    if (activity && (circuit == 10 || circuit == 12 || circuit == 13)) return ", goal: x_bare <= 2";
+    if (activity && circuit == 11) return ", goal: x_best_bare <= 1.5";
     if (!activity && circuit == 4) return ", goal: x_bare <= 3";
     return "";
 }
@@ -355,7 +413,7 @@ void BM_ClockCycles(benchmark::State& state)
     const int perCall = std::max(1, 20000 / c->period);
     // Two periods first: from its first state (every net 0) a long chain is
     // busy everywhere until the clock's values have run through it.
-    TBareCircuit bare = TBareCircuit::of(*c->tb.board);
+    TBareCircuit bare = TBareCircuit::of(*c);
     c->tb.board->runSteps(2 * c->period);
     long cycles = 0;
     const std::clock_t start = std::clock();
@@ -378,25 +436,33 @@ void BM_ClockCycles(benchmark::State& state)
     state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["devices"] = double(c->tb.board->deviceList.size());
     if (!bare.empty()) {
-        // From the same start, the same two periods untimed, then as many
-        // steps as the board's timed ones.
-        now = c->period / 2 + 1;
-        for (long i = 0; i < 2L * c->period; ++i) activity ? void(bare.activityStep()) : bare.fullStep();
+        // Each bare loop from the same start, the same two periods untimed,
+        // then as many steps as the board's timed ones.
         const long steps = cycles * c->period;
         double evaluations = 0;
-        const std::clock_t bareStart = std::clock();
-        for (long i = 0; i < steps; ++i) {
-            if (activity)
-                evaluations += double(bare.activityStep());
-            else
-                bare.fullStep();
-        }
-        const double bareSeconds =
-            double(std::clock() - bareStart) / CLOCKS_PER_SEC;
+        auto timeBare = [&](bool activityLoop) {
+            TBareCircuit b = bare;
+            now = c->period / 2 + 1;
+            for (long i = 0; i < 2L * c->period; ++i) activityLoop ? void(b.activityStep()) : b.fullStep();
+            double evaluated = 0;
+            const std::clock_t bareStart = std::clock();
+            for (long i = 0; i < steps; ++i) {
+                if (activityLoop)
+                    evaluated += double(b.activityStep());
+                else
+                    b.fullStep();
+            }
+            const double seconds = double(std::clock() - bareStart) / CLOCKS_PER_SEC;
+            if (activityLoop == activity) evaluations = evaluated;
+            return seconds;
+        };
+        const double bareSeconds = timeBare(activity);
         if (!activity) evaluations = double(steps) * double(c->tb.board->deviceList.size());
         state.counters["x_bare"] = boardSeconds / bareSeconds;
         state.counters["ns_per_eval"] = boardSeconds * 1e9 / evaluations;
         state.counters["bare_ns_per_eval"] = bareSeconds * 1e9 / evaluations;
+        // The auto mode against the cheaper of the two bare loops.
+        if (activity) state.counters["x_best_bare"] = boardSeconds / std::min(bareSeconds, timeBare(false));
     }
     SetMilliSecsSource(nullptr);
     c->tb.board->Destroy();
@@ -533,16 +599,21 @@ void BM_DelayLineClock(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ClockCycles)
-    ->ArgsProduct({{0, 1, 2, 8, 3, 4, 9, 10, 11, 5, 6, 7}, {0, 1}, {0}})
+    ->ArgsProduct({{0, 1, 2, 8, 12, 13, 3, 4, 9, 10, 11, 5, 6, 7}, {0, 1}, {0}})
     ->Unit(benchmark::kMicrosecond);
 // At the program's highest speed (32 steps per call). The goals: x_bare within
-// 2 for the activity-driven step on 10,000 inverters and on 10,000 chains of
-// 10, within 3 for the full step on 1,000 chains of 10; the 16-bit ripple
-// counter at 2.5 M cycles_per_s or more.
+// 2 for the auto mode on a clock ring before 10,000 and before 100,000
+// inverters and on 10,000 chains of 10, within 3 for the full step on 1,000
+// chains of 10; the auto mode on 100,000 chains of 10 (a million busy gates)
+// within 1.5 of the cheaper bare loop; the 16-bit ripple counter at 2.5 M
+// cycles_per_s or more.
 BENCHMARK(BM_ClockCycles)
-    ->Args({2, 1, 32})
+    ->Args({12, 1, 32})
+    ->Args({13, 1, 32})
     ->Args({10, 1, 32})
     ->Args({4, 0, 32})
+    ->Args({11, 1, 32})
+    ->Args({11, 0, 32})
     ->Args({5, 1, 32})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameRate)

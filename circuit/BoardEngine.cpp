@@ -389,9 +389,11 @@ void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep
 {
     if (count < 1) return;
     TStepPlan& plan = _currentStepPlan();
-    for (int i = 0; i < count; ++i) {
-        plan.step.step();
-        if (afterStep) {
+    if (!afterStep) {
+        plan.step.step(count);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            plan.step.step();
             plan.step.flush();
             afterStep(i);
         }

@@ -52,9 +52,9 @@
 // count it up, on this board only; a
 // change of the board's devices, diodes, nets or wiring rebuilds the step
 // plan), and the step after such a change takes in every net and device again
-// and evaluates everything. While a quarter or more of a large circuit is
-// busy the full step is cheaper; the circuit then runs full steps until few
-// nets change, and goes back through a full step that finds the work again.
+// and evaluates everything. While a large circuit is so busy that the full step costs less (estimated
+// from its counts, circuit/CircuitStep.h), it runs full steps until few nets change, and goes back through
+// a full step that finds the work again. runSteps makes all its steps in one call of the step.
 // circuitStepMode (circuit/CircuitStep.h) pins either way for tests and
 // benchmarks. The nets' values live in the plan while it steps, and the nets
 // read through to them (circuit/NetValue.h), so that every reader outside the

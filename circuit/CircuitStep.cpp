@@ -7,6 +7,7 @@
 #include "circuit/LoadedDraft.h"
 #include "circuit/Switches.h"
 #include "circuit/WireComplex.h"
+#include "platform/Clock.h"
 
 template <class Net, class Device>
 TCircuitStep<Net, Device>::~TCircuitStep()
@@ -70,6 +71,7 @@ void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<con
     findAlwaysEvaluated();
     packNetsAndEntries();
     findPlainGates();
+    weighFullStep();
     resetStepState();
     findQuietClocks();
     requestFullEvaluation();
@@ -350,6 +352,16 @@ void TCircuitStep<Net, Device>::findPlainGates()
     }
 }
 
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::weighFullStep()
+{
+    double devices = double(plain1.size() + plainAnd.size() + plainOr.size() + plainXor.size());
+    for (uint32_t e : ordered) devices += entries[e].kind == TDraft::kernelNone ? typeCost : otherCost;
+    fullCost = devices + double(diodeNet.size() + netPtr.size());
+    perEval = evalCost + (entries.empty() ? 0 : devices / double(entries.size()));
+    quietFull = 0;
+}
+
 // What a step reads per device and per net, packed.
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::packNetsAndEntries()
@@ -389,10 +401,10 @@ void TCircuitStep<Net, Device>::resetStepState()
     inputObjects.clear();
     inputSeen.clear();
     inputAfter.clear();
-    queued.reset(nDev);
+    queued->reset(nDev);
     pendingDiodes.reset(nDiode);
     pendingGroups.reset(groupMarked.size());
-    current.reset(nDev);
+    current->reset(nDev);
     // A group of always-evaluated members carries a lasting mark too.
     for (uint32_t e : alwaysEntries)
         if (groupOf[e] >= 0) groupMarked[size_t(groupOf[e])] = byte(1);
@@ -444,7 +456,7 @@ void TCircuitStep<Net, Device>::requestFullEvaluation()
 template <class Net, class Device>
 bool TCircuitStep<Net, Device>::settled() const
 {
-    return finished && !resync && !plainNext && !irregular && queued.empty() && pendingDiodes.empty() &&
+    return finished && !resync && !plainNext && !irregular && queued->empty() && pendingDiodes.empty() &&
            alwaysEntries.empty() && alwaysDiodes.empty();
 }
 
@@ -463,6 +475,13 @@ size_t TCircuitStep<Net, Device>::run()
     if (!finished || irregular) return stepObjects();
     takeInOutsideChanges();
     if (objectsNext) return stepObjectsOnce();
+    if (!clocks.empty()) stepNow = MilliSecs();
+    return runPrepared();
+}
+
+template <class Net, class Device>
+size_t TCircuitStep<Net, Device>::runPrepared()
+{
     NetValue* v = val.data();
     for (const Plain1& g : plain1) v[g.out].set = byte((v[g.in].get == g.want) ^ g.flip);
     for (const Plain2& g : plainAnd)
@@ -486,29 +505,53 @@ size_t TCircuitStep<Net, Device>::run()
 }
 
 template <class Net, class Device>
-void TCircuitStep<Net, Device>::step()
+void TCircuitStep<Net, Device>::step(int count)
 {
-    if (!finished || irregular) {
-        stepObjects();
-        return;
+    while (count > 0) {
+        if (!finished || irregular) {
+            stepObjects();
+            --count;
+            continue;
+        }
+        takeInOutsideChanges();
+        if (objectsNext) {
+            stepObjectsOnce();
+            --count;
+            continue;
+        }
+        count -= stepPrepared(count);
     }
-    takeInOutsideChanges();
-    if (objectsNext) {
-        stepObjectsOnce();
-        return;
-    }
-    if (circuitStepMode == stepFull || plainNext) {
-        const size_t changed = run();
-        // Back to the activity-driven step once few nets still change.
-        plainNext = mayFallBack() && changed * busyShare >= netPtr.size();
-        return;
-    }
-    if (resync)
-        stepEverything();
-    else
-        stepActive();
-    // Many devices wait for the next step: the full step is cheaper.
-    plainNext = mayFallBack() && (queued.size() + alwaysEntries.size()) * busyShare >= entries.size();
+}
+
+template <class Net, class Device>
+int TCircuitStep<Net, Device>::stepPrepared(int count)
+{
+    const bool full = circuitStepMode == stepFull;
+    const bool fallBack = mayFallBack();
+    const bool hasClocks = !clocks.empty();
+    const double always = double(alwaysEntries.size());
+    const double readsPerNet = netPtr.empty() ? 0 : double(readerIdx.size()) / double(netPtr.size());
+    int made = 0;
+    do {
+        if (hasClocks) stepNow = MilliSecs();
+        if (full || plainNext) {
+            const size_t changed = runPrepared();
+            // Back to the activity-driven step once few nets have changed for a while.
+            const bool quiet = 2 * (double(changed) * readsPerNet + always) * perEval < fullCost;
+            quietFull = quiet ? quietFull + 1 : 0;
+            plainNext = fallBack && quietFull < quietSteps;
+        } else {
+            if (resync)
+                stepEverything();
+            else
+                stepActive();
+            // Many devices wait for the next step: the full step is cheaper.
+            plainNext = fallBack && (double(queued->size()) + always) * perEval > fullCost;
+            quietFull = 0;
+        }
+        ++made;
+    } while (made < count && !loadNext && !(changeMark && seenChanges != changeMark->count));
+    return made;
 }
 
 template <class Net, class Device>
@@ -706,7 +749,7 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         return;
     case TDraft::kernelClock: {
         Clock& k = clocks[x.aux];
-        driveClock(x, k, TTicker::squareWave(k.period, k.memo));
+        driveClock(x, k, TTicker::squareWave(k.period, k.memo, stepNow));
         return;
     }
     case TDraft::kernelFlipFlop: {
@@ -756,7 +799,7 @@ inline void TCircuitStep<Net, Device>::markEntry(uint32_t e, int32_t g)
     if (g >= 0)
         markGroup(uint32_t(g));
     else
-        queued.insert(e);
+        queued->insert(e);
 }
 
 template <class Net, class Device>
@@ -782,7 +825,7 @@ void TCircuitStep<Net, Device>::markGroup(uint32_t g)
     for (uint32_t i = groupStart[g]; i < groupStart[g + 1]; ++i) {
         const uint32_t x = groupIdx[i];
         if (x < nDev) {
-            queued.insert(x);
+            queued->insert(x);
         } else if (!diodeMarked[x - nDev]) {
             diodeMarked[x - nDev] = byte(1);
             pendingDiodes.push(x - nDev);
@@ -853,7 +896,7 @@ inline void TCircuitStep<Net, Device>::evaluateActive(uint32_t e)
         return;
     }
     Clock& k = clocks[x.aux];
-    const int c = TTicker::squareWave(k.period, k.memo);
+    const int c = TTicker::squareWave(k.period, k.memo, stepNow);
     if (c == k.held) return;
     driveClock(x, k, c);
     for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
@@ -870,7 +913,7 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::takeQueued()
 {
     // current is empty here: a step walks it empty.
-    if (!queued.empty()) current.swap(queued);
+    if (!queued->empty()) std::swap(queued, current);
     currentDiodes.clear();
     if (!pendingDiodes.empty()) {
         currentDiodes.swap(pendingDiodes);
@@ -926,7 +969,7 @@ void TCircuitStep<Net, Device>::stepEverything()
 {
     resync = false;
     takeQueued();
-    current.clear();
+    current->clear();
     for (size_t k = 0; k < inputNets.size(); ++k) inputSeen[k] = val[inputNets[k]].get;
     for (uint32_t e = 0; e < entries.size(); ++e) evaluateTracked(e);
     for (uint32_t d = 0; d < diodeNet.size(); ++d) evaluateDiode(d);
@@ -938,27 +981,28 @@ template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::stepActive()
 {
     if (!inputNets.empty()) queueInputReaders();
+    const uint32_t* always = alwaysEntries.data();
+    const uint32_t* alwaysEnd = always + alwaysEntries.size();
+    if (queued->empty() && pendingDiodes.empty() && pendingGroups.empty()) {
+        // Nothing waits: only what is always evaluated.
+        while (always != alwaysEnd) evaluateActive(*always++);
+        for (uint32_t d : alwaysDiodes) evaluateDiode(d);
+        if (!dirtyList.empty() || !inputNets.empty()) flipWritten();
+        return;
+    }
     takeQueued();
     // The queued devices in order, merged with those always evaluated (a
     // queued one that is always evaluated is taken once).
-    const uint32_t* always = alwaysEntries.data();
-    const uint32_t* alwaysEnd = always + alwaysEntries.size();
-    if (!current.empty()) {
-        const size_t from = current.lo, to = current.hi;
-        uint64_t* words = current.words.data();
-        const uint64_t* mask = alwaysBits.data();
-        for (size_t w = from; w < to; ++w) {
-            uint64_t word = words[w] & ~mask[w];
-            words[w] = 0;
-            while (word) {
-                const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
-                word &= word - 1;
-                while (always != alwaysEnd && *always < e) evaluateActive(*always++);
-                evaluateActive(e);
-            }
+    const uint64_t* mask = alwaysBits.data();
+    current->take([&](size_t w, uint64_t bits) __attribute__((always_inline)) {
+        uint64_t word = bits & ~mask[w];
+        while (word) {
+            const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
+            word &= word - 1;
+            while (always != alwaysEnd && *always < e) evaluateActive(*always++);
+            evaluateActive(e);
         }
-        current.forget();
-    }
+    });
     while (always != alwaysEnd) evaluateActive(*always++);
     for (uint32_t d : currentDiodes) evaluateDiode(d);
     for (uint32_t d : alwaysDiodes) evaluateDiode(d);

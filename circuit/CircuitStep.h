@@ -48,6 +48,8 @@
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
 #include "circuit/SignalRules.h"
+#include "circuit/StepSets.h"
+#include "circuit/StepThroughType.h"
 #include "circuit/Switches.h"
 
 #include <algorithm>
@@ -63,72 +65,6 @@
 // are for tests and benchmarks that compare the two.
 enum TStepMode : int { stepAuto = 0, stepFull = 1, stepActivity = 2 };
 inline int circuitStepMode = stepAuto;
-
-// Value buffers for one call of a type's Update, one value per pin of the
-// type: on the stack for up to 128 pins a side, else in scratch.
-struct TPinBuffers {
-    static constexpr size_t stackPins = 128;
-    size_t nIn, nOut;
-    int inStack[stackPins];
-    int outStack[stackPins];
-    int* in = inStack;
-    int* out = outStack;
-    TPinBuffers(const TDraft& type, std::vector<int>& scratch)
-        : nIn(type.input_xpos.size()), nOut(type.output_xpos.size())
-    {
-        if (nIn <= stackPins && nOut <= stackPins) return;
-        if (scratch.size() < nIn + nOut) scratch.resize(nIn + nOut);
-        in = scratch.data();
-        out = scratch.data() + nIn;
-    }
-    TPinBuffers(const TPinBuffers&) = delete;
-    TPinBuffers& operator=(const TPinBuffers&) = delete;
-};
-
-// One device through its type's Update: every input pin reads its net by the
-// input rule (pins beyond inNets read 0, flags beyond inInverted count as not
-// inverted); the output buffer holds what the type left there in the
-// device's last step (TDevice::recallOutputs; before that step, what each
-// output pin reads by the same rule), which a type that keeps its outputs
-// leaves; Update runs with one value per input
-// and output pin of the type, and the values it returns drive their nets by
-// the output rule (pins beyond the returned count or beyond outNets are not
-// written). scratch is used only
-// for types with more than 128 inputs or outputs. Returns 1.
-template <class Net>
-int stepThroughType(TDraft& type, TDevice* device, std::span<Net* const> inNets, std::span<const int> inInverted,
-                    std::span<Net* const> outNets, std::span<const int> outInverted, std::vector<int>& scratch)
-{
-    TPinBuffers buf(type, scratch);
-    const size_t nIn = buf.nIn, nOut = buf.nOut;
-    int* inBuf = buf.in;
-    int* outBuf = buf.out;
-
-    const size_t nConn = std::min(nIn, inNets.size());
-    const size_t nInv = std::min(nConn, inInverted.size());
-    size_t i = 0;
-    for (; i < nInv; ++i) inBuf[i] = SignalRules::readPin(inNets[i], inInverted[i]);
-    for (; i < nConn; ++i) inBuf[i] = SignalRules::readPin(inNets[i], 0);
-    for (; i < nIn; ++i) inBuf[i] = 0;
-    if (!device || !device->recallOutputs(std::span<int>(outBuf, nOut))) {
-        const size_t nOutConn = std::min(nOut, outNets.size());
-        for (i = 0; i < nOutConn; ++i)
-            outBuf[i] = SignalRules::readPin(outNets[i], i < outInverted.size() ? outInverted[i] : 0);
-        for (; i < nOut; ++i) outBuf[i] = 0;
-    }
-
-    const int k = type.Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), device);
-    if (device) device->rememberOutputs(std::span<const int>(outBuf, nOut), k);
-
-    // The net is set, not combined.
-    const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, outNets.size()});
-    const size_t nOutInv = std::min(nWritten, outInverted.size());
-    for (i = 0; i < nOutInv; ++i)
-        if (Net* net = outNets[i]) net->State = SignalRules::driveOutput(outBuf[i], outInverted[i]);
-    for (; i < nWritten; ++i)
-        if (Net* net = outNets[i]) net->State = SignalRules::driveOutput(outBuf[i], 0);
-    return 1;
-}
 
 // A diode as the step sees it: the net feeding it and the net it feeds
 // (either may be null).
@@ -195,10 +131,12 @@ public:
     // flips. Returns how many nets changed.
     size_t run();
 
-    // One step as circuitStepMode says. The first step after finish or
-    // requestFullEvaluation, or after the watched change mark moved, takes in
-    // the objects and evaluates everything.
-    void step();
+    // `count` steps as circuitStepMode says (none for count < 1), made in one
+    // call: what the steps share is looked at once, the time once per step.
+    // The first step after finish or requestFullEvaluation, or after the
+    // watched change mark moved, takes in the objects and evaluates
+    // everything.
+    void step(int count = 1);
 
     // Writes the history of every delay line that moved since the last call
     // into its device's stateInfo (newest first, as the type keeps it). The
@@ -277,82 +215,23 @@ private:
         uint32_t in0, in1, out;
         uint8_t want0, want1, flip;
     };
-    // A list of indices that never grows past the capacity given to reset.
-    struct TIndexList {
-        std::vector<uint32_t> v;
-        size_t n = 0;
-        void reset(size_t capacity)
-        {
-            v.assign(capacity, 0);
-            n = 0;
-        }
-        void push(uint32_t x) { v[n++] = x; }
-        void clear() { n = 0; }
-        bool empty() const { return n == 0; }
-        size_t size() const { return n; }
-        uint32_t* begin() { return v.data(); }
-        uint32_t* end() { return v.data() + n; }
-        const uint32_t* begin() const { return v.data(); }
-        const uint32_t* end() const { return v.data() + n; }
-        void swap(TIndexList& o)
-        {
-            v.swap(o.v);
-            std::swap(n, o.n);
-        }
-    };
-
-    // A set of indices below the size given to reset, taken out in
-    // ascending order: one bit per index, and the range of words in use.
-    struct TBitSet {
-        std::vector<uint64_t> words;
-        size_t lo = 0, hi = 0;   // words [lo, hi) may hold bits
-        size_t count = 0;
-        void reset(size_t size)
-        {
-            words.assign(size / 64 + 1, 0);
-            lo = words.size();
-            hi = 0;
-            count = 0;
-        }
-        bool empty() const { return count == 0; }
-        size_t size() const { return count; }
-        [[gnu::always_inline]] void insert(uint32_t x)
-        {
-            const size_t w = x >> 6;
-            const uint64_t bit = uint64_t(1) << (x & 63);
-            if (words[w] & bit) return;
-            words[w] |= bit;
-            ++count;
-            lo = std::min(lo, w);
-            hi = std::max(hi, w + 1);
-        }
-        void clear()
-        {
-            for (size_t w = lo; w < hi; ++w) words[w] = 0;
-            lo = words.size();
-            hi = 0;
-            count = 0;
-        }
-        // Empty again, once the caller has zeroed the words [lo, hi).
-        void forget()
-        {
-            lo = words.size();
-            hi = 0;
-            count = 0;
-        }
-        void swap(TBitSet& o)
-        {
-            words.swap(o.words);
-            std::swap(lo, o.lo);
-            std::swap(hi, o.hi);
-            std::swap(count, o.count);
-        }
-    };
-
-    // A circuit of at least this many devices falls back to the full step
-    // while one in busyShare of its devices (nets) is evaluated (changes).
-    static constexpr size_t busyShare = 4;
+    // The auto mode takes the step that costs less on this circuit, by an
+    // estimate in units of one plain gate (or one net) of the full step:
+    // weighed by finish, a device costs 1 as a plain gate, otherCost as
+    // another kernel, typeCost through its type; a full step costs all
+    // devices, diodes and nets (fullCost), an activity-driven step evalCost
+    // plus the mean device cost for each device it evaluates. A circuit of
+    // at least minFallbackDevices devices makes full steps while the devices
+    // queued for the next step would cost more than a full step; it goes
+    // back after quietSteps full steps in a row in which the readers of the
+    // nets that changed, with the devices always evaluated, would have cost
+    // less than half of one (the way back is a dearer step that finds the
+    // work).
+    static constexpr double evalCost = 32, otherCost = 3, typeCost = 50;
+    static constexpr uint32_t quietSteps = 16;
     static constexpr size_t minFallbackDevices = 64;
+    double fullCost = 0, perEval = 0;
+    uint32_t quietFull = 0;   // full steps in a row that found little work
     bool mayFallBack() const
     {
         return entries.size() >= minFallbackDevices && circuitStepMode == stepAuto && finished;
@@ -369,11 +248,18 @@ private:
     void findAlwaysEvaluated();
     void findQuietClocks();
     void findPlainGates();
+    void weighFullStep();
     void packNetsAndEntries();
     void resetStepState();
 
     static void flatten(const std::vector<std::vector<uint32_t>>& lists, std::vector<uint32_t>& start,
                         std::vector<uint32_t>& idx);
+
+    // Steps of the prepared arrays, up to count of them, ending early when a
+    // step leaves the next to take in the objects; returns how many it made.
+    int stepPrepared(int count);
+    // The full step's work on the arrays; returns how many nets changed.
+    size_t runPrepared();
 
     // The step made on the objects, device by device through the types: for
     // a circuit whose nets the arrays cannot stand for.
@@ -497,14 +383,18 @@ private:
     bool netsLive = false;       // the net objects read through to val
     bool plainNext = false;      // the next step is the full step (the circuit is busy)
     bool objectsNext = false;    // the next step is made on the objects (stepObjectsOnce)
+    int64_t stepNow = 0;         // the time as read for the clocks of the step being made
     const TChangeMark* changeMark = nullptr;
     uint64_t seenChanges = 0;
     std::vector<NetInfo> netInfo;
     std::vector<Byte> diodeMarked, groupMarked, dirty;
     std::vector<uint8_t> isInput;
     TIndexList pendingDiodes, pendingGroups, currentDiodes, dirtyList, staleDelays;
-    // The devices queued for the next step, and those of the step being made.
-    TBitSet queued, current;
+    // The devices queued for the next step, and those of the step being
+    // made: two queues that trade places when a step takes its devices.
+    TStepQueue queues[2];
+    TStepQueue* queued = &queues[0];
+    TStepQueue* current = &queues[1];
     std::vector<uint64_t> alwaysBits;   // the always-evaluated devices
     std::vector<int> scratch;
     std::string stateCopy;

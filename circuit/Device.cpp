@@ -1,6 +1,6 @@
 #include "circuit/Device.h"
 
-#include "circuit/CircuitStep.h"
+#include "circuit/StepThroughType.h"
 #include "circuit/WireComplex.h"
 #include "platform/DebugLog.h"
 

@@ -99,10 +99,12 @@ public:
         int64_t now = 0, phase = 0;
     };
     // squareWave(period) for one clock that keeps memo (the same values; the
-    // memo belongs to this period only). Inline: the step's clock kernel.
-    static int squareWave(int period, TPhaseMemo& memo)
+    // memo belongs to this period only).
+    static int squareWave(int period, TPhaseMemo& memo) { return squareWave(period, memo, MilliSecs()); }
+    // The same at time now, as MilliSecs read it: the step's clock kernel,
+    // which reads the time once per step for all its clocks.
+    static int squareWave(int period, TPhaseMemo& memo, int64_t now)
     {
-        const int64_t now = MilliSecs();
         if (ScaledTimeFlag != 0) return scaledSquareWave(now, period);
         int64_t ph;
         if (now == memo.now)
