@@ -72,6 +72,20 @@ void AddClock(TClocked& c, TWireComplex* out, int period)
     TTestBoard::out(clock, 0, out);
 }
 
+// A chain of `depth` inverters from `start`; returns the net at its end.
+TWireComplex* AddInverterChain(TClocked& c, TWireComplex* start, int depth)
+{
+    TWireComplex* prev = start;
+    for (int i = 0; i < depth; ++i) {
+        TWireComplex* next = c.tb.net();
+        TDevice* d = c.tb.place(Inverter());
+        TTestBoard::in(d, 0, prev);
+        TTestBoard::out(d, 0, next);
+        prev = next;
+    }
+    return prev;
+}
+
 // `chains` chains of `depth` inverters, all fed by the clock.
 std::unique_ptr<TClocked> InverterChains(int chains, int depth)
 {
@@ -80,15 +94,7 @@ std::unique_ptr<TClocked> InverterChains(int chains, int depth)
     AddClock(*c, clock, 2 * depth + 6);
     std::vector<TWireComplex*> ends;
     for (int k = 0; k < chains; ++k) {
-        TWireComplex* prev = clock;
-        for (int i = 0; i < depth; ++i) {
-            TWireComplex* next = c->tb.net();
-            TDevice* d = c->tb.place(Inverter());
-            TTestBoard::in(d, 0, prev);
-            TTestBoard::out(d, 0, next);
-            prev = next;
-        }
-        ends.push_back(prev);
+        ends.push_back(AddInverterChain(*c, clock, depth));
     }
     // At the end of a whole period the clock is high and has been for longer
     // than the chain's depth: an even chain ends high, an odd one low.
@@ -119,14 +125,7 @@ std::unique_ptr<TClocked> RingBeforeChain(int depth)
     TTestBoard::out(inv, 0, a);
     c->ringDevices = {line, inv};
     c->ringNet = a;
-    TWireComplex* prev = a;
-    for (int i = 0; i < depth; ++i) {
-        TWireComplex* next = c->tb.net();
-        TDevice* d = c->tb.place(Inverter());
-        TTestBoard::in(d, 0, prev);
-        TTestBoard::out(d, 0, next);
-        prev = next;
-    }
+    TWireComplex* prev = AddInverterChain(*c, a, depth);
     // The delay line's text holds the ring net's values, newest first: the
     // chain's end is the value the net had `depth` steps ago, inverted
     // `depth` times.

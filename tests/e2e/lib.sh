@@ -279,16 +279,27 @@ qv_place() {
 # opens (a window that was not there before, however busy the machine is)
 # and answers with key $2 (Return: yes; alt+n: no).
 qv_answer_question() {
-  local before now i
-  before=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
+  local before id
+  before=$(qv_visible_windows)
   xdotool windowfocus "$main" key "$1"
-  for i in $(seq 1 300); do
-    now=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
-    [[ -n $(comm -13 <(echo "$before") <(echo "$now")) ]] && break
-    sleep 0.1
-  done
+  id=$(qv_wait_new_window "$before" 30) || qv_fail "no question opened for $1"
   sleep 0.5
   xdotool key "$2"
+}
+
+# The ids of the visible windows, sorted.
+qv_visible_windows() { xdotool search --onlyvisible --name "" 2>/dev/null | sort || true; }
+
+# Waits up to $2 seconds (default 20) for a visible window that is not among
+# the ids $1 (qv_visible_windows) and prints its id; fails when time runs out.
+qv_wait_new_window() {
+  local before=$1 timeout=${2:-20} i id
+  for i in $(seq 1 $((timeout * 10))); do
+    id=$(comm -13 <(echo "$before") <(qv_visible_windows) | head -n 1)
+    if [[ -n "$id" ]]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
 }
 
 # Saves the current board through the save dialog as $1 and waits for the file.

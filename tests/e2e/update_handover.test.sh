@@ -45,12 +45,16 @@ qv_place "toggle" 60 160
 first=$QV_PROGRAM_PID
 
 # Ctrl+U: the newer build; Yes, then "No" to saving the board.
+shown=$(qv_visible_windows)
 xdotool windowfocus "$main" key ctrl+u
 qv_wait_log "Update available: from "
-sleep 1
-xdotool key Return
-sleep 1
-xdotool key n
+question=$(qv_wait_new_window "$shown" 30) || qv_fail "no update question after Ctrl+U"
+sleep 0.5
+shown=$(qv_visible_windows)
+xdotool windowfocus "$question" key Return
+save=$(qv_wait_new_window "$shown" 30) || qv_fail "no save question before the hand-over"
+sleep 0.5
+xdotool windowfocus "$save" key n
 qv_wait_log "Try to update"
 for i in $(seq 1 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$first" 2>/dev/null && qv_fail "quorvex did not end for the update: $(tail -n 20 "$out")"
