@@ -434,8 +434,10 @@ qv_key_until_log() {
 # that offers the boards of a crashed copy; sets out and question.
 qv_start_asked() {
   out="$QV_E2E_DIR/$1.out"
-  qv_launch quorvex
-  mv "$QV_E2E_DIR/quorvex.out" "$out"
+  # Straight into its own file: a move after the start could come before the
+  # started shell has made quorvex.out.
+  "$QV_STAGE_DIR/quorvex" >"$out" 2>&1 &
+  QV_PROGRAM_PID=$!
   question=$(qv_wait_window "^quorvex$" 60) || qv_fail "$1: no recovery question: $(tail -n 20 "$out")"
 }
 
