@@ -24,7 +24,12 @@ before=$(cat "$QV_STAGE_DIR/debug.txt")
 
 # The newer copy ends cleanly.
 QV_PROGRAM_PID=$newer
-id=$(xdotool search --onlyvisible --pid "$newer" 2>/dev/null | head -n 1 || true)
+id=""
+for i in $(seq 1 200); do
+  id=$(xdotool search --onlyvisible --pid "$newer" 2>/dev/null | head -n 1 || true)
+  [[ -n "$id" ]] && break
+  sleep 0.1
+done
 [[ -n "$id" ]] || qv_fail "no window of the newer copy"
 xdotool windowfocus "$id" key alt+F4 2>/dev/null || true
 qv_wait_exit 20 || qv_fail "the newer copy did not end"
