@@ -291,7 +291,7 @@ public:
     // action. Nothing without a menu or a window. Returns the chosen item.
     TMenuItemPtr _popupWindowMenu(const TMenuItemPtr& popup, const TGadgetPtr& window, int x, int y);
 
-    // ---- the parts' commands (SpeedWindow.cpp, UpdateCheck.cpp, DebugConsole.cpp, InfoWindows.cpp) ----
+    // ---- commands of the speed window, update check, console and Info windows (their own .cpp files) ----
 
     int changeSimulationSpeed()
     {
