@@ -9,7 +9,7 @@ qv_start_x
 qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
 main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$QV_E2E_DIR/quorvex.out")"
 read -r wx wy < <(qv_window_pos "$main")
-sleep 2.5   # the new board's greeting picture fades out
+qv_wait_greeting_gone
 
 qv_expect_blinking shot "the blinking board"
 kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"

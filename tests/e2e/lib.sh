@@ -178,9 +178,10 @@ qv_wait_lamp() {
 
 # Opens file $1 through File > Open (Ctrl+O) of the main window $main.
 qv_open_through_dialog() {
+  local dialog
   xdotool windowfocus "$main" key ctrl+o
-  qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
-  sleep 1.5   # until its name field has the focus, even on a busy machine
+  dialog=$(qv_wait_window "Open" 10) || qv_fail "no open dialog"
+  qv_wait_focus "$dialog" || qv_fail "the open dialog did not take the focus"
   xdotool type --delay 20 "$1"
   xdotool key Return
 }
@@ -287,6 +288,39 @@ qv_answer_question() {
   xdotool key "$2"
 }
 
+# Waits up to $2 seconds (default 10) until window $1 has the keyboard focus;
+# keys sent after that reach it, however busy the machine is.
+qv_wait_focus() {
+  local i
+  for i in $(seq 1 $(( ${2:-10} * 10 ))); do
+    [[ "$(xdotool getwindowfocus 2>/dev/null || true)" == "$1" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A new board shows the welcome picture over its middle and fades it out in
+# its first 2 seconds. Waits until those 2 seconds have passed since the call
+# (made once the board's window or tab is there) and a screenshot shows the
+# middle of the main window ($main at $wx, $wy) without the picture's blue and
+# teal ring (green above red: no board colour is); fails after $1 seconds
+# (default 30).
+qv_wait_greeting_gone() {
+  local start i ring=none X Y WIDTH HEIGHT SCREEN
+  start=$(date +%s%N)
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  for i in $(seq 1 $(( ${1:-30} * 5 ))); do
+    if (( $(date +%s%N) - start >= 2000000000 )); then
+      qv_screenshot "$QV_E2E_DIR/greeting.png"
+      ring=$(convert "$QV_E2E_DIR/greeting.png" -crop 160x160+$((wx + WIDTH / 2 - 80))+$((wy + HEIGHT / 2 - 80)) +repage \
+        -fx "g - r > 0.02 ? 1 : 0" -format "%[fx:round(mean*w*h)]" info:)
+      (( ring == 0 )) && return 0
+    fi
+    sleep 0.2
+  done
+  qv_fail "the welcome picture did not fade out ($ring pixels of its ring)"
+}
+
 # The ids of the visible windows, sorted.
 qv_visible_windows() { xdotool search --onlyvisible --name "" 2>/dev/null | sort || true; }
 
@@ -389,7 +423,7 @@ qv_start_on_blinker() {
   qv_launch quorvex "$QV_E2E_DIR/blinker.qvx2"
   main=$(qv_wait_window "blinker.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
   read -r wx wy < <(qv_window_pos "$main")
-  sleep 2.5   # the new board's greeting picture fades out
+  qv_wait_greeting_gone
   qv_expect_blinking before "before the second board"
 }
 
