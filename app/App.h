@@ -434,6 +434,7 @@ public:
     int mx = 0, my = 0, mz = 0;
     int amx = 0, amy = 0, amz = 0;
     std::array<int, 3> md{}, amd{};
+    std::array<int64_t, 3> pressTime{};   // when each button was last pressed (its event's time)
     int ctrl_Down = 0, enter_Down = 0, alt_down = 0;
     int keyUp_down = 0, keyDown_down = 0, keyLeft_down = 0, keyRight_down = 0;
     TKeyTable keyVar_down{};

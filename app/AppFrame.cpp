@@ -202,6 +202,7 @@ void updateBoardInput(TApp& app, TFrame& frame)
     const int boardX = pointerX == kNowhere ? kNowhere : int(float(pointerX) / app.xScale);
     const int boardY = pointerY == kNowhere ? kNowhere : int(float(pointerY) / app.yScale);
     board.takeFrameInput(GuiFrameInput);
+    board.clickTime = clicked ? app.pressTime[0] : 0;
     ++app.boardUpdating;
     board.Update(boardX, boardY, clicked, held, ctrlHeld, app.enter_Down);
     --app.boardUpdating;

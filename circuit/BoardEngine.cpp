@@ -7,6 +7,7 @@
 #include "platform/Assert.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -224,8 +225,10 @@ void TBoardEngine::Update(int mx_, int my_, int mh_, int md_, int ctrl_, int ent
     mh = mh_;
     md = md_;
 
-    mhm = (mh && now - lastClick < 500) ? 1 : 0;
-    if (mh) lastClick = now;
+    const int64_t pressedAt = clickTime ? std::min(clickTime, now) : now;
+    clickTime = 0;
+    mhm = (mh && pressedAt - lastClick < 500) ? 1 : 0;
+    if (mh) lastClick = pressedAt;
 
     if (md && (now - lastClick > 500 || mx != lastmx || my != lastmy))
         mdm = 1;

@@ -156,6 +156,10 @@ public:
     // MilliSecs of the last press; starts far in the past so that the first
     // press is never a double click.
     int64_t lastClick = INT64_MIN / 4;
+    // When the press the next Update takes was made (MilliSecs), where the
+    // caller knows it; 0: as Update runs. Two presses handed over behind a
+    // slow frame keep the time between them. Update clears it.
+    int64_t clickTime = 0;
     int lastmx = 0, lastmy = 0;
 
     int viewSkin = 0;

@@ -37,6 +37,17 @@ int64_t EpochMilliSecs()
 
 void SetMilliSecsSource(std::function<int64_t()> s) { source() = std::move(s); }
 
+int64_t TInputClock::timeOf(uint32_t stamp, int64_t now)
+{
+    if (stamp == 0) return 0;
+    const int64_t offset = now - int64_t(stamp);
+    if (!known_ || offset < offset_ || offset - offset_ > kResyncMs) {
+        offset_ = offset;
+        known_ = true;
+    }
+    return int64_t(stamp) + offset_;
+}
+
 int64_t ThreadCpuNanoSecs()
 {
     struct timespec ts;

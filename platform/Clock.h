@@ -17,6 +17,24 @@ void SetMilliSecsSource(std::function<int64_t()> source);
 // on work (not on waiting, nor on other programs' turns) measures.
 int64_t ThreadCpuNanoSecs();
 
+// Puts the times the window system stamps on input events (milliseconds on a
+// clock of its own, 32 bits wide under X) on the MilliSecs() clock. The
+// offset between the two clocks is the smallest seen between a stamp and the
+// moment its event was handed over, so an event handed over late (behind a
+// slow frame) keeps the time it happened. A stamp that lies more than
+// kResyncMs behind (the stamp clock wrapped or jumped) starts the offset anew.
+class TInputClock {
+public:
+    static constexpr int64_t kResyncMs = 60000;
+    // The MilliSecs() time of an event stamped `stamp` and handed over at
+    // `now`; never later than now. 0 for stamp 0 (not stamped).
+    int64_t timeOf(uint32_t stamp, int64_t now);
+
+private:
+    bool known_ = false;
+    int64_t offset_ = 0;   // MilliSecs() time = stamp + offset_
+};
+
 // "14 Dec 2026": day with two digits, English month abbreviation, year.
 std::string CurrentDate();
 // "09:05:03": 24-hour time, two digits each.

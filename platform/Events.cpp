@@ -89,6 +89,7 @@ TEventPtr TEvent::Create(int id, TGuiObjectPtr source, int data, int mods, int x
 TEventPtr TEvent::Copy() const
 {
     auto e = Create(id, source, data, mods, x, y, extra);
+    e->time = time;
     e->tickOf = tickOf;
     return e;
 }

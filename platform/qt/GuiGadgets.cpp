@@ -1,5 +1,6 @@
 #include "platform/qt/GuiPrivate.h"
 
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/KeyCodes.h"
 #include "platform/Localization.h"
@@ -59,6 +60,18 @@ void emitFrom(const TWeakGadget& w, int id, int data = 0, int x = 0, int y = 0, 
               int mods = 0)
 {
     if (auto g = live(w)) EmitEvent(TEvent::Create(id, g, data, mods, x, y, std::move(extra)));
+}
+
+// A mouse button's press or release (button b: 1 left, 2 right, 3 middle),
+// with the time the window system stamped on it.
+void emitButton(const TWeakGadget& w, int id, int b, const QMouseEvent* e)
+{
+    static TInputClock clock;
+    auto g = live(w);
+    if (!g || !b) return;
+    auto event = TEvent::Create(id, g, b, ModifiersOf(e->modifiers()), int(e->position().x()), int(e->position().y()));
+    event->time = clock.timeOf(uint32_t(e->timestamp()), MilliSecs());
+    EmitEvent(event);
 }
 
 bool isCaptionClass(int cls)
@@ -201,13 +214,13 @@ protected:
     {
         if (!active) return QFrame::mousePressEvent(e);
         int b = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : e->button() == Qt::MiddleButton ? 3 : 0;
-        if (b) emitFrom(owner, EVENT_MOUSEDOWN, b, int(e->position().x()), int(e->position().y()), nullptr, ModifiersOf(e->modifiers()));
+        emitButton(owner, EVENT_MOUSEDOWN, b, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (!active) return QFrame::mouseReleaseEvent(e);
         int b = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : e->button() == Qt::MiddleButton ? 3 : 0;
-        if (b) emitFrom(owner, EVENT_MOUSEUP, b, int(e->position().x()), int(e->position().y()), nullptr, ModifiersOf(e->modifiers()));
+        emitButton(owner, EVENT_MOUSEUP, b, e);
     }
 };
 
@@ -392,13 +405,13 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         int b = buttonOf(e->button());
-        if (b) emitFrom(owner, EVENT_MOUSEDOWN, b, int(e->position().x()), int(e->position().y()), nullptr, ModifiersOf(e->modifiers()));
+        emitButton(owner, EVENT_MOUSEDOWN, b, e);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         int b = buttonOf(e->button());
-        if (b) emitFrom(owner, EVENT_MOUSEUP, b, int(e->position().x()), int(e->position().y()), nullptr, ModifiersOf(e->modifiers()));
+        emitButton(owner, EVENT_MOUSEUP, b, e);
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {

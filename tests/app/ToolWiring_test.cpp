@@ -3,7 +3,8 @@
 // net on one place, opening an IC's board loads it into the tool, tried ICs
 // carried by a board stay unregistered, and captions reach the caption tool,
 // which closes when another tab becomes current; two clicks that arrive
-// together are a double click for the caption and remove tools.
+// together are a double click for the caption and remove tools, two made far
+// apart are not, however late they arrive.
 #include "tests/support/AppRig.h"
 #include "app/FileCommands.h"
 
@@ -15,6 +16,8 @@
 #include "platform/FileSystem.h"
 #include "tools/CaptionTool.h"
 #include "tools/ICTool.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -175,6 +178,61 @@ TEST_F(ToolWiringTest, TwoClicksArrivingTogetherAreADoubleClick)
     EXPECT_EQ(board->wireComplexList.size(), 2u) << "one click";
     clicks(2, 40, 60);
     EXPECT_EQ(board->wireComplexList.size(), 1u) << "a double click removes the net";
+}
+
+// Two presses are a double click by the times the presses were made, not by
+// when the board is handed them: a slow frame neither makes two clicks far
+// apart one, nor splits one.
+TEST_F(ToolWiringTest, ClicksAreDoubleByWhenTheyWereMade)
+{
+    auto board = boardWithNets(0);
+    auto cap = TCaption::Create();
+    cap->xPos = 5;
+    cap->yPos = 5;
+    cap->width = 3;
+    cap->Height = 1;
+    board->captionList.push_back(cap);
+    app->canvas = std::make_shared<TGadget>();
+    app->hoverCan = 1;
+    int boardTop = 0, width = 0, height = 0;
+    app->boardArea(boardTop, width, height);
+    int64_t now = 1000000;
+    SetMilliSecsSource([&now] { return now; });
+    struct TClockBack {
+        ~TClockBack() { SetMilliSecsSource({}); }
+    } clockBack;
+    // A click made at `made` (0: the event carries no time), handed over at `handed`.
+    const auto click = [&](int64_t made, int64_t handed) {
+        now = handed;
+        EmitEvent(TEvent::Create(EVENT_MOUSEMOVE, app->canvas, 0, 0, 110, boardTop + 110));
+        for (int id : {EVENT_MOUSEDOWN, EVENT_MOUSEUP}) {
+            auto e = TEvent::Create(id, app->canvas, 1, 0, 110, boardTop + 110);
+            e->time = made;
+            EmitEvent(e);
+        }
+        runLoop();
+    };
+    const struct {
+        int64_t madeApart, handedApart;   // -1: presses without their times
+        bool doubleClick;
+        const char* what;
+    } cases[] = {
+        {-1, 0, true, "untimed presses handed over together"},
+        {-1, 600, false, "untimed presses handed over 600 ms apart"},
+        {600, 0, false, "made 600 ms apart, handed over together"},
+        {300, 800, true, "made 300 ms apart, handed over 800 ms apart"},
+        {100, 100, true, "made and handed over 100 ms apart"},
+    };
+    app->selectMode(toolCaption);
+    for (const auto& c : cases) {
+        const int64_t base = now + 5000, gap = std::max<int64_t>(c.madeApart, 0);
+        click(c.madeApart < 0 ? 0 : base, base + gap);
+        ASSERT_FALSE(app->captionTool->isOpen()) << c.what << ": one click";
+        click(c.madeApart < 0 ? 0 : base + gap, base + gap + c.handedApart);
+        EXPECT_EQ(app->captionTool->isOpen() != 0, c.doubleClick) << c.what;
+        app->captionTool->Close();
+    }
+    EXPECT_EQ(board->captionList.size(), 1u);
 }
 
 TEST_F(ToolWiringTest, CaptionsReachTheCaptionToolUntilTheTabChanges)

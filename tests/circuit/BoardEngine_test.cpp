@@ -139,6 +139,26 @@ TEST_F(ClockTest, DoubleClickBelow500ms)
     EXPECT_EQ(b->mhm, 0);
 }
 
+TEST_F(ClockTest, DoubleClickByWhenThePressesWereMade)
+{
+    auto b = TBoardEngine::Create(NoScriptedTypes());
+    const auto press = [&](int64_t made, int64_t handed) {
+        now = handed;
+        b->clickTime = made;
+        b->Update(0, 0, 1, 1, 0, 0);
+        const int doubleClick = b->mhm;
+        b->Update(0, 0, 0, 0, 0, 0);
+        return doubleClick;
+    };
+    EXPECT_EQ(press(1000, 1000), 0);
+    EXPECT_EQ(press(1600, 1650), 0) << "made 600 ms after the first";
+    EXPECT_EQ(press(1900, 2500), 1) << "made 300 ms after the second, handed over late";
+    EXPECT_EQ(press(0, 2300), 1) << "no time given: as it is handed over";
+    EXPECT_EQ(press(9000, 3000), 0) << "a time after now counts as now";
+    EXPECT_EQ(b->lastClick, 3000);
+    EXPECT_EQ(b->clickTime, 0) << "Update clears the time it took";
+}
+
 TEST_F(ClockTest, DragAfterHalfASecondOrOnMovement)
 {
     auto b = TBoardEngine::Create(NoScriptedTypes());

@@ -52,6 +52,27 @@ void expectDateAndTime()
     EXPECT_TRUE(std::regex_match(time, std::regex("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]"))) << time;
 }
 
+TEST(Clock, InputStampsKeepTheTimeTheirEventsHappened)
+{
+    TInputClock clock;
+    const struct {
+        uint32_t stamp;
+        int64_t now, expected;
+        const char* what;
+    } events[] = {
+        {1000, 5000, 5000, "the first event sets the offset"},
+        {1100, 5600, 5100, "handed over late: the time it happened"},
+        {1700, 5600, 5600, "handed over at once: the offset shrinks"},
+        {1800, 5800, 5700, "the smaller offset holds"},
+        {0, 5900, 0, "not stamped"},
+        {90000, 6000, 6000, "a stamp ahead of the clock: now"},
+        {91000, 7000, 7000, "which moves the offset"},
+        {20, 9000, 9000, "the stamp clock wrapped: anew"},
+        {520, 9600, 9500, "and on from there"},
+    };
+    for (const auto& e : events) EXPECT_EQ(clock.timeOf(e.stamp, e.now), e.expected) << e.what;
+}
+
 TEST(Clock, DateAndTimeTexts)
 {
     expectDateAndTime();

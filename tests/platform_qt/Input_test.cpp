@@ -1,5 +1,7 @@
 #include "QtTestUtil.h"
 
+#include "platform/Clock.h"
+
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <tuple>
@@ -97,6 +99,37 @@ TEST(QtInput, HeldKeysAreReleasedWhenTheFocusLeaves)
     std::vector<std::pair<int, int>> ups;
     for (const auto& e : events) if (e->id == EVENT_KEYUP) ups.emplace_back(e->id, e->data);
     EXPECT_EQ(ups, (std::vector<std::pair<int, int>>{{514, 87}, {514, 160}}));
+}
+
+// A press keeps the time the window system stamped on it: two presses
+// stamped 600 ms apart and handed over together are 600 ms apart.
+TEST(QtInput, ButtonsKeepTheTimeTheyWerePressed)
+{
+    TCanvasWindow cw;
+    Drain();
+    int64_t now = 50000;
+    SetMilliSecsSource([&now] { return now; });
+    const auto press = [&](quint64 stamp) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(2, 2), cw.w()->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        e.setTimestamp(stamp);
+        QCoreApplication::sendEvent(cw.w(), &e);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(2, 2), cw.w()->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        up.setTimestamp(stamp);
+        QCoreApplication::sendEvent(cw.w(), &up);
+    };
+    // Stamps far beyond any other test's, on a clock 50 s behind ours.
+    const quint64 base = 4000000000u;
+    press(base);   // handed over at once: sets the clocks' offset
+    now += 2000;   // a slow frame, behind which two clicks wait
+    press(base + 900);
+    press(base + 1500);
+    std::vector<int64_t> times;
+    for (const auto& e : Drain())
+        if (e->id == EVENT_MOUSEDOWN) times.push_back(e->time);
+    SetMilliSecsSource(nullptr);
+    EXPECT_EQ(times, (std::vector<int64_t>{50000, 50900, 51500}));
 }
 
 TEST(QtInput, MouseOnTheCanvas)
