@@ -102,10 +102,11 @@ qv_wait_log "Done one step"
 xdotool key ctrl+p
 qv_wait_log "Deactivated pause"
 
-# Save through the save dialog, with the devices in the middle of the view
-# (where opening a board puts them).
 # The board area only (below the tab strip, left of the frame-rate text).
 crop="560x400+$((wx + 10))+$((wy + 60))"
+
+# Save through the save dialog, with the devices in the middle of the view
+# (where opening a board puts them) once the view shows them there.
 qv_screenshot "$QV_E2E_DIR/uncentred.png"
 xdotool key ctrl+m
 qv_wait_redrawn centred 10 60 560 400 uncentred "Ctrl+M"
