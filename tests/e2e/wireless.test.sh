@@ -5,6 +5,25 @@
 # and sees channel 5 follow the switch.
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
+
+# The turning logo shows in the bottom-right corner of a board only once the
+# welcome picture over the new board has faded out (both go by the board's
+# own clock), and unlike the middle of the board that corner holds no
+# devices. Waits until a screenshot of the main window ($main at $wx, $wy)
+# shows the logo's blue ring there; fails after $1 seconds (default 30).
+qv_wait_logo_shown() {
+  local i ring=none X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  for i in $(seq 1 $(( ${1:-30} * 5 ))); do
+    qv_screenshot "$QV_E2E_DIR/logo.png"
+    ring=$(convert "$QV_E2E_DIR/logo.png" -crop 90x90+$((wx + WIDTH - 94))+$((wy + HEIGHT - 94)) +repage \
+      -fx "b - r > 0.15 ? 1 : 0" -format "%[fx:round(mean*w*h)]" info:)
+    (( ring > 200 )) && return 0
+    sleep 0.2
+  done
+  qv_fail "the logo did not show after the welcome picture ($ring pixels of its ring): $(tail -n 20 "$out")"
+}
+
 qv_private_stage
 tests_dir=$(dirname "$QV_BOARD_NETS")
 peer_script="$(dirname "$QV_E2E_LIB")/../circuit/data/wireless_peer.py"
@@ -18,7 +37,7 @@ qv_start_x
 qv_launch quorvex "$board"
 main=$(qv_wait_window "wireless.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
 read -r wx wy < <(qv_window_pos "$main")
-sleep 2.5   # the new board's greeting picture fades out
+qv_wait_logo_shown
 
 # Pixels of the lit lamp's colour inside the main window.
 lit_pixels() { qv_colour_pixels "$1" "#FF6464"; }
@@ -26,12 +45,13 @@ dark=$(lit_pixels dark)
 (( dark < 20 )) || qv_fail "the lamp is lit before any peer ($dark pixels)"
 
 # Network > Start a server..., then the dialog's Start button (the port
-# field holds the port of cfg.ini).
+# field holds the port of cfg.ini). The menu runs modal: a key sent once it
+# shows reaches it.
+before=$(qv_visible_windows)
 xdotool windowfocus "$main" key alt+n
-sleep 0.5
+qv_wait_new_window "$before" 10 >/dev/null || qv_fail "the Network menu did not open: $(tail -n 20 "$out")"
 xdotool key s
 dialog=$(qv_wait_window "Start a server" 10) || qv_fail "no server dialog: $(tail -n 20 "$out")"
-sleep 0.5
 read -r dx dy < <(qv_window_pos "$dialog")
 xdotool mousemove $((dx + 60)) $((dy + 103)) click 1
 qv_wait_log "Server created on port $port"
