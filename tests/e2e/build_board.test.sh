@@ -6,46 +6,6 @@
 # answer the save question.
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
-
-# The turning logo shows in the bottom-right corner of a board only once the
-# welcome picture over the new board has faded out (both go by the board's
-# own clock), and unlike the middle of the board that corner holds no
-# devices. Waits until a screenshot of the main window ($main at $wx, $wy)
-# shows the logo's blue ring there; fails after $1 seconds (default 30).
-qv_wait_logo_shown() {
-  local i ring=none X Y WIDTH HEIGHT SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  for i in $(seq 1 $(( ${1:-30} * 5 ))); do
-    qv_screenshot "$QV_E2E_DIR/logo.png"
-    ring=$(convert "$QV_E2E_DIR/logo.png" -crop 90x90+$((wx + WIDTH - 94))+$((wy + HEIGHT - 94)) +repage \
-      -fx "b - r > 0.15 ? 1 : 0" -format "%[fx:round(mean*w*h)]" info:)
-    (( ring > 200 )) && return 0
-    sleep 0.2
-  done
-  qv_fail "the logo did not show after the welcome picture ($ring pixels of its ring): $(tail -n 20 "$out")"
-}
-
-# Takes screenshots (kept as $QV_E2E_DIR/$1.png) until the $4 x $5 area at
-# ($2, $3) of the main window ($wx, $wy) differs from the same area of the
-# screenshot $QV_E2E_DIR/$6.png in more than 50 pixels and two screenshots
-# in a row agree there (the redraw is done); fails naming $7, what was done,
-# after 20 seconds.
-qv_wait_redrawn() {
-  local name=$1 area="$4x$5+$(($wx + $2))+$(($wy + $3))" shot="$QV_E2E_DIR/$1.png" last="$QV_E2E_DIR/$1.last.png"
-  local i changed=none still
-  for i in $(seq 1 100); do
-    [[ -f "$shot" ]] && cp "$shot" "$last"
-    qv_screenshot "$shot"
-    changed=$(compare -metric AE -fuzz 10% "$QV_E2E_DIR/$6.png[$area]" "$shot[$area]" null: 2>&1 || true)
-    if [[ "$changed" =~ ^[0-9]+$ ]] && (( changed > 50 )) && [[ -f "$last" ]]; then
-      still=$(compare -metric AE -fuzz 10% "$last[$area]" "$shot[$area]" null: 2>&1 || true)
-      [[ "$still" == 0 ]] && return 0
-    fi
-    sleep 0.2
-  done
-  qv_fail "the board did not change after $7 ($changed pixels): $(tail -n 20 "$out")"
-}
-
 qv_private_stage
 saved="$QV_E2E_DIR/and gate.qvx2"
 
@@ -118,7 +78,7 @@ qv_save_as "$saved"
 xdotool windowfocus "$main" key ctrl+F4
 qv_open_through_dialog "$saved"
 qv_wait_window "and gate.qvx2" 10 >/dev/null || qv_fail "the saved board did not open: $(tail -n 20 "$out")"
-qv_wait_logo_shown
+qv_wait_greeting_gone
 after="$QV_E2E_DIR/after.png"
 qv_screenshot "$after"
 differ=$(compare -metric AE -fuzz 10% "$before[$crop]" "$after[$crop]" null: 2>&1 || true)

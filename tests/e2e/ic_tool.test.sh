@@ -8,27 +8,6 @@
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 
-# Takes screenshots (kept as $QV_E2E_DIR/$1.png) until the $4 x $5 area at
-# ($2, $3) of the main window ($wx, $wy) differs from the same area of the
-# screenshot $QV_E2E_DIR/$6.png in more than 50 pixels and two screenshots
-# in a row agree there (the redraw is done); fails naming $7, what was done,
-# after 20 seconds.
-qv_wait_redrawn() {
-  local name=$1 area="$4x$5+$(($wx + $2))+$(($wy + $3))" shot="$QV_E2E_DIR/$1.png" last="$QV_E2E_DIR/$1.last.png"
-  local i changed=none still
-  for i in $(seq 1 100); do
-    [[ -f "$shot" ]] && cp "$shot" "$last"
-    qv_screenshot "$shot"
-    changed=$(compare -metric AE -fuzz 10% "$QV_E2E_DIR/$6.png[$area]" "$shot[$area]" null: 2>&1 || true)
-    if [[ "$changed" =~ ^[0-9]+$ ]] && (( changed > 50 )) && [[ -f "$last" ]]; then
-      still=$(compare -metric AE -fuzz 10% "$last[$area]" "$shot[$area]" null: 2>&1 || true)
-      [[ "$still" == 0 ]] && return 0
-    fi
-    sleep 0.2
-  done
-  qv_fail "the board did not change after $7 ($changed pixels): $(tail -n 20 "$out")"
-}
-
 qv_private_stage
 fixture="$QV_E2E_DIR/and gate nets.qvx2"
 cp "$(dirname "$QV_E2E_LIB")/data/and_gate_nets.qvx2" "$fixture"

@@ -6,24 +6,6 @@
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
 
-# The turning logo shows in the bottom-right corner of a board only once the
-# welcome picture over the new board has faded out (both go by the board's
-# own clock), and unlike the middle of the board that corner holds no
-# devices. Waits until a screenshot of the main window ($main at $wx, $wy)
-# shows the logo's blue ring there; fails after $1 seconds (default 30).
-qv_wait_logo_shown() {
-  local i ring=none X Y WIDTH HEIGHT SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  for i in $(seq 1 $(( ${1:-30} * 5 ))); do
-    qv_screenshot "$QV_E2E_DIR/logo.png"
-    ring=$(convert "$QV_E2E_DIR/logo.png" -crop 90x90+$((wx + WIDTH - 94))+$((wy + HEIGHT - 94)) +repage \
-      -fx "b - r > 0.15 ? 1 : 0" -format "%[fx:round(mean*w*h)]" info:)
-    (( ring > 200 )) && return 0
-    sleep 0.2
-  done
-  qv_fail "the logo did not show after the welcome picture ($ring pixels of its ring): $(tail -n 20 "$out")"
-}
-
 qv_private_stage
 tests_dir=$(dirname "$QV_BOARD_NETS")
 peer_script="$(dirname "$QV_E2E_LIB")/../circuit/data/wireless_peer.py"
@@ -37,7 +19,7 @@ qv_start_x
 qv_launch quorvex "$board"
 main=$(qv_wait_window "wireless.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
 read -r wx wy < <(qv_window_pos "$main")
-qv_wait_logo_shown
+qv_wait_greeting_gone
 
 # Pixels of the lit lamp's colour inside the main window.
 lit_pixels() { qv_colour_pixels "$1" "#FF6464"; }
