@@ -17,7 +17,6 @@ qv_place "LED" 160 160
 
 # Wires: switch right -> AND top input, switch bottom -> AND lower input, AND output -> lamp.
 xdotool key F2
-sleep 0.3
 qv_at 40 160; qv_at 80 160
 qv_wait_log "set wire" 1
 qv_at 20 180; qv_at 80 180
@@ -25,7 +24,6 @@ qv_wait_log "set wire" 2
 qv_at 120 160; qv_at 140 160
 qv_wait_log "set wire" 3
 xdotool key Escape
-sleep 0.3
 dark=$(qv_brightness dark 160 160)
 qv_at 20 160   # the switch
 for i in $(seq 1 20); do
@@ -46,18 +44,17 @@ for i in $(seq 1 15); do
 done
 [[ "$shown" =~ ^[0-9]+$ ]] && (( shown > 2000 )) || qv_fail "no context menu on the lamp ($shown pixels changed)"
 xdotool key Escape
-sleep 0.3
 
 # Speed window: one step faster on its slider.
 xdotool key ctrl+g
 speed=$(qv_wait_window "simulation speed" 10) || qv_fail "no speed window"
+qv_wait_focus "$speed" || qv_fail "the speed window did not take the focus: $(tail -n 20 "$out")"
 read -r sx sy < <(qv_window_pos "$speed")
 xdotool mousemove $((sx + 200)) $((sy + 45)) click 1
 xdotool key Right
-sleep 0.3
 # Out of the way of the pictures below (there is no window manager to close it;
 # it ends when its board is closed).
-xdotool windowmove "$speed" 870 710
+qv_move_window "$speed" 870 710 >/dev/null || qv_fail "the speed window did not move"
 xdotool windowfocus "$main" key ctrl+p
 qv_wait_log "Activated pause"
 xdotool key ctrl+shift+p
@@ -65,28 +62,25 @@ qv_wait_log "Done one step"
 xdotool key ctrl+p
 qv_wait_log "Deactivated pause"
 
+# The board area only (below the tab strip, left of the frame-rate text).
+crop="560x400+$((wx + 10))+$((wy + 60))"
+
 # Save through the save dialog, with the devices in the middle of the view
-# (where opening a board puts them).
+# (where opening a board puts them) once the view shows them there.
+qv_screenshot "$QV_E2E_DIR/uncentred.png"
 xdotool key ctrl+m
-sleep 0.5
+qv_wait_redrawn centred 10 60 560 400 uncentred "Ctrl+M"
 before="$QV_E2E_DIR/before.png"
-qv_screenshot "$before"
+cp "$QV_E2E_DIR/centred.png" "$before"
 qv_save_as "$saved"
 
 # Close it and open it again through the open dialog: the same picture.
 xdotool windowfocus "$main" key ctrl+F4
-sleep 0.5
-xdotool key ctrl+o
-qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
-sleep 1.5   # until its name field has the focus, even on a busy machine
-xdotool type --delay 20 "$saved"
-xdotool key Return
+qv_open_through_dialog "$saved"
 qv_wait_window "and gate.qvx2" 10 >/dev/null || qv_fail "the saved board did not open: $(tail -n 20 "$out")"
-sleep 2.5   # the new board's greeting picture fades out
+qv_wait_greeting_gone
 after="$QV_E2E_DIR/after.png"
 qv_screenshot "$after"
-# The board area only (below the tab strip, left of the frame-rate text).
-crop="560x400+$((wx + 10))+$((wy + 60))"
 differ=$(compare -metric AE -fuzz 10% "$before[$crop]" "$after[$crop]" null: 2>&1 || true)
 [[ "$differ" =~ ^[0-9]+$ ]] || qv_fail "cannot compare the pictures: $differ"
 (( differ < 200 )) || qv_fail "the reopened board looks different ($differ pixels)"

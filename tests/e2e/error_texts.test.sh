@@ -14,8 +14,7 @@ longest=$(awk '{ if (length($0) > n) n = length($0) } END { print n + 0 }' "$out
 qv_expect_quick_new_board
 
 qv_close_error_console
-qv_at 100 30   # the first tab
-sleep 1
+qv_first_tab blinker.qvx2
 qv_expect_blinking after "back on the first tab"
 kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
 echo "error_texts: ok (Ctrl+N answered after $QV_NEW_BOARD_MS ms, longest log line $longest characters)"

@@ -30,11 +30,15 @@ grep -q "Try to open file '$boards/Zähler 2.qvx2'" "$QV_E2E_DIR/quorvex.out" ||
 
 # Ctrl+S writes the current board (the handed-over one) to its file again.
 rm -f "$boards/Zähler 2.qvx2"
-xdotool windowfocus "$id" key ctrl+s 2>/dev/null || qv_fail "cannot send Ctrl+S"
+xdotool windowfocus "$id" 2>/dev/null || qv_fail "cannot focus the main window"
+qv_wait_focus "$id" || qv_fail "the main window did not take the focus"
+xdotool key ctrl+s
 for i in $(seq 1 50); do [[ -s "$boards/Zähler 2.qvx2" ]] && break; sleep 0.1; done
 [[ -s "$boards/Zähler 2.qvx2" ]] || qv_fail "Ctrl+S wrote no file: $(cat "$QV_E2E_DIR/quorvex.out")"
 [[ "$(head -c 1 "$boards/Zähler 2.qvx2" | od -An -tu1 | tr -d ' ')" == 42 ]] || qv_fail "the saved file is not a board file"
 
-xdotool windowfocus "$id" key alt+F4 2>/dev/null || kill "$first_pid"
+xdotool windowfocus "$id"
+qv_wait_focus "$id" || qv_fail "the main window did not take the focus"
+xdotool key alt+F4
 qv_wait_exit 20 || qv_fail "quorvex did not end after its window was closed"
 echo "files: ok"

@@ -7,6 +7,7 @@
 # the chooser offers the IC.
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
+
 qv_private_stage
 fixture="$QV_E2E_DIR/and gate nets.qvx2"
 cp "$(dirname "$QV_E2E_LIB")/data/and_gate_nets.qvx2" "$fixture"
@@ -16,41 +17,32 @@ out="$QV_E2E_DIR/quorvex.out"
 qv_start_x
 qv_launch quorvex "$fixture"
 main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
-xdotool windowmove "$main" 0 0
-sleep 0.3
-read -r wx wy < <(qv_window_pos "$main")
+read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
 qv_wait_window "and gate nets" 20 >/dev/null || qv_fail "the board did not open: $(tail -n 20 "$out")"
-sleep 2.5   # the greeting picture fades out
+qv_wait_greeting_gone
 
 # The IC tool, moved off the board.
 xdotool windowfocus "$main" key F8
 tool=$(qv_wait_window "Define IC" 10) || qv_fail "the IC tool did not open: $(tail -n 20 "$out")"
 read -r cx cy < <(qv_move_window "$tool" 840 0) || qv_fail "the IC tool did not move"
-sleep 0.5
+qv_wait_focus "$tool" || qv_fail "the IC tool did not take the focus: $(tail -n 20 "$out")"
 
 # A 3 x 3 IC centred in the 284 x 214 preview below y 240: grid point (tx, ty)
 # at (112 + 20 tx, 77 + 20 ty). Binds a place ($1, $2 in grid points) with
 # the menu entry $3 (1 input, 2 output) to the net at board point ($4, $5),
 # and waits until the board marks that net (a black wire turns coloured).
-visible() { xdotool search --onlyvisible --name "" 2>/dev/null | sort || true; }
 wire_colour() {
   qv_screenshot "$QV_E2E_DIR/wire.png"
   convert "$QV_E2E_DIR/wire.png" -crop 1x1+$((wx + $1 + 10))+$((wy + $2)) +repage -format "%[fx:max(r,max(g,b))]" info:
 }
+# The place's menu runs modal: keys sent once it shows reach it, and the
+# click on the board after the chosen entry comes after the choice.
 bind() {
-  local before shown i
-  before=$(visible)
-  xdotool mousemove $((cx + 112 + 20 * $1)) $((cy + 240 + 77 + 20 * $2))
-  sleep 0.3
-  xdotool click 1
-  for i in $(seq 1 100); do
-    shown=$(visible)
-    [[ -n $(comm -13 <(echo "$before") <(echo "$shown")) ]] && break
-    sleep 0.1
-  done
-  sleep 0.5
+  local before i
+  before=$(qv_visible_windows)
+  xdotool mousemove $((cx + 112 + 20 * $1)) $((cy + 240 + 77 + 20 * $2)) click 1
+  qv_wait_new_window "$before" 10 >/dev/null || qv_fail "no menu on the place $1,$2: $(tail -n 20 "$out")"
   if (( $3 == 1 )); then xdotool key Down Return; else xdotool key Down Down Return; fi
-  sleep 0.5
   qv_at "$4" "$5"
   for i in $(seq 1 50); do
     awk -v c="$(wire_colour "$4" "$5")" 'BEGIN { exit !(c > 0.4) }' && return 0
@@ -65,28 +57,27 @@ qv_screenshot "$QV_E2E_DIR/bound.png"
 
 # The title, then Save.
 xdotool windowfocus "$tool"
-sleep 0.3
+qv_wait_focus "$tool" || qv_fail "the IC tool did not take the focus back: $(tail -n 20 "$out")"
 xdotool mousemove $((cx + 140)) $((cy + 14)) click 1
-sleep 0.3
 xdotool type --delay 20 "myand"
-sleep 0.5
 xdotool mousemove $((cx + 250)) $((cy + 485)) click 1
 qv_wait_log "Save IC 'ics/myand_"
-sleep 0.5
-saved=$(ls "$QV_STAGE_DIR"/ics/myand_*.ic 2>/dev/null | head -n 1 || true)
+# The line comes before the writing; the file gets its name once it is whole.
+for i in $(seq 1 50); do
+  saved=$(ls "$QV_STAGE_DIR"/ics/myand_*.ic 2>/dev/null | head -n 1 || true)
+  [[ -s "$saved" ]] && break
+  sleep 0.1
+done
 [[ -s "$saved" ]] || qv_fail "no IC file in ics/: $(ls "$QV_STAGE_DIR/ics")"
 
 # A new board with the IC, two switches and a lamp.
-xdotool windowfocus "$main" key Escape
-sleep 0.3
-xdotool key ctrl+n
+xdotool windowfocus "$main" key Escape ctrl+n
 qv_wait_log "Add new board"
 qv_place "myand" 200 209
 qv_place "toggle" 100 209
 qv_place "toggle" 100 289
 qv_place "LED" 280 209
 xdotool key F2
-sleep 0.3
 qv_at 120 209; qv_at 180 209
 qv_wait_log "set wire" 1
 qv_at 120 289; qv_at 180 229
@@ -94,28 +85,17 @@ qv_wait_log "set wire" 2
 qv_at 240 209; qv_at 260 209
 qv_wait_log "set wire" 3
 xdotool key Escape
-sleep 0.5
 
-lamp_lit() {
-  local before=$1 name=$2 i
-  for i in $(seq 1 20); do
-    now=$(qv_brightness "$name" 280 209)
-    awk -v d="$before" -v l="$now" 'BEGIN { exit !(l > d + 0.15) }' && return 0
-    sleep 0.2
-  done
-  return 1
-}
 dark=$(qv_brightness dark 280 209)
-qv_at 100 209   # one switch: AND stays off
-sleep 1
+# One switch: AND stays off, once the switch and its wire show it on.
+qv_at 100 209
+qv_wait_redrawn one 80 194 70 30 dark "a click on the first switch"
 one=$(qv_brightness one 280 209)
 awk -v d="$dark" -v l="$one" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp lit with one input on ($dark -> $one)"
 qv_at 100 289   # both switches: the lamp lights
-lamp_lit "$dark" both || qv_fail "the lamp did not light with both inputs on (brightness $dark -> $now)"
+qv_wait_lamp 1 280 209 "both inputs on"
 qv_at 100 209   # one off again: dark
-sleep 1
-again=$(qv_brightness again 280 209)
-awk -v d="$dark" -v l="$again" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the lamp stayed lit ($dark -> $again)"
+qv_wait_lamp 0 280 209 "the first input off again"
 
 # A caption: add one (F5 and a click), open it with a double click, type.
 # The board knows a caption's extent once it has drawn it, so the double
@@ -123,7 +103,6 @@ awk -v d="$dark" -v l="$again" 'BEGIN { exit !(l < d + 0.05) }' || qv_fail "the 
 # on the point that made the caption, which lies inside it wherever the grid
 # falls.
 xdotool key F5
-sleep 0.3
 qv_at 300 409
 qv_wait_log "add caption"
 crop="200x60+$((wx + 280))+$((wy + 394))"
@@ -139,9 +118,9 @@ done
 xdotool mousemove $((wx + 300)) $((wy + 409)) click --repeat 2 --delay 80 1
 qv_wait_window "Edit caption" 10 >/dev/null || qv_fail "the caption tool did not open: $(tail -n 20 "$out")"
 (( $(grep -cF "add caption" "$out") == 1 )) || qv_fail "the double click added a caption: $(tail -n 20 "$out")"
-sleep 0.8
+# The tool's text field takes the keys from its showing on, and the typed
+# text reaches it before the Escape reaches the board.
 xdotool type --delay 20 "WIDE CAPTION TEXT"
-sleep 1
 xdotool windowfocus "$main" key Escape
 for i in $(seq 1 20); do
   qv_screenshot "$QV_E2E_DIR/caption_after.png"
@@ -160,14 +139,15 @@ rm -rf "$QV_STAGE_DIR/history"
 QV_PLACED=0
 qv_launch quorvex
 main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window after the restart: $(cat "$out")"
-xdotool windowmove "$main" 0 0
-sleep 0.3
-read -r wx wy < <(qv_window_pos "$main")
+read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move after the restart"
 xdotool windowfocus "$main" key ctrl+n
 qv_wait_log "Add new board"
 qv_place "myand" 200 209
+# Closing asks whether to save the changed board: Tab Return says no.
+before=$(qv_visible_windows)
 xdotool windowfocus "$main" key alt+F4 2>/dev/null || kill "$QV_PROGRAM_PID"
-sleep 1
+question=$(qv_wait_new_window "$before" 20) || qv_fail "no save question on closing: $(tail -n 20 "$out")"
+qv_wait_focus "$question" || qv_fail "the save question did not take the focus"
 xdotool key Tab Return 2>/dev/null || true
 qv_wait_exit 20 || kill "$QV_PROGRAM_PID"
 echo "ic_tool: ok"

@@ -44,6 +44,6 @@ hand_over "$QV_E2E_DIR/second.out" "$QV_E2E_DIR/for-older.qvx2"
 qv_wait_file_text "$QV_E2E_DIR/older.out" "Try to open file '$QV_E2E_DIR/for-older.qvx2'" 10 || qv_fail "the older copy did not take the role back: $(cat "$QV_E2E_DIR/older.out")"
 
 id=$(xdotool search --onlyvisible --pid "$older" 2>/dev/null | head -n 1 || true)
-if [[ -n "$id" ]]; then xdotool windowfocus "$id" key alt+F4 2>/dev/null || kill "$older"; else kill "$older"; fi
+if [[ -n "$id" ]] && xdotool windowfocus "$id" 2>/dev/null && qv_wait_focus "$id"; then xdotool key alt+F4; else kill "$older"; fi
 qv_wait_exit 20 || qv_fail "the older copy did not end"
 echo "instance role: ok"

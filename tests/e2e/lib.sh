@@ -144,16 +144,17 @@ qv_start_editor() {
   qv_launch quorvex
   main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
   if [[ "${1:-}" == left ]]; then
-    xdotool windowmove "$main" 0 0
-    sleep 0.3
+    qv_move_window "$main" 0 0 >/dev/null || qv_fail "the main window did not move"
   fi
   read -r wx wy < <(qv_window_pos "$main")
   xdotool windowfocus "$main" key ctrl+n
   qv_wait_log "Add new board"
 }
 
-# Clicks at a point of the main window (the menu bar is at its top).
-qv_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; sleep 0.3; }
+# Clicks at a point of the main window (the menu bar is at its top). The
+# program takes the clicks in the order they come, one press a frame; what a
+# click did is for the caller to wait for.
+qv_at() { xdotool mousemove $((wx + $1)) $((wy + $2)) click 1; }
 
 # Mean brightness (0..1) of a 16x16 square around the point ($2, $3) of the
 # main window, read from a screenshot kept as $QV_E2E_DIR/$1.png.
@@ -252,28 +253,31 @@ qv_place() {
   chooser=$(qv_wait_window "Choose a device" 10) || qv_fail "the device chooser did not open"
   # To the right edge of the screen, off the board where it can be.
   read -r cx cy < <(qv_move_window "$chooser" 840 0) || qv_fail "the device chooser did not move"
-  sleep 0.2
-  # The first row of the list, before and after the search (it changes when
-  # the list follows the search text; a busy machine takes its time).
-  local row="200x18+$((cx + 240))+$((cy + 36))" shown
+  # The first row of the list, before and after the search. The list follows
+  # the text as it is typed, so it may first show the rows of a part of it:
+  # the row is taken once the list has changed and then holds still over four
+  # screenshots in a row (eight when it shows the row it showed before: the
+  # same search again).
+  local row="200x18+$((cx + 240))+$((cy + 36))" changed=0 still=0 same
   qv_screenshot "$QV_E2E_DIR/rows.png"
   xdotool mousemove $((cx + 232)) $((cy + 12)) click 1
   xdotool key ctrl+a
   xdotool type --delay 20 "$text"
-  for i in $(seq 1 20); do
-    sleep 0.3
+  cp "$QV_E2E_DIR/rows.png" "$QV_E2E_DIR/rows_last.png"
+  for i in $(seq 1 100); do
+    sleep 0.2
     qv_screenshot "$QV_E2E_DIR/rows_now.png"
-    shown=$(compare -metric AE "$QV_E2E_DIR/rows.png[$row]" "$QV_E2E_DIR/rows_now.png[$row]" null: 2>&1 || true)
-    [[ "$shown" =~ ^[0-9]+$ ]] && (( shown > 0 )) && break
+    same=$(compare -metric AE "$QV_E2E_DIR/rows_last.png[$row]" "$QV_E2E_DIR/rows_now.png[$row]" null: 2>&1 || true)
+    mv "$QV_E2E_DIR/rows_now.png" "$QV_E2E_DIR/rows_last.png"
+    if [[ "$same" == 0 ]]; then still=$((still + 1)); else changed=1 still=0; fi
+    (( (changed && still >= 3) || still >= 7 )) && break
   done
-  sleep 0.3
+  (( (changed && still >= 3) || still >= 7 )) || qv_fail "the device list did not follow the search for '$text'"
   xdotool mousemove $((cx + 342)) $((cy + 45)) click 1
-  sleep 0.3
   qv_at "$x" "$y"
   QV_PLACED=$((QV_PLACED + 1))
   qv_wait_log "build device" "$QV_PLACED"
   xdotool key Escape
-  sleep 0.3
 }
 
 # Presses key $1 in the main window $main, waits for the question box it
@@ -284,8 +288,7 @@ qv_answer_question() {
   before=$(qv_visible_windows)
   xdotool windowfocus "$main" key "$1"
   id=$(qv_wait_new_window "$before" 30) || qv_fail "no question opened for $1"
-  sleep 0.5
-  xdotool key "$2"
+  qv_answer_window "$id" "$2"
 }
 
 # Waits up to $2 seconds (default 10) until window $1 has the keyboard focus;
@@ -299,26 +302,52 @@ qv_wait_focus() {
   return 1
 }
 
-# A new board shows the welcome picture over its middle and fades it out in
-# its first 2 seconds. Waits until those 2 seconds have passed since the call
-# (made once the board's window or tab is there) and a screenshot shows the
-# middle of the main window ($main at $wx, $wy) without the picture's blue and
-# teal ring (green above red: no board colour is); fails after $1 seconds
+# Waits until the welcome picture over a new board has faded out. The turning
+# logo shows in the bottom-right corner of a board only once it has (both go
+# by the board's own clock), and unlike the middle of the board that corner
+# holds no devices: waits until a screenshot of the main window ($main at
+# $wx, $wy) shows the logo's blue ring there; fails after $1 seconds
 # (default 30).
 qv_wait_greeting_gone() {
-  local start i ring=none X Y WIDTH HEIGHT SCREEN
-  start=$(date +%s%N)
+  local i ring=none X Y WIDTH HEIGHT SCREEN
   eval "$(xdotool getwindowgeometry --shell "$main")"
   for i in $(seq 1 $(( ${1:-30} * 5 ))); do
-    if (( $(date +%s%N) - start >= 2000000000 )); then
-      qv_screenshot "$QV_E2E_DIR/greeting.png"
-      ring=$(convert "$QV_E2E_DIR/greeting.png" -crop 160x160+$((wx + WIDTH / 2 - 80))+$((wy + HEIGHT / 2 - 80)) +repage \
-        -fx "g - r > 0.02 ? 1 : 0" -format "%[fx:round(mean*w*h)]" info:)
-      (( ring == 0 )) && return 0
+    qv_screenshot "$QV_E2E_DIR/logo.png"
+    ring=$(convert "$QV_E2E_DIR/logo.png" -crop 90x90+$((wx + WIDTH - 94))+$((wy + HEIGHT - 94)) +repage \
+      -fx "b - r > 0.15 ? 1 : 0" -format "%[fx:round(mean*w*h)]" info:)
+    (( ring > 200 )) && return 0
+    sleep 0.2
+  done
+  qv_fail "the logo did not show after the welcome picture ($ring pixels of its ring): $(tail -n 20 "$out")"
+}
+
+# Takes screenshots (kept as $QV_E2E_DIR/$1.png) until the $4 x $5 area at
+# ($2, $3) of the main window ($wx, $wy) differs from the same area of the
+# screenshot $QV_E2E_DIR/$6.png in more than 50 pixels and two screenshots
+# in a row agree there (the redraw is done); fails naming $7, what was done,
+# after 20 seconds.
+qv_wait_redrawn() {
+  local name=$1 area="$4x$5+$(($wx + $2))+$(($wy + $3))" shot="$QV_E2E_DIR/$1.png" last="$QV_E2E_DIR/$1.last.png"
+  local i changed=none still
+  for i in $(seq 1 100); do
+    [[ -f "$shot" ]] && cp "$shot" "$last"
+    qv_screenshot "$shot"
+    changed=$(compare -metric AE -fuzz 10% "$QV_E2E_DIR/$6.png[$area]" "$shot[$area]" null: 2>&1 || true)
+    if [[ "$changed" =~ ^[0-9]+$ ]] && (( changed > 50 )) && [[ -f "$last" ]]; then
+      still=$(compare -metric AE -fuzz 10% "$last[$area]" "$shot[$area]" null: 2>&1 || true)
+      [[ "$still" == 0 ]] && return 0
     fi
     sleep 0.2
   done
-  qv_fail "the welcome picture did not fade out ($ring pixels of its ring)"
+  qv_fail "the board did not change after $7 ($changed pixels): $(tail -n 20 "$out")"
+}
+
+# Gives window $1 the keyboard focus, waits until it has it and presses key $2
+# there (answers a question: Return for yes, n or alt+n for no).
+qv_answer_window() {
+  xdotool windowfocus "$1"
+  qv_wait_focus "$1" || qv_fail "window $1 did not take the focus"
+  xdotool key "$2"
 }
 
 # The ids of the visible windows, sorted.
@@ -338,10 +367,10 @@ qv_wait_new_window() {
 
 # Saves the current board through the save dialog as $1 and waits for the file.
 qv_save_as() {
-  local i
+  local i dialog
   xdotool windowfocus "$main" key ctrl+s
-  qv_wait_window "Save as" 10 >/dev/null || qv_fail "no save dialog"
-  sleep 1.5   # until its name field has the focus, even on a busy machine
+  dialog=$(qv_wait_window "Save as" 10) || qv_fail "no save dialog"
+  qv_wait_focus "$dialog" || qv_fail "the save dialog did not take the focus"
   xdotool type --delay 20 "$1"
   xdotool key Return
   for i in $(seq 1 50); do [[ -s "$1" ]] && break; sleep 0.1; done
@@ -383,7 +412,7 @@ qv_console_command() {
   console=$(qv_wait_window "Console" 10) || qv_fail "no console: $(tail -n 20 "$out")"
   read -r cx cy < <(qv_window_pos "$console")
   xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
-  sleep 0.3
+  qv_wait_focus "$console" || qv_fail "the console did not take the focus"
   xdotool type --delay 20 "$1"
   xdotool key Return
 }
@@ -404,14 +433,18 @@ qv_expect_quick_new_board() {
 # Error lines (ending in "!") open the log console: when it shows within 5 s,
 # its "close" command hides it again, so that it does not cover the board.
 qv_close_error_console() {
-  local console cx cy
+  local console cx cy i
   console=$(qv_wait_window "Console" 5) || return 0
   read -r cx cy < <(qv_window_pos "$console")
   xdotool mousemove $((cx + 100)) $((cy + 287)) click 1
-  sleep 0.3
+  qv_wait_focus "$console" || qv_fail "the console did not take the focus"
   xdotool type --delay 20 "close"
   xdotool key Return
-  sleep 0.5
+  for i in $(seq 1 100); do
+    xdotool search --onlyvisible --name "Console" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  qv_fail "the console did not close: $(tail -n 20 "$out")"
 }
 
 # Starts quorvex on a copy of the blinking-lamp board (window $main at $wx,$wy;
@@ -425,6 +458,13 @@ qv_start_on_blinker() {
   read -r wx wy < <(qv_window_pos "$main")
   qv_wait_greeting_gone
   qv_expect_blinking before "before the second board"
+}
+
+# Clicks the first tab of the tab strip and waits until the main window's
+# title names $1, the board of that tab.
+qv_first_tab() {
+  qv_at 100 30
+  qv_wait_window "$1" 20 >/dev/null || qv_fail "the first tab ($1) did not come up: $(tail -n 20 "$out")"
 }
 
 # Writes $QV_E2E_DIR/$1.qvx2 with the test program $2 (given the file and the

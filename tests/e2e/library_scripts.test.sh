@@ -14,8 +14,7 @@ qv_wait_log "more than 65536 bytes to quote"
 
 qv_close_error_console
 # Back on the first tab (the tab strip's first tab), the lamp blinks on.
-qv_at 100 30
-sleep 1
+qv_first_tab blinker.qvx2
 qv_expect_blinking after "back on the first tab"
 kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
 echo "library_scripts: ok (Ctrl+N answered after $QV_NEW_BOARD_MS ms)"

@@ -8,6 +8,24 @@ export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
 
 qv_start_editor left
+
+# The board part of a screenshot of the main window, without the animated
+# logo in the corner and the frame rate: $QV_E2E_DIR/$1.png is taken and its
+# board part kept as $QV_E2E_DIR/board_$1.png.
+board_shot() {
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  qv_screenshot "$QV_E2E_DIR/$1.png"
+  convert "$QV_E2E_DIR/$1.png" -crop "$((WIDTH - 200))x$((HEIGHT - 160))+${X}+$((Y + 60))" +repage "$QV_E2E_DIR/board_$1.png"
+}
+# How many pixels of two board parts differ by more than 10%.
+board_diff() {
+  compare -metric AE -fuzz 10% "$QV_E2E_DIR/board_$1.png" "$QV_E2E_DIR/board_$2.png" null: 2>&1 || true
+}
+# A mean brightness of the square $1 (WxH+X+Y) of screenshot $2 above $3.
+bright() {
+  awk -v l="$(convert "$2" -crop "$1" +repage -colorspace gray -format "%[fx:mean]" info:)" -v m="$3" 'BEGIN { exit !(l > m) }'
+}
 qv_place "toggle" 60 160
 qv_place "LED" 160 160
 # Undo and redo: the undo keeps the state with both devices as the newest
@@ -17,15 +35,25 @@ xdotool windowfocus "$main" key ctrl+z
 for i in $(seq 1 50); do ls "$QV_STAGE_DIR"/history/1/*_undone.tmp >/dev/null 2>&1 && break; sleep 0.1; done
 ls "$QV_STAGE_DIR"/history/1/*_undone.tmp >/dev/null 2>&1 || qv_fail "no snapshot of the undo"
 xdotool windowfocus "$main" key ctrl+y
-sleep 0.5
+qv_wait_log "to load 'history/1/" 2
+# Ctrl+M moves the view to the devices: screenshots until the board has moved
+# and stands still.
+board_shot jump
 xdotool windowfocus "$main" key ctrl+m
-sleep 1
+end=$(( $(date +%s) + 20 )) changed=0
+while :; do
+  board_shot before
+  same=$(board_diff before jump)
+  [[ "$same" =~ ^[0-9]+$ ]] && { (( changed )) || (( same > 200 )); } && changed=1
+  (( changed )) && [[ "$same" =~ ^[0-9]+$ ]] && (( same == 0 )) && break
+  (( $(date +%s) < end )) || qv_fail "the view did not move to the devices: $(tail -n 20 "$out")"
+  cp "$QV_E2E_DIR/board_before.png" "$QV_E2E_DIR/board_jump.png"
+  sleep 0.2
+done
 before_title=$(xdotool getwindowname "$main")
 [[ "$before_title" == *"*"* ]] || qv_fail "the edited board is not marked changed: '$before_title'"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 size_before="${WIDTH}x${HEIGHT}"
-qv_screenshot "$QV_E2E_DIR/before.png"
-convert "$QV_E2E_DIR/before.png" -crop "$((WIDTH - 200))x$((HEIGHT - 160))+${X}+$((Y + 60))" +repage "$QV_E2E_DIR/board_before.png"
 
 # The crash.
 kill -KILL "$QV_PROGRAM_PID"
@@ -38,26 +66,33 @@ out="$QV_E2E_DIR/again.out"
 "$QV_STAGE_DIR/quorvex" >"$out" 2>&1 &
 QV_PROGRAM_PID=$!
 question=$(qv_wait_window "quorvex" 30) || qv_fail "no recovery question: $(cat "$out")"
-sleep 1
-xdotool windowfocus "$question" key Return
-qv_wait_log "Restore file: history/1/"
+qv_key_until_log "$question" Return "Restore file: history/1/"
 main=$(qv_wait_window '\* - quorvex' 30) || qv_fail "no restored, changed board: $(tail -n 20 "$out")"
 qv_wait_log "Started within"
 [[ -d "$QV_STAGE_DIR/history/1" ]] && qv_fail "the offered snapshots were not moved away"
 ls -d "$QV_STAGE_DIR"/history/recovered-*/1 >/dev/null 2>&1 || qv_fail "the offered snapshots are gone"
 grep -q 'history' "$QV_STAGE_DIR/last.hist" 2>/dev/null && qv_fail "a snapshot became a recent file"
 
-xdotool windowmove "$main" 0 0
+qv_move_window "$main" 0 0 >/dev/null || qv_fail "the main window did not move"
 xdotool windowsize "$main" "${size_before%x*}" "${size_before#*x}"
-sleep 0.5
+for i in $(seq 1 50); do
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  [[ "${WIDTH}x${HEIGHT}" == "$size_before" ]] && break
+  sleep 0.1
+done
+[[ "${WIDTH}x${HEIGHT}" == "$size_before" ]] || qv_fail "the main window is ${WIDTH}x${HEIGHT}, not $size_before"
 xdotool windowfocus "$main" key ctrl+m
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$main")"
-qv_screenshot "$QV_E2E_DIR/after.png"
-convert "$QV_E2E_DIR/after.png" -crop "$((WIDTH - 200))x$((HEIGHT - 160))+${X}+$((Y + 60))" +repage "$QV_E2E_DIR/board_after.png"
-changed=$(compare -metric AE -fuzz 10% "$QV_E2E_DIR/board_before.png" "$QV_E2E_DIR/board_after.png" null: 2>&1 || true)
-[[ "$changed" =~ ^[0-9]+$ ]] && (( changed < 200 )) ||
-  qv_fail "the restored board does not look as it did ($changed pixels differ; see $QV_E2E_DIR/before.png, after.png)"
+# Screenshots until the board looks as it did (the window redrawn at its size
+# and the view moved to the devices).
+end=$(( $(date +%s) + 20 ))
+while :; do
+  board_shot after
+  changed=$(board_diff before after)
+  [[ "$changed" =~ ^[0-9]+$ ]] && (( changed < 200 )) && break
+  (( $(date +%s) < end )) ||
+    qv_fail "the restored board does not look as it did ($changed pixels differ; see $QV_E2E_DIR/before.png, after.png)"
+  sleep 0.2
+done
 
 # Help (F10): our own page in its window.
 xdotool windowfocus "$main" key F10
@@ -74,16 +109,27 @@ xdotool type --delay 20 "menuaction 48"
 xdotool key Return
 qv_wait_log "Succesfull" 2
 notice=$(qv_wait_notice) || qv_fail "no notice window: $(tail -n 20 "$out")"
-sleep 1
-qv_screenshot "$QV_E2E_DIR/notice.png"
 eval "$(xdotool getwindowgeometry --shell "$notice")"
+# Until its light "Ok" button is drawn on the dark notice.
+for i in $(seq 1 100); do
+  qv_screenshot "$QV_E2E_DIR/notice.png"
+  bright "30x12+$((X + 332))+$((Y + 134))" "$QV_E2E_DIR/notice.png" 0.6 && break
+  sleep 0.2
+done
+bright "30x12+$((X + 332))+$((Y + 134))" "$QV_E2E_DIR/notice.png" 0.6 || qv_fail "the notice shows no Ok button"
 xdotool mousemove $((X + 347)) $((Y + 140)) click 1
 for i in $(seq 1 50); do xdotool getwindowname "$notice" >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool getwindowname "$notice" >/dev/null 2>&1 && qv_fail "the notice did not close"
 
 # The about window (F12), modal over the main window.
 xdotool windowfocus "$main" key F12
-qv_wait_window "Der Autor" 10 >/dev/null || qv_fail "no about window: $(tail -n 20 "$out")"
-sleep 0.5
-qv_screenshot "$QV_E2E_DIR/about.png"
+about=$(qv_wait_window "Der Autor" 10) || qv_fail "no about window: $(tail -n 20 "$out")"
+eval "$(xdotool getwindowgeometry --shell "$about")"
+# Until it is drawn: its middle is no longer the black of a new window.
+for i in $(seq 1 100); do
+  qv_screenshot "$QV_E2E_DIR/about.png"
+  bright "20x20+$((X + WIDTH / 2 - 10))+$((Y + HEIGHT / 2 - 10))" "$QV_E2E_DIR/about.png" 0.05 && break
+  sleep 0.2
+done
+bright "20x20+$((X + WIDTH / 2 - 10))+$((Y + HEIGHT / 2 - 10))" "$QV_E2E_DIR/about.png" 0.05 || qv_fail "the about window is not drawn"
 echo "recovery: ok (screenshots in $QV_E2E_DIR)"

@@ -34,13 +34,13 @@ qv_wait_log "without saving"
 # ---- the serial port, chosen in its dialog ------------------------------------------------------------
 qv_console_command "menuaction 114"
 dialog=$(qv_wait_window "Serial" 10) || qv_fail "no serial-port dialog: $(tail -n 20 "$out")"
-sleep 1
+# The dialog shows with its list filled; keys reach it once it has the focus.
+xdotool windowfocus "$dialog"
+qv_wait_focus "$dialog" || qv_fail "the serial-port dialog did not take the focus"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 # The first row ("No serial port"), then the last one: COM32 (the highest number).
 xdotool mousemove $((X + 60)) $((Y + 30)) click 1
-sleep 0.3
 xdotool key End
-sleep 0.5
 xdotool mousemove $((X + 52)) $((Y + 275)) click 1  # OK
 qv_wait_log "Now use COM32 as primary COM-Port."
 grep -q '^default com port=32' "$cfg" || qv_fail "the chosen port is not in cfg.ini: $(grep 'com port' "$cfg")"
@@ -70,8 +70,6 @@ grep -q '^default com port=32' "$cfg" || qv_fail "the chosen port was lost at th
 
 restart third
 question=$(qv_wait_window "quorvex" 30) || qv_fail "no recovery question: $(cat "$out")"
-sleep 1
-xdotool windowfocus "$question" key Return
-qv_wait_log "Restore file: history/"
+qv_key_until_log "$question" Return "Restore file: history/"
 qv_wait_window '\* - quorvex' 30 >/dev/null || qv_fail "no restored, changed board: $(tail -n 20 "$out")"
 echo "shutdown_settings: ok"

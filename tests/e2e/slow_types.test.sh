@@ -17,8 +17,7 @@ qv_at 360 30
 qv_wait_log "is stopped: it ran too long" 8 60
 
 qv_close_error_console
-qv_at 100 30   # the first tab
-sleep 1
+qv_first_tab blinker.qvx2
 qv_expect_blinking after "back on the first tab"
 kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
 echo "slow_types: ok (Ctrl+N answered $QV_NEW_BOARD_MS ms after the board showed)"

@@ -19,6 +19,21 @@ start_restoring() {
   bar=$((HEIGHT - 600))   # the canvas is 800 x 600 below the menu bar
 }
 
+# Waits up to 20 seconds until window $1 is drawn: a screenshot shows more
+# than one colour in it.
+qv_wait_drawn() {
+  local end=$(( $(date +%s) + 20 )) spread WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  while (( $(date +%s) < end )); do
+    qv_screenshot "$QV_E2E_DIR/drawn.png"
+    spread=$(convert "$QV_E2E_DIR/drawn.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace gray \
+      -format "%[fx:standard_deviation > 0.05 ? 1 : 0]" info:)
+    [[ "$spread" == 1 ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 # The visible question boxes that name an unnamed tab.
 questions() { xdotool search --onlyvisible --name '^Untitled - quorvex$' 2>/dev/null | wc -l; }
 
@@ -33,20 +48,17 @@ close_one() {
   local closeX=$(( tab * (width - 1) + width - 5 )) closeY=$(( bar + 10 ))
   local tabX=$(( 5 + tab * (width - 1) + width / 2 - 10 )) tabY=$(( bar + 10 ))
   case $way in
-    click) xdotool mousemove $((wx + closeX)) $((wy + closeY)) sleep 0.3 click 1 ;;
-    held) xdotool mousemove $((wx + closeX)) $((wy + closeY)) sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 ;;
-    middle) xdotool mousemove $((wx + tabX)) $((wy + tabY)) sleep 0.3 click 2 ;;
+    click) xdotool mousemove $((wx + closeX)) $((wy + closeY)) click 1 ;;
+    # A press held for a while (the pause is the holding).
+    held) xdotool mousemove $((wx + closeX)) $((wy + closeY)) mousedown 1 sleep 0.15 mouseup 1 ;;
+    middle) xdotool mousemove $((wx + tabX)) $((wy + tabY)) click 2 ;;
     menu)
-      local before now
-      before=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
-      xdotool mousemove $((wx + tabX)) $((wy + tabY)) sleep 0.3 click 3
-      for i in $(seq 1 300); do
-        now=$(xdotool search --onlyvisible --name "" 2>/dev/null | sort || true)
-        [[ -n $(comm -13 <(echo "$before") <(echo "$now")) ]] && break
-        sleep 0.1
-      done
-      [[ -n $(comm -13 <(echo "$before") <(echo "$now")) ]] || qv_fail "$what: the tab's menu did not open"
-      sleep 0.5
+      local before menu
+      before=$(qv_visible_windows)
+      xdotool mousemove $((wx + tabX)) $((wy + tabY)) click 3
+      menu=$(qv_wait_new_window "$before" 30) || qv_fail "$what: the tab's menu did not open"
+      # Once its items are drawn the menu takes the keys.
+      qv_wait_drawn "$menu" || qv_fail "$what: the tab's menu shows no items"
       # The menu ends with the tab's close item: Up from the top reaches it.
       xdotool key Up Return
       ;;
@@ -63,8 +75,8 @@ close_one() {
   kill -KILL "$QV_PROGRAM_PID"
   wait "$QV_PROGRAM_PID" 2>/dev/null || true
   QV_PROGRAM_PID=""
+  # The boards come back before the start is done, so all of them are counted.
   start_restoring "again-$tabs-$way" $((tabs - 1))
-  sleep 1
   (( $(grep -c "Restore file:" "$out") == tabs - 1 )) ||
     qv_fail "$what: $(grep -c "Restore file:" "$out") boards offered after the crash, not $((tabs - 1))"
   kill -KILL "$QV_PROGRAM_PID"

@@ -11,95 +11,113 @@ out="$QV_E2E_DIR/quorvex.out"
 qv_launch quorvex
 main=$(qv_wait_window "quorvex" 20) || qv_fail "no main window: $(cat "$out")"
 qv_wait_log "Started within"
-sleep 1
 read -r wx wy < <(qv_window_pos "$main")
+# Tooltips show in the window that has the keyboard focus.
 xdotool windowfocus "$main"
-sleep 0.3
+qv_wait_focus "$main" || qv_fail "the main window did not take the focus: $(tail -n 20 "$out")"
 
-# The canvas starts below the menu bar: the first row of the toolbar's light
-# background under the window's top edge.
-shot="$QV_E2E_DIR/start.png"
-qv_screenshot "$shot"
-menu=""
-for y in $(seq 10 40); do
-  p=$(convert "$shot" -format "%[fx:int(255*p{$((wx + 700)),$((wy + y))}.r)]" info:)
-  if (( p >= 245 )); then menu=$y; break; fi
-done
-[[ -n "$menu" ]] || qv_fail "no toolbar below the menu bar"
-menu=$((menu - 1))
-echo "canvas at +0+$menu"
-# Canvas point to screen; region of a toolbar item (index -> left x of its icon).
+# Takes screenshots as $QV_E2E_DIR/$1.png until the command "$3 ..." succeeds
+# with the screenshot's path as its last argument; fails after 20 seconds
+# naming $2, what did not show.
+qv_shot_until() {
+  local name=$1 what=$2 shot="$QV_E2E_DIR/$1.png" end=$(( $(date +%s) + 20 ))
+  shift 2
+  while (( $(date +%s) < end )); do
+    qv_screenshot "$shot"
+    "$@" "$shot" && return 0
+    sleep 0.2
+  done
+  qv_fail "$what: $(tail -n 20 "$out")"
+}
+
+# Canvas point to screen; region of a toolbar item (index -> left x of its icon);
+# a 40 x 40 square of the canvas around a point (where the mouse's picture is).
 item_x=(5 45 85 113 141 169 179 219 259 269 297 325 353 381 409 437 465 493 521 531 559 587 615 643 671 699 709 737)
 cx() { echo $((wx + $1)); }
 cy() { echo $((wy + menu + $1)); }
 item_box() { echo "28x28+$((wx + ${item_x[$1]} - 2))+$((wy + menu + 3))"; }
+around() { echo "40x40+$(( $(cx "$1") - 20 ))+$(( $(cy "$2") - 20 ))"; }
 differs() { # file1 file2 region -> true when the region differs
   local n
   n=$(compare -metric AE "$1[$3]" "$2[$3]" null: 2>&1 || true)
   [[ "$n" =~ ^[0-9]+$ ]] && (( n > 20 ))
 }
-click_canvas() { xdotool mousemove "$(cx "$1")" "$(cy "$2")" click 1; sleep 0.5; }
+# file1 file2 region... (the screenshot last) -> true when every region differs
+differ_all() {
+  local a=$1 b=${!#} i
+  for (( i = 2; i < $#; i++ )); do differs "$a" "$b" "${!i}" || return 1; done
+}
+click_canvas() { xdotool mousemove "$(cx "$1")" "$(cy "$2")" click 1; }
 
-# The start panel: its dark picture fills the middle of the board area.
-mid=$(convert "$shot" -format "%[fx:int(255*p{$(cx 400),$(cy 400)}.b)]" info:)
-(( mid < 90 )) || qv_fail "no start panel in the board area (blue $mid)"
+# The canvas starts below the menu bar: the first row of the toolbar's light
+# background under the window's top edge; sets menu to the canvas's offset.
+toolbar_below_menu() {
+  local y p
+  menu=""
+  for y in $(seq 10 40); do
+    p=$(convert "$1" -format "%[fx:int(255*p{$((wx + 700)),$((wy + y))}.r)]" info:)
+    if (( p >= 245 )); then menu=$((y - 1)); return 0; fi
+  done
+  return 1
+}
+# The start panel: its dark picture fills the middle of the board area; the
+# toolbar is drawn, the same as in the screenshot before.
+start_panel_drawn() {
+  local mid ok=1
+  if toolbar_below_menu "$1"; then
+    mid=$(convert "$1" -format "%[fx:int(255*p{$(cx 400),$(cy 400)}.b)]" info:)
+    (( mid < 90 )) && [[ -f "$QV_E2E_DIR/start_before.png" ]] &&
+      ! differs "$QV_E2E_DIR/start_before.png" "$1" "800x34+$wx+$((wy + menu))" && ok=0
+  fi
+  cp "$1" "$QV_E2E_DIR/start_before.png"
+  return $ok
+}
+qv_shot_until start "no start panel below a toolbar below the menu bar" start_panel_drawn
+shot="$QV_E2E_DIR/start.png"
+echo "canvas at +0+$menu"
 
-# Hovering the open button shows its tooltip.
-xdotool mousemove "$(cx 200)" "$(cy 20)"
-sleep 0.3
-xdotool mousemove "$(cx 57)" "$(cy 17)"
-sleep 0.3
+# Hovering the open button lights it up; resting on it shows its tooltip.
+xdotool mousemove "$(cx 200)" "$(cy 20)" mousemove "$(cx 57)" "$(cy 17)"
+qv_shot_until hovered "the hovered button does not light up" differ_all "$shot" "$(item_box 1)"
 xdotool mousemove "$(cx 58)" "$(cy 18)"
-sleep 2
-tip="$QV_E2E_DIR/tooltip.png"
-qv_screenshot "$tip"
-differs "$shot" "$tip" "200x30+$(cx 50)+$(cy 34)" || qv_fail "no tooltip under the open button"
-differs "$shot" "$tip" "$(item_box 1)" || qv_fail "the hovered button does not light up"
+qv_shot_until tooltip "no tooltip under the open button" differ_all "$shot" "200x30+$(cx 50)+$(cy 34)" "$(item_box 1)"
 
-# The start panel's "New board" link opens a board.
+# The start panel's "New board" link opens a board: the wire button becomes enabled.
 click_canvas 130 209
 qv_wait_log "Add new board"
-sleep 1
+qv_wait_greeting_gone
 xdotool mousemove "$(cx 400)" "$(cy 300)"
-sleep 0.5
+qv_shot_until board "the wire button is still disabled with a board open" differ_all "$shot" "$(item_box 11)"
 board="$QV_E2E_DIR/board.png"
-qv_screenshot "$board"
-differs "$shot" "$board" "$(item_box 11)" || qv_fail "the wire button is still disabled with a board open"
 
-# The wire tool's button: selected after a click, and the board takes wires.
+# The wire tool's button: selected after a click (once the board shows the
+# tool's mouse picture, the button is no longer hovered), and the board takes wires.
 click_canvas 337 17
 xdotool mousemove "$(cx 400)" "$(cy 300)"
-sleep 0.5
+qv_shot_until wire_tool "the wire button does not show the tool as selected" \
+  differ_all "$board" "$(item_box 11)" "$(around 400 300)"
 wire="$QV_E2E_DIR/wire_tool.png"
-qv_screenshot "$wire"
-differs "$board" "$wire" "$(item_box 11)" || qv_fail "the wire button does not show the tool as selected"
 # A wire from one grid point to another; undo becomes possible.
 click_canvas 300 200
 click_canvas 420 200
 qv_wait_log "set wire"
 xdotool mousemove "$(cx 400)" "$(cy 400)"
-sleep 0.5
+qv_shot_until wired "the undo button did not become enabled" differ_all "$wire" "$(item_box 6)" "$(around 400 400)"
 wired="$QV_E2E_DIR/wired.png"
-qv_screenshot "$wired"
-differs "$wire" "$wired" "$(item_box 6)" || qv_fail "the undo button did not become enabled"
 
-# Undo from the toolbar takes the wire away again.
+# Undo from the toolbar takes the wire away again (the snapshot before it is loaded).
 click_canvas 191 17
+qv_wait_log "to load 'history/"
 xdotool mousemove "$(cx 400)" "$(cy 400)"
-sleep 0.5
+qv_shot_until undone "undo did not change the board" differ_all "$wired" "400x200+$(cx 200)+$(cy 150)"
 undone="$QV_E2E_DIR/undone.png"
-qv_screenshot "$undone"
-differs "$wired" "$undone" "400x200+$(cx 200)+$(cy 150)" || qv_fail "undo did not change the board"
 
 # Pause: the button is selected and the step button becomes enabled.
 click_canvas 721 17
 qv_wait_log "Activated pause"
 xdotool mousemove "$(cx 400)" "$(cy 400)"
-sleep 0.5
-paused="$QV_E2E_DIR/paused.png"
-qv_screenshot "$paused"
-differs "$undone" "$paused" "$(item_box 26)" || qv_fail "the pause button does not show the pause"
-differs "$undone" "$paused" "$(item_box 27)" || qv_fail "the step button did not become enabled"
+qv_shot_until paused "the pause button does not show the pause and the step button is not enabled" \
+  differ_all "$undone" "$(item_box 26)" "$(item_box 27)"
 
 # The desktop files of this user, with Exec naming the staged program.
 entry="$XDG_DATA_HOME/applications/quorvex.desktop"

@@ -31,7 +31,9 @@ for i in $(seq 1 200); do
   sleep 0.1
 done
 [[ -n "$id" ]] || qv_fail "no window of the newer copy"
-xdotool windowfocus "$id" key alt+F4 2>/dev/null || true
+xdotool windowfocus "$id" 2>/dev/null || true
+qv_wait_focus "$id" || qv_fail "the newer copy's window did not take the focus"
+xdotool key alt+F4
 qv_wait_exit 20 || qv_fail "the newer copy did not end"
 grep -qF "Goodbye" "$QV_STAGE_DIR/debug-2.txt" || qv_fail "the newer copy did not shut down cleanly: $(cat "$QV_E2E_DIR/newer.out")"
 [[ ! -e "$QV_STAGE_DIR/history/2" ]] || qv_fail "the newer copy left its history folder"
@@ -41,7 +43,7 @@ grep -qF "Goodbye" "$QV_STAGE_DIR/debug-2.txt" || qv_fail "the newer copy did no
 # The older copy ends cleanly too and takes its own folder away.
 QV_PROGRAM_PID=$older
 id=$(xdotool search --onlyvisible --pid "$older" 2>/dev/null | head -n 1 || true)
-if [[ -n "$id" ]]; then xdotool windowfocus "$id" key alt+F4 2>/dev/null || kill "$older"; else kill "$older"; fi
+if [[ -n "$id" ]] && xdotool windowfocus "$id" 2>/dev/null && qv_wait_focus "$id"; then xdotool key alt+F4; else kill "$older"; fi
 qv_wait_exit 20 || qv_fail "the older copy did not end"
 [[ ! -e "$QV_STAGE_DIR/history/1" ]] || qv_fail "the older copy left its history folder: $(ls -R "$QV_STAGE_DIR/history")"
 echo "two copies: ok"

@@ -16,9 +16,12 @@ qv_launch quorvex
 # The check at the start waits for the server too (10 s at most).
 main=$(qv_wait_window "quorvex" 40) || qv_fail "no main window: $(cat "$out")"
 qv_wait_log "Started within"
+asked=$(wc -l <"$srv/server.log")
 qv_console_command "checkupdate"
 start=$(date +%s%N)
-sleep 0.3
+# Ctrl+N once the check has asked the server (which never answers).
+for i in $(seq 1 100); do (( $(wc -l <"$srv/server.log") > asked )) && break; sleep 0.1; done
+(( $(wc -l <"$srv/server.log") > asked )) || qv_fail "checkupdate did not ask the server: $(tail -n 20 "$out")"
 xdotool windowfocus "$main" key ctrl+n
 for i in $(seq 1 200); do grep -qF "Add new board" "$out" && break; sleep 0.1; done
 took=$((($(date +%s%N) - start) / 1000000))

@@ -25,7 +25,6 @@ while IFS='|' read -r what base list why; do
   QV_PROGRAM_PID=$!
   window=$(qv_wait_window "quorvex updater" 30) || qv_fail "$what: no updater window: $(cat "$out")"
   qv_wait_file_text "$out" "Update failed: $why" 30 || qv_fail "$what: no failure line: $(cat "$out")"
-  sleep 0.5
   qv_screenshot "$QV_E2E_DIR/updater$n.png"
   qv_wait_exit 30 || qv_fail "$what: the updater did not end: $(cat "$out")"
   [[ "$QV_EXIT_CODE" == 1 ]] || qv_fail "$what: the updater ended with $QV_EXIT_CODE: $(cat "$out")"
@@ -36,7 +35,6 @@ while IFS='|' read -r what base list why; do
   restarted=$(xdotool getwindowpid "$main")
   QV_PROGRAM_PID=$restarted
   notice=$(qv_wait_notice) || qv_fail "$what: no notice: $(cat "$out")"
-  sleep 0.5
   qv_screenshot "$QV_E2E_DIR/notice$n.png"
   grep -q "Update available" "$out" && qv_fail "$what: quorvex asked about the new version again"
   # The next row's quorvex must not find this one still ending.

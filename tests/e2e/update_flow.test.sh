@@ -41,9 +41,10 @@ qv_start_x
 qv_launch quorvex
 qv_wait_log "Update available: from "
 question=$(qv_wait_window "quorvex" 20) || qv_fail "no update question: $(cat "$out")"
-sleep 1
+xdotool windowfocus "$question"
+qv_wait_focus "$question" || qv_fail "the update question did not take the focus"
 qv_screenshot "$QV_E2E_DIR/question.png"
-xdotool windowfocus "$question" key Return
+xdotool key Return
 qv_wait_exit 30 || qv_fail "quorvex did not end for the update: $(tail -n 20 "$out")"
 [[ "$QV_EXIT_CODE" == 0 ]] || qv_fail "quorvex ended with $QV_EXIT_CODE"
 grep -q "Try to update" "$out" || qv_fail "no hand-over in the log: $(tail -n 20 "$out")"
@@ -52,7 +53,6 @@ grep -q "Try to update" "$out" || qv_fail "no hand-over in the log: $(tail -n 20
 qv_wait_window "quorvex updater" 60 >/dev/null || qv_fail "no updater window: $(tail -n 20 "$out")"
 qv_wait_file_text "$out" "Files updated: 2, failed: 2" 60 || qv_fail "no result line: $(tail -n 20 "$out")"
 qv_wait_file_text "$out" "Update failed: 2 of 5 listed files could not be updated" 10 || qv_fail "the partial update was not reported as failed"
-sleep 0.5
 qv_screenshot "$QV_E2E_DIR/updater.png"
 qv_wait_file_text "$stage/restarted" "$stage" 60 || qv_fail "quorvex was not started again: $(tail -n 20 "$out")"
 

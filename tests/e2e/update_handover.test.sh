@@ -35,11 +35,15 @@ placement() {
   echo "${out% }"
 }
 qv_start_editor
-xdotool windowmove "$main" 140 90
+qv_move_window "$main" 140 90 >/dev/null || qv_fail "the main window did not move"
 xdotool windowsize "$main" 900 640
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$main")"
+for i in $(seq 1 50); do
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  [[ "$WIDTH $HEIGHT" == "900 640" ]] && break
+  sleep 0.1
+done
 before="$X $Y $WIDTH $HEIGHT"
+[[ "$before" == "140 90 900 640" ]] || qv_fail "the main window is at $before, not where it was put"
 read -r wx wy < <(qv_window_pos "$main")
 qv_place "toggle" 60 160
 first=$QV_PROGRAM_PID
@@ -49,12 +53,10 @@ shown=$(qv_visible_windows)
 xdotool windowfocus "$main" key ctrl+u
 qv_wait_log "Update available: from "
 question=$(qv_wait_new_window "$shown" 30) || qv_fail "no update question after Ctrl+U"
-sleep 0.5
 shown=$(qv_visible_windows)
-xdotool windowfocus "$question" key Return
+qv_answer_window "$question" Return
 save=$(qv_wait_new_window "$shown" 30) || qv_fail "no save question before the hand-over"
-sleep 0.5
-xdotool windowfocus "$save" key n
+qv_answer_window "$save" n
 qv_wait_log "Try to update"
 for i in $(seq 1 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$first" 2>/dev/null && qv_fail "quorvex did not end for the update: $(tail -n 20 "$out")"
@@ -70,8 +72,7 @@ after_first=$(placement)
 qv_wait_file_text "$out" "Files updated: 0, failed: 0" 60 || qv_fail "the updater did not run: $(tail -n 20 "$out")"
 qv_wait_log "Update available: from " 2
 question=$(qv_wait_window "quorvex" 30) || qv_fail "no question at the second start: $(tail -n 20 "$out")"
-sleep 1
-xdotool windowfocus "$question" key Return
+qv_answer_window "$question" Return
 qv_wait_log "Try to update" 2
 [[ "$(placement)" == "$after_first" ]] || qv_fail "the hand-over at start-up changed the placement: $(placement)"
 
@@ -83,8 +84,11 @@ grep -q "Restore file" "$out" && qv_fail "a board was restored"
 # The earlier copies are gone: the one quorvex window is the third's.
 main=$(qv_wait_window "quorvex" 20) || qv_fail "no third quorvex: $(tail -n 20 "$out")"
 QV_PROGRAM_PID=$(xdotool getwindowpid "$main")
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$main")"
+for i in $(seq 1 50); do
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  [[ "$X $Y $WIDTH $HEIGHT" == "$before" ]] && break
+  sleep 0.1
+done
 [[ "$X $Y $WIDTH $HEIGHT" == "$before" ]] ||
   qv_fail "the window opened at $X $Y $WIDTH $HEIGHT instead of $before"
 qv_screenshot "$QV_E2E_DIR/third.png"

@@ -52,7 +52,10 @@ grep -q "Files updated: 1, failed: 0" "$QV_E2E_DIR/$done_.out" || qv_fail "no up
 [[ "$(cat "$stage/data/slow.txt")" == "$content" ]] || qv_fail "the file was not updated"
 [[ "$(grep -c getdb.php "$srv/server.log")" == 1 ]] || qv_fail "the list was asked for more than once"
 qv_wait_file_text "$stage/restarted" "$stage" 20 || qv_fail "quorvex was not started again"
-sleep 1
+# Both updaters have ended, so no start is still to come once no started
+# copy (the stand-in script) runs any more.
+for i in $(seq 1 100); do pgrep -f "$stage/quorvex" >/dev/null || break; sleep 0.1; done
+pgrep -f "$stage/quorvex" >/dev/null && qv_fail "the started stand-in did not end"
 [[ "$(wc -l <"$stage/restarted")" == 1 ]] || qv_fail "quorvex was started $(wc -l <"$stage/restarted") times"
 [[ -z "$(find "$stage" -name '*.tmp' -o -name .update.partial)" ]] || qv_fail "temporary files were left"
 

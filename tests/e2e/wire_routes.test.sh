@@ -34,12 +34,10 @@ wire() {
   qv_fail "wire $5 was not set: $(tail -n 20 "$out")"
 }
 xdotool key F2
-sleep 0.3
 wire 40 160 240 240 1
 wire 40 220 240 300 2
 wire 320 200 460 200 3
 xdotool key Escape
-sleep 0.3
 qv_screenshot "$QV_E2E_DIR/routes.png"
 qv_save_as "$saved"
 

@@ -5,6 +5,7 @@
 # and sees channel 5 follow the switch.
 source "$QV_E2E_LIB"
 export ASAN_OPTIONS=detect_leaks=0
+
 qv_private_stage
 tests_dir=$(dirname "$QV_BOARD_NETS")
 peer_script="$(dirname "$QV_E2E_LIB")/../circuit/data/wireless_peer.py"
@@ -18,7 +19,7 @@ qv_start_x
 qv_launch quorvex "$board"
 main=$(qv_wait_window "wireless.qvx2" 20) || qv_fail "no window for the board: $(cat "$out")"
 read -r wx wy < <(qv_window_pos "$main")
-sleep 2.5   # the new board's greeting picture fades out
+qv_wait_greeting_gone
 
 # Pixels of the lit lamp's colour inside the main window.
 lit_pixels() { qv_colour_pixels "$1" "#FF6464"; }
@@ -26,12 +27,13 @@ dark=$(lit_pixels dark)
 (( dark < 20 )) || qv_fail "the lamp is lit before any peer ($dark pixels)"
 
 # Network > Start a server..., then the dialog's Start button (the port
-# field holds the port of cfg.ini).
+# field holds the port of cfg.ini). The menu runs modal: a key sent once it
+# shows reaches it.
+before=$(qv_visible_windows)
 xdotool windowfocus "$main" key alt+n
-sleep 0.5
+qv_wait_new_window "$before" 10 >/dev/null || qv_fail "the Network menu did not open: $(tail -n 20 "$out")"
 xdotool key s
 dialog=$(qv_wait_window "Start a server" 10) || qv_fail "no server dialog: $(tail -n 20 "$out")"
-sleep 0.5
 read -r dx dy < <(qv_window_pos "$dialog")
 xdotool mousemove $((dx + 60)) $((dy + 103)) click 1
 qv_wait_log "Server created on port $port"
