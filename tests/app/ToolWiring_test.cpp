@@ -32,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        SetMilliSecsSource({});
         endApp();
         TBoardEngine::collectChangeGarbage();
         AppRig::TearDown();
@@ -47,6 +48,26 @@ protected:
             b->wireComplexList.push_back(w);
         }
         return b;
+    }
+    // For clicks on the canvas: a caption at tile (5, 5) of b, 3 x 1 (its
+    // extent, as drawing it gives it), the canvas under the pointer, the
+    // board's top on it, and the clock at `now`.
+    TCaptionPtr cap;
+    int boardTop = 0;
+    int64_t now = 1000000;
+    void prepareClicks(TBoardEngine& b)
+    {
+        cap = TCaption::Create();
+        cap->xPos = 5;
+        cap->yPos = 5;
+        cap->width = 3;
+        cap->Height = 1;
+        b.captionList.push_back(cap);
+        app->canvas = std::make_shared<TGadget>();
+        app->hoverCan = 1;
+        int width = 0, height = 0;
+        app->boardArea(boardTop, width, height);
+        SetMilliSecsSource([this] { return now; });
     }
 };
 
@@ -141,22 +162,8 @@ TEST_F(ToolWiringTest, TriedICsCarriedByABoardStayUnregistered)
 TEST_F(ToolWiringTest, TwoClicksArrivingTogetherAreADoubleClick)
 {
     auto board = boardWithNets(2);   // nets from (0, 0) and (0, 3) to (2, 0) and (2, 3)
-    auto cap = TCaption::Create();
-    cap->xPos = 5;
-    cap->yPos = 5;
-    cap->width = 3;   // its extent, as drawing it gives it
-    cap->Height = 1;
-    board->captionList.push_back(cap);
-    app->canvas = std::make_shared<TGadget>();
-    app->hoverCan = 1;
-    int boardTop = 0, width = 0, height = 0;
-    app->boardArea(boardTop, width, height);
+    prepareClicks(*board);
     // Clicks of one group come at one moment; the groups a second apart.
-    int64_t now = 1000000;
-    SetMilliSecsSource([&now] { return now; });
-    struct TClockBack {
-        ~TClockBack() { SetMilliSecsSource({}); }
-    } clockBack;
     const auto clicks = [&](int n, int x, int y) {
         now += 1000;
         EmitEvent(TEvent::Create(EVENT_MOUSEMOVE, app->canvas, 0, 0, x, boardTop + y));
@@ -186,21 +193,7 @@ TEST_F(ToolWiringTest, TwoClicksArrivingTogetherAreADoubleClick)
 TEST_F(ToolWiringTest, ClicksAreDoubleByWhenTheyWereMade)
 {
     auto board = boardWithNets(0);
-    auto cap = TCaption::Create();
-    cap->xPos = 5;
-    cap->yPos = 5;
-    cap->width = 3;
-    cap->Height = 1;
-    board->captionList.push_back(cap);
-    app->canvas = std::make_shared<TGadget>();
-    app->hoverCan = 1;
-    int boardTop = 0, width = 0, height = 0;
-    app->boardArea(boardTop, width, height);
-    int64_t now = 1000000;
-    SetMilliSecsSource([&now] { return now; });
-    struct TClockBack {
-        ~TClockBack() { SetMilliSecsSource({}); }
-    } clockBack;
+    prepareClicks(*board);
     // A click made at `made` (0: the event carries no time), handed over at `handed`.
     const auto click = [&](int64_t made, int64_t handed) {
         now = handed;

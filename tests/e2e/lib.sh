@@ -321,6 +321,20 @@ qv_wait_greeting_gone() {
   qv_fail "the logo did not show after the welcome picture ($ring pixels of its ring): $(tail -n 20 "$out")"
 }
 
+# Takes screenshots as $QV_E2E_DIR/$1.png until the command "$3 ..." succeeds
+# with the screenshot's path as its last argument; fails after 20 seconds
+# naming $2, what did not show.
+qv_shot_until() {
+  local name=$1 what=$2 shot="$QV_E2E_DIR/$1.png" end=$(( $(date +%s) + 20 ))
+  shift 2
+  while (( $(date +%s) < end )); do
+    qv_screenshot "$shot"
+    "$@" "$shot" && return 0
+    sleep 0.2
+  done
+  qv_fail "$what: $(tail -n 20 "$out")"
+}
+
 # Takes screenshots (kept as $QV_E2E_DIR/$1.png) until the $4 x $5 area at
 # ($2, $3) of the main window ($wx, $wy) differs from the same area of the
 # screenshot $QV_E2E_DIR/$6.png in more than 50 pixels and two screenshots

@@ -16,20 +16,6 @@ read -r wx wy < <(qv_window_pos "$main")
 xdotool windowfocus "$main"
 qv_wait_focus "$main" || qv_fail "the main window did not take the focus: $(tail -n 20 "$out")"
 
-# Takes screenshots as $QV_E2E_DIR/$1.png until the command "$3 ..." succeeds
-# with the screenshot's path as its last argument; fails after 20 seconds
-# naming $2, what did not show.
-qv_shot_until() {
-  local name=$1 what=$2 shot="$QV_E2E_DIR/$1.png" end=$(( $(date +%s) + 20 ))
-  shift 2
-  while (( $(date +%s) < end )); do
-    qv_screenshot "$shot"
-    "$@" "$shot" && return 0
-    sleep 0.2
-  done
-  qv_fail "$what: $(tail -n 20 "$out")"
-}
-
 # Canvas point to screen; region of a toolbar item (index -> left x of its icon);
 # a 40 x 40 square of the canvas around a point (where the mouse's picture is).
 item_x=(5 45 85 113 141 169 179 219 259 269 297 325 353 381 409 437 465 493 521 531 559 587 615 643 671 699 709 737)
