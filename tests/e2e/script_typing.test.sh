@@ -74,17 +74,17 @@ qv_wait_snapshot_spacing
 
 # ---- undo after a second of typing, then Backspace ---------------------------------------------
 # The caret after the indent of line 5; a first character alone (its own
-# snapshot), more typing until a second later a character takes the second
-# snapshot (of the text with the first character), then undo, before a
-# third one could follow: the text with the first character comes back, its
-# caret after that character, where the Backspace takes it away again.
+# snapshot); more than a second later a second one, which takes the second
+# snapshot (of the text with the first character); then undo, with no edit
+# between that could take a third one (however slow the frames): the text
+# with the first character comes back, its caret after that character,
+# where the Backspace takes it away again.
 qv_at 16 "$(line_y 5)"
 taken=$(qv_text_snapshots | wc -l)
 xdotool type "a"
 qv_wait_text_snapshots $((taken + 1))
-xdotool type --delay 100 "bc"
 qv_wait_snapshot_spacing
-xdotool type "d"
+xdotool type "b"
 qv_wait_text_snapshots $((taken + 2))
 xdotool key ctrl+z
 # The undo logs the caret it restores (column, line, anchor column, anchor line).
