@@ -61,10 +61,12 @@ qv_wait_kept_text() {
   qv_fail "the script's text never became:
 $1
 but stayed:
-$now"
+$now
+$(tail -n 20 "$out")"
 }
-# Waits until more than a second has passed since the newest undo snapshot,
-# so that the next edit the program takes has a snapshot of its own.
+# Waits until more than a second (with a tenth to spare) has passed since the
+# newest undo snapshot, so that the next edit the program takes, which comes
+# after this, has a snapshot of its own.
 qv_wait_snapshot_spacing() {
   local ms
   ms=$(qv_text_snapshots | tail -n 1 | cut -d_ -f3)

@@ -53,15 +53,27 @@ qv_wait_kept_text() {
   qv_fail "the script's text never became:
 $1
 but stayed:
-$now"
+$now
+$(tail -n 20 "$out")"
 }
-# Waits until more than a second has passed since the newest undo snapshot,
-# so that the next edit the program takes has a snapshot of its own.
+# Waits until more than a second (with a tenth to spare) has passed since the
+# newest undo snapshot, so that the next edit the program takes, which comes
+# after this, has a snapshot of its own.
 qv_wait_snapshot_spacing() {
   local ms
   ms=$(qv_text_snapshots | tail -n 1 | cut -d_ -f3)
   [[ "$ms" =~ ^[0-9]+$ ]] || qv_fail "the script has no undo snapshot: $(tail -n 20 "$out")"
   while (( $(date +%s%3N) <= ms + 1100 )); do sleep 0.05; done
+}
+# Waits until the caret line an undo or redo logs (column, line, anchor
+# column, anchor line) is in the log $1 times.
+qv_wait_caret_log() {
+  local i
+  for i in $(seq 1 100); do
+    (( $(grep -cE '^-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+$' "$out") >= $1 )) && return 0
+    sleep 0.1
+  done
+  qv_fail "no undo or redo number $1 was taken: $(tail -n 20 "$out")"
 }
 
 # ---- Down onto a shorter line, two Backspaces ------------------------------------------------
@@ -87,9 +99,7 @@ qv_wait_snapshot_spacing
 xdotool type "b"
 qv_wait_text_snapshots $((taken + 2))
 xdotool key ctrl+z
-# The undo logs the caret it restores (column, line, anchor column, anchor line).
-for i in $(seq 1 100); do grep -qE '^-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+$' "$out" && break; sleep 0.1; done
-grep -qE '^-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+$' "$out" || qv_fail "the undo was not taken: $(tail -n 20 "$out")"
+qv_wait_caret_log 1
 xdotool key BackSpace
 qv_wait_kept_text $'function a()\n  local value = 1\ne\nfunction update()\n  return 1\nend'
 
