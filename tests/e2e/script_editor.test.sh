@@ -33,49 +33,99 @@ pixels_of() {
     -fill white -opaque "$2" -format "%[fx:round(mean*w*h)]" info:
 }
 
-# Presses a key for a quarter of a second: the editor sees keys held, once a frame, so the key stays down
-# across a frame of a loaded sanitizer build, and comes up before the key repeat starts.
-hold() { xdotool keydown "$1"; sleep 0.25; xdotool keyup "$1"; sleep 0.05; }
+# The script tab keeps its text in the program's history folder: an undo
+# snapshot ("textarea edit") of the text an edit started from, at most one a
+# second (by the program's clock, which names the files in milliseconds), and
+# the text as it stands ("current state", at most a second after a change).
+# Both hold the caret's 16 bytes, then the lines.
+qv_history_dir() { ls -d "$QV_STAGE_DIR"/history/[0-9]* 2>/dev/null | head -n 1 || true; }
+# The names of the script's undo snapshots, oldest first.
+qv_text_snapshots() { ls "$(qv_history_dir)" 2>/dev/null | grep '^lua_.*_textarea edit\.tmp$' | sort -t_ -k3,3n || true; }
+# Waits until the script has $1 undo snapshots.
+qv_wait_text_snapshots() {
+  local i
+  for i in $(seq 1 200); do (( $(qv_text_snapshots | wc -l) >= $1 )) && return 0; sleep 0.1; done
+  qv_fail "the script took no undo snapshot number $1: $(qv_text_snapshots; tail -n 20 "$out")"
+}
+# Waits until the text as it stands in the history folder is $1 (lines
+# without their CR LF, joined by newlines): every edit sent so far is taken.
+qv_wait_kept_text() {
+  local i kept now
+  for i in $(seq 1 200); do
+    kept=$(ls -t "$(qv_history_dir)"/lua_*"_current state.tmp" 2>/dev/null | head -n 1 || true)
+    now=""
+    [[ -n "$kept" ]] && now=$(tail -c +17 "$kept" 2>/dev/null | tr -d '\r' || true)
+    [[ "$now" == "$1" ]] && return 0
+    sleep 0.1
+  done
+  qv_fail "the script's text never became:
+$1
+but stayed:
+$now
+$(tail -n 20 "$out")"
+}
+# Waits until more than a second (with a tenth to spare) has passed since the
+# newest undo snapshot, so that the next edit the program takes, which comes
+# after this, has a snapshot of its own.
+qv_wait_snapshot_spacing() {
+  local ms
+  ms=$(qv_text_snapshots | tail -n 1 | cut -d_ -f3)
+  [[ "$ms" =~ ^[0-9]+$ ]] || qv_fail "the script has no undo snapshot: $(tail -n 20 "$out")"
+  while (( $(date +%s%3N) <= ms + 1100 )); do sleep 0.05; done
+}
+# Waits until the caret line an undo or redo logs (column, line, anchor
+# column, anchor line) is in the log $1 times.
+qv_wait_caret_log() {
+  local i
+  for i in $(seq 1 100); do
+    (( $(grep -cE '^-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+$' "$out") >= $1 )) && return 0
+    sleep 0.1
+  done
+  qv_fail "no undo or redo number $1 was taken: $(tail -n 20 "$out")"
+}
 
 # ---- a new script ------------------------------------------------------------------------
 xdotool windowfocus "$main" key ctrl+l
 qv_wait_log "Create new lua thing"
 qv_wait_log "Script test passed"
-sleep 1.5   # highlighting runs in slices
-# "function" on line 4 is a keyword of the highlighter, drawn in its colour.
-keyword=$(pixels_of new 'rgb(0,0,120)' "70x${lh}+4+$((top + 3 * lh))")
-(( keyword > 20 )) || qv_fail "the template is not highlighted ($keyword keyword pixels)"
+# "function" on line 4 is a keyword of the highlighter, drawn in its colour
+# once the highlighting (which runs in slices, frame by frame) got there.
+for i in $(seq 1 50); do
+  keyword=$(pixels_of new 'rgb(0,0,120)' "70x${lh}+4+$((top + 3 * lh))")
+  (( keyword > 20 )) && break
+  sleep 0.2
+done
+(( keyword > 20 )) || qv_fail "the template is not highlighted ($keyword keyword pixels): $(tail -n 20 "$out")"
 plain=$(pixels_of new 'rgb(0,0,120)' "200x${lh}+4+$((top + 1 * lh))")
 (( plain < 5 )) || qv_fail "an empty line shows keyword colour ($plain)"
 
 # ---- an error and its line -----------------------------------------------------------------
-# Line 2 is empty: a click there puts the caret on it.
+# Line 2 is empty: a click there puts the caret on it. The editor takes
+# clicks, keys and characters in the order they come, one a frame.
 qv_at 300 $((top + lh + lh / 2))
-sleep 1   # the editor takes the click in one of its next frames, typed text at once
 xdotool type --delay 40 "x = = 1"
 qv_wait_log "Script test failed (line 2): unexpected symbol near '='"
 # The status line shows the error with its red sign at its left end (drawn in
 # one of the next frames; a busy machine may take a few seconds).
-for i in $(seq 1 20); do
-  sleep 0.5
+for i in $(seq 1 40); do
   qv_screenshot "$QV_E2E_DIR/error.png"
   read -r r g b < <(convert "$QV_E2E_DIR/error.png" -crop 16x16+$((wx + 36))+$((wy + buttons - 8)) +repage \
     -format "%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]\n" info:)
   (( r > g + 60 )) && break
+  sleep 0.25
 done
-(( r > g + 60 )) || qv_fail "the status line shows no error sign ($r $g $b)"
-# The editor polls the keys once a frame: each key is held for a few frames.
-for i in 1 2 3 4 5 6 7; do hold BackSpace; done
+(( r > g + 60 )) || qv_fail "the status line shows no error sign ($r $g $b): $(tail -n 20 "$out")"
+xdotool key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 qv_wait_log "Script test passed" 2
 
 # ---- import under a name -------------------------------------------------------------------------
 qv_at "$import_x" "$buttons"
 notice=$(qv_wait_notice) || qv_fail "no notice asking for a name: $(tail -n 20 "$out")"
-sleep 0.5
+qv_wait_focus "$notice" || qv_fail "the notice did not take the focus: $(tail -n 20 "$out")"
 eval "$(xdotool getwindowgeometry --shell "$notice")"
 xdotool mousemove $((X + 347)) $((Y + 140)) click 1
-qv_wait_window "Save as" 10 >/dev/null || qv_fail "no save dialog"
-sleep 1.5
+dialog=$(qv_wait_window "Save as" 10) || qv_fail "no save dialog"
+qv_wait_focus "$dialog" || qv_fail "the save dialog did not take the focus"
 script="$QV_STAGE_DIR/scripts/swapper.lua"
 xdotool type --delay 20 "$script"
 xdotool key Return
@@ -96,8 +146,9 @@ qv_place "LED" 200 160
 qv_place "LED" 200 220
 qv_screenshot "$QV_E2E_DIR/placed.png"
 # Wires: switch 1 -> input 1, switch 2 -> input 2, output 1 -> upper lamp, output 2 -> lower lamp.
+# The wire tool's key and the clicks are taken in the order they come: each
+# wire is waited for in the log.
 xdotool key F2
-sleep 0.3
 qv_at 40 160; qv_at "$in_x" 160
 qv_wait_log "set wire" 1
 qv_at 40 220; qv_at "$in_x" 180
@@ -106,8 +157,9 @@ qv_at "$out_x" 160; qv_at 180 160
 qv_wait_log "set wire" 3
 qv_at "$out_x" 180; qv_at 180 220
 qv_wait_log "set wire" 4
+# Back to the hand tool; the clicks on the switches come after the key and
+# are taken after it.
 xdotool key Escape
-sleep 0.5
 qv_screenshot "$QV_E2E_DIR/wired.png"
 dark=$(qv_brightness dark 200 160)
 qv_at 20 160
@@ -122,42 +174,45 @@ grep -qF "Error in lua device" "$out" && qv_fail "the script reported errors: $(
 # ---- closed and opened again ------------------------------------------------------------------------
 # The script's tab is the first: a click on it, then File > Close tab (Ctrl+F4).
 qv_at 100 30
-sleep 0.3
+qv_wait_window "swapper.lua" 20 >/dev/null || qv_fail "the script's tab did not come up: $(tail -n 20 "$out")"
 xdotool windowfocus "$main" key ctrl+F4
-sleep 1
-qv_wait_window "quorvex" 5 >/dev/null
-xdotool windowfocus "$main" key ctrl+o
-qv_wait_window "Open" 10 >/dev/null || qv_fail "no open dialog"
-sleep 1.5
-xdotool type --delay 20 "$script"
-xdotool key Return
+for i in $(seq 1 100); do [[ "$(xdotool getwindowname "$main")" != *swapper.lua* ]] && break; sleep 0.1; done
+[[ "$(xdotool getwindowname "$main")" != *swapper.lua* ]] || qv_fail "the script's tab did not close: $(tail -n 20 "$out")"
+qv_open_through_dialog "$script"
 qv_wait_log "Try to open txt file '$script'"
-sleep 1
+qv_wait_window "swapper.lua" 20 >/dev/null || qv_fail "the script's tab is not current: $(tail -n 20 "$out")"
+xdotool windowfocus "$main"
+qv_wait_focus "$main" || qv_fail "the main window did not take the focus"
 
 # ---- undo and redo ----------------------------------------------------------------------------------------
-# Line 2 of the script as saved.
+# Line 2 of the script as saved (a new file renamed over the old one).
 saved_line2() {
-  local before
-  before=$(stat -c %Y.%s "$script")
+  local before i
+  before=$(stat -c '%i %y' "$script")
   xdotool windowfocus "$main" key ctrl+s
-  for i in $(seq 1 30); do [[ $(stat -c %Y.%s "$script") != "$before" ]] && break; sleep 0.1; done
-  sleep 0.3
+  for i in $(seq 1 100); do [[ $(stat -c '%i %y' "$script") != "$before" ]] && break; sleep 0.1; done
+  [[ $(stat -c '%i %y' "$script") != "$before" ]] || qv_fail "the script was not saved: $(tail -n 20 "$out")"
   sed -n 2p "$script" | tr -d '\r'
 }
+# The script as saved, with line 2 replaced by $1.
+with_line2() { tr -d '\r' <"$script" | sed "2s/.*/$1/"; }
+# The typing, then a "2" that comes more than a second after it, so that it
+# is an undo step of its own.
 qv_at 300 $((top + lh + lh / 2))
-sleep 1   # the editor takes the click in one of its next frames, typed text at once
 xdotool type --delay 40 "local undone = 1"
-sleep 1.5
+qv_wait_kept_text "$(with_line2 "local undone = 1")"
+qv_wait_snapshot_spacing
+taken=$(qv_text_snapshots | wc -l)
 xdotool type --delay 40 "2"
-sleep 1.5   # the snapshot before the "2" is taken
+qv_wait_text_snapshots $((taken + 1))
 qv_screenshot "$QV_E2E_DIR/typed.png"
 xdotool key ctrl+z
-sleep 1
+qv_wait_caret_log 1
 qv_screenshot "$QV_E2E_DIR/undone.png"
 line=$(saved_line2)
 [[ "$line" != "local undone = 12" ]] || qv_fail "undo changed nothing: $line"
 xdotool key ctrl+y
-sleep 1
+qv_wait_caret_log 2
 qv_screenshot "$QV_E2E_DIR/redone.png"
 line=$(saved_line2)
 [[ "$line" == "local undone = 12" ]] || qv_fail "redo did not bring the typing back: $line"

@@ -15,60 +15,109 @@ qv_launch quorvex "$script"
 main=$(qv_wait_window "typing.lua" 20) || qv_fail "no main window with the script: $(cat "$out")"
 read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
 qv_wait_log "Try to open txt file '$script'"
-sleep 1
+xdotool windowfocus "$main"
+qv_wait_focus "$main" || qv_fail "the main window did not take the focus"
 
 # The text area starts at the top left of the board area (below the menu bar
 # and the tab strip); its lines are $lh pixels apart; its text starts 14
-# pixels in from the window's left edge.
+# pixels in from the window's left edge. The editor takes clicks, keys and
+# characters in the order they come, one a frame.
 top=43 lh=19
 line_y() { echo $((top + ($1 - 1) * lh + lh / 2)); }
 
-# Presses a key for a tenth of a second (the editor sees keys held, once a frame).
-hold() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; sleep 0.1; }
-
-# Seconds since the epoch, with fractions.
-now() { date +%s.%N; }
+# The script tab keeps its text in the program's history folder: an undo
+# snapshot ("textarea edit") of the text an edit started from, at most one a
+# second (by the program's clock, which names the files in milliseconds), and
+# the text as it stands ("current state", at most a second after a change).
+# Both hold the caret's 16 bytes, then the lines.
+qv_history_dir() { ls -d "$QV_STAGE_DIR"/history/[0-9]* 2>/dev/null | head -n 1 || true; }
+# The names of the script's undo snapshots, oldest first.
+qv_text_snapshots() { ls "$(qv_history_dir)" 2>/dev/null | grep '^lua_.*_textarea edit\.tmp$' | sort -t_ -k3,3n || true; }
+# Waits until the script has $1 undo snapshots.
+qv_wait_text_snapshots() {
+  local i
+  for i in $(seq 1 200); do (( $(qv_text_snapshots | wc -l) >= $1 )) && return 0; sleep 0.1; done
+  qv_fail "the script took no undo snapshot number $1: $(qv_text_snapshots; tail -n 20 "$out")"
+}
+# Waits until the text as it stands in the history folder is $1 (lines
+# without their CR LF, joined by newlines): every edit sent so far is taken.
+qv_wait_kept_text() {
+  local i kept now
+  for i in $(seq 1 200); do
+    kept=$(ls -t "$(qv_history_dir)"/lua_*"_current state.tmp" 2>/dev/null | head -n 1 || true)
+    now=""
+    [[ -n "$kept" ]] && now=$(tail -c +17 "$kept" 2>/dev/null | tr -d '\r' || true)
+    [[ "$now" == "$1" ]] && return 0
+    sleep 0.1
+  done
+  qv_fail "the script's text never became:
+$1
+but stayed:
+$now
+$(tail -n 20 "$out")"
+}
+# Waits until more than a second (with a tenth to spare) has passed since the
+# newest undo snapshot, so that the next edit the program takes, which comes
+# after this, has a snapshot of its own.
+qv_wait_snapshot_spacing() {
+  local ms
+  ms=$(qv_text_snapshots | tail -n 1 | cut -d_ -f3)
+  [[ "$ms" =~ ^[0-9]+$ ]] || qv_fail "the script has no undo snapshot: $(tail -n 20 "$out")"
+  while (( $(date +%s%3N) <= ms + 1100 )); do sleep 0.05; done
+}
+# Waits until the caret line an undo or redo logs (column, line, anchor
+# column, anchor line) is in the log $1 times.
+qv_wait_caret_log() {
+  local i
+  for i in $(seq 1 100); do
+    (( $(grep -cE '^-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+$' "$out") >= $1 )) && return 0
+    sleep 0.1
+  done
+  qv_fail "no undo or redo number $1 was taken: $(tail -n 20 "$out")"
+}
 
 # ---- Down onto a shorter line, two Backspaces ------------------------------------------------
 # A click far right of line 2 puts the caret at its end (column 17); Down
 # keeps that column on line 3 ("end").
 qv_at 600 "$(line_y 2)"
-hold Down
-hold BackSpace
-hold BackSpace
-sleep 1.5   # the next edit takes a snapshot of its own
+xdotool key Down BackSpace BackSpace
+qv_wait_kept_text $'function a()\n  local value = 1\ne\nfunction update()\n  return 1\nend'
+qv_wait_snapshot_spacing
 
 # ---- undo after a second of typing, then Backspace ---------------------------------------------
-# The caret at the start of line 5; a first character alone, more typing
-# that ends after the second snapshot (a second after the first character),
-# then undo before a third one could follow.
+# The caret after the indent of line 5; a first character alone (its own
+# snapshot); more than a second later a second one, which takes the second
+# snapshot (of the text with the first character); then undo, with no edit
+# between that could take a third one (however slow the frames): the text
+# with the first character comes back, its caret after that character,
+# where the Backspace takes it away again.
 qv_at 16 "$(line_y 5)"
+taken=$(qv_text_snapshots | wc -l)
 xdotool type "a"
-start=$(now)
-sleep 0.3
-xdotool type --delay 100 "bcdefg"
-while awk -v s="$start" -v n="$(now)" 'BEGIN { exit !(n - s < 1.4) }'; do sleep 0.05; done
+qv_wait_text_snapshots $((taken + 1))
+qv_wait_snapshot_spacing
+xdotool type "b"
+qv_wait_text_snapshots $((taken + 2))
 xdotool key ctrl+z
-late=$(awk -v s="$start" -v n="$(now)" 'BEGIN { print (n - s > 1.9) ? 1 : 0 }')
-[[ "$late" == 0 ]] || echo "note: the undo came late (the machine is busy)" >&2
-sleep 0.5
-hold BackSpace
-sleep 0.5
+qv_wait_caret_log 1
+xdotool key BackSpace
+qv_wait_kept_text $'function a()\n  local value = 1\ne\nfunction update()\n  return 1\nend'
 
 # ---- typing over a circuit tab that is closed with Ctrl+F4 -------------------------------------
 xdotool windowfocus "$main" key ctrl+n
 qv_wait_log "Add new board"
-sleep 0.5
+for i in $(seq 1 100); do [[ "$(xdotool getwindowname "$main")" != *typing.lua* ]] && break; sleep 0.1; done
+[[ "$(xdotool getwindowname "$main")" != *typing.lua* ]] || qv_fail "the new board's tab is not current"
 xdotool type --delay 30 "kkkk"
 xdotool key ctrl+F4
-sleep 1.5
-qv_wait_window "typing.lua" 5 >/dev/null || qv_fail "the script's tab is not current after closing the circuit tab"
+qv_wait_window "typing.lua" 20 >/dev/null || qv_fail "the script's tab is not current after closing the circuit tab"
 
 # ---- the saved script ------------------------------------------------------------------------------
-before=$(stat -c %Y.%s "$script")
+# Saving writes a new file and renames it over the old one.
+before=$(stat -c '%i %y' "$script")
 xdotool windowfocus "$main" key ctrl+s
-for i in $(seq 1 30); do [[ $(stat -c %Y.%s "$script") != "$before" ]] && break; sleep 0.1; done
-sleep 0.3
+for i in $(seq 1 100); do [[ $(stat -c '%i %y' "$script") != "$before" ]] && break; sleep 0.1; done
+[[ $(stat -c '%i %y' "$script") != "$before" ]] || qv_fail "the script was not saved: $(tail -n 20 "$out")"
 expected=$'function a()\r\n  local value = 1\r\ne\r\nfunction update()\r\n  return 1\r\nend\r\n'
 actual=$(cat "$script"; echo .)
 actual=${actual%.}

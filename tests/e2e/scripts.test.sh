@@ -43,16 +43,18 @@ read -r r g b < <(convert "$QV_E2E_DIR/placed.png" -crop 6x6+$((wx + 88))+$((wy 
 (( r > g + 60 && b > g + 60 )) || qv_fail "the scripted device is not purple ($r $g $b)"
 
 # Wires: first switch -> upper input, second switch -> lower input, output -> lamp.
+# The wire tool's key and the clicks are taken in the order they come: each
+# wire is waited for in the log.
 xdotool key F2
-sleep 0.3
 qv_at 40 160; qv_at 80 160
 qv_wait_log "set wire" 1
 qv_at 40 220; qv_at 80 180
 qv_wait_log "set wire" 2
 qv_at 120 160; qv_at 140 160
 qv_wait_log "set wire" 3
+# Back to the hand tool; the clicks on the switches come after the key and
+# are taken after it.
 xdotool key Escape
-sleep 0.5
 dark=$(qv_brightness dark 160 160)
 
 qv_at 20 160; qv_wait_lamp 1 160 160 "the first switch"
