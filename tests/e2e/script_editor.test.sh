@@ -33,57 +33,6 @@ pixels_of() {
     -fill white -opaque "$2" -format "%[fx:round(mean*w*h)]" info:
 }
 
-# The script tab keeps its text in the program's history folder: an undo
-# snapshot ("textarea edit") of the text an edit started from, at most one a
-# second (by the program's clock, which names the files in milliseconds), and
-# the text as it stands ("current state", at most a second after a change).
-# Both hold the caret's 16 bytes, then the lines.
-qv_history_dir() { ls -d "$QV_STAGE_DIR"/history/[0-9]* 2>/dev/null | head -n 1 || true; }
-# The names of the script's undo snapshots, oldest first.
-qv_text_snapshots() { ls "$(qv_history_dir)" 2>/dev/null | grep '^lua_.*_textarea edit\.tmp$' | sort -t_ -k3,3n || true; }
-# Waits until the script has $1 undo snapshots.
-qv_wait_text_snapshots() {
-  local i
-  for i in $(seq 1 200); do (( $(qv_text_snapshots | wc -l) >= $1 )) && return 0; sleep 0.1; done
-  qv_fail "the script took no undo snapshot number $1: $(qv_text_snapshots; tail -n 20 "$out")"
-}
-# Waits until the text as it stands in the history folder is $1 (lines
-# without their CR LF, joined by newlines): every edit sent so far is taken.
-qv_wait_kept_text() {
-  local i kept now
-  for i in $(seq 1 200); do
-    kept=$(ls -t "$(qv_history_dir)"/lua_*"_current state.tmp" 2>/dev/null | head -n 1 || true)
-    now=""
-    [[ -n "$kept" ]] && now=$(tail -c +17 "$kept" 2>/dev/null | tr -d '\r' || true)
-    [[ "$now" == "$1" ]] && return 0
-    sleep 0.1
-  done
-  qv_fail "the script's text never became:
-$1
-but stayed:
-$now
-$(tail -n 20 "$out")"
-}
-# Waits until more than a second (with a tenth to spare) has passed since the
-# newest undo snapshot, so that the next edit the program takes, which comes
-# after this, has a snapshot of its own.
-qv_wait_snapshot_spacing() {
-  local ms
-  ms=$(qv_text_snapshots | tail -n 1 | cut -d_ -f3)
-  [[ "$ms" =~ ^[0-9]+$ ]] || qv_fail "the script has no undo snapshot: $(tail -n 20 "$out")"
-  while (( $(date +%s%3N) <= ms + 1100 )); do sleep 0.05; done
-}
-# Waits until the caret line an undo or redo logs (column, line, anchor
-# column, anchor line) is in the log $1 times.
-qv_wait_caret_log() {
-  local i
-  for i in $(seq 1 100); do
-    (( $(grep -cE '^-?[0-9]+,-?[0-9]+,-?[0-9]+,-?[0-9]+$' "$out") >= $1 )) && return 0
-    sleep 0.1
-  done
-  qv_fail "no undo or redo number $1 was taken: $(tail -n 20 "$out")"
-}
-
 # ---- a new script ------------------------------------------------------------------------
 xdotool windowfocus "$main" key ctrl+l
 qv_wait_log "Create new lua thing"
