@@ -76,7 +76,9 @@ std::vector<std::string> recoverableSnapshots(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const std::string& name : ListDir(folder)) {
-        if (name == "." || name == ".." || !EndsWith(name, ".tmp")) continue;
+        // A name with a leading dot is the temporary file of a write the
+        // crash cut short (the snapshot it was to replace, if any, is beside it).
+        if (name.empty() || name[0] == '.' || !EndsWith(name, ".tmp")) continue;
         if (FileType(folder + "/" + name) != FILETYPE_FILE) continue;
         names.push_back(name);
     }

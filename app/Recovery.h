@@ -9,7 +9,8 @@
 #include <vector>
 
 // The snapshot names of one folder that recovery may offer: files whose name
-// ends in ".tmp" (a script tab's begin with "lua_"), sorted.
+// ends in ".tmp" (a script tab's begin with "lua_"), sorted; not the
+// temporary files of writes cut short (their names begin with a dot).
 std::vector<std::string> recoverableSnapshots(const std::string& folder);
 
 // The board a snapshot name belongs to: the text before the first "_", for a

@@ -67,10 +67,24 @@ double clockSeconds(clockid_t clock)
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// CPU time of this thread and wall-clock time at one moment.
+// Seconds this thread has spent ready to run while others ran on its core
+// (the kernel's scheduler statistics); 0 where the kernel keeps none.
+double runQueueSeconds()
+{
+    unsigned long long running = 0, waiting = 0;
+    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(f, "%llu %llu", &running, &waiting) != 2) waiting = 0;
+        std::fclose(f);
+    }
+    return double(waiting) * 1e-9;
+}
+
+// CPU time of this thread and wall-clock time at one moment. The wall-clock
+// time leaves out the time the thread waited for a core: on a busy machine
+// the program is not to blame for other programs' turns.
 struct TTimes {
     double cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
-    double wall = clockSeconds(CLOCK_MONOTONIC);
+    double wall = clockSeconds(CLOCK_MONOTONIC) - runQueueSeconds();
     // The larger of the two spans since start.
     double since(const TTimes& start) const { return std::max(cpu - start.cpu, wall - start.wall); }
 };
