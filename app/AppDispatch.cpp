@@ -134,8 +134,10 @@ int TApp::OnEvent(const TEventPtr& event)
         case EVENT_MOUSEDOWN:
         case EVENT_MOUSEUP: {
             const int on = event->id == EVENT_MOUSEDOWN ? 1 : 0;
-            if (code >= 1 && code <= 3) md[size_t(code - 1)] = on;
-            if (on && code >= 1 && code <= 3) pressTime[size_t(code - 1)] = event->time ? event->time : MilliSecs();
+            if (code >= 1 && code <= 3) {
+                md[size_t(code - 1)] = on;
+                if (on) pressTime[size_t(code - 1)] = event->time ? event->time : MilliSecs();
+            }
             mx = event->x;
             my = event->y;
             if (code == 3) {   // pressing or releasing the middle button

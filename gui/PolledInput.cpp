@@ -95,9 +95,7 @@ void KeyRepeat(TGuiFrameInput& in, int k, int64_t now)
         }
     }
 }
-} // namespace
 
-namespace {
 // What one frame takes out of the event queue.
 struct TFrameEvents {
     std::array<uint8_t, 256> keyPressed{};
