@@ -8,6 +8,7 @@
 // the matcher; a match allocates nothing.
 #include "script/LuaPatterns.h"
 
+#include "script/LuaLibraryBounds.h"
 #include "script/LuaScriptApi.h"
 
 #include <lua5.1/lauxlib.h>
@@ -436,6 +437,7 @@ const char* patternEnd(const char* p, size_t len)
 // offset within [0, len].
 size_t startOffset(lua_State* L, int arg, size_t len)
 {
+    CheckNumberText(L, arg);
     lua_Integer pos = luaL_optinteger(L, arg, 1);
     if (pos < 0) pos += lua_Integer(len) + 1;
     if (pos < 1) return 0;
@@ -574,6 +576,7 @@ int boundedGsub(lua_State* L)
     const char* src = luaL_checklstring(L, 1, &ls);
     const char* p = luaL_checklstring(L, 2, &lp);
     const int kind = lua_type(L, 3);
+    CheckNumberText(L, 4);
     const int maxN = luaL_optint(L, 4, lua_Integer(ls) + 1);
     const char* pend = patternEnd(p, lp);
     const bool anchor = p < pend && *p == '^';
