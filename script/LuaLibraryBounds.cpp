@@ -3,6 +3,7 @@
 // start or to look at the call's deadline as they work.
 #include "script/LuaLibraryBounds.h"
 
+#include "script/LuaDraft.h"
 #include "script/LuaPatterns.h"
 #include "script/LuaScriptApi.h"
 
@@ -400,7 +401,7 @@ int boundedSort(lua_State* L)
 int boundedConcat(lua_State* L)
 {
     size_t lsep = 0;
-    const char* sep = luaL_optlstring(L, 2, "", &lsep);
+    luaL_optlstring(L, 2, "", &lsep);
     luaL_checktype(L, 1, LUA_TTABLE);
     const int first = optInt(L, 3, 1);
     const int last = lua_isnoneornil(L, 4) ? int(lua_objlen(L, 1)) : checkInt(L, 4);
@@ -415,7 +416,11 @@ int boundedConcat(lua_State* L)
             return luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1), int(i));
         joined += lua_objlen(L, -1) + lsep;
         luaL_addvalue(&b);
-        if (i != last) luaL_addlstring(&b, sep, lsep);
+        // The separator as one piece (luaL_addlstring copies byte by byte).
+        if (i != last && lsep > 0) {
+            lua_pushvalue(L, 2);
+            luaL_addvalue(&b);
+        }
         countIteration(L, count);
         if (joined >= kBytesPerCheck) {
             joined = 0;
@@ -444,6 +449,10 @@ int boundedMaxn(lua_State* L)
 
 // ---- base ------------------------------------------------------------------------------------------------------
 
+// Longest error text of a stopped call: the chunk's name (at most
+// LUA_IDSIZE), a line number and TLuaDraft::kTooLong.
+constexpr size_t kMaxStopMessage = 256;
+
 // tonumber(e [, base]): a text longer than kMaxNumberText is no number (its
 // conversion would take time in proportion to its length): nil, as for any
 // text that is no number.
@@ -455,6 +464,38 @@ int boundedToNumber(lua_State* L)
     luaL_argcheck(L, base == 10 || (2 <= base && base <= 36), 2, "base out of range");
     lua_pushnil(L);
     return 1;
+}
+
+// The error handler boundedXpcall gives Lua: the script's (upvalue 1),
+// except for the error of a call stopped for running too long. That error is
+// raised in the instruction hook, where Lua allows no hook until the error
+// has reached its protected call: the script's handler would run unseen by
+// the time limit, a handler that loops for ever.
+int guardedHandler(lua_State* L)
+{
+    size_t len = 0;
+    const char* message = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &len) : nullptr;
+    if (message && len <= kMaxStopMessage && std::strstr(message, TLuaDraft::kTooLong)) {
+        lua_settop(L, 1);
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// xpcall(f, err) with err behind guardedHandler; otherwise as Lua's.
+int boundedXpcall(lua_State* L)
+{
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, guardedHandler, 1);
+    lua_insert(L, 1);
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
 }
 
 // Kilobytes of allocation one collection step of ours stands for: a few
@@ -678,6 +719,7 @@ void OpenBoundedLibraryFunctions(lua_State* L)
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     wrapFunctions(L, boundedToNumber, {"tonumber"});
     wrapFunctions(L, boundedCollectGarbage, {"collectgarbage"});
+    setFunction(L, "xpcall", boundedXpcall);
     wrapChecked(L, "print", kArgumentCount);
     wrapChecked(L, "select", 0, selectIndex);
     wrapChecked(L, "unpack", numberAt(2) | numberAt(3));

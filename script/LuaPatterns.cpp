@@ -518,6 +518,20 @@ int boundedGmatch(lua_State* L)
     return 1;
 }
 
+// Appends the span of len bytes at s, counted as matcher work. A long span
+// goes in as one piece: luaL_addlstring copies byte by byte, and a text of
+// many megabytes would take that long without a look at the deadline.
+void addSpan(TMatcher& m, luaL_Buffer& b, const char* s, size_t len)
+{
+    m.charge(len);
+    if (len < LUAL_BUFFERSIZE) {
+        luaL_addlstring(&b, s, len);
+        return;
+    }
+    lua_pushlstring(b.L, s, len);
+    luaL_addvalue(&b);
+}
+
 // Appends the replacement string (argument 3) for the match [s, e): %0 the
 // match, %1-%9 a capture, % before anything else that character.
 void addReplacementText(TMatcher& m, luaL_Buffer& b, const char* s, const char* e)
@@ -536,7 +550,7 @@ void addReplacementText(TMatcher& m, luaL_Buffer& b, const char* s, const char* 
         if (!(kClassOf[uc(c)] & kDigit)) {
             luaL_addchar(&b, c);
         } else if (c == '0') {
-            luaL_addlstring(&b, s, size_t(e - s));
+            addSpan(m, b, s, size_t(e - s));
         } else {
             m.pushCapture(c - '1', s, e);
             luaL_addvalue(&b);
@@ -601,7 +615,7 @@ int boundedGsub(lua_State* L)
             if (!anchor) {
                 // The text up to the next place a match may start stays as it is.
                 const char* next = m.nextCandidate(src, end, p);
-                luaL_addlstring(&b, src, size_t(next - src));
+                addSpan(m, b, src, size_t(next - src));
                 src = next;
             }
         } else {
@@ -609,7 +623,7 @@ int boundedGsub(lua_State* L)
         }
         if (anchor) break;
     }
-    luaL_addlstring(&b, src, size_t(end - src));
+    addSpan(m, b, src, size_t(end - src));
     luaL_pushresult(&b);
     lua_pushinteger(L, n);
     return 2;
