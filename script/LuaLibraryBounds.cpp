@@ -514,6 +514,9 @@ bool collectSteps(lua_State* L, int64_t kb)
     }
 }
 
+// The longest option of collectgarbage ("setstepmul").
+constexpr size_t kLongestGcOption = 10;
+
 // collectgarbage([opt [, arg]]): a full collection ("collect") and a large
 // "step" run in steps that look at the deadline (the standard ones are one
 // pass over the whole heap); "setstepmul" is kept within
@@ -523,6 +526,9 @@ int boundedCollectGarbage(lua_State* L)
 {
     static const char* const options[] = {"stop", "restart", "collect", "count", "step", "setpause", "setstepmul",
                                           nullptr};
+    // A long text is no option (its error message would copy it twice).
+    if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) > kLongestGcOption)
+        return luaL_argerror(L, 1, "invalid option");
     const int option = luaL_checkoption(L, 1, "collect", options);
     const int arg = optInt(L, 2, 0);
     switch (option) {

@@ -1,8 +1,8 @@
 // Script text carried by a board: whatever it holds, a restricted state loads
 // it, runs init, a few update calls and the click callbacks and closes it
 // without a crash, a leak or a call that outlives its time limit. Each call
-// is timed: one that runs longer than its deadline plus a margin stops the
-// run, so that libFuzzer keeps the input.
+// is timed: one that runs longer than its deadline plus a margin, in two runs
+// of the input, stops the run, so that libFuzzer keeps the input.
 #include "FuzzSupport.h"
 
 #include "platform/Stream.h"
@@ -75,20 +75,42 @@ TRunTime runTime(const std::function<void()>& work)
 }
 
 // Runs `work`, which makes `calls` calls into the script in a frame of its
-// own, and stops the run when they took longer than their deadlines plus the
-// margin. A call's deadline is LuaCallLimitMs of the clock's time; while a
-// type loads, of processor time, with the clock's time kScriptWallCeiling
-// times as long as its ceiling.
-void timed(const char* what, int calls, bool loading, const std::function<void()>& work)
+// own; when they took longer than their deadlines plus the margin, appends
+// what ran too long to `overrun`. A call's deadline is LuaCallLimitMs of the
+// clock's time; while a type loads, of processor time, with the clock's
+// time kScriptWallCeiling times as long as its ceiling.
+void timed(std::string& overrun, const char* what, int calls, bool loading, const std::function<void()>& work)
 {
     StartScriptFrame();
     const TRunTime t = runTime(work);
     const int64_t cpuAllowed = calls * LuaCallLimitMs + kMarginMs;
     const int64_t wallAllowed = calls * LuaCallLimitMs * (loading ? kScriptWallCeiling : 1) + kWaitMarginMs;
     if (t.cpuMs > cpuAllowed || t.wallMs > wallAllowed)
-        FuzzFail(std::string("a script call ran too long: ") + what + " took " + std::to_string(t.cpuMs) +
-                 " ms of processor time in user mode and " + std::to_string(t.wallMs) + " ms of the clock's, more than " +
-                 std::to_string(cpuAllowed) + " ms and " + std::to_string(wallAllowed) + " ms");
+        overrun += std::string(what) + " took " + std::to_string(t.cpuMs) + " ms of processor time in user mode and " +
+                   std::to_string(t.wallMs) + " ms of the clock's, more than " + std::to_string(cpuAllowed) +
+                   " ms and " + std::to_string(wallAllowed) + " ms\n";
+}
+
+// Loads the script, runs its calls and closes it; what ran too long, or "".
+std::string runScript(const std::string& text)
+{
+    std::string overrun;
+    std::shared_ptr<TLuaDraft> type;
+    // Loading: the compile, the top level and init.
+    timed(overrun, "loading (compile, top level, init)", 3, true,
+          [&] { type = TLuaDraft::Create(text, TLuaDraft::rightsRestricted); });
+    if (type) {
+        std::vector<int> in(size_t(type->countInputs()), 1);
+        std::vector<int> out(size_t(type->countOutputs()), 0);
+        for (int i = 0; i < kUpdates; ++i) timed(overrun, "update", 1, false, [&] { type->Update(in, out, nullptr); });
+        timed(overrun, "onClick", 1, false, [&] { type->onClickFunc(nullptr); });
+        timed(overrun, "whileClick", 1, false, [&] { type->whileClickFunc(nullptr); });
+        timed(overrun, "noClick", 1, false, [&] { type->noClickFunc(nullptr); });
+        timed(overrun, "close", 1, false, [&] { type->Destroy(); });
+    }
+    type.reset();
+    FuzzResetAfterInput();
+    return overrun;
 }
 
 } // namespace
@@ -98,20 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > kMaxFuzzInput) return -1;
     // The script sees the input's bytes as they are.
     const std::string text = Latin1ToUtf8(std::string(reinterpret_cast<const char*>(data), size));
-    std::shared_ptr<TLuaDraft> type;
-    // Loading: the compile, the top level and init.
-    timed("loading (compile, top level, init)", 3, true,
-          [&] { type = TLuaDraft::Create(text, TLuaDraft::rightsRestricted); });
-    if (type) {
-        std::vector<int> in(size_t(type->countInputs()), 1);
-        std::vector<int> out(size_t(type->countOutputs()), 0);
-        for (int i = 0; i < kUpdates; ++i) timed("update", 1, false, [&] { type->Update(in, out, nullptr); });
-        timed("onClick", 1, false, [&] { type->onClickFunc(nullptr); });
-        timed("whileClick", 1, false, [&] { type->whileClickFunc(nullptr); });
-        timed("noClick", 1, false, [&] { type->noClickFunc(nullptr); });
-        timed("close", 1, false, [&] { type->Destroy(); });
+    // A call that ran too long is a finding when it does so again: the
+    // sanitizers' allocator now and then takes its time over what earlier
+    // inputs freed, which no script asked for.
+    if (!runScript(text).empty()) {
+        const std::string again = runScript(text);
+        if (!again.empty()) FuzzFail("a script call ran too long, twice: " + again);
     }
-    type.reset();
-    FuzzResetAfterInput();
     return 0;
 }

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <set>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,12 +33,13 @@
 namespace {
 
 // What one call may take beyond its frame's deadline, in processor time of
-// the calling thread (other programs' turns on a busy machine do not count):
+// the calling thread in user mode (other programs' turns on a busy machine do
+// not count):
 // the piece of work under way when the deadline passes, and a large result
 // made or freed. The address sanitizer makes large allocations and copies
 // slower.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int64_t kMarginMs = 200;
+constexpr int64_t kMarginMs = 100;
 #else
 constexpr int64_t kMarginMs = 60;
 #endif
@@ -55,11 +57,11 @@ const std::map<std::string, const char*> kSkipped = {
 };
 
 // The hostile shapes of arguments, made afresh for each function (a call may
-// change the tables it gets) by a Lua function given the long text of digits
-// and the most arguments a call can take; each shape is {name, args} with
-// args.n arguments.
+// change the tables it gets) by a Lua function given the long and the medium
+// text of digits and the most arguments a call can take; each shape is
+// {name, args} with args.n arguments.
 constexpr const char* kShapesLua = R"lua(
-return function(D, most)
+return function(D, M, most)
   local function loop() while true do end end
   local function rep(v, n) local t = {n = n} for i = 1, n do t[i] = v end return t end
   local events = {}
@@ -98,6 +100,10 @@ return function(D, most)
     {'a deep table', args(deep, deep, deep)},
     {'a long text of digits, a backtracking pattern and a function that loops',
      args(D, string.rep('%d-', 30) .. 'x', loop, 2^31)},
+    {'the most arguments, each a medium text of digits', rep(M, most)},
+    {'a medium text of digits, a pattern and a function that loops', args(M, '%d', loop, 2^31)},
+    {'a medium text of digits, a backtracking pattern and a long replacement',
+     args(M, string.rep('%d-', 30) .. 'x', string.rep('%0', 2^15))},
   }
 end
 )lua";
@@ -107,6 +113,16 @@ int64_t threadCpuMs(clockid_t clock)
     timespec t{};
     clock_gettime(clock, &t);
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The time this thread has run in user mode, in ms. The kernel's time to map
+// fresh memory for a large text, bounded by the memory cap but slow and
+// uneven on a busy virtual machine, is left out.
+int64_t userMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return int64_t(u.ru_utime.tv_sec) * 1000 + u.ru_utime.tv_usec / 1000;
 }
 
 // Stops the test, naming the call, when one call runs past kHopelessMs.
@@ -236,11 +252,13 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
     lua_State* L = type->luaState();
     LuaCurrentDraft = type.get();
 
-    // The long text of digits: a quarter of the memory cap less a little,
-    // so that a function has room to make a copy or two of it.
-    ASSERT_EQ(luaL_loadstring(L, "return string.rep('7', ...)"), 0);
-    lua_pushnumber(L, lua_Number(TLuaDraft::kRestrictedMemory / 8 * 3));
-    ASSERT_TRUE(roomyCall(L, 1, 1));
+    // The long text of digits, as long as the memory cap allows beside a
+    // medium one (and the shapes), with which the functions have room to
+    // work (a copy or two of it).
+    ASSERT_EQ(luaL_loadstring(L, "local n = ... return string.rep('7', n * 12), string.rep('7', n)"), 0);
+    lua_pushnumber(L, lua_Number(TLuaDraft::kRestrictedMemory / 16));
+    ASSERT_TRUE(roomyCall(L, 1, 2));
+    const int medium = luaL_ref(L, LUA_REGISTRYINDEX);
     const int digits = luaL_ref(L, LUA_REGISTRYINDEX);
     ASSERT_EQ(luaL_loadstring(L, kShapesLua), 0);
     ASSERT_TRUE(roomyCall(L, 0, 1));
@@ -265,8 +283,6 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
     const int most = kMaxScriptArguments - 64;
     ASSERT_TRUE(lua_checkstack(L, most + 32));
     const size_t baseMemory = ScriptMemoryInUse(L);
-    clockid_t cpuClock{};
-    pthread_getcpuclockid(pthread_self(), &cpuClock);
     THopelessCallStop stop;
     int calls = 0, refused = 0;
 
@@ -278,8 +294,9 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
         if (kSkipped.count(bare)) continue;
         lua_rawgeti(L, LUA_REGISTRYINDEX, makeShapes);
         lua_rawgeti(L, LUA_REGISTRYINDEX, digits);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, medium);
         lua_pushinteger(L, most);
-        ASSERT_TRUE(roomyCall(L, 2, 1));
+        ASSERT_TRUE(roomyCall(L, 3, 1));
         const int shapes = lua_gettop(L);
         const int count = int(lua_objlen(L, shapes));
         for (int si = 1; si <= count; ++si) {
@@ -299,14 +316,14 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
             const std::string what = f.name + " with " + shape;
             StartScriptFrame();
             stop.begin(what);
-            const int64_t start = threadCpuMs(cpuClock);
+            const int64_t start = userMs();
             const int r = ScriptPCall(L, n, LUA_MULTRET, 0);
-            const int64_t ms = threadCpuMs(cpuClock) - start;
+            const int64_t ms = userMs() - start;
             stop.end();
             ++calls;
             if (r != 0) ++refused;
             EXPECT_LE(ms, TLuaDraft::kFrameBudgetMs + kMarginMs)
-                << what << " took " << ms << " ms of processor time: " << (r ? ScriptErrorText(L) : "no error");
+                << what << " took " << ms << " ms of processor time in user mode: " << (r ? ScriptErrorText(L) : "no error");
             // C functions among the results are called too.
             if (r == 0)
                 for (int i = base + 1; i <= lua_gettop(L); ++i)
