@@ -596,8 +596,11 @@ int timeFields(lua_State* L)
 // assert, type, rawequal,       constant                         none needed
 //  rawget, rawset,
 //  getmetatable, setmetatable,
-//  pcall, xpcall, gcinfo,
-//  ipairs, pairs
+//  pcall, gcinfo, ipairs,
+//  pairs
+// xpcall                        its handler: for an error of the ours: the handler is not run for
+//                               time limit Lua runs it with no  a stopped call's error
+//                               instruction hook, unseen
 // error                         a copy of its message; level a   numbers: level
 //                               number
 // getfenv, setfenv              constant; a level number         numbers: the level
@@ -615,8 +618,9 @@ int timeFields(lua_State* L)
 // print                         a tostring per argument          ours: 8000 arguments; one line of 4
 //                                                                KiB is kept
 // collectgarbage                O(heap) for collect, a large     ours: runs in steps that look at the
-//                               step or a large step multiplier  deadline; setstepmul 1..1000;
-//                                                                numbers: its argument
+//                               step or a large step multiplier; deadline; setstepmul 1..1000; a
+//                               an unknown option is copied      long option text refused at once;
+//                               into the error twice             numbers: its argument
 // loadstring                    O(n^2) on and/or/break chains    the parser gets 16-byte pieces and
 //                                                                looks at the deadline before each
 // ---- coroutine ----
@@ -640,9 +644,10 @@ int timeFields(lua_State* L)
 //                               %G; O(n) for %q and %s           cap), with a precision at most 99
 // dump                          O(function size)                 ours: deadline every 4096 pieces
 // find, match, gmatch, gfind,   backtracking, deep recursion,    ours (LuaPatterns.cpp): depth 200,
-//  gsub                         long replacements; find and      deadline every 64K steps,
-//                               match's init, gsub's count       replacement bytes counted;
-//                               numbers                          numbers: init, count
+//  gsub                         long replacements, the text      deadline every 64K steps,
+//                               between matches copied byte by   replacement bytes and spans copied
+//                               byte; find and match's init,     counted, long spans copied as one
+//                               gsub's count numbers             piece; numbers: init, count
 // ---- table ----
 // getn                          a binary search (as the #        none needed
 //                               operator)

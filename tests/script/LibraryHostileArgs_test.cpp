@@ -43,6 +43,17 @@ constexpr int64_t kMarginMs = 100;
 #else
 constexpr int64_t kMarginMs = 60;
 #endif
+// The frame's budget while the functions are called: shorter than the
+// program's, so that the many calls that run until they are stopped keep the
+// test short. The budget comes back afterwards.
+constexpr int64_t kFrameMs = 25;
+struct TShortFrames {
+    TShortFrames() = default;
+    ~TShortFrames() { LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs; }
+    TShortFrames(const TShortFrames&) = delete;
+    TShortFrames& operator=(const TShortFrames&) = delete;
+};
+
 // A call still running after this much processor time will not end soon (a
 // conversion per argument of thousands of long texts runs for minutes): the
 // test stops at once, naming it, instead of waiting for the test's time limit.
@@ -284,6 +295,7 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
     ASSERT_TRUE(lua_checkstack(L, most + 32));
     const size_t baseMemory = ScriptMemoryInUse(L);
     THopelessCallStop stop;
+    const TShortFrames shortFrames;
     int calls = 0, refused = 0;
 
     // The walk's list grows with the functions the calls return (iterators,
@@ -314,6 +326,7 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
             for (int i = 1; i <= n; ++i) lua_rawgeti(L, args, i);
 
             const std::string what = f.name + " with " + shape;
+            LuaFrameBudgetMs = kFrameMs;   // making the shapes had room of its own
             StartScriptFrame();
             stop.begin(what);
             const int64_t start = userMs();
@@ -322,7 +335,7 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
             stop.end();
             ++calls;
             if (r != 0) ++refused;
-            EXPECT_LE(ms, TLuaDraft::kFrameBudgetMs + kMarginMs)
+            EXPECT_LE(ms, kFrameMs + kMarginMs)
                 << what << " took " << ms << " ms of processor time in user mode: " << (r ? ScriptErrorText(L) : "no error");
             // C functions among the results are called too.
             if (r == 0)
@@ -349,4 +362,113 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
     EXPECT_GT(calls, 1000);
     EXPECT_GT(refused, 0);
     std::printf("%d calls of %zu functions, %d refused\n", calls, walk.found.size(), refused);
+}
+
+namespace {
+
+// A restricted type whose global run(src) runs src as a chunk, and the text
+// of its error ("" when it ran).
+struct TRunner {
+    TRegistryGuard guard;
+    TCapturedLog log;
+    std::shared_ptr<TLuaDraft> type = TLuaDraft::Create(
+        "function init() setID('$runner') setMenuName('runner') end\n"
+        "function run(src) assert(loadstring(src))() end",
+        TLuaDraft::rightsRestricted);
+
+    std::string run(const std::string& src)
+    {
+        lua_State* L = type->luaState();
+        StartScriptFrame();
+        LuaCurrentDraft = type.get();
+        PushRawGlobal(L, "run");
+        lua_pushlstring(L, src.data(), src.size());
+        const int r = ScriptPCall(L, 1, 0, 0);
+        LuaCurrentDraft = nullptr;
+        std::string error = r ? ScriptErrorText(L) : "";
+        lua_settop(L, 0);
+        return error;
+    }
+};
+
+} // namespace
+
+TEST(LibraryHostileArgs, NumberTextsAsLongAsANumbersTextConvertAsBefore)
+{
+    TRoomyCallLimits roomy;
+    TRunner r;
+    ASSERT_TRUE(r.type);
+    // The longest text string.format writes for a number, and texts with
+    // spaces, hexadecimal digits and exponents, wherever a number is taken.
+    const char* cases[] = {
+        "long = string.format('%.99f', -1e308) assert(#long == 410)",
+        "assert(tonumber(long) == -1e308 and math.abs(long) == 1e308 and math.max(long, '  0x1F  ') == 31)",
+        "assert(tonumber('  0x1F  ') == 31 and tonumber('1e308') == 1e308 and tonumber('ff', '16') == 255)",
+        "assert(math.floor(' 2.5 ') == 2 and math.min('3', '1e-300') == 1e-300)",
+        "assert(string.char('72', ' 105 ') == 'Hi' and ('hello'):sub('2', '3') == 'el' and ('hi'):byte('2') == 105)",
+        "assert(string.rep('ab', '3') == 'ababab' and ('abc'):find('c', '2') == 3)",
+        "assert(string.format('%d %5.2f %x %c', '12', '3.14159', '255', '65') == '12  3.14 ff A')",
+        "assert(select('2', 'a', 'b') == 'b' and select('#', 1, 2) == 2 and select(2, unpack({1, 2, 3}, '1', '2')) == 2)",
+        "local t = {1, 3} table.insert(t, '2', 2) assert(table.concat(t, ',', '1', '3') == '1,2,3')",
+        "assert(os.time{year = '2020', month = ' 1', day = '1', hour = '12'} == os.time{year = 2020, month = 1, day = 1, hour = 12})",
+        "assert(os.date('%Y', '0') == os.date('%Y', 0) and os.difftime('5', '3') == 2)",
+        "setSize('3', ' 2 ') addInput('a', '0', '1', '0')",
+    };
+    for (const char* c : cases) EXPECT_EQ(r.run(c), "") << c;
+}
+
+TEST(LibraryHostileArgs, ALongerTextIsRefusedBeforeItIsConverted)
+{
+    TRoomyCallLimits roomy;
+    TRunner r;
+    ASSERT_TRUE(r.type);
+    // One byte more than any number's text: every function taking a number
+    // refuses it, with the argument or field named; tonumber finds no number.
+    ASSERT_EQ(r.run("n = ' ' .. string.format('%.99f', -1e308) .. string.rep(' ', 513 - 411)\n"
+                    "assert(#n == 513 and tonumber(n) == nil)"),
+              "");
+    const struct {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"math.max(1, n)", "bad argument #2 to 'max' (number expected, got a text longer than 512 bytes)"},
+        {"math.floor(n)", "bad argument #1 to 'floor'"},
+        {"string.char(65, n)", "bad argument #2 to 'char'"},
+        {"string.format('%s %d', n, n)", "bad argument #3 to 'format'"},
+        {"string.rep('x', n)", "bad argument #2 to 'rep'"},
+        {"('abc'):sub(n)", "bad argument #1 to 'sub'"},
+        {"string.byte('abc', 1, n)", "bad argument #3 to 'byte'"},
+        {"string.find('abc', 'b', n)", "bad argument #3 to 'find'"},
+        {"string.gsub('abc', 'b', 'c', n)", "bad argument #4 to 'gsub'"},
+        {"table.insert({}, n, 1)", "bad argument #2 to 'insert'"},
+        {"table.concat({1}, '', n)", "bad argument #3 to 'concat'"},
+        {"unpack({1}, 1, n)", "bad argument #3 to 'unpack'"},
+        {"select(n, 1)", "bad argument #1 to 'select'"},
+        {"tonumber('7', n)", "bad argument #2 to 'tonumber'"},
+        {"os.time{year = n, month = 1, day = 1}", "field 'year' is a text longer than 512 bytes, no number"},
+        {"os.date('%Y', n)", "bad argument #2 to 'date'"},
+        {"error('x', n)", "bad argument #2 to 'error'"},
+        {"setSize(2, n)", "bad argument #2 to 'setSize'"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = r.run(c.call);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.call << ": " << error;
+    }
+    // A long text starting with '#' is select's count, as before.
+    EXPECT_EQ(r.run("assert(select('#' .. n, 1, 2) == 2)"), "");
+}
+
+TEST(LibraryHostileArgs, XpcallsHandlerRunsForErrorsButNotForACallStoppedForTime)
+{
+    TRunner r;
+    ASSERT_TRUE(r.type);
+    EXPECT_EQ(r.run("local ok, e = xpcall(function() error('x', 0) end, function(m) return 'handled ' .. m end)\n"
+                    "assert(not ok and e == 'handled x')"),
+              "");
+    // Lua runs the handler of an error raised by the time limit with no
+    // instruction hook: a handler that loops would run for ever.
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = r.run("xpcall(function() while true do end end, function() while true do end end)");
+    EXPECT_NE(error.find(TLuaDraft::kTooLong), std::string::npos) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
