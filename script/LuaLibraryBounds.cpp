@@ -679,10 +679,10 @@ int timeFields(lua_State* L)
 //
 // The operators are the interpreter's own, not bounded here: a comparison or
 // concatenation of two texts and the conversion of a text to a number in
-// arithmetic or a numeric for are O(n) (the cap keeps a text below 64 MiB: at
-// most three conversions of it, about 0.2 s, in one instruction of a for),
-// a table's growth rehashes it; once the deadline has passed the watchdog
-// stops the script at the next instruction.
+// arithmetic or a numeric for are O(n) (the cap keeps a text below 64 MiB,
+// whose conversion takes a few tens of milliseconds; at most three of them
+// run in one instruction, a for's), a table's growth rehashes it; once the
+// deadline has passed the watchdog stops the script at the next instruction.
 void CheckNumberText(lua_State* L, int arg)
 {
     if (lua_type(L, arg) == LUA_TSTRING && lua_objlen(L, arg) > kMaxNumberText)
