@@ -1,14 +1,16 @@
 // Script text carried by a board: whatever it holds, a restricted state loads
 // it, runs init, a few update calls and the click callbacks and closes it
 // without a crash, a leak or a call that outlives its time limit. Each call
-// is timed: one that runs longer than its deadline plus a margin, in two runs
-// of the input, stops the run, so that libFuzzer keeps the input.
+// is timed: one that runs far longer than its deadline, or longer than its
+// deadline plus a margin in two runs of the input, stops the run, so that
+// libFuzzer keeps the input.
 #include "FuzzSupport.h"
 
 #include "platform/Stream.h"
 #include "script/LuaDraft.h"
 #include "script/ScriptRuntime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -30,6 +32,9 @@ constexpr int kUpdates = 3;
 // larger margin, as it includes that kernel time.
 constexpr int64_t kMarginMs = 250;
 constexpr int64_t kWaitMarginMs = 1000;
+// An overrun of this much more is a finding at once; a smaller one only when
+// a second run of the input overruns too (see LLVMFuzzerTestOneInput).
+constexpr int64_t kSureOverrunMs = 2000;
 
 int64_t clockNs(clockid_t clock)
 {
@@ -79,22 +84,28 @@ TRunTime runTime(const std::function<void()>& work)
 // what ran too long to `overrun`. A call's deadline is LuaCallLimitMs of the
 // clock's time; while a type loads, of processor time, with the clock's
 // time kScriptWallCeiling times as long as its ceiling.
-void timed(std::string& overrun, const char* what, int calls, bool loading, const std::function<void()>& work)
+struct TOverrun {
+    std::string what;
+    int64_t mostMs = 0;   // the largest time beyond what was allowed
+};
+void timed(TOverrun& overrun, const char* what, int calls, bool loading, const std::function<void()>& work)
 {
     StartScriptFrame();
     const TRunTime t = runTime(work);
     const int64_t cpuAllowed = calls * LuaCallLimitMs + kMarginMs;
     const int64_t wallAllowed = calls * LuaCallLimitMs * (loading ? kScriptWallCeiling : 1) + kWaitMarginMs;
+    overrun.mostMs = std::max({overrun.mostMs, t.cpuMs - cpuAllowed, t.wallMs - wallAllowed});
     if (t.cpuMs > cpuAllowed || t.wallMs > wallAllowed)
-        overrun += std::string(what) + " took " + std::to_string(t.cpuMs) + " ms of processor time in user mode and " +
+        overrun.what += std::string(what) + " took " + std::to_string(t.cpuMs) + " ms of processor time in user mode and " +
                    std::to_string(t.wallMs) + " ms of the clock's, more than " + std::to_string(cpuAllowed) +
                    " ms and " + std::to_string(wallAllowed) + " ms\n";
 }
 
-// Loads the script, runs its calls and closes it; what ran too long, or "".
-std::string runScript(const std::string& text)
+// Loads the script, runs its calls and closes it; what ran too long (empty
+// when nothing did).
+TOverrun runScript(const std::string& text)
 {
-    std::string overrun;
+    TOverrun overrun;
     std::shared_ptr<TLuaDraft> type;
     // Loading: the compile, the top level and init.
     timed(overrun, "loading (compile, top level, init)", 3, true,
@@ -120,12 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > kMaxFuzzInput) return -1;
     // The script sees the input's bytes as they are.
     const std::string text = Latin1ToUtf8(std::string(reinterpret_cast<const char*>(data), size));
-    // A call that ran too long is a finding when it does so again: the
-    // sanitizers' allocator now and then takes its time over what earlier
-    // inputs freed, which no script asked for.
-    if (!runScript(text).empty()) {
-        const std::string again = runScript(text);
-        if (!again.empty()) FuzzFail("a script call ran too long, twice: " + again);
-    }
+    // A call that ran a little too long is a finding when it does so again:
+    // the sanitizers' allocator now and then takes a few hundred milliseconds
+    // over what earlier inputs freed, which no script asked for.
+    const TOverrun first = runScript(text);
+    if (first.what.empty()) return 0;
+    if (first.mostMs >= kSureOverrunMs) FuzzFail("a script call ran too long: " + first.what);
+    const TOverrun again = runScript(text);
+    if (!again.what.empty()) FuzzFail("a script call ran too long, twice: " + first.what + again.what);
     return 0;
 }
