@@ -12,12 +12,14 @@
 template <class Net, class Device>
 TCircuitStep<Net, Device>::~TCircuitStep()
 {
+    flush();
     releaseNets();
 }
 
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::clear()
 {
+    flush();
     releaseNets();
     netPtr.clear();
     netIndex.clear();
@@ -60,6 +62,7 @@ void TCircuitStep<Net, Device>::add(Device* device, TDevice* state, const TDraft
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<const TDiodeNets<Net>> diodes)
 {
+    flush();
     releaseNets();
     finished = true;
     irregular = false;
@@ -559,15 +562,32 @@ void TCircuitStep<Net, Device>::flush()
 {
     for (uint32_t i : staleDelays) {
         DelayLine& d = delays[i];
-        d.stale = 0;
-        std::string& s = states[d.entry]->stateInfo;
-        s.resize(d.len);
-        const char* r = ring.data() + d.start;
-        const uint32_t tail = d.len - d.head;
-        std::copy(r + d.head, r + d.len, s.data());
-        std::copy(r, r + d.head, s.data() + tail);
+        if (d.text == 1) bringUpToDate(i);
+        d.text = 0;
     }
     staleDelays.clear();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::bringUpToDate(uint32_t i)
+{
+    DelayLine& d = delays[i];
+    std::string& s = states[d.entry]->stateInfo.writeFromStep();
+    d.text = 2;
+    s.resize(d.len);
+    const char* r = ring.data() + d.start;
+    const uint32_t tail = d.len - d.head;
+    std::copy(r + d.head, r + d.len, s.data());
+    std::copy(r, r + d.head, s.data() + tail);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::linkText(uint32_t i)
+{
+    DelayLine& d = delays[i];
+    if (d.text == 0) staleDelays.push(i);
+    d.text = 1;
+    states[d.entry]->stateInfo.linkTo(this, i);
 }
 
 template <class Net, class Device>
@@ -659,14 +679,14 @@ size_t TCircuitStep<Net, Device>::stepObjectsOnce()
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::loadDelay(DelayLine& d)
 {
-    const std::string& s = states[d.entry]->stateInfo;
+    const std::string& s = states[d.entry]->stateInfo.str();
     char* r = ring.data() + d.start;
     if (s.size() == d.len)
         std::copy(s.begin(), s.end(), r);
     else
         std::fill(r, r + d.len, ' ');
     d.head = 0;
-    d.stale = 0;
+    d.text = 0;
     d.ones = uint32_t(std::count(r, r + d.len, '1'));
     d.zeros = uint32_t(std::count(r, r + d.len, '0'));
 }
@@ -684,32 +704,24 @@ void TCircuitStep<Net, Device>::evaluateThroughType(uint32_t e)
     const Entry& x = entries[e];
     TDraft* type = types[e];
     if (!type) return;
-    TPinBuffers buf(*type, scratch);
-    const size_t nIn = buf.nIn, nOut = buf.nOut;
-    int* inBuf = buf.in;
-    int* outBuf = buf.out;
-    const uint32_t* p = pins.data() + x.first;
-    const uint8_t* want = wants.data() + x.first;
-    const size_t nConn = std::min<size_t>(nIn, x.nIn);
-    size_t i = 0;
-    for (; i < nConn; ++i) inBuf[i] = val[p[i]].get == int(want[i]);
-    for (; i < nIn; ++i) inBuf[i] = 0;
-    // The outputs as the type left them in the device's last step (before
-    // that, as they read now): what a type that keeps them leaves.
-    p += x.nIn;
-    want += x.nIn;
-    TDevice* const holder = states[e];
-    if (!holder || !holder->recallOutputs(std::span<int>(outBuf, nOut))) {
-        const size_t nOutConn = std::min<size_t>(nOut, x.nOut);
-        for (i = 0; i < nOutConn; ++i) outBuf[i] = p[i] != sinkSlot && val[p[i]].get == int(want[i]);
-        for (; i < nOut; ++i) outBuf[i] = 0;
-    }
-
-    const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), holder);
-    if (holder) holder->rememberOutputs(std::span<const int>(outBuf, nOut), k);
-
-    const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, size_t(x.nOut)});
-    for (i = 0; i < nWritten; ++i) val[p[i]].set = byte(outBuf[i] == int(want[i]));
+    // The entry's pins in the arrays: nIn inputs, then nOut outputs (an open
+    // output is the sink, which reads as 0 here).
+    struct Pins {
+        NetValue* v;
+        const uint32_t* p;
+        const uint8_t* want;
+        size_t nIn, nOut;
+        uint32_t sink;
+        int input(size_t i) const { return v[p[i]].get == int(want[i]); }
+        int output(size_t i) const
+        {
+            const size_t j = nIn + i;
+            return p[j] != sink && v[p[j]].get == int(want[j]);
+        }
+        void drive(size_t i, int value) const { v[p[nIn + i]].set = byte(value == int(want[nIn + i])); }
+    };
+    const Pins at{val.data(), pins.data() + x.first, wants.data() + x.first, x.nIn, x.nOut, sinkSlot};
+    runThroughType(*type, states[e], at, scratch);
 }
 
 template <class Net, class Device>
@@ -728,10 +740,7 @@ inline bool TCircuitStep<Net, Device>::evaluateDelay(const Entry& x)
     d.zeros += uint32_t(input == '0') - uint32_t(old == '0');
     oldest = input;
     d.head = h;
-    if (!d.stale) {
-        d.stale = 1;
-        staleDelays.push(x.aux);
-    }
+    if (d.text != 1) linkText(x.aux);
     return changed;
 }
 
@@ -872,7 +881,7 @@ inline void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
             if (s->data != before) markEntry(e, x.group);
         } else if (s) {
             const int before = s->data;
-            stateCopy.assign(s->stateInfo);
+            stateCopy.assign(s->stateInfo.str());
             const uint64_t word = types[e]->stepStateWord(s);
             evaluate(e);
             if (s->data != before || s->stateInfo != stateCopy || types[e]->stepStateWord(s) != word)
