@@ -15,7 +15,7 @@ void TICFolderScan::begin(const std::string& folder)
     files_.clear();
     next_ = 0;
     slices_ = 0;
-    longestSlice_ = 0;
+    firstSlice_ = longestSlice_ = 0;
     current_.reset();
     for (const auto& name : ListDir(folder)) files_.push_back(folder + "/" + name);
 }
@@ -41,12 +41,15 @@ size_t TICFolderScan::readFor(int64_t sliceMs,
             if (desc) use(desc);
         }
     } while (!done() && MilliSecs() < end);
-    ++slices_;
-    longestSlice_ = std::max(longestSlice_, MilliSecs() - begun);
+    // The first slice is the start's; the others are the frames'.
+    const int64_t took = MilliSecs() - begun;
+    if (slices_++ == 0) firstSlice_ = took;
+    else longestSlice_ = std::max(longestSlice_, took);
     if (!done()) return 0;
     const size_t count = files_.size();
     DebugLog("Read " + std::to_string(count) + " files of the IC folder in " + std::to_string(slices_) +
-             " slices (the longest " + std::to_string(longestSlice_) + " ms)");
+             " slices (the first " + std::to_string(firstSlice_) + " ms, the longest after it " +
+             std::to_string(longestSlice_) + " ms)");
     files_.clear();
     next_ = 0;
     return count;

@@ -34,5 +34,5 @@ private:
     size_t next_ = 0;
     std::unique_ptr<TICFileScan> current_;   // the file being read
     int slices_ = 0;                         // for the closing log line
-    int64_t longestSlice_ = 0;
+    int64_t firstSlice_ = 0, longestSlice_ = 0;
 };

@@ -19,7 +19,7 @@ QV_PLACED=0
 
 run() {
   local kind=$1 t0
-  rm -rf "$QV_STAGE_DIR/ics"
+  rm -rf "$QV_STAGE_DIR/ics" "$QV_STAGE_DIR"/history/*
   mkdir "$QV_STAGE_DIR/ics"
   [[ "$kind" == empty ]] || "$build/tests/ic_files" "$QV_STAGE_DIR/ics" 1 "$kind" || qv_fail "cannot write the IC file"
   local bytes
@@ -36,9 +36,16 @@ run() {
     read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
     t0=$(date +%s%N)
     qv_place "Chain 200000" 200 300
+    echo "$(grep -c "MEASURE frame" "$out" || true) frames of 40 ms or more; the longest while the folder was read: $(grep -o 'MEASURE frame [0-9]* of [0-9]* ms while.*' "$out" | sort -t' ' -k5 -n | tail -n 1)"
     echo "placed the first time in $(( ($(date +%s%N) - t0) / 1000000 )) ms (search and clicks included)"
+    # The placed IC builds its inner circuit at its first step: the first
+    # key waits for that; the second is answered as on any board.
+    t0=$(date +%s%N)
+    xdotool windowfocus "$main" key ctrl+n
+    qv_wait_log "Add new board" 2
+    echo "then the first Ctrl+N (after the inner circuit's build) answered in $(( ($(date +%s%N) - t0) / 1000000 )) ms"
     qv_expect_quick_new_board "$(date +%s%N)"
-    echo "then Ctrl+N answered in $QV_NEW_BOARD_MS ms"
+    echo "and the next in $QV_NEW_BOARD_MS ms"
   fi
   kill "$QV_PROGRAM_PID"
   qv_wait_exit 30 || qv_fail "quorvex did not end"

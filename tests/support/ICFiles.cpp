@@ -3,7 +3,7 @@
 // wired to its output and no board. "scripted": the same IC carrying a board
 // of 35 scripted devices whose sources each take 80 ms of processor time to
 // load (their top level waits on os.clock), 2.8 s for the whole board: under
-// every limit of one read. "chain<T>": a chain of 200,000 buffers without
+// every limit of one read. "chain<T>": a chain of 200,000 buffers (at rest) without
 // scripts or board whose devices carry T random characters each (8: about
 // 2 MB; 100: about 20 MB).
 #include "BoardWriter.h"
@@ -53,6 +53,9 @@ std::shared_ptr<TICDescription> makeChain(int n, int textBytes)
 {
     auto desc = ChainDescription(200000, "$ic" + std::to_string(1765400000000 + n));
     desc->updateCycles = 1;   // 200,000 inner steps per step: within the limit
+    // Plain buffers on nets at 0: placed, the chain is at rest at once.
+    for (auto& flags : desc->invertedOutputs) flags = {0};
+    for (auto& state : desc->wireState) state = 0;
     std::mt19937 rnd(unsigned(n + 1));
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (auto& text : desc->deviceStateInfo) {
