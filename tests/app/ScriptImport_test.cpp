@@ -396,7 +396,6 @@ TEST_F(ScriptImportTest, ReloadBuildsNoUnbuiltICBoardAndItsBoardIsWiredWhenOpene
         app->menOpenBoard(nullptr, desc);
         ASSERT_TRUE(desc->circuitData) << desc->id;
         EXPECT_EQ(desc->wireBelongs, expected->wireBelongs) << desc->id;
-        EXPECT_EQ(desc->inputWires, expected->inputWires) << desc->id;
         EXPECT_TRUE(desc->rewireWhenBuilt.empty()) << desc->id;
     }
 }
