@@ -31,12 +31,10 @@ run() {
   if [[ "$kind" != empty ]]; then
     qv_wait_log "files of the IC folder" 1
     grep -o "Read .* files of the IC folder.*" "$out"
-    grep -o "MEASURE.*" "$out" | tail -n 1 || true
     QV_PLACED=0
     read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
     t0=$(date +%s%N)
     qv_place "Chain 200000" 200 300
-    echo "$(grep -c "MEASURE frame" "$out" || true) frames of 40 ms or more; the longest while the folder was read: $(grep -o 'MEASURE frame [0-9]* of [0-9]* ms while.*' "$out" | sort -t' ' -k5 -n | tail -n 1)"
     echo "placed the first time in $(( ($(date +%s%N) - t0) / 1000000 )) ms (search and clicks included)"
     # The placed IC builds its inner circuit at its first step: the first
     # key waits for that; the second is answered as on any board.
