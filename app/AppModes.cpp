@@ -9,6 +9,7 @@
 #include "app/StepMenus.h"
 
 #include "circuit/Draft.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/ScriptedTypes.h"
 #include "gui/Pics.h"
 #include "platform/DebugLog.h"
@@ -111,6 +112,25 @@ void startToolOn(const TBoardEnginePtr& b, int tool, const std::shared_ptr<TDraf
 
 // ---- tools -------------------------------------------------------------------------
 
+namespace {
+
+// A user IC read with only its file's summary has its circuit read before it
+// is placed (which may take a moment for a large one). False, with the error
+// notice, when the circuit cannot be read: such an IC is not placed.
+bool circuitReadForPlacing(TApp& app, const std::shared_ptr<TDraft>& draft)
+{
+    auto* ic = dynamic_cast<TLoadedDraft*>(draft.get());
+    if (!ic || !ic->dsc || !ic->dsc->circuitDeferred) return true;
+    app.setLoadingWindow(1);
+    const int read = ic->dsc->readDeferredCircuit();
+    app.setLoadingWindow(0);
+    if (read) return true;
+    ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
+    return false;
+}
+
+} // namespace
+
 int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& creationInfo)
 {
     if (!board || tabBoards.empty()) return 0;
@@ -118,6 +138,7 @@ int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::
         DebugLog("Unknown tool " + std::to_string(mode) + " ignored");
         return 0;
     }
+    if (mode == toolDevice && !circuitReadForPlacing(*this, draft)) return 0;
     curMode = mode;
     for (const auto& t : appToolList) {
         mark(menuModes[size_t(t.tool)], t.tool == mode);

@@ -344,39 +344,17 @@ int TApp::generateDraftElements()
     // ListDir is sorted by name, so of two ICs with one identifier the first by name wins.
     if (!DirExists(icsFolder)) CreateDir(icsFolder, false);
     icScan.begin(icsFolder);
-    icScan.readFor(TICFolderScan::kStartMs, [this](const std::string& path) { _loadDescDraft(path); });
+    icScan.readFor(TICFolderScan::kStartMs, [this](const TICDescriptionPtr& desc) { _addUDIC(desc, 0); });
 
     rebuildImportedLuaMenu();
     if (draftTool) draftTool->rebuild();
     return 0;
 }
 
-void TICFolderScan::begin(const std::string& folder)
-{
-    files_.clear();
-    next_ = 0;
-    for (const auto& name : ListDir(folder)) files_.push_back(folder + "/" + name);
-}
-
-size_t TICFolderScan::readFor(int64_t sliceMs, const std::function<void(const std::string&)>& readFile)
-{
-    if (done()) return 0;
-    const int64_t end = MilliSecs() + sliceMs;
-    do {
-        const std::string& path = files_[next_++];
-        if (FileType(path) == FILETYPE_FILE) readFile(path);
-    } while (!done() && MilliSecs() < end);
-    if (!done()) return 0;
-    const size_t count = files_.size();
-    DebugLog("Read " + std::to_string(count) + " files of the IC folder");
-    files_.clear();
-    next_ = 0;
-    return count;
-}
-
 void TApp::loadPendingICs()
 {
-    const size_t read = icScan.readFor(TICFolderScan::kSliceMs, [this](const std::string& path) { _loadDescDraft(path); });
+    const size_t read =
+        icScan.readFor(TICFolderScan::kSliceMs, [this](const TICDescriptionPtr& desc) { _addUDIC(desc, 0); });
     if (read > 0 && draftTool) draftTool->rebuild();
 }
 

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,23 +69,3 @@ struct TCatalogueEntry {
 // Builds the built-in entries (new type objects each call). The note names
 // use the language active at the call.
 std::vector<TCatalogueEntry> BuiltInCatalogue();
-
-// The IC folder as it is read: at start for a first budget, the files left
-// then in short slices, one slice per frame, so that no number of IC files
-// holds the window back.
-class TICFolderScan {
-public:
-    static constexpr int64_t kStartMs = 1000;   // the first budget, at start
-    static constexpr int64_t kSliceMs = 20;     // each frame's slice after it
-    // Forgets what was left and lists the folder's files, first by name first.
-    void begin(const std::string& folder);
-    // Reads files through readFile for up to sliceMs (at least one file while
-    // any is left). Returns the number of files the scan held when this call
-    // read its last file, else 0 (nothing left, or files still to read).
-    size_t readFor(int64_t sliceMs, const std::function<void(const std::string&)>& readFile);
-    bool done() const { return next_ >= files_.size(); }
-
-private:
-    std::vector<std::string> files_;
-    size_t next_ = 0;
-};

@@ -278,6 +278,8 @@ int TApp::menOpenBoard(const TBoardEnginePtr& given, const std::shared_ptr<TICDe
             return 0;
         }
         source = desc->circuitData;
+        // Scripts loaded again while the board was unbuilt wire it now.
+        rewireBuiltIC(desc, tabBoards);
     }
     if (!source) return 0;
     if (board) board->muteDevices();

@@ -33,19 +33,29 @@ bool pinsDiffer(const TDraft& a, const TDraft& b)
 
 } // namespace
 
-void rewireUserICs(const TDraftPtr& type, const std::vector<TBoardEnginePtr>& boards)
+void rewireUserICs(const TDraftPtr& type, const std::vector<TBoardEnginePtr>& boards, const TICDescription* only)
 {
     std::set<const TICDescription*> done;
     std::vector<TICDescription*> rebuilt;
     const std::string id = type ? type->getID() : std::string();
     auto visit = [&](const TDraftPtr& t) {
         auto* ic = dynamic_cast<TLoadedDraft*>(t.get());
-        if (!ic || !ic->dsc) return;
-        // The pins are found on the board the IC carries: a deferred one is built now.
-        const auto& ids = ic->dsc->deviceID;
-        if (!ic->dsc->circuitData && !ic->dsc->deferredBoard.empty() && std::find(ids.begin(), ids.end(), id) != ids.end())
-            ic->dsc->buildDeferredBoard(LuaScriptedTypes());
-        if (RewireICForType(*ic->dsc, type, done)) rebuilt.push_back(ic->dsc.get());
+        if (!ic || !ic->dsc || (only && ic->dsc.get() != only)) return;
+        TICDescription& desc = *ic->dsc;
+        // The pins are found on the board the IC carries. One not built yet
+        // stays so (its scripts load when it is opened, after the question);
+        // it is wired again then.
+        const auto& ids = desc.deviceID;
+        const bool holds = desc.circuitDeferred || std::find(ids.begin(), ids.end(), id) != ids.end();
+        if (holds && !desc.circuitData && desc.hasBoard()) {
+            auto& noted = desc.rewireWhenBuilt;
+            if (std::find(noted.begin(), noted.end(), id) == noted.end()) {
+                noted.push_back(id);
+                DebugLog("IC '" + desc.id + "': its board is wired again for " + id + " when it is opened");
+            }
+            return;
+        }
+        if (RewireICForType(desc, type, done)) rebuilt.push_back(&desc);
     };
     for (const auto& entry : draftRegistry) visit(entry.second);
     for (const auto& b : boards) {
@@ -71,6 +81,15 @@ void rewireUserICs(const TDraftPtr& type, const std::vector<TBoardEnginePtr>& bo
             b->setChanged(1);
         }
     }
+}
+
+void rewireBuiltIC(const std::shared_ptr<TICDescription>& desc, const std::vector<TBoardEnginePtr>& boards)
+{
+    if (!desc || !desc->circuitData) return;
+    const std::vector<std::string> noted = std::move(desc->rewireWhenBuilt);
+    desc->rewireWhenBuilt.clear();
+    for (const auto& id : noted)
+        if (TDraftPtr type = TDraftTool::getDraft(id)) rewireUserICs(type, boards, desc.get());
 }
 
 int TApp::luaImportScript(const TBoardEnginePtr& tab)

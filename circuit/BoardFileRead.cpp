@@ -140,9 +140,10 @@ private:
 
 namespace {
 // Body reads in progress (a carried board is read inside its IC's read) and
-// the scripts they met so far.
-int readsInProgress = 0;
-int scriptsInRead = 0;
+// the scripts they met so far, per thread (an IC file may be read in pieces
+// on a helper thread while the program's own thread reads a board).
+thread_local int readsInProgress = 0;
+thread_local int scriptsInRead = 0;
 
 class TReadScope {
 public:

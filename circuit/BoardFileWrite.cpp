@@ -137,7 +137,7 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
             if (!ic || !ic->dsc || std::find(seen.begin(), seen.end(), ic) != seen.end()) continue;
             seen.push_back(ic);
             s.WriteByte(1);
-            ic->dsc->writeBody(s);
+            ic->dsc->writeWholeBody(s);
         }
         s.WriteByte(2);
     }

@@ -64,11 +64,27 @@ public:
     // it. deferredScripts: the scripts it carries (nested boards included).
     std::string deferredBoard;
     int deferredScripts = 0;
+    // Scripted types loaded again while the carried board was not built: the
+    // board is wired again for them once it is built (by whoever builds it).
+    std::vector<std::string> rewireWhenBuilt;
     std::vector<TConPlace> conData;
     int32_t updateCycles = 0;
     // The .ic file this description was last read from or saved to; empty
     // for one that only a board carries.
     std::string filePath;
+
+    // Read with its circuit deferred (readSummary, TICFileScan): the texts,
+    // pins, look, place in the chooser and cycles are here; the netlist
+    // (deviceID ... diodeBelongs but inputWires and outputWires), the carried
+    // board, conData and the device texts stay in filePath until
+    // readDeferredCircuit brings them.
+    bool circuitDeferred = false;
+    // While deferred: how many inner devices the file holds, and whether it
+    // carries a board.
+    int64_t deferredDevices = 0;
+    bool deferredHasBoard = false;
+    // The deferred circuit could not be read (logged once).
+    bool deferredUnreadable = false;
 
     // A new description: empty texts and lists, white, no category or icon,
     // no board, and a fresh identifier "$ic" + milliseconds since 1970.
@@ -77,19 +93,29 @@ public:
     virtual ~TICDescription();
 
     // Writes the .ic file (header and packed body) through the atomic write.
-    // 0 when the file cannot be written (the old file is left as it was).
+    // 0 when the file cannot be written or the deferred circuit cannot be
+    // read (the old file is left as it was).
     virtual int SaveToFile(const std::string& path);
     // Reads an .ic file; 1 on success. Read errors are logged and give 0. The
     // carried board is made with scripts (it reads its scripted types).
     virtual int readFromFile(const std::string& path, TScriptedTypes& scripts);
-    // Writes the body at the stream's position; 0 only for a null stream.
+    // Writes the body at the stream's position; 0 for a null stream or a
+    // deferred circuit that cannot be read.
     virtual int SaveToStream(TStream* stream);
     // Reads a body at the stream's position; 0 for a null stream or an
     // identifier that is not an IC identifier. A read past the end raises
     // TReadError, which the caller handles.
     virtual int ReadFromStream(TStream* stream, TScriptedTypes& scripts);
     // Whether there is a carried board, built or deferred.
-    bool hasBoard() const { return circuitData || !deferredBoard.empty(); }
+    bool hasBoard() const { return circuitData || !deferredBoard.empty() || (circuitDeferred && deferredHasBoard); }
+    // Inner devices, read or deferred.
+    int64_t deviceCount() const { return circuitDeferred ? deferredDevices : int64_t(deviceID.size()); }
+    // Reads the deferred circuit from filePath (its carried board is kept
+    // unbuilt, as scripts that defer carried boards keep it). 1 when the
+    // circuit is here (at once when it was never deferred); 0 with a log line
+    // when the file cannot be read or no longer holds this IC as it was
+    // read. A failed read is not tried again.
+    int readDeferredCircuit();
     // Builds the deferred board with scripts (its carried scripts load under
     // the limits of one read). 1 when circuitData is there afterwards; 0 (the
     // reason logged and given to scripts' refusal where there is one) when
@@ -100,9 +126,16 @@ public:
     virtual std::unique_ptr<TVDraft> generateVirtualDraft();
 
     // The body reader with the nesting depth of carried boards (IC in board in
-    // IC ...); the public reader starts at depth 0.
-    int readBody(TStream& stream, TScriptedTypes& scripts, int depth);
+    // IC ...); the public reader starts at depth 0. summary: the circuit is
+    // parsed, checked and counted but not kept (circuitDeferred; the file is
+    // filePath); the nets the pins and diodes name must exist.
+    int readBody(TStream& stream, TScriptedTypes& scripts, int depth, bool summary = false);
+    // Writes the body of what the description holds.
     void writeBody(TStream& stream) const;
+    // Writes the body after reading a deferred circuit (readDeferredCircuit);
+    // when that fails only what the description holds is written, and false
+    // is returned (logged).
+    bool writeWholeBody(TStream& stream);
     // Whether a description read from a file may become a type: at most
     // TDraftTool::maxDraftSide tiles on a side, pins within that distance of
     // the centre, and at most TLoadedDraft::kMaxInnerWork inner device steps

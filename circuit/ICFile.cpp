@@ -76,8 +76,15 @@ void readFlagLists(TStream& s, std::vector<std::vector<int32_t>>& lists)
 int TICDescription::SaveToStream(TStream* stream)
 {
     if (!stream) return 0;
-    writeBody(*stream);
-    return 1;
+    return writeWholeBody(*stream) ? 1 : 0;
+}
+
+bool TICDescription::writeWholeBody(TStream& s)
+{
+    const bool whole = readDeferredCircuit() == 1;
+    if (!whole) DebugLog("IC '" + id + "' is written without its circuit: it could not be read from '" + filePath + "'");
+    writeBody(s);
+    return whole;
 }
 
 void TICDescription::writeBody(TStream& s) const
@@ -175,7 +182,7 @@ int TICDescription::ReadFromStream(TStream* stream, TScriptedTypes& scripts)
     return readBody(*stream, scripts, 0);
 }
 
-int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
+int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth, bool summary)
 {
     Name = ReadBodyLine(s);
     info = ReadBodyLine(s);
@@ -183,26 +190,37 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
     id = ReadBodyLine(s);
 
     const size_t firstDevice = deviceID.size();
-    for (uint8_t b; (b = s.ReadByte()) != 0;) {
-        deviceID.push_back(ReadBodyLine(s));
-        deviceData.push_back(b == 1 ? 0 : s.ReadInt());
+    int64_t devices = 0, nets = 0;
+    for (uint8_t b; (b = s.ReadByte()) != 0; ++devices) {
+        std::string type = ReadBodyLine(s);
+        const int32_t data = b == 1 ? 0 : s.ReadInt();
+        if (summary) continue;
+        deviceID.push_back(std::move(type));
+        deviceData.push_back(data);
         deviceCreationInfo.emplace_back();
         deviceStateInfo.emplace_back();
     }
 
-    readFlagLists(s, invertedInputs);
-    readFlagLists(s, invertedOutputs);
+    if (summary) {
+        for (int lists = 0; lists < 2; ++lists)
+            while (s.ReadByte() != 0)
+                while (s.ReadByte() != 0) s.ReadByte();
+    } else {
+        readFlagLists(s, invertedInputs);
+        readFlagLists(s, invertedOutputs);
+    }
 
-    for (uint8_t b; (b = s.ReadByte()) != 0;) {
-        wireState.push_back(int32_t(b) - 1);
+    for (uint8_t b; (b = s.ReadByte()) != 0; ++nets) {
         std::vector<TPinRef> refs;
         while (s.ReadByte() != 0) {
             TPinRef r;
             r.kind = s.ReadByte();
             r.pin = s.ReadInt();
             r.device = s.ReadInt();
-            refs.push_back(r);
+            if (!summary) refs.push_back(r);
         }
+        if (summary) continue;
+        wireState.push_back(int32_t(b) - 1);
         wireBelongs.push_back(std::move(refs));
     }
 
@@ -216,6 +234,19 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
     uint8_t version;
     while ((version = s.ReadByte()) == 1) output_ypos.push_back(s.ReadInt());
 
+    // The nets the circuit cannot be built without (buildVirtualDraft): a
+    // summary refuses the IC now rather than when it is first placed.
+    auto netsExist = [&](const std::vector<int32_t>& list, const char* what) {
+        for (int32_t n : list)
+            if (n < 0 || n >= nets) {
+                DebugLog("IC '" + id + "' refused: " + what + " names net " + std::to_string(n) + " of " +
+                         std::to_string(nets));
+                return false;
+            }
+        return true;
+    };
+    bool sound = !summary || (netsExist(inputWires, "an input") && netsExist(outputWires, "an output"));
+
     int32_t cycles = 1;
     if (version >= 42) {
         int32_t count = s.ReadInt();
@@ -224,13 +255,18 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
             d.from = s.ReadInt();
             d.to = s.ReadInt();
             s.ReadByte();
-            diodeBelongs.push_back(d);
+            if (!summary) diodeBelongs.push_back(d);
+            else if (sound) sound = netsExist({d.from, d.to}, "a diode");
         }
     }
+    bool board = false;
     if (version >= 43) {
         // Embedded board and the IC tool's pin places.
         if (s.ReadByte() == 1) {
-            if (scripts.defersCarriedBoards()) {
+            board = true;
+            if (summary) {
+                SkipCarriedBoard(s, NoScriptedTypes(), depth + 1);
+            } else if (scripts.defersCarriedBoards()) {
                 const int64_t start = s.Pos();
                 deferredScripts = SkipCarriedBoard(s, scripts, depth + 1);
                 const int64_t end = s.Pos();
@@ -248,7 +284,7 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
                 c.place = s.ReadInt();
                 c.side = s.ReadByte();
                 skipBytes(s, s.ReadInt());
-                conData.push_back(c);
+                if (!summary) conData.push_back(c);
             }
         }
         // Creation and state texts by device index; surplus pairs are read
@@ -261,7 +297,7 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
                 std::string ci = ReadBodyLine(s);
                 std::string si = ReadBodyLine(s);
                 size_t d = firstDevice + size_t(i);
-                if (d < deviceCreationInfo.size()) {
+                if (!summary && d < deviceCreationInfo.size()) {
                     deviceCreationInfo[d] = std::move(ci);
                     deviceStateInfo[d] = std::move(si);
                 }
@@ -293,7 +329,12 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth)
         DebugLog("IC '" + Name + "' has no valid IC identifier ('" + id + "')");
         return 0;
     }
-    return withinLimits() ? 1 : 0;
+    if (summary) {
+        circuitDeferred = true;
+        deferredDevices = devices;
+        deferredHasBoard = board;
+    }
+    return sound && withinLimits() ? 1 : 0;
 }
 
 bool TICDescription::withinLimits() const
@@ -311,7 +352,7 @@ bool TICDescription::withinLimits() const
                 return false;
             }
     if (TLoadedDraft::innerWork(*this) > TLoadedDraft::kMaxInnerWork) {
-        DebugLog("IC '" + id + "' refused: " + std::to_string(deviceID.size()) + " inner devices times " +
+        DebugLog("IC '" + id + "' refused: " + std::to_string(deviceCount()) + " inner devices times " +
                  std::to_string(updateCycles) + " inner cycles exceed " +
                  std::to_string(TLoadedDraft::kMaxInnerWork) + " inner steps per step");
         return false;
@@ -324,7 +365,10 @@ bool TICDescription::withinLimits() const
 int TICDescription::SaveToFile(const std::string& path)
 {
     TBankStream body;
-    writeBody(body);
+    if (!writeWholeBody(body)) {
+        DebugLog("Can't save IC to '" + path + "'");
+        return 0;
+    }
     auto packed = PackBank(body.Bank());
     if (!packed) return 0;
     const std::string header = icFileHeader;
@@ -342,8 +386,72 @@ int TICDescription::SaveToFile(const std::string& path)
     return 1;
 }
 
+namespace {
+
+// Reads an IC's body keeping its carried board unbuilt, without scripts.
+TScriptedTypes& deferringTypes()
+{
+    class TDeferring final : public TScriptedTypes {
+    public:
+        TBuilt create(const std::string&) override { return {}; }
+        std::optional<std::string> sourceOf(TDraft&) override { return std::nullopt; }
+        void beginRead() override {}
+        bool defersCarriedBoards() const override { return true; }
+    };
+    static TDeferring deferring;
+    return deferring;
+}
+
+// Whether two descriptions show the same IC: everything a summary holds.
+bool sameOutside(const TICDescription& a, const TICDescription& b)
+{
+    return a.Name == b.Name && a.info == b.info && a.cap == b.cap && a.id == b.id && a.author == b.author &&
+           a.inputWires == b.inputWires && a.outputWires == b.outputWires && a.input_cap == b.input_cap &&
+           a.output_cap == b.output_cap && a.input_xpos == b.input_xpos && a.input_ypos == b.input_ypos &&
+           a.output_xpos == b.output_xpos && a.output_ypos == b.output_ypos && a.width == b.width &&
+           a.Height == b.Height && a.colR == b.colR && a.colG == b.colG && a.colB == b.colB && a.kat == b.kat &&
+           a.icon == b.icon && a.updateCycles == b.updateCycles && a.deviceCount() == b.deviceCount() &&
+           a.hasBoard() == b.hasBoard();
+}
+
+} // namespace
+
+int TICDescription::readDeferredCircuit()
+{
+    if (!circuitDeferred) return 1;
+    if (deferredUnreadable) return 0;
+    auto refuse = [&](const std::string& why) {
+        DebugLog("IC '" + id + "' cannot be used: " + why);
+        deferredUnreadable = true;
+        return 0;
+    };
+    if (filePath.empty()) return refuse("it has no file to read its circuit from");
+    TICDescription whole;
+    if (!whole.readFromFile(filePath, deferringTypes()))
+        return refuse("its circuit cannot be read from '" + filePath + "'");
+    if (!sameOutside(*this, whole)) return refuse("'" + filePath + "' has changed since it was read");
+    deviceID = std::move(whole.deviceID);
+    deviceData = std::move(whole.deviceData);
+    invertedInputs = std::move(whole.invertedInputs);
+    invertedOutputs = std::move(whole.invertedOutputs);
+    deviceCreationInfo = std::move(whole.deviceCreationInfo);
+    deviceStateInfo = std::move(whole.deviceStateInfo);
+    wireBelongs = std::move(whole.wireBelongs);
+    wireState = std::move(whole.wireState);
+    diodeBelongs = std::move(whole.diodeBelongs);
+    circuitData = std::move(whole.circuitData);
+    deferredBoard = std::move(whole.deferredBoard);
+    deferredScripts = whole.deferredScripts;
+    conData = std::move(whole.conData);
+    circuitDeferred = false;
+    deferredDevices = 0;
+    deferredHasBoard = false;
+    return 1;
+}
+
 int TICDescription::buildDeferredBoard(TScriptedTypes& scripts)
 {
+    if (!readDeferredCircuit()) return 0;
     if (circuitData) return 1;
     if (deferredBoard.empty()) return 0;
     scripts.forgetRefusal();

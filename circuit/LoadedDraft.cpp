@@ -108,6 +108,7 @@ std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, std::string&
 
 std::unique_ptr<TVDraft> TICDescription::generateVirtualDraft()
 {
+    if (!readDeferredCircuit()) return nullptr;
     std::string error;
     auto v = buildVirtualDraft(*this, error);
     if (!v) DebugLog(error);
@@ -271,12 +272,15 @@ TStoredICState* TLoadedDraft::storedStateOf(const TDevice* device)
 
 int64_t TLoadedDraft::innerWork(const TICDescription& d)
 {
-    return int64_t(d.deviceID.size()) * std::clamp(d.updateCycles, 1, kMaxUpdateCycles);
+    return d.deviceCount() * std::clamp(d.updateCycles, 1, kMaxUpdateCycles);
 }
 
 TVDraft* TLoadedDraft::generateVirtualDraft(TDevice* device)
 {
     if (!device || !dsc) return nullptr;
+    // A circuit read with its IC file's summary comes from the file now (the
+    // reason is logged once when it cannot).
+    if (!dsc->readDeferredCircuit()) return nullptr;
     std::string error;
     std::unique_ptr<TVDraft> v = buildVirtualDraft(*dsc, error);
     if (!v) {

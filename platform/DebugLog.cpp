@@ -1,4 +1,5 @@
 #include "platform/DebugLog.h"
+#include "platform/LogCapture.h"
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -129,8 +130,19 @@ int TLog::debugPrint(const std::string& text, int noFlush, int withTime)
     return 0;
 }
 
+namespace {
+thread_local TLogCapture* t_capture = nullptr;
+}
+
+TLogCapture::TLogCapture() : previous_(t_capture) { t_capture = this; }
+TLogCapture::~TLogCapture() { t_capture = previous_; }
+
 int DebugLog(const std::string& text)
 {
+    if (t_capture) {
+        t_capture->lines.push_back(text);
+        return 0;
+    }
     if (g_log)
         g_log->debugPrint(text, 0, 1);
     else

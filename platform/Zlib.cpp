@@ -42,3 +42,40 @@ std::optional<std::vector<uint8_t>> ZlibUncompress(const uint8_t* data, size_t s
     if (rc != Z_STREAM_END || produced != expectedSize) return std::nullopt;
     return out;
 }
+
+struct TZlibInflater::TState {
+    z_stream zs{};
+};
+
+TZlibInflater::TZlibInflater() : state_(new TState)
+{
+    if (inflateInit(&state_->zs) != Z_OK) failed_ = true;
+}
+
+TZlibInflater::~TZlibInflater()
+{
+    if (!failed_ || state_->zs.state) inflateEnd(&state_->zs);
+    delete state_;
+}
+
+bool TZlibInflater::NeedsInput() const { return state_->zs.avail_in == 0; }
+
+void TZlibInflater::Feed(const uint8_t* data, size_t size)
+{
+    state_->zs.next_in = const_cast<Bytef*>(data);
+    state_->zs.avail_in = uInt(size);
+}
+
+size_t TZlibInflater::Inflate(uint8_t* out, size_t size)
+{
+    if (ended_ || failed_ || size == 0) return 0;
+    z_stream& zs = state_->zs;
+    zs.next_out = out;
+    zs.avail_out = uInt(size);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) ended_ = true;
+    else if (rc != Z_OK && rc != Z_BUF_ERROR) failed_ = true;
+    return size - zs.avail_out;
+}
+
+uint64_t TZlibInflater::Produced() const { return state_->zs.total_out; }

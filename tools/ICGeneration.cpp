@@ -125,7 +125,9 @@ bool takenDevice(const TDevice* d)
 {
     if (!d || d->notValid || !d->draft) return false;
     if (dynamic_cast<const TSwich*>(d->draft.get())) return false;
-    if (auto* ic = dynamic_cast<const TLoadedDraft*>(d->draft.get()); ic && !ic->dsc) return false;
+    // A nested IC's netlist is flattened in: one still in its file is read now.
+    if (auto* ic = dynamic_cast<const TLoadedDraft*>(d->draft.get()); ic && (!ic->dsc || !ic->dsc->readDeferredCircuit()))
+        return false;
     if (d->draft->invisibleOutput) return true;
     for (size_t i = 0; i < d->outputs.size(); ++i)
         if (d->outputs[i]) return true;

@@ -70,7 +70,9 @@ std::shared_ptr<TICDescription> TICTool::generateDescritption()
 
 void TICTool::useDesc(const std::shared_ptr<TICDescription>& desc, const TBoardEnginePtr& b)
 {
-    if (!desc) return;
+    // The pin places (conData) are part of the circuit an IC read with its
+    // file's summary leaves in the file.
+    if (!desc || !desc->readDeferredCircuit()) return;
     DebugLog("try to adapt!");
     clearConPlaces();
     title = desc->Name;

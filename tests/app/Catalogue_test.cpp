@@ -33,6 +33,8 @@
 
 #include "platform/qt/GuiPrivate.h"
 #include "tests/support/AppRig.h"
+#include "tests/support/ICChain.h"
+#include "tools/AppToolNumbers.h"
 
 #include <map>
 
@@ -552,6 +554,57 @@ TEST_F(CatalogueApp, FoldersAreReadScriptsFirstAndTheFirstICOfAnIdentifierWins)
     EXPECT_FALSE(logHas("scripts/y.txt"));
     EXPECT_LT(logPos("scripts/x.lua"), logPos("Draft '$ic5' already loaded"));
     EXPECT_FALSE(app->menuLastOpenedLua->Enabled());
+}
+
+TEST_F(CatalogueApp, ALargeICIsScannedForTheChooserAndItsCircuitReadWhenItIsChosen)
+{
+    ASSERT_TRUE(CreateDir("ics", false));
+    const int n = 40000;
+    writeIC("ics/a_chain.ic", ChainDescription(n, "$ic8001"));
+    writeIC("ics/b_small.ic", icDesc("$ic8002", "Small"));
+    // An IC whose input pin names a net it does not have is never offered.
+    auto broken = icDesc("$ic8003", "Broken");
+    broken->wireBelongs = {{}};
+    broken->wireState = {0};
+    broken->inputWires = {5};
+    writeIC("ics/c_broken.ic", broken);
+    makeApp();
+    app->generateDraftElements();
+    // The frames read what the start left, a slice each.
+    for (int frame = 0; frame < 100000 && !app->icScan.done(); ++frame) app->loadPendingICs();
+    ASSERT_TRUE(app->icScan.done());
+
+    auto chain = as<TLoadedDraft>(TDraftTool::getDraft("$ic8001"));
+    ASSERT_TRUE(chain) << log.debugData;
+    EXPECT_TRUE(hasRow(app->katAdder, "Chain 40000"));
+    EXPECT_TRUE(chain->dsc->circuitDeferred);
+    EXPECT_TRUE(chain->dsc->deviceID.empty());
+    EXPECT_EQ(TLoadedDraft::innerWork(*chain->dsc), int64_t(n) * 2);
+    EXPECT_TRUE(TDraftTool::getDraft("$ic8002"));
+    EXPECT_FALSE(TDraftTool::getDraft("$ic8003"));
+    EXPECT_FALSE(hasRow(app->katUDIC, "Broken"));
+    EXPECT_TRUE(logHas("IC '$ic8003' refused: an input names net 5 of 1"));
+
+    // Chosen for placing: the circuit comes from the file.
+    app->addNewBoard(nullptr, 0);
+    app->selectMode(toolDevice, chain);
+    EXPECT_FALSE(chain->dsc->circuitDeferred);
+    EXPECT_EQ(chain->dsc->deviceID.size(), size_t(n));
+    EXPECT_EQ(app->board->modeDevice_Draft.get(), chain.get());
+
+    // One whose file went away meanwhile is refused with a notice, not placed.
+    writeIC("ics/d_late.ic", ChainDescription(n, "$ic8004"));
+    app->icScan.begin("ics");
+    for (int frame = 0; frame < 100000 && !app->icScan.done(); ++frame) app->loadPendingICs();
+    auto late = as<TLoadedDraft>(TDraftTool::getDraft("$ic8004"));
+    ASSERT_TRUE(late);
+    ASSERT_TRUE(DeleteFile("ics/d_late.ic"));
+    app->selectMode(toolDevice, late);
+    EXPECT_TRUE(late->dsc->circuitDeferred);
+    EXPECT_NE(app->board->modeDevice_Draft.get(), late.get());
+    EXPECT_TRUE(logHas("IC '$ic8004' cannot be used"));
+    ASSERT_FALSE(dialogs->notices.empty());
+    EXPECT_EQ(dialogs->notices.back(), "Sorry, I cannot read this IC! Check debug.txt for more info.");
 }
 
 TEST_F(CatalogueApp, UserICsLandInTheirCategoryWithTheirIcon)

@@ -4,6 +4,8 @@
 #include "app/App.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
+#include "circuit/ICDescription.h"
+#include "circuit/ICFileScan.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
@@ -353,6 +355,49 @@ TEST_F(ScriptImportTest, ReloadMakesTheInnerCircuitOfICsAgainFromTheirBoards)
     EXPECT_TRUE(logHas("carries no board"));
     EXPECT_EQ(run(1, 0), 0);
     EXPECT_EQ(run(0, 1), 1);
+}
+
+TEST_F(ScriptImportTest, ReloadBuildsNoUnbuiltICBoardAndItsBoardIsWiredWhenOpened)
+{
+    auto old = installed(kFollowerBefore);
+    ASSERT_TRUE(old);
+    ASSERT_TRUE(CreateDir("ics", false));
+    ASSERT_TRUE(followerIC(followerBoard(old), "$ic1765000000011")->SaveToFile("ics/board.ic"));
+    ASSERT_TRUE(followerIC(followerBoard(old), "$ic1765000000012")->SaveToFile("ics/circuit.ic"));
+    // As an opened file reads it (its board unbuilt) and as the folder scan
+    // reads it (its whole circuit left in the file).
+    auto boardLeft = TICDescription::Create();
+    ASSERT_TRUE(boardLeft->readFromFile("ics/board.ic", LuaDeferringScriptedTypes()));
+    ASSERT_FALSE(boardLeft->deferredBoard.empty());
+    TICFileScan scan("ics/circuit.ic");
+    for (int i = 0; i < 1000 && !scan.readFor(0); ++i) {
+    }
+    auto circuitLeft = scan.take();
+    ASSERT_TRUE(circuitLeft);
+    ASSERT_TRUE(circuitLeft->circuitDeferred);
+    const auto wiresBefore = boardLeft->wireBelongs;
+    ASSERT_TRUE(app->registerUserIC(boardLeft));
+    ASSERT_TRUE(app->registerUserIC(circuitLeft));
+
+    auto tab = scriptTab("scripts/follow.lua");
+    reload(tab, kFollowerAfter);
+    EXPECT_TRUE(boardLeft->circuitData == nullptr);
+    EXPECT_FALSE(boardLeft->deferredBoard.empty());
+    EXPECT_EQ(boardLeft->wireBelongs, wiresBefore);
+    EXPECT_TRUE(circuitLeft->circuitDeferred);
+    EXPECT_TRUE(logHas("IC '$ic1765000000011': its board is wired again for"));
+    EXPECT_TRUE(logHas("IC '$ic1765000000012': its board is wired again for"));
+
+    // Opening the board builds it and wires it for the reloaded type.
+    auto afresh = TLuaDraft::Create(kFollowerAfter);
+    ASSERT_TRUE(afresh);
+    auto expected = followerIC(followerBoard(afresh), "$ic1765000000013");
+    for (const auto& desc : {boardLeft, circuitLeft}) {
+        app->menOpenBoard(nullptr, desc);
+        ASSERT_TRUE(desc->circuitData) << desc->id;
+        EXPECT_EQ(desc->wireBelongs, expected->wireBelongs) << desc->id;
+        EXPECT_TRUE(desc->rewireWhenBuilt.empty()) << desc->id;
+    }
 }
 
 // ---- carried scripts ------------------------------------------------------------------------

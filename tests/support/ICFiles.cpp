@@ -3,12 +3,16 @@
 // wired to its output and no board. "scripted": the same IC carrying a board
 // of 35 scripted devices whose sources each take 80 ms of processor time to
 // load (their top level waits on os.clock), 2.8 s for the whole board: under
-// every limit of one read.
+// every limit of one read. "chain<T>": a chain of 200,000 buffers (at rest) without
+// scripts or board whose devices carry T random characters each (8: about
+// 2 MB; 100: about 20 MB).
 #include "BoardWriter.h"
+#include "ICChain.h"
 
 #include "circuit/ICDescription.h"
 
 #include <cstdio>
+#include <random>
 #include <string>
 
 namespace {
@@ -45,16 +49,33 @@ std::shared_ptr<TICDescription> makeIC(int n, bool scripted)
     return desc;
 }
 
+std::shared_ptr<TICDescription> makeChain(int n, int textBytes)
+{
+    auto desc = ChainDescription(200000, "$ic" + std::to_string(1765400000000 + n));
+    desc->updateCycles = 1;   // 200,000 inner steps per step: within the limit
+    // Plain buffers on nets at 0: placed, the chain is at rest at once.
+    for (auto& flags : desc->invertedOutputs) flags = {0};
+    for (auto& state : desc->wireState) state = 0;
+    std::mt19937 rnd(unsigned(n + 1));
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (auto& text : desc->deviceStateInfo) {
+        text.resize(size_t(textBytes));
+        for (char& c : text) c = letters[rnd() % (sizeof letters - 1)];
+    }
+    return desc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: ic_files FOLDER COUNT [plain|scripted]\n");
+        std::fprintf(stderr, "usage: ic_files FOLDER COUNT [plain|scripted|chain<T>]\n");
         return 2;
     }
     const std::string folder = argv[1], kind = argc == 4 ? argv[3] : "plain";
-    if (kind != "plain" && kind != "scripted") {
+    const bool chain = kind.rfind("chain", 0) == 0 && kind.size() > 5;
+    if (kind != "plain" && kind != "scripted" && !chain) {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
         return 2;
     }
@@ -62,7 +83,7 @@ int main(int argc, char** argv)
     SetCurrentLog(&log);
     const int count = std::stoi(argv[2]);
     for (int n = 0; n < count; ++n) {
-        auto desc = makeIC(n, kind == "scripted");
+        auto desc = chain ? makeChain(n, std::stoi(kind.substr(5))) : makeIC(n, kind == "scripted");
         const std::string path = folder + "/" + desc->fileName();
         const int ok = desc->SaveToFile(path);
         if (desc->circuitData) desc->circuitData->Destroy();
