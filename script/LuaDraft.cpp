@@ -85,8 +85,12 @@ int openScriptSockets = 0;
 // connections of all scripts, the console counts the frame writes).
 std::set<TLuaDraft*>& liveTypes()
 {
-    // Never destroyed: types held by statics end after it would.
-    static auto* types = new std::set<TLuaDraft*>;
+    // Never destroyed: types held by statics end after it would. Made with
+    // the first type, which is when the console counts begin to matter.
+    static auto* types = [] {
+        AtScriptFrameStart(&TLuaDraft::WriteConsoleCounts);
+        return new std::set<TLuaDraft*>;
+    }();
     return *types;
 }
 

@@ -3,8 +3,6 @@
 // The functions scripts call are in LuaScriptApi.cpp.
 #include "script/ScriptRuntime.h"
 
-#include "script/LuaDraft.h"
-
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
@@ -31,7 +29,7 @@ namespace {
 struct TScriptMemory {
     size_t used = 0;
     size_t cap = 0;   // 0: no cap (full rights)
-    int rights = TLuaDraft::rightsFull;
+    int rights = kScriptRightsFull;
     lua_State* L = nullptr;   // the state's main thread
 };
 
@@ -62,7 +60,7 @@ bool mayGrow(const TScriptMemory& mem, size_t before, size_t after)
 {
     if (!mem.cap || callDepth == 0 || after <= before) return true;
     const size_t grow = after - before;
-    return mem.used + grow <= mem.cap && restrictedInUse + grow <= TLuaDraft::kRestrictedMemoryTotal;
+    return mem.used + grow <= mem.cap && restrictedInUse + grow <= kScriptRestrictedMemoryTotal;
 }
 
 // Counts a block of `before` bytes (at most what is counted) as `after`.
@@ -250,8 +248,8 @@ void limitHook(lua_State* L, lua_Debug* ar)
     // The message names the line the script stood in (the script editor
     // shows it), as Lua's own errors do.
     if (ar && lua_getinfo(L, "Sl", ar) && ar->currentline > 0)
-        luaL_error(L, "%s:%d: %s", ar->short_src, ar->currentline, TLuaDraft::kTooLong);
-    luaL_error(L, "%s", TLuaDraft::kTooLong);
+        luaL_error(L, "%s:%d: %s", ar->short_src, ar->currentline, kScriptTooLong);
+    luaL_error(L, "%s", kScriptTooLong);
 }
 
 // The hook looks at the clock every kHookCount instructions, but a single
@@ -338,7 +336,7 @@ lua_State* NewLimitedScriptState(int rights, lua_CFunction open)
 {
     auto* mem = new TScriptMemory;
     mem->rights = rights;
-    if (rights != TLuaDraft::rightsFull) mem->cap = TLuaDraft::kRestrictedMemory;
+    if (rights != kScriptRightsFull) mem->cap = kScriptRestrictedMemory;
     lua_State* L = lua_newstate(scriptAlloc, mem);
     if (!L) {
         delete mem;
@@ -356,14 +354,28 @@ lua_State* NewLimitedScriptState(int rights, lua_CFunction open)
     return L;
 }
 
-int64_t LuaCallLimitMs = TLuaDraft::kMaxCallMs;
-int64_t LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+int64_t LuaCallLimitMs = kScriptCallMs;
+int64_t LuaFrameBudgetMs = kScriptFrameBudgetMs;
+
+namespace {
+std::vector<void (*)()>& frameStartWork()
+{
+    static std::vector<void (*)()> work;
+    return work;
+}
+} // namespace
+
+void AtScriptFrameStart(void (*work)())
+{
+    auto& all = frameStartWork();
+    if (std::find(all.begin(), all.end(), work) == all.end()) all.push_back(work);
+}
 
 void StartScriptFrame()
 {
     frameSpent = Clock::duration::zero();
     ++frameNumber;
-    TLuaDraft::WriteConsoleCounts();
+    for (void (*work)() : frameStartWork()) work();
 }
 
 int64_t ScriptFrameNumber() { return frameNumber; }
@@ -450,7 +462,7 @@ int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
     const bool outermost = callDepth == 0;
     // The frame's budget holds for the calls into carried scripts, except
     // while types load.
-    const bool budgeted = outermost && !loading && memoryOf(L).rights == TLuaDraft::rightsRestricted;
+    const bool budgeted = outermost && !loading && memoryOf(L).rights == kScriptRightsRestricted;
     const Clock::time_point start = now();
     const Clock::time_point outerDeadline = callDeadline;
     const int64_t outerCpuDeadline = callCpuDeadline;
@@ -552,7 +564,7 @@ std::string ScriptErrorText(lua_State* L)
     if (t != LUA_TSTRING && t != LUA_TNUMBER) return "";
     size_t len = 0;
     const char* s = lua_tolstring(L, -1, &len);
-    return s ? BoundedScriptText({s, len}, TLuaDraft::kMaxTextChars) : "";
+    return s ? BoundedScriptText({s, len}, kScriptMaxTextChars) : "";
 }
 
 std::string BoundedScriptText(std::string_view bytes, size_t most)
@@ -610,6 +622,6 @@ size_t ScriptMemoryCap(lua_State* L)
     const TScriptMemory& mem = memoryOf(L);
     if (!mem.cap) return 0;
     // What the state may grow to under its own cap and the one of all restricted states.
-    const size_t othersRoom = TLuaDraft::kRestrictedMemoryTotal - std::min(TLuaDraft::kRestrictedMemoryTotal, restrictedInUse);
+    const size_t othersRoom = kScriptRestrictedMemoryTotal - std::min(kScriptRestrictedMemoryTotal, restrictedInUse);
     return std::min(mem.cap, mem.used + othersRoom);
 }
