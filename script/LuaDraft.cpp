@@ -78,6 +78,67 @@ int loadSource(lua_State* L, const std::string& source)
     return CompileScript(L, bytes, bytes.c_str());
 }
 
+// The error handler of the test run's callbacks: the message names the
+// callback (upvalue 1) after the position of the error, which is Lua's own
+// when the message has one, else the line of the script the error came from
+// (a library function's error has none), else nothing.
+int callbackError(lua_State* L)
+{
+    const std::string callback = lua_tostring(L, lua_upvalueindex(1));
+    std::string message;
+    if (lua_isstring(L, 1)) {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, 1, &len);
+        // Longer than any shown text: ScriptErrorText cuts it with "...".
+        message.assign(s, std::min(len, TLuaDraft::kMaxTextChars + 1));
+    } else {
+        message = std::string("(error object is a ") + luaL_typename(L, 1) + " value)";
+    }
+    std::string source, position;
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0) continue;
+        source = ar.short_src;
+        position = source + ":" + std::to_string(ar.currentline) + ":";
+        break;
+    }
+    // A position the message begins with: the chunk's name, ":", digits, ":".
+    if (!source.empty() && message.compare(0, source.size() + 1, source + ":") == 0) {
+        const size_t digits = message.find_first_not_of("0123456789", source.size() + 1);
+        if (digits != std::string::npos && digits > source.size() + 1 && message[digits] == ':') {
+            position = message.substr(0, digits + 1);
+            message.erase(0, digits + 1);
+            if (!message.empty() && message[0] == ' ') message.erase(0, 1);
+        }
+    }
+    message = (position.empty() ? "" : position + " ") + "in " + callback + ": " + message;
+    lua_pushlstring(L, message.data(), message.size());
+    return 1;
+}
+
+// Calls the global callback name with the nargs arguments false and nresults
+// results, as a test run does: a callback the script does not define is not
+// called (true), except update, which the program calls every step. False
+// with the error text on the stack (callbackError's form) when it failed.
+bool tryCallback(lua_State* L, const char* name, int nargs, int nresults)
+{
+    PushRawGlobal(L, name);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        if (std::string_view(name) != "update") return true;
+        lua_pushfstring(L, "the script defines no function %s", name);
+        return false;
+    }
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, ScriptGuarded<callbackError>, 1);
+    lua_insert(L, -2);
+    const int handler = lua_gettop(L) - 1;
+    for (int i = 0; i < nargs; ++i) lua_pushboolean(L, 0);
+    const bool ok = ScriptPCall(L, nargs, nresults, handler) == 0;
+    lua_remove(L, handler);
+    return ok;
+}
+
 // Open connections of all scripts together.
 int openScriptSockets = 0;
 
@@ -227,23 +288,21 @@ int TLuaDraft::TestCode(const std::string& text, std::string& error)
         pushTraceback(L);
         ok = ScriptPCall(L, 1, LUA_MULTRET, 0) == 0;
     }
+    // The callbacks as the running program calls them: init and close only
+    // when the script defines them, update with one false per input.
     if (ok) {
         lua_settop(L, 0);
-        PushRawGlobal(L, "init");
-        ok = ScriptPCall(L, 0, 0, 0) == 0;
+        ok = tryCallback(L, "init", 0, 0);
     }
     if (ok) {
-        PushRawGlobal(L, "update");
         const int n = countInputs();
-        ok = lua_checkstack(L, n + countOutputs() + 1) != 0;
+        ok = lua_checkstack(L, n + countOutputs() + 2) != 0;
         if (!ok) lua_pushliteral(L, "too many pins");
-        for (int i = 0; ok && i < n; ++i) lua_pushboolean(L, 0);
-        ok = ok && ScriptPCall(L, n, countOutputs(), 0) == 0;
+        ok = ok && tryCallback(L, "update", n, countOutputs());
     }
     if (ok) {
         lua_settop(L, 0);
-        PushRawGlobal(L, "close");
-        ok = ScriptPCall(L, 0, 0, 0) == 0;
+        ok = tryCallback(L, "close", 0, 0);
     }
     if (!ok) error = ScriptErrorText(L);
     CloseScriptState(L);

@@ -198,10 +198,13 @@ public:
     int _getDefaultValues();
     // The test run of a script editor: a fresh state with test rights
     // (rightsTest) in test mode runs the chunk, init(), update(false, ...)
-    // and close(), acting on this type, each under the time limit. 1 when
-    // every step passed; else 0 with the Lua error text, which keeps the form
+    // and close(), acting on this type, each under the time limit; init and
+    // close only when the script defines them, update always. 1 when every
+    // step passed; else 0 with the Lua error text, which keeps the form
     // [string "..."]:LINE: message (a call stopped for running too long:
-    // kTooLong as the message).
+    // kTooLong in the message). The message of a failed callback begins with
+    // "in <name>: ", and has the line of the script the error came from when
+    // Lua gave none (a library function's error).
     int TestCode(const std::string& source, std::string& error);
     // close(), the sockets closed, the type dead. Safe to call twice.
     int Destroy();
