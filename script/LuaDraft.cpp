@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 TLuaDraft* LuaCurrentDraft = nullptr;
@@ -505,11 +507,6 @@ int TLuaDraft::Compare(TDraft& other)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// A carried source that loaded before in this run may take this long
-// (processor time) for each of its stages and in all: far more than any load
-// that passed the first time, yet not so long that a script that behaves
-// differently the second time freezes the program.
-constexpr int64_t kKnownSourceMs = TLuaDraft::kMaxBoardLoadMs;
 // Most bytes of sources kept as loaded before; later ones load under the
 // limits of a first load.
 constexpr size_t kMaxAcceptedBytes = size_t(64) << 20;
@@ -524,54 +521,67 @@ TScriptedTypes& LuaScriptedTypes()
             if (source.size() > TLuaDraft::kMaxCarriedSource)
                 return refused("the carried script " + name + " is larger than " +
                                std::to_string(TLuaDraft::kMaxCarriedSource >> 20) + " MiB");
+            // A source carried again in the same read is the type of its first
+            // copy: it is neither compiled nor run again.
+            if (auto made = made_.find(source); made != made_.end()) return made->second;
+            if (read_.spent()) return refused(slowBoard(name));
+            // A source that loaded before in this run (an undo, a redo, a
+            // paste, the same board again) may take longer than a new one in
+            // each stage (a machine slower now than then does not refuse it),
+            // but like every other its time is the read's.
+            const bool known = accepted_.count(source) != 0;
             std::string failure;
             std::shared_ptr<TLuaDraft> t;
-            if (accepted_.count(source)) {
-                // Loaded before in this run (an undo, a redo, a paste, the
-                // same board again): a budget of its own with room to spare,
-                // which the read's budget does not pay for.
-                const int64_t cpuStart = ScriptCpuClockNs(), wallStart = ScriptClockNs();
-                {
-                    const TScriptLoading known(kKnownSourceMs, kKnownSourceMs);
-                    t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
-                }
-                read_.cpuEndNs += ScriptCpuClockNs() - cpuStart;
-                read_.wallEndNs += ScriptClockNs() - wallStart;
-                if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
-                    return refused("the carried script " + name + " took longer than " +
-                                   std::to_string(kKnownSourceMs) + " ms to load again");
-            } else {
-                if (read_.spent()) return refused(slowBoard(name));
-                const TScriptLoading board(read_);
+            {
+                const TScriptLoading board(read_, known ? TLuaDraft::kMaxBoardLoadMs : 0);
                 t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
-                if (!t && IsPrecompiledScript(source)) refuse("a script is precompiled Lua (bytecode)");
-                if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
-                    return refused(TScriptLoading::spent() ? slowBoard(name)
-                                                           : "the carried script " + name + " took longer than " +
-                                                                 std::to_string(LuaCallLimitMs) + " ms to load");
             }
-            if (!t) return {};
-            remember(source);
-            t->extra = 1;
-            return {t, t, ""};
+            if (!t && IsPrecompiledScript(source)) refuse("a script is precompiled Lua (bytecode)");
+            if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
+                return refused(read_.spent() || known ? slowBoard(name)
+                                                      : "the carried script " + name + " took longer than " +
+                                                            std::to_string(LuaCallLimitMs) + " ms to load");
+            TBuilt built;
+            if (t) {
+                remember(source);
+                t->extra = 1;
+                built = {t, t, ""};
+                made_.emplace(std::string_view(t->source), built);
+            } else {
+                failedSources_.push_back(std::make_unique<std::string>(source));
+                made_.emplace(std::string_view(*failedSources_.back()), built);
+            }
+            return built;
         }
         std::optional<std::string> sourceOf(TDraft& type) override
         {
             if (auto* s = dynamic_cast<TLuaDraft*>(&type)) return s->source;
             return std::nullopt;
         }
-        // Loading the scripts of one read has a time of its own.
+        // Loading the scripts of one read has a time of its own, which every
+        // script the read loads shares.
         void beginRead() override
         {
             StartScriptFrame();
+            forgetMade();
             read_ = TScriptBudget::starting(TLuaDraft::kMaxBoardLoadMs);
         }
+        void endRead() override { forgetMade(); }
 
     private:
         TScriptBudget read_;
         std::unordered_set<std::string> accepted_;
         size_t acceptedBytes_ = 0;
+        // What each source of the read in progress built (keys view the
+        // type's source, or the copy kept of one that built nothing).
+        std::unordered_map<std::string_view, TBuilt> made_;
+        std::vector<std::unique_ptr<std::string>> failedSources_;
 
+        void forgetMade()
+        {
+            made_.clear();
+            failedSources_.clear();
+        }
         void remember(const std::string& source)
         {
             if (accepted_.count(source) || acceptedBytes_ + source.size() > kMaxAcceptedBytes) return;

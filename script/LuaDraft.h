@@ -49,9 +49,12 @@
 //    (a busy machine does not refuse honest content), with the clock's
 //    kScriptWallCeiling times as long as a ceiling. A carried source longer
 //    than kMaxCarriedSource, or one that runs past these times while
-//    loading, refuses the whole board, naming the script and why. A source
-//    that loaded before in this run (undo, redo, paste) loads again with a
-//    budget of its own of kMaxBoardLoadMs for every stage.
+//    loading, refuses the whole board, naming the script and why. All the
+//    scripts of one read share its one account: a source carried several
+//    times is compiled and run once and its copies get its type, and a
+//    source that loaded before in this run (undo, redo, paste) may take up
+//    to the whole account in a stage, but its time is the read's like any
+//    other's.
 //  - Restricted states (carried scripts and test runs) hold at most
 //    kRestrictedMemory each and kRestrictedMemoryTotal together, and every
 //    library function they reach is bounded in one call

@@ -1,0 +1,59 @@
+# Boards that carry one honest-looking script 40 times (200 ms at its top
+# level and 200 ms in init), the same with copies that take 2.4 s more once
+# they can tell they are not the first, and 40 different such scripts open
+# beside a board with a blinking lamp: the copies load once and their boards
+# open, the different scripts spend the read's one account and the board is
+# refused; after each, Ctrl+N is answered within 2 s and the lamp blinks on.
+# Prints the time from handing the file to the program to its answer.
+source "$QV_E2E_LIB"
+export ASAN_OPTIONS=detect_leaks=0
+qv_private_stage
+qv_start_on_blinker
+
+# Closes the program's notice window with its "Ok" button.
+close_notice() {
+  local notice i X Y WIDTH HEIGHT SCREEN
+  notice=$(qv_wait_notice) || qv_fail "no notice window: $(tail -n 20 "$out")"
+  eval "$(xdotool getwindowgeometry --shell "$notice")"
+  qv_shot_until notice "the notice shows no Ok button" bright "30x12+$((X + 332))+$((Y + 134))" 0.6
+  xdotool mousemove $((X + 347)) $((Y + 140)) click 1
+  for i in $(seq 1 50); do xdotool getwindowname "$notice" >/dev/null 2>&1 || return 0; sleep 0.1; done
+  qv_fail "the notice did not close"
+}
+
+report=""
+for kind in copies tellers distinct; do
+  board="$QV_E2E_DIR/$kind.qvx2"
+  "$(dirname "$QV_BOARD_NETS")/greedy_scripts_board" "$board" "$kind" || qv_fail "cannot write $kind.qvx2"
+  xdotool windowfocus "$main" key ctrl+o
+  dialog=$(qv_wait_window "Open" 10) || qv_fail "no open dialog"
+  qv_wait_focus "$dialog" || qv_fail "the open dialog did not take the focus"
+  xdotool type --delay 20 "$board"
+  errors=$(grep -cF "Error reading board" "$out" || true)
+  handed=$(date +%s%N)
+  xdotool key Return
+  answer=""
+  for i in $(seq 1 1200); do
+    if grep -qF "ms to load '$board'" "$out"; then answer=opened; break; fi
+    if (( $(grep -cF "Error reading board" "$out") > errors )); then answer=refused; break; fi
+    sleep 0.05
+  done
+  took=$(( ($(date +%s%N) - handed) / 1000000 ))
+  [[ -n "$answer" ]] || qv_fail "$kind: no answer within 60 s: $(tail -n 20 "$out")"
+  case $kind in
+    copies | tellers) [[ $answer == opened ]] || qv_fail "$kind: the board was refused: $(tail -n 20 "$out")" ;;
+    distinct)
+      [[ $answer == refused ]] || qv_fail "$kind: the board opened"
+      grep -qF "its carried scripts took longer than 5000 ms to load" "$out" ||
+        qv_fail "$kind: refused for another reason: $(tail -n 20 "$out")"
+      close_notice ;;
+  esac
+  qv_expect_quick_new_board
+  report+=" $kind $answer after $took ms, Ctrl+N after $QV_NEW_BOARD_MS ms;"
+done
+
+qv_close_error_console
+qv_first_tab blinker.qvx2
+qv_expect_blinking after "back on the first tab"
+kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
+echo "carried_copies: ok ($(uptime | sed 's/.*load/load/'));$report"
