@@ -69,12 +69,14 @@ constexpr const char* kFrameSpent = "the scripts of this frame used up their tim
 // kScriptNotCalled; a call stopped for running too long fails with
 // kScriptTooLong in its message.
 //
-// The deadline holds in wall-clock time (while types load: the processor
-// time of TScriptLoading, the clock as its ceiling): besides the instruction
-// hook, a watchdog thread makes the hook of every Lua thread of the running call (the
-// state's own and the coroutines it resumed) fire at the next instruction once
-// the deadline has passed, so neither a long C function nor a coroutine with a
-// fresh instruction count outruns it by more than one instruction.
+// The deadline holds in wall-clock time (while types load: the time the
+// machine gave the thread, see TScriptBudget, the read's clock as its
+// ceiling): besides the instruction hook, a watchdog thread makes the hook of
+// every Lua thread of the running call (the state's own and the coroutines it
+// resumed) fire at the next instruction once the deadline has passed, so
+// neither a long C function nor a coroutine with a fresh instruction count
+// outruns it by more than one instruction. A load's hook that finds the thread
+// waited for a core meanwhile moves the deadline on by that wait instead.
 int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc);
 
 // Instructions between two looks of the instruction hook at the clock.
@@ -92,10 +94,11 @@ TScriptCallReport ScriptLastCall();
 // The number of the current script frame (StartScriptFrame counts up).
 int64_t ScriptFrameNumber();
 
-// Loading time is processor time of the loading thread, so that a busy
-// machine does not refuse honest content; the clock's time may run this many
-// times as long before a load is stopped anyway, so that nothing that waits
-// freezes the program.
+// Loading time is the time the machine gave the loading thread (its
+// processor time, and the clock's time less its waits for a core), so that a
+// busy machine does not refuse honest content; the clock's time may run this
+// many times as long before a load is stopped anyway, so that a busy machine
+// does not freeze the program for longer.
 constexpr int64_t kScriptWallCeiling = 4;
 
 // The processor time of this thread in nanoseconds, on the scale of the
@@ -103,11 +106,15 @@ constexpr int64_t kScriptWallCeiling = 4;
 int64_t ScriptCpuClockNs();
 
 // A budget of loading time from when it starts: processor time up to
-// cpuEndNs (ScriptCpuClockNs) and the clock up to wallEndNs (ScriptClockNs),
-// kScriptWallCeiling times as long.
+// cpuEndNs (ScriptCpuClockNs); the clock's time less the time the loading
+// thread waited for a core (a busy machine's turns for other programs) up to
+// givenEndNs (INT64_MAX where the system does not tell the waits); and the
+// clock up to wallEndNs (ScriptClockNs), kScriptWallCeiling times as long,
+// however long the thread waited.
 struct TScriptBudget {
     int64_t cpuEndNs = 0;
     int64_t wallEndNs = 0;
+    int64_t givenEndNs = INT64_MAX;
     static TScriptBudget starting(int64_t ms);
     bool spent() const;
     int64_t cpuLeftMs() const;
@@ -130,7 +137,7 @@ public:
     static bool spent();
 
 private:
-    int64_t previousCpuEnd_, previousWallEnd_, previousStageMs_;
+    int64_t previousCpuEnd_, previousWallEnd_, previousGivenEnd_, previousStageMs_;
     bool previousActive_;
 };
 

@@ -10,17 +10,6 @@ export ASAN_OPTIONS=detect_leaks=0
 qv_private_stage
 qv_start_on_blinker
 
-# Closes the program's notice window with its "Ok" button.
-close_notice() {
-  local notice i X Y WIDTH HEIGHT SCREEN
-  notice=$(qv_wait_notice) || qv_fail "no notice window: $(tail -n 20 "$out")"
-  eval "$(xdotool getwindowgeometry --shell "$notice")"
-  qv_shot_until notice "the notice shows no Ok button" bright "30x12+$((X + 332))+$((Y + 134))" 0.6
-  xdotool mousemove $((X + 347)) $((Y + 140)) click 1
-  for i in $(seq 1 50); do xdotool getwindowname "$notice" >/dev/null 2>&1 || return 0; sleep 0.1; done
-  qv_fail "the notice did not close"
-}
-
 report=""
 for kind in copies tellers distinct; do
   board="$QV_E2E_DIR/$kind.qvx2"
@@ -46,7 +35,7 @@ for kind in copies tellers distinct; do
       [[ $answer == refused ]] || qv_fail "$kind: the board opened"
       grep -qF "its carried scripts took longer than 5000 ms to load" "$out" ||
         qv_fail "$kind: refused for another reason: $(tail -n 20 "$out")"
-      close_notice ;;
+      qv_close_notice ;;
   esac
   qv_expect_quick_new_board
   report+=" $kind $answer after $took ms, Ctrl+N after $QV_NEW_BOARD_MS ms;"
