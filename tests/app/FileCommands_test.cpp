@@ -4,7 +4,6 @@
 #include "app/RecentFiles.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/ICDescription.h"
-#include "circuit/WirelessChannels.h"
 #include "platform/DebugLog.h"
 #include "platform/EndSignals.h"
 #include "platform/FileSystem.h"
@@ -21,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -439,16 +437,15 @@ TEST_F(FileCommandsTest, ANoticeOfARefusedBoardSaysWhy)
 
 // The board of an IC read from its file, kept unbuilt until it is wanted,
 // opens in a tab of its own with its carried script loaded once (the script
-// counts its loads in the wireless channels, which all scripts share).
+// logs a line each time its top level runs).
 TEST_F(FileCommandsTest, OpeningAnICsUnbuiltBoardLoadsItsScriptsOnce)
 {
     TRegistryGuard guard;
-    std::fill(WirelessChannelsWritten, WirelessChannelsWritten + maxChannels, 0);
     auto desc = InverterDescription("$ic92");
     desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
     auto counted = std::make_shared<TLuaDraft>();
     counted->id = "$counted";
-    counted->source = "local n = 0 while getChannel(n) == 1 do n = n + 1 end setChannel(n)\n"
+    counted->source = "console('the counted script loads')\n"
                       "function init() setID('$counted') setMenuName('counted') end\nfunction update() end\n";
     desc->circuitData->addDevice(counted, 0, 0, 0, "");
     ASSERT_EQ(desc->SaveToFile(dir + "/counted.ic"), 1);
@@ -456,15 +453,13 @@ TEST_F(FileCommandsTest, OpeningAnICsUnbuiltBoardLoadsItsScriptsOnce)
     auto read = std::make_shared<TICDescription>();
     ASSERT_EQ(read->readFromFile(dir + "/counted.ic", LuaDeferringScriptedTypes()), 1);
     ASSERT_FALSE(read->circuitData);
-    ASSERT_EQ(getWirelessChannel(0), 0);
+    ASSERT_EQ(logCount("the counted script loads"), 0);
 
     app->menOpenBoard(nullptr, read);
     ASSERT_EQ(app->tabCount(), 1);
-    EXPECT_EQ(getWirelessChannel(0), 1);
-    EXPECT_EQ(getWirelessChannel(1), 0);
+    EXPECT_EQ(logCount("the counted script loads"), 1);
     ASSERT_EQ(app->board->deviceList.size(), 1u);
     EXPECT_EQ(app->board->deviceList[0]->draft->getID(), "$counted");
-    std::fill(WirelessChannelsWritten, WirelessChannelsWritten + maxChannels, 0);
 }
 
 TEST_F(FileCommandsTest, OpenOfAFolderOpensItsFilesAndAMissingPathPrunes)

@@ -557,7 +557,7 @@ TEST_F(LuaDraftTest, TheTestRunIsRestrictedButFindsTheLeftOutFunctionsAsNoOps)
     EXPECT_EQ(t.TestCode("local s = string.rep('x', 100 * 1024 * 1024)\nfunction init() end", error), 0);
     EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
     EXPECT_EQ(t.TestCode("function init()\nwhile true do end\nend", error), 0);
-    EXPECT_EQ(error.rfind("[string \"function init()...\"]:2: script ran too long", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("[string \"function init()...\"]:2: in init: script ran too long", 0), 0u) << error;
     EXPECT_EQ(LuaTestMode, 0);
 }
 

@@ -856,7 +856,7 @@ TEST(ReadAccount, CopiesThatTellThemselvesApartGetNoMore)
     copies.board->Destroy();
 
     std::vector<std::string> three;
-    for (int i = 0; i < 3; ++i) three.push_back(countingScript("$teller" + std::to_string(i), 10 * (i + 1), 200, 2400));
+    for (int i = 0; i < 3; ++i) three.push_back(countingScript("$copy" + std::to_string(i), 10 * (i + 1), 200, 2400));
     const TBank body = boardCarrying(three);
     TTimedRead first = readTimed(body);
     ASSERT_EQ(first.opened, 1) << log.text().substr(0, 2000);
