@@ -521,8 +521,9 @@ int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
             // other programs' turns on a busy machine do not refuse honest
             // content: its processor time, and the clock's time less the
             // time it waited for a core (a call that waits for anything
-            // else pays for it). The read's ceiling by the clock keeps a
-            // busy machine from freezing the program for longer.
+            // else pays for it). The clock's ceiling, kScriptWallCeiling
+            // times the stage and the read's, keeps a busy machine from
+            // freezing the program for longer.
             const int64_t stageNs = loadingStageMs * 1000000;
             const int64_t cpuStart = cpuBeside(start);
             const int64_t cpuLimit = std::clamp<int64_t>(loadingCpuEnd - cpuStart, 0, stageNs);
@@ -539,7 +540,7 @@ int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
                 callStretches = true;
                 callWaitedAtStart = waited;
                 callGivenDeadline = start + limit;
-                callCeiling = start + std::chrono::nanoseconds(ceilingLeft);
+                callCeiling = start + std::chrono::nanoseconds(std::min(ceilingLeft, stageNs * kScriptWallCeiling));
             }
         }
         if (budgeted) {
