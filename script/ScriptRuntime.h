@@ -70,8 +70,8 @@ constexpr const char* kFrameSpent = "the scripts of this frame used up their tim
 // kScriptTooLong in its message.
 //
 // The deadline holds in wall-clock time (while types load: the time the
-// machine gave the thread, see TScriptBudget, the read's clock as its
-// ceiling): besides the instruction hook, a watchdog thread makes the hook of
+// machine gave the thread, see TScriptBudget, with the clock's ceiling of
+// kScriptWallCeiling times the stage and the read's): besides the instruction hook, a watchdog thread makes the hook of
 // every Lua thread of the running call (the state's own and the coroutines it
 // resumed) fire at the next instruction once the deadline has passed, so
 // neither a long C function nor a coroutine with a fresh instruction count
