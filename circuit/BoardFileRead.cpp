@@ -171,11 +171,19 @@ int TBodyReader::run()
     const TReadScope scope(scripts_);
     uint8_t endByte = 0;
     if (!readICs(endByte)) return 0;
+    // What the body carries reaches the board once its scripts are read: a
+    // read refused for them (it throws) leaves nothing of it there.
+    if (endByte != 2 && build()) board_.descList = icsToHandOver_;
     if (s_.Eof()) {
         if (fail("Unexpected eof@ics")) return 0;
     }
     if (endByte == 2) {
         readScripts();
+        if (build()) {
+            board_.descList = icsToHandOver_;
+            board_.luaSources = std::move(sources_);
+            board_.luaList = scriptsToHandOver_;
+        }
         if (s_.Eof()) {
             if (fail("Unexpected eof@lua")) return 0;
         }
@@ -197,14 +205,7 @@ int TBodyReader::run()
         for (int i = 0; i < 7; ++i)
             if (s_.ReadByte() != 0) skipBytes(s_, s_.ReadInt());
     }
-    // What the body carries reaches the board only once it was read to its
-    // end (a refused read throws before), and the application only from a
-    // board read whole.
-    if (build()) {
-        board_.descList = icsToHandOver_;
-        board_.luaSources = std::move(sources_);
-        board_.luaList = scriptsToHandOver_;
-    }
+    // The carried types reach the application only from a board read whole.
     if (result_ == 1) handOverTypes();
     return result_;
 }
