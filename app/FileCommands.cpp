@@ -265,27 +265,25 @@ int TApp::_openLuaOrICFile(const std::string& path)
 int TApp::menOpenBoard(const TBoardEnginePtr& given, const std::shared_ptr<TICDescription>& desc)
 {
     constexpr const char* kCannotOpenBoard = "Sorry, I cannot open the board! Check debug.txt for more information.";
-    TBoardEnginePtr source = given;
-    if (!source && desc && desc->hasBoard()) {
-        // The board of an IC read from its file is built when it is first
-        // opened: its carried scripts load now, under the limits of one read.
-        setLoadingWindow(1);
-        const int built = desc->buildDeferredBoard(LuaScriptedTypes());
-        setLoadingWindow(0);
-        if (!built) {
-            DebugLog("Wanted to open board but failed");
-            cannotOpenNotice(LuaScriptedTypes(), kCannotOpenBoard);
-            return 0;
-        }
-        source = desc->circuitData;
-        // Scripts loaded again while the board was unbuilt wire it now.
-        rewireBuiltIC(desc, tabBoards);
+    // An IC whose circuit is still in its file brings it first.
+    if (!given && desc && desc->circuitDeferred && !desc->readDeferredCircuit()) {
+        DebugLog("Wanted to open board but failed");
+        cannotOpenNotice(LuaScriptedTypes(), kCannotOpenBoard);
+        return 0;
     }
-    if (!source) return 0;
+    // The board of an IC read from its file and not built yet is read into
+    // the new tab straight from its bytes: its carried scripts load once,
+    // under the limits of one read (building it first and copying it after
+    // would load every one of them twice).
+    const std::string* unbuilt =
+        !given && desc && !desc->circuitData && !desc->deferredBoard.empty() ? &desc->deferredBoard : nullptr;
+    const TBoardEnginePtr source = given ? given : desc && !unbuilt ? desc->circuitData : nullptr;
+    if (!source && !unbuilt) return 0;
     if (board) board->muteDevices();
     setLoadingWindow(1);
     TBankStream stream;
-    source->WriteToStream(stream);
+    if (unbuilt) stream.Bank().assign(unbuilt->begin(), unbuilt->end());
+    else source->WriteToStream(stream);
     stream.Seek(0);
     TBoardEnginePtr copy = generateNewBoard();
     DebugLog("Open the board of an IC");
@@ -296,6 +294,14 @@ int TApp::menOpenBoard(const TBoardEnginePtr& given, const std::shared_ptr<TICDe
         DebugLog("Wanted to open board but failed");
         cannotOpenNotice(copy ? copy->scriptedTypes() : LuaScriptedTypes(), kCannotOpenBoard);
         return 0;
+    }
+    // A script reloaded while this board was unbuilt: the IC is wired for it
+    // now, from its own board built here (only then do its scripts load twice).
+    if (unbuilt && !desc->rewireWhenBuilt.empty()) {
+        setLoadingWindow(1);
+        if (desc->buildDeferredBoard(LuaScriptedTypes())) rewireBuiltIC(desc, tabBoards);
+        else DebugLog("IC '" + desc->id + "' keeps its wiring: its board cannot be built");
+        setLoadingWindow(0);
     }
     addNewBoard(copy, 1);
     jumpToDevices();

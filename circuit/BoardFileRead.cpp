@@ -91,6 +91,7 @@ private:
     // What the application gets once the whole body has been read.
     std::vector<std::shared_ptr<TICDescription>> icsToHandOver_;
     std::vector<std::shared_ptr<TLuaDraft>> scriptsToHandOver_;
+    std::vector<std::string> sources_;
     // Inner device steps per simulation step of the IC devices read so far.
     int64_t innerWork_ = 0;
     std::vector<int> invIn_, invOut_;
@@ -147,16 +148,22 @@ thread_local int scriptsInRead = 0;
 
 class TReadScope {
 public:
-    explicit TReadScope(TScriptedTypes& scripts)
+    explicit TReadScope(TScriptedTypes& scripts) : scripts_(scripts)
     {
         if (readsInProgress++ > 0) return;
         scriptsInRead = 0;
         scripts.forgetRefusal();
         scripts.beginRead();
     }
-    ~TReadScope() { --readsInProgress; }
+    ~TReadScope()
+    {
+        if (--readsInProgress == 0) scripts_.endRead();
+    }
     TReadScope(const TReadScope&) = delete;
     TReadScope& operator=(const TReadScope&) = delete;
+
+private:
+    TScriptedTypes& scripts_;
 };
 } // namespace
 
@@ -165,11 +172,19 @@ int TBodyReader::run()
     const TReadScope scope(scripts_);
     uint8_t endByte = 0;
     if (!readICs(endByte)) return 0;
+    // What the body carries reaches the board once its scripts are read: a
+    // read refused for them (it throws) leaves nothing of it there.
+    if (endByte != 2 && build()) board_.descList = icsToHandOver_;
     if (s_.Eof()) {
         if (fail("Unexpected eof@ics")) return 0;
     }
     if (endByte == 2) {
         readScripts();
+        if (build()) {
+            board_.descList = icsToHandOver_;
+            board_.luaSources = std::move(sources_);
+            board_.luaList = scriptsToHandOver_;
+        }
         if (s_.Eof()) {
             if (fail("Unexpected eof@lua")) return 0;
         }
@@ -227,7 +242,6 @@ bool TBodyReader::readICs(uint8_t& endByte)
         if (d->readBody(s_, scripts_, depth_)) list.push_back(std::move(d));
     }
     if (build()) {
-        board_.descList = list;
         for (auto& d : list) carriedTypes_[d->id] = TLoadedDraft::Create(d);
         icsToHandOver_ = std::move(list);
     }
@@ -258,11 +272,12 @@ void TBodyReader::readScripts()
             continue;
         }
         carriedTypes_.emplace(made.type->getID(), made.type);
-        if (made.script) list.push_back(made.script);
+        // A source carried again gives the type of its first copy.
+        if (made.script && std::find(list.begin(), list.end(), made.script) == list.end())
+            list.push_back(made.script);
     }
     if (build()) {
-        board_.luaSources = std::move(sources);
-        board_.luaList = list;
+        sources_ = std::move(sources);
         scriptsToHandOver_ = std::move(list);
     }
 }

@@ -33,8 +33,11 @@ public:
     virtual std::optional<std::string> sourceOf(TDraft& type) = 0;
     // Called when the reading of a body begins that is not part of another
     // read (a board, an undo snapshot, an IC's carried board on its own); the
-    // time limits of loading scripts hold per such read.
+    // time limits of loading scripts hold per such read, and a source carried
+    // several times in it builds one type, which create returns for each copy.
     virtual void beginRead() = 0;
+    // Called when such a read has ended, whether it succeeded or not.
+    virtual void endRead() {}
     // Whether an IC body read through these types keeps its carried board
     // unbuilt (TICDescription::deferredBoard), so that no carried script is
     // loaded.

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 TLuaDraft* LuaCurrentDraft = nullptr;
@@ -78,6 +80,67 @@ int loadSource(lua_State* L, const std::string& source)
     return CompileScript(L, bytes, bytes.c_str());
 }
 
+// The error handler of the test run's callbacks: the message names the
+// callback (upvalue 1) after the position of the error, which is Lua's own
+// when the message has one, else the line of the script the error came from
+// (a library function's error has none), else nothing.
+int callbackError(lua_State* L)
+{
+    const std::string callback = lua_tostring(L, lua_upvalueindex(1));
+    std::string message;
+    if (lua_isstring(L, 1)) {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, 1, &len);
+        // Longer than any shown text: ScriptErrorText cuts it with "...".
+        message.assign(s, std::min(len, TLuaDraft::kMaxTextChars + 1));
+    } else {
+        message = std::string("(error object is a ") + luaL_typename(L, 1) + " value)";
+    }
+    std::string source, position;
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0) continue;
+        source = ar.short_src;
+        position = source + ":" + std::to_string(ar.currentline) + ":";
+        break;
+    }
+    // A position the message begins with: the chunk's name, ":", digits, ":".
+    if (!source.empty() && message.compare(0, source.size() + 1, source + ":") == 0) {
+        const size_t digits = message.find_first_not_of("0123456789", source.size() + 1);
+        if (digits != std::string::npos && digits > source.size() + 1 && message[digits] == ':') {
+            position = message.substr(0, digits + 1);
+            message.erase(0, digits + 1);
+            if (!message.empty() && message[0] == ' ') message.erase(0, 1);
+        }
+    }
+    message = (position.empty() ? "" : position + " ") + "in " + callback + ": " + message;
+    lua_pushlstring(L, message.data(), message.size());
+    return 1;
+}
+
+// Calls the global callback name with the nargs arguments false and nresults
+// results, as a test run does: a callback the script does not define is not
+// called (true), except update, which the program calls every step. False
+// with the error text on the stack (callbackError's form) when it failed.
+bool tryCallback(lua_State* L, const char* name, int nargs, int nresults)
+{
+    PushRawGlobal(L, name);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        if (std::string_view(name) != "update") return true;
+        lua_pushfstring(L, "the script defines no function %s", name);
+        return false;
+    }
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, ScriptGuarded<callbackError>, 1);
+    lua_insert(L, -2);
+    const int handler = lua_gettop(L) - 1;
+    for (int i = 0; i < nargs; ++i) lua_pushboolean(L, 0);
+    const bool ok = ScriptPCall(L, nargs, nresults, handler) == 0;
+    lua_remove(L, handler);
+    return ok;
+}
+
 // Open connections of all scripts together.
 int openScriptSockets = 0;
 
@@ -85,8 +148,12 @@ int openScriptSockets = 0;
 // connections of all scripts, the console counts the frame writes).
 std::set<TLuaDraft*>& liveTypes()
 {
-    // Never destroyed: types held by statics end after it would.
-    static auto* types = new std::set<TLuaDraft*>;
+    // Never destroyed: types held by statics end after it would. Made with
+    // the first type, which is when the console counts begin to matter.
+    static auto* types = [] {
+        AtScriptFrameStart(&TLuaDraft::WriteConsoleCounts);
+        return new std::set<TLuaDraft*>;
+    }();
     return *types;
 }
 
@@ -223,23 +290,21 @@ int TLuaDraft::TestCode(const std::string& text, std::string& error)
         pushTraceback(L);
         ok = ScriptPCall(L, 1, LUA_MULTRET, 0) == 0;
     }
+    // The callbacks as the running program calls them: init and close only
+    // when the script defines them, update with one false per input.
     if (ok) {
         lua_settop(L, 0);
-        PushRawGlobal(L, "init");
-        ok = ScriptPCall(L, 0, 0, 0) == 0;
+        ok = tryCallback(L, "init", 0, 0);
     }
     if (ok) {
-        PushRawGlobal(L, "update");
         const int n = countInputs();
-        ok = lua_checkstack(L, n + countOutputs() + 1) != 0;
+        ok = lua_checkstack(L, n + countOutputs() + 2) != 0;
         if (!ok) lua_pushliteral(L, "too many pins");
-        for (int i = 0; ok && i < n; ++i) lua_pushboolean(L, 0);
-        ok = ok && ScriptPCall(L, n, countOutputs(), 0) == 0;
+        ok = ok && tryCallback(L, "update", n, countOutputs());
     }
     if (ok) {
         lua_settop(L, 0);
-        PushRawGlobal(L, "close");
-        ok = ScriptPCall(L, 0, 0, 0) == 0;
+        ok = tryCallback(L, "close", 0, 0);
     }
     if (!ok) error = ScriptErrorText(L);
     CloseScriptState(L);
@@ -442,11 +507,6 @@ int TLuaDraft::Compare(TDraft& other)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// A carried source that loaded before in this run may take this long
-// (processor time) for each of its stages and in all: far more than any load
-// that passed the first time, yet not so long that a script that behaves
-// differently the second time freezes the program.
-constexpr int64_t kKnownSourceMs = TLuaDraft::kMaxBoardLoadMs;
 // Most bytes of sources kept as loaded before; later ones load under the
 // limits of a first load.
 constexpr size_t kMaxAcceptedBytes = size_t(64) << 20;
@@ -461,54 +521,67 @@ TScriptedTypes& LuaScriptedTypes()
             if (source.size() > TLuaDraft::kMaxCarriedSource)
                 return refused("the carried script " + name + " is larger than " +
                                std::to_string(TLuaDraft::kMaxCarriedSource >> 20) + " MiB");
+            // A source carried again in the same read is the type of its first
+            // copy: it is neither compiled nor run again.
+            if (auto made = made_.find(source); made != made_.end()) return made->second;
+            if (read_.spent()) return refused(slowBoard(name));
+            // A source that loaded before in this run (an undo, a redo, a
+            // paste, the same board again) may take longer than a new one in
+            // each stage (a machine slower now than then does not refuse it),
+            // but like every other its time is the read's.
+            const bool known = accepted_.count(source) != 0;
             std::string failure;
             std::shared_ptr<TLuaDraft> t;
-            if (accepted_.count(source)) {
-                // Loaded before in this run (an undo, a redo, a paste, the
-                // same board again): a budget of its own with room to spare,
-                // which the read's budget does not pay for.
-                const int64_t cpuStart = ScriptCpuClockNs(), wallStart = ScriptClockNs();
-                {
-                    const TScriptLoading known(kKnownSourceMs, kKnownSourceMs);
-                    t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
-                }
-                read_.cpuEndNs += ScriptCpuClockNs() - cpuStart;
-                read_.wallEndNs += ScriptClockNs() - wallStart;
-                if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
-                    return refused("the carried script " + name + " took longer than " +
-                                   std::to_string(kKnownSourceMs) + " ms to load again");
-            } else {
-                if (read_.spent()) return refused(slowBoard(name));
-                const TScriptLoading board(read_);
+            {
+                const TScriptLoading board(read_, known ? TLuaDraft::kMaxBoardLoadMs : 0);
                 t = TLuaDraft::Create(source, TLuaDraft::rightsRestricted, &failure);
-                if (!t && IsPrecompiledScript(source)) refuse("a script is precompiled Lua (bytecode)");
-                if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
-                    return refused(TScriptLoading::spent() ? slowBoard(name)
-                                                           : "the carried script " + name + " took longer than " +
-                                                                 std::to_string(LuaCallLimitMs) + " ms to load");
             }
-            if (!t) return {};
-            remember(source);
-            t->extra = 1;
-            return {t, t, ""};
+            if (!t && IsPrecompiledScript(source)) refuse("a script is precompiled Lua (bytecode)");
+            if (!t && failure.find(TLuaDraft::kTooLong) != std::string::npos)
+                return refused(read_.spent() || known ? slowBoard(name)
+                                                      : "the carried script " + name + " took longer than " +
+                                                            std::to_string(LuaCallLimitMs) + " ms to load");
+            TBuilt built;
+            if (t) {
+                remember(source);
+                t->extra = 1;
+                built = {t, t, ""};
+                made_.emplace(std::string_view(t->source), built);
+            } else {
+                failedSources_.push_back(std::make_unique<std::string>(source));
+                made_.emplace(std::string_view(*failedSources_.back()), built);
+            }
+            return built;
         }
         std::optional<std::string> sourceOf(TDraft& type) override
         {
             if (auto* s = dynamic_cast<TLuaDraft*>(&type)) return s->source;
             return std::nullopt;
         }
-        // Loading the scripts of one read has a time of its own.
+        // Loading the scripts of one read has a time of its own, which every
+        // script the read loads shares.
         void beginRead() override
         {
             StartScriptFrame();
+            forgetMade();
             read_ = TScriptBudget::starting(TLuaDraft::kMaxBoardLoadMs);
         }
+        void endRead() override { forgetMade(); }
 
     private:
         TScriptBudget read_;
         std::unordered_set<std::string> accepted_;
         size_t acceptedBytes_ = 0;
+        // What each source of the read in progress built (keys view the
+        // type's source, or the copy kept of one that built nothing).
+        std::unordered_map<std::string_view, TBuilt> made_;
+        std::vector<std::unique_ptr<std::string>> failedSources_;
 
+        void forgetMade()
+        {
+            made_.clear();
+            failedSources_.clear();
+        }
         void remember(const std::string& source)
         {
             if (accepted_.count(source) || acceptedBytes_ + source.size() > kMaxAcceptedBytes) return;

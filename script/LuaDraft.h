@@ -49,9 +49,12 @@
 //    (a busy machine does not refuse honest content), with the clock's
 //    kScriptWallCeiling times as long as a ceiling. A carried source longer
 //    than kMaxCarriedSource, or one that runs past these times while
-//    loading, refuses the whole board, naming the script and why. A source
-//    that loaded before in this run (undo, redo, paste) loads again with a
-//    budget of its own of kMaxBoardLoadMs for every stage.
+//    loading, refuses the whole board, naming the script and why. All the
+//    scripts of one read share its one account: a source carried several
+//    times is compiled and run once and its copies get its type, and a
+//    source that loaded before in this run (undo, redo, paste) may take up
+//    to the whole account in a stage, but its time is the read's like any
+//    other's.
 //  - Restricted states (carried scripts and test runs) hold at most
 //    kRestrictedMemory each and kRestrictedMemoryTotal together, and every
 //    library function they reach is bounded in one call
@@ -88,6 +91,7 @@
 #pragma once
 
 #include "circuit/Draft.h"
+#include "script/ScriptRuntime.h"
 
 #include "platform/Socket.h"
 
@@ -106,7 +110,6 @@ struct lua_State;
 class TDevice;
 class TScriptedTypes;
 class TLuaDraft;
-struct TScriptCallReport;
 
 // The type whose script is running; every registered function works on it.
 extern TLuaDraft* LuaCurrentDraft;
@@ -116,34 +119,22 @@ extern TDevice* LuaCurrentDevice;
 // or the network do nothing then. TestCode sets it and clears it when done.
 extern int LuaTestMode;
 
-// Longest a single call into a script may run, in ms: TLuaDraft::kMaxCallMs;
-// fuzz runs lower it. The time the calls into carried scripts may take
-// together per frame: TLuaDraft::kFrameBudgetMs; tests of other limits raise it.
-extern int64_t LuaCallLimitMs;
-extern int64_t LuaFrameBudgetMs;
-
-// A new frame of the program begins: the calls into carried scripts have
-// TLuaDraft::kFrameBudgetMs again. The application calls this at the start of
-// each frame; reading a board calls it too, so that loading its scripts has a
-// budget of its own.
-void StartScriptFrame();
-
 // A Lua number as a 32-bit integer: NaN gives 0, values beyond the int32 range
 // are clamped, the rest truncated towards zero.
 int32_t ScriptInt(double value);
 
 class TLuaDraft : public TDraft {
 public:
-    static constexpr int rightsFull = 0;
-    static constexpr int rightsRestricted = 1;
-    static constexpr int rightsTest = 2;   // restricted, with the left-out functions as no-ops
+    static constexpr int rightsFull = kScriptRightsFull;
+    static constexpr int rightsRestricted = kScriptRightsRestricted;
+    static constexpr int rightsTest = kScriptRightsTest;   // restricted, with the left-out functions as no-ops
     // Longest a single call into a script may run (LuaCallLimitMs starts so).
-    static constexpr int64_t kMaxCallMs = 250;
+    static constexpr int64_t kMaxCallMs = kScriptCallMs;
     // Memory a restricted script's state may hold, and all of them together.
-    static constexpr size_t kRestrictedMemory = size_t(64) << 20;
-    static constexpr size_t kRestrictedMemoryTotal = size_t(256) << 20;
+    static constexpr size_t kRestrictedMemory = kScriptRestrictedMemory;
+    static constexpr size_t kRestrictedMemoryTotal = kScriptRestrictedMemoryTotal;
     // Time the calls into carried scripts may take together in one frame.
-    static constexpr int64_t kFrameBudgetMs = 100;
+    static constexpr int64_t kFrameBudgetMs = kScriptFrameBudgetMs;
     // A type is suspended once kStopsToSuspend of its last kStopWindow calls
     // were stopped for running too long.
     static constexpr int kStopsToSuspend = 3;
@@ -159,7 +150,7 @@ public:
     // Longest name, title or identifier, and longest caption, menu caption or
     // error text a script hands over (Latin-1 characters).
     static constexpr size_t kMaxNameChars = 256;
-    static constexpr size_t kMaxTextChars = 4096;
+    static constexpr size_t kMaxTextChars = kScriptMaxTextChars;
     static constexpr int kConsoleLinesPerSecond = 100;
     // Open connections of one type and of all scripts together.
     static constexpr int kMaxTypeSockets = 8;
@@ -171,7 +162,7 @@ public:
     // Longest that loading the scripts of one board read may take together.
     static constexpr int64_t kMaxBoardLoadMs = 5000;
     // The error text of a call stopped for running too long.
-    static constexpr const char* kTooLong = "script ran too long";
+    static constexpr const char* kTooLong = kScriptTooLong;
 
     // A type from a script source (UTF-8; the script sees its Latin-1 bytes).
     // Null when the source does not compile ("luaError ...") or its top level
@@ -210,10 +201,13 @@ public:
     int _getDefaultValues();
     // The test run of a script editor: a fresh state with test rights
     // (rightsTest) in test mode runs the chunk, init(), update(false, ...)
-    // and close(), acting on this type, each under the time limit. 1 when
-    // every step passed; else 0 with the Lua error text, which keeps the form
+    // and close(), acting on this type, each under the time limit; init and
+    // close only when the script defines them, update always. 1 when every
+    // step passed; else 0 with the Lua error text, which keeps the form
     // [string "..."]:LINE: message (a call stopped for running too long:
-    // kTooLong as the message).
+    // kTooLong in the message). The message of a failed callback begins with
+    // "in <name>: ", and has the line of the script the error came from when
+    // Lua gave none (a library function's error).
     int TestCode(const std::string& source, std::string& error);
     // close(), the sockets closed, the type dead. Safe to call twice.
     int Destroy();
@@ -251,8 +245,9 @@ public:
     // console() and print(): logs "lua draft '<_name>': " + text under the
     // line limits. bytes are Latin-1, as the script handed them over.
     void consoleLine(std::string_view bytes);
-    // Once per frame (StartScriptFrame): every type whose console second is
-    // over writes the count of the lines it dropped in it.
+    // Once per frame (StartScriptFrame, which runs it once a type was
+    // made): every type whose console second is over writes the count of
+    // the lines it dropped in it.
     static void WriteConsoleCounts();
 
     // Connections of this type (connectTCP) by handle.

@@ -1,6 +1,10 @@
 // The Lua side of scripted device types: states with their rights and the
 // registered script functions. The limits they run under are in
-// script/ScriptRuntime.h. Used by TLuaDraft (script/LuaDraft.h) only.
+// script/ScriptRuntime.h. Used by TLuaDraft (script/LuaDraft.cpp), which
+// makes its states with NewScriptState and looks up its callbacks with
+// PushRawGlobal, and by the bounded library functions of restricted states
+// (script/LuaLibraryBounds.cpp, script/LuaPatterns.cpp), which it installs
+// and which guard their C++ code with ScriptGuarded.
 #pragma once
 
 #include "script/ScriptRuntime.h"

@@ -3,11 +3,10 @@
 // The functions scripts call are in LuaScriptApi.cpp.
 #include "script/ScriptRuntime.h"
 
-#include "script/LuaDraft.h"
-
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Stream.h"
+#include "platform/ThreadTimes.h"
 
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
@@ -31,7 +30,7 @@ namespace {
 struct TScriptMemory {
     size_t used = 0;
     size_t cap = 0;   // 0: no cap (full rights)
-    int rights = TLuaDraft::rightsFull;
+    int rights = kScriptRightsFull;
     lua_State* L = nullptr;   // the state's main thread
 };
 
@@ -62,7 +61,7 @@ bool mayGrow(const TScriptMemory& mem, size_t before, size_t after)
 {
     if (!mem.cap || callDepth == 0 || after <= before) return true;
     const size_t grow = after - before;
-    return mem.used + grow <= mem.cap && restrictedInUse + grow <= TLuaDraft::kRestrictedMemoryTotal;
+    return mem.used + grow <= mem.cap && restrictedInUse + grow <= kScriptRestrictedMemoryTotal;
 }
 
 // Counts a block of `before` bytes (at most what is counted) as `after`.
@@ -112,12 +111,24 @@ int64_t nanos(Clock::time_point t)
 // The processor time of this thread, read beside the clock's time wall (a
 // test's clock stands for both and is looked at once).
 int64_t cpuBeside(Clock::time_point wall) { return clockSource ? nanos(wall) : ThreadCpuNanoSecs(); }
+// The time this thread waited for a core so far (0 under a test's clock),
+// -1 where the system does not tell.
+int64_t waitedNs() { return clockSource ? 0 : ThreadWaitNanoSecs(); }
+// The clock's time at wall less the turns this thread did not get (waited).
+int64_t givenBeside(Clock::time_point wall, int64_t waited) { return nanos(wall) - waited; }
+constexpr int64_t kNoEnd = std::numeric_limits<int64_t>::max();
 
 // The end of the running outermost call by the clock, and while types load
 // also by the processor time it may use (kNoCpuDeadline: none).
 constexpr int64_t kNoCpuDeadline = std::numeric_limits<int64_t>::max();
 Clock::time_point callDeadline;
 int64_t callCpuDeadline = kNoCpuDeadline;
+// While types load, the clock's deadline moves on by the time the thread
+// waited for a core since the call began (callWaitedAtStart), from
+// callGivenDeadline (where it lay without waits) up to callCeiling at most.
+bool callStretches = false;
+Clock::time_point callGivenDeadline, callCeiling;
+int64_t callWaitedAtStart = 0;
 // Time the calls into carried scripts took since the frame began.
 Clock::duration frameSpent{};
 int64_t frameNumber = 0;
@@ -127,6 +138,7 @@ TScriptCallReport lastCall;
 bool loading = false;
 int64_t loadingCpuEnd = 0;
 int64_t loadingWallEnd = 0;
+int64_t loadingGivenEnd = kNoEnd;
 int64_t loadingStageMs = 0;
 // Instructions between two looks at the clock. The watchdog catches what runs
 // between them, so this only keeps the error close to the deadline in pure
@@ -170,6 +182,18 @@ public:
         std::lock_guard lock(m_);
         armed_ = false;
         expired_ = false;
+    }
+    // The running call's deadline has moved to limit from now (a load that
+    // waited for a core): the watchdog waits for it, and the threads of the
+    // call look at the clock at their usual pace again.
+    void rearm(Clock::duration limit)
+    {
+        std::lock_guard lock(m_);
+        expired_ = false;
+        due_ = Clock::now() + limit;
+        armed_ = true;
+        for (lua_State* thread : chain_) lua_sethook(thread, limitHook, LUA_MASKCOUNT, kHookCount);
+        if (due_ < waitingUntil_) cv_.notify_one();
     }
     // Whether the deadline of the running call has passed by the real clock.
     bool expired() const { return expired_; }
@@ -233,10 +257,21 @@ TWatchdog& watchdog()
 bool pastDeadline()
 {
     if (callDepth == 0) return false;
-    if (watchdog().expired()) return true;
     const Clock::time_point wall = now();
-    if (wall >= callDeadline) return true;
-    return callCpuDeadline != kNoCpuDeadline && cpuBeside(wall) >= callCpuDeadline;
+    if (callCpuDeadline != kNoCpuDeadline && cpuBeside(wall) >= callCpuDeadline) return true;
+    if (!watchdog().expired() && wall < callDeadline) return false;
+    if (!callStretches || wall >= callCeiling) return true;
+    // A load's deadline by the clock moves on by the turns a busy machine
+    // did not give this thread since the call began (read now, while it
+    // runs, the count is up to date).
+    const int64_t waited = waitedNs();
+    if (waited < 0) return true;
+    const Clock::time_point stretched =
+        std::min(callCeiling, callGivenDeadline + std::chrono::nanoseconds(std::max<int64_t>(0, waited - callWaitedAtStart)));
+    if (wall >= stretched) return true;
+    callDeadline = stretched;
+    watchdog().rearm(stretched - wall);
+    return false;
 }
 
 void limitHook(lua_State* L, lua_Debug* ar)
@@ -250,8 +285,8 @@ void limitHook(lua_State* L, lua_Debug* ar)
     // The message names the line the script stood in (the script editor
     // shows it), as Lua's own errors do.
     if (ar && lua_getinfo(L, "Sl", ar) && ar->currentline > 0)
-        luaL_error(L, "%s:%d: %s", ar->short_src, ar->currentline, TLuaDraft::kTooLong);
-    luaL_error(L, "%s", TLuaDraft::kTooLong);
+        luaL_error(L, "%s:%d: %s", ar->short_src, ar->currentline, kScriptTooLong);
+    luaL_error(L, "%s", kScriptTooLong);
 }
 
 // The hook looks at the clock every kHookCount instructions, but a single
@@ -338,7 +373,7 @@ lua_State* NewLimitedScriptState(int rights, lua_CFunction open)
 {
     auto* mem = new TScriptMemory;
     mem->rights = rights;
-    if (rights != TLuaDraft::rightsFull) mem->cap = TLuaDraft::kRestrictedMemory;
+    if (rights != kScriptRightsFull) mem->cap = kScriptRestrictedMemory;
     lua_State* L = lua_newstate(scriptAlloc, mem);
     if (!L) {
         delete mem;
@@ -356,14 +391,28 @@ lua_State* NewLimitedScriptState(int rights, lua_CFunction open)
     return L;
 }
 
-int64_t LuaCallLimitMs = TLuaDraft::kMaxCallMs;
-int64_t LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+int64_t LuaCallLimitMs = kScriptCallMs;
+int64_t LuaFrameBudgetMs = kScriptFrameBudgetMs;
+
+namespace {
+std::vector<void (*)()>& frameStartWork()
+{
+    static std::vector<void (*)()> work;
+    return work;
+}
+} // namespace
+
+void AtScriptFrameStart(void (*work)())
+{
+    auto& all = frameStartWork();
+    if (std::find(all.begin(), all.end(), work) == all.end()) all.push_back(work);
+}
 
 void StartScriptFrame()
 {
     frameSpent = Clock::duration::zero();
     ++frameNumber;
-    TLuaDraft::WriteConsoleCounts();
+    for (void (*work)() : frameStartWork()) work();
 }
 
 int64_t ScriptFrameNumber() { return frameNumber; }
@@ -374,13 +423,18 @@ TScriptBudget TScriptBudget::starting(int64_t ms)
 {
     const int64_t ns = std::max<int64_t>(ms, 0) * 1000000;
     const Clock::time_point wall = now();
-    return {cpuBeside(wall) + ns, nanos(wall) + ns * kScriptWallCeiling};
+    const int64_t waited = waitedNs();
+    return {cpuBeside(wall) + ns, nanos(wall) + ns * kScriptWallCeiling,
+            waited < 0 ? kNoEnd : givenBeside(wall, waited) + ns};
 }
 
 bool TScriptBudget::spent() const
 {
     const Clock::time_point wall = now();
-    return nanos(wall) >= wallEndNs || cpuBeside(wall) >= cpuEndNs;
+    if (nanos(wall) >= wallEndNs || cpuBeside(wall) >= cpuEndNs) return true;
+    if (givenEndNs == kNoEnd) return false;
+    const int64_t waited = waitedNs();
+    return waited >= 0 && givenBeside(wall, waited) >= givenEndNs;
 }
 
 int64_t TScriptBudget::cpuLeftMs() const { return std::max<int64_t>(0, (cpuEndNs - ScriptCpuClockNs()) / 1000000); }
@@ -390,11 +444,12 @@ TScriptLoading::TScriptLoading(int64_t allMs, int64_t stageMs) : TScriptLoading(
 }
 
 TScriptLoading::TScriptLoading(const TScriptBudget& budget, int64_t stageMs)
-    : previousCpuEnd_(loadingCpuEnd), previousWallEnd_(loadingWallEnd), previousStageMs_(loadingStageMs),
-      previousActive_(loading)
+    : previousCpuEnd_(loadingCpuEnd), previousWallEnd_(loadingWallEnd), previousGivenEnd_(loadingGivenEnd),
+      previousStageMs_(loadingStageMs), previousActive_(loading)
 {
     loadingCpuEnd = loading ? std::min(loadingCpuEnd, budget.cpuEndNs) : budget.cpuEndNs;
     loadingWallEnd = loading ? std::min(loadingWallEnd, budget.wallEndNs) : budget.wallEndNs;
+    loadingGivenEnd = loading ? std::min(loadingGivenEnd, budget.givenEndNs) : budget.givenEndNs;
     if (stageMs > 0) loadingStageMs = stageMs;
     else if (!loading) loadingStageMs = LuaCallLimitMs;
     loading = true;
@@ -404,11 +459,12 @@ TScriptLoading::~TScriptLoading()
 {
     loadingCpuEnd = previousCpuEnd_;
     loadingWallEnd = previousWallEnd_;
+    loadingGivenEnd = previousGivenEnd_;
     loadingStageMs = previousStageMs_;
     loading = previousActive_;
 }
 
-bool TScriptLoading::spent() { return loading && TScriptBudget{loadingCpuEnd, loadingWallEnd}.spent(); }
+bool TScriptLoading::spent() { return loading && TScriptBudget{loadingCpuEnd, loadingWallEnd, loadingGivenEnd}.spent(); }
 
 namespace {
 // The end of a call made by ScriptPCall, on every way out of it.
@@ -432,6 +488,7 @@ public:
         lastCall.ranNs = std::chrono::duration_cast<std::chrono::nanoseconds>(ran).count();
         callDeadline = outerDeadline_;
         callCpuDeadline = outerCpuDeadline_;
+        callStretches = false;
     }
     TCallScope(const TCallScope&) = delete;
     TCallScope& operator=(const TCallScope&) = delete;
@@ -450,7 +507,7 @@ int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
     const bool outermost = callDepth == 0;
     // The frame's budget holds for the calls into carried scripts, except
     // while types load.
-    const bool budgeted = outermost && !loading && memoryOf(L).rights == TLuaDraft::rightsRestricted;
+    const bool budgeted = outermost && !loading && memoryOf(L).rights == kScriptRightsRestricted;
     const Clock::time_point start = now();
     const Clock::time_point outerDeadline = callDeadline;
     const int64_t outerCpuDeadline = callCpuDeadline;
@@ -458,17 +515,33 @@ int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc)
         Clock::duration limit = std::chrono::milliseconds(LuaCallLimitMs);
         lastCall = {};
         callCpuDeadline = kNoCpuDeadline;
+        callStretches = false;
         if (loading) {
-            // Loading counts the processor time this thread spends, so that
+            // Loading counts the time the machine gave this thread, so that
             // other programs' turns on a busy machine do not refuse honest
-            // content; the clock's ceiling keeps a call that waits from
-            // freezing the program.
+            // content: its processor time, and the clock's time less the
+            // time it waited for a core (a call that waits for anything
+            // else pays for it). The clock's ceiling, kScriptWallCeiling
+            // times the stage and the read's, keeps a busy machine from
+            // freezing the program for longer.
+            const int64_t stageNs = loadingStageMs * 1000000;
             const int64_t cpuStart = cpuBeside(start);
-            const int64_t cpuLimit = std::clamp<int64_t>(loadingCpuEnd - cpuStart, 0, loadingStageMs * 1000000);
+            const int64_t cpuLimit = std::clamp<int64_t>(loadingCpuEnd - cpuStart, 0, stageNs);
             callCpuDeadline = cpuStart + cpuLimit;
-            const int64_t wallLimit = std::clamp<int64_t>(loadingWallEnd - nanos(start), 0,
-                                                          loadingStageMs * 1000000 * kScriptWallCeiling);
-            limit = std::chrono::nanoseconds(wallLimit);
+            const int64_t ceilingLeft = std::max<int64_t>(0, loadingWallEnd - nanos(start));
+            const int64_t waited = loadingGivenEnd == kNoEnd ? -1 : waitedNs();
+            if (waited < 0) {
+                // Where the system does not tell the waits: the clock may run
+                // kScriptWallCeiling times as long as the stage.
+                limit = std::chrono::nanoseconds(std::min(ceilingLeft, stageNs * kScriptWallCeiling));
+            } else {
+                const int64_t givenLeft = std::clamp<int64_t>(loadingGivenEnd - givenBeside(start, waited), 0, stageNs);
+                limit = std::chrono::nanoseconds(std::min(ceilingLeft, givenLeft));
+                callStretches = true;
+                callWaitedAtStart = waited;
+                callGivenDeadline = start + limit;
+                callCeiling = start + std::chrono::nanoseconds(std::min(ceilingLeft, stageNs * kScriptWallCeiling));
+            }
         }
         if (budgeted) {
             const Clock::duration left = std::chrono::milliseconds(LuaFrameBudgetMs) - frameSpent;
@@ -552,7 +625,7 @@ std::string ScriptErrorText(lua_State* L)
     if (t != LUA_TSTRING && t != LUA_TNUMBER) return "";
     size_t len = 0;
     const char* s = lua_tolstring(L, -1, &len);
-    return s ? BoundedScriptText({s, len}, TLuaDraft::kMaxTextChars) : "";
+    return s ? BoundedScriptText({s, len}, kScriptMaxTextChars) : "";
 }
 
 std::string BoundedScriptText(std::string_view bytes, size_t most)
@@ -610,6 +683,6 @@ size_t ScriptMemoryCap(lua_State* L)
     const TScriptMemory& mem = memoryOf(L);
     if (!mem.cap) return 0;
     // What the state may grow to under its own cap and the one of all restricted states.
-    const size_t othersRoom = TLuaDraft::kRestrictedMemoryTotal - std::min(TLuaDraft::kRestrictedMemoryTotal, restrictedInUse);
+    const size_t othersRoom = kScriptRestrictedMemoryTotal - std::min(kScriptRestrictedMemoryTotal, restrictedInUse);
     return std::min(mem.cap, mem.used + othersRoom);
 }

@@ -1,7 +1,8 @@
 // The runtime of script states: the memory caps, the time limits with their
 // watchdog, protected calls and the frame budget, and compiling script text.
-// The functions scripts call are in script/LuaScriptApi.h. Used by the script
-// library only.
+// The functions scripts call are in script/LuaScriptApi.h. It knows nothing of
+// device types: TLuaDraft (script/LuaDraft.h) is built on it, and the
+// application starts the frames (StartScriptFrame) and tests set the limits.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,41 @@
 
 struct lua_State;
 typedef int (*lua_CFunction)(lua_State* L);
+
+// Rights levels of a state: the user's own scripts (standard libraries), a
+// script carried by a board file (restricted), the script editor's test run
+// (restricted, with the left-out functions as no-ops). TLuaDraft names them.
+constexpr int kScriptRightsFull = 0;
+constexpr int kScriptRightsRestricted = 1;
+constexpr int kScriptRightsTest = 2;
+
+// Memory a restricted state may hold, and all restricted states together.
+constexpr size_t kScriptRestrictedMemory = size_t(64) << 20;
+constexpr size_t kScriptRestrictedMemoryTotal = size_t(256) << 20;
+// Longest a single call into a script may run, in ms (LuaCallLimitMs starts so).
+constexpr int64_t kScriptCallMs = 250;
+// Time the calls into carried scripts may take together in one frame, in ms
+// (LuaFrameBudgetMs starts so).
+constexpr int64_t kScriptFrameBudgetMs = 100;
+// Longest error text taken from a state (Latin-1 characters).
+constexpr size_t kScriptMaxTextChars = 4096;
+// The error text of a call stopped for running too long.
+constexpr const char* kScriptTooLong = "script ran too long";
+
+// Longest a single call into a script may run, in ms: kScriptCallMs; fuzz
+// runs lower it. The time the calls into carried scripts may take together
+// per frame: kScriptFrameBudgetMs; tests of other limits raise it.
+extern int64_t LuaCallLimitMs;
+extern int64_t LuaFrameBudgetMs;
+
+// A new frame of the program begins: the calls into carried scripts have
+// LuaFrameBudgetMs again, and what was registered with AtScriptFrameStart
+// runs. The application calls this at the start of each frame; reading a
+// board calls it too, so that loading its scripts has a budget of its own.
+void StartScriptFrame();
+// Adds work done at the start of every frame (once for a function given
+// twice), for the layers built on the runtime.
+void AtScriptFrameStart(void (*work)());
 
 // A new state with the memory accounting of the rights level (a cap for the
 // restricted ones) and the time-limit hook; open runs in a protected call
@@ -31,14 +67,16 @@ constexpr const char* kFrameSpent = "the scripts of this frame used up their tim
 // what is left of the frame's budget, unless a TScriptLoading is in effect)
 // and, for a restricted state, the memory caps. Returns lua_pcall's result or
 // kScriptNotCalled; a call stopped for running too long fails with
-// TLuaDraft::kTooLong in its message.
+// kScriptTooLong in its message.
 //
-// The deadline holds in wall-clock time (while types load: the processor
-// time of TScriptLoading, the clock as its ceiling): besides the instruction
-// hook, a watchdog thread makes the hook of every Lua thread of the running call (the
-// state's own and the coroutines it resumed) fire at the next instruction once
-// the deadline has passed, so neither a long C function nor a coroutine with a
-// fresh instruction count outruns it by more than one instruction.
+// The deadline holds in wall-clock time (while types load: the time the
+// machine gave the thread, see TScriptBudget, with the clock's ceiling of
+// kScriptWallCeiling times the stage and the read's): besides the instruction hook, a watchdog thread makes the hook of
+// every Lua thread of the running call (the state's own and the coroutines it
+// resumed) fire at the next instruction once the deadline has passed, so
+// neither a long C function nor a coroutine with a fresh instruction count
+// outruns it by more than one instruction. A load's hook that finds the thread
+// waited for a core meanwhile moves the deadline on by that wait instead.
 int ScriptPCall(lua_State* L, int nargs, int nresults, int errfunc);
 
 // Instructions between two looks of the instruction hook at the clock.
@@ -56,10 +94,11 @@ TScriptCallReport ScriptLastCall();
 // The number of the current script frame (StartScriptFrame counts up).
 int64_t ScriptFrameNumber();
 
-// Loading time is processor time of the loading thread, so that a busy
-// machine does not refuse honest content; the clock's time may run this many
-// times as long before a load is stopped anyway, so that nothing that waits
-// freezes the program.
+// Loading time is the time the machine gave the loading thread (its
+// processor time, and the clock's time less its waits for a core), so that a
+// busy machine does not refuse honest content; the clock's time may run this
+// many times as long before a load is stopped anyway, so that a busy machine
+// does not freeze the program for longer.
 constexpr int64_t kScriptWallCeiling = 4;
 
 // The processor time of this thread in nanoseconds, on the scale of the
@@ -67,11 +106,15 @@ constexpr int64_t kScriptWallCeiling = 4;
 int64_t ScriptCpuClockNs();
 
 // A budget of loading time from when it starts: processor time up to
-// cpuEndNs (ScriptCpuClockNs) and the clock up to wallEndNs (ScriptClockNs),
-// kScriptWallCeiling times as long.
+// cpuEndNs (ScriptCpuClockNs); the clock's time less the time the loading
+// thread waited for a core (a busy machine's turns for other programs) up to
+// givenEndNs (INT64_MAX where the system does not tell the waits); and the
+// clock up to wallEndNs (ScriptClockNs), kScriptWallCeiling times as long,
+// however long the thread waited.
 struct TScriptBudget {
     int64_t cpuEndNs = 0;
     int64_t wallEndNs = 0;
+    int64_t givenEndNs = INT64_MAX;
     static TScriptBudget starting(int64_t ms);
     bool spent() const;
     int64_t cpuLeftMs() const;
@@ -94,7 +137,7 @@ public:
     static bool spent();
 
 private:
-    int64_t previousCpuEnd_, previousWallEnd_, previousStageMs_;
+    int64_t previousCpuEnd_, previousWallEnd_, previousGivenEnd_, previousStageMs_;
     bool previousActive_;
 };
 
@@ -106,7 +149,7 @@ bool IsPrecompiledScript(std::string_view text);
 // stack, as for a syntax error. The parser gets the text in small pieces and
 // the deadline of the running call is looked at before each (Lua 5.1's code
 // generator is quadratic on long and/or/break chains): a compile that runs
-// past it fails with TLuaDraft::kTooLong.
+// past it fails with kScriptTooLong.
 int LoadScriptText(lua_State* L, const char* text, size_t len, const char* chunkName);
 
 // LoadScriptText as a call of its own under ScriptPCall, so that the compile
@@ -115,7 +158,7 @@ int LoadScriptText(lua_State* L, const char* text, size_t len, const char* chunk
 int CompileScript(lua_State* L, const std::string& text, const char* chunkName);
 
 // The value at the top of the stack as UTF-8 text, at most
-// TLuaDraft::kMaxTextChars characters of it (BoundedScriptText); "" when it is
+// kScriptMaxTextChars characters of it (BoundedScriptText); "" when it is
 // neither a string nor a number.
 std::string ScriptErrorText(lua_State* L);
 

@@ -15,6 +15,7 @@
 #include "circuit/HistoryFolder.h"
 #include "tools/TextBoardEngine.h"
 
+#include "tests/circuit/FileTestSupport.h"
 #include "tests/support/AppRig.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,33 @@ TEST_F(FileCommandsTest, ANoticeOfARefusedBoardSaysWhy)
     ASSERT_EQ(dialogs->notices.size(), 1u);
     EXPECT_EQ(dialogs->notices[0], "Sorry, I cannot open the file: a script is precompiled Lua (bytecode). Check "
                                     "debug.txt for more info.");
+}
+
+// The board of an IC read from its file, kept unbuilt until it is wanted,
+// opens in a tab of its own with its carried script loaded once (the script
+// logs a line each time its top level runs).
+TEST_F(FileCommandsTest, OpeningAnICsUnbuiltBoardLoadsItsScriptsOnce)
+{
+    TRegistryGuard guard;
+    auto desc = InverterDescription("$ic92");
+    desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
+    auto counted = std::make_shared<TLuaDraft>();
+    counted->id = "$counted";
+    counted->source = "console('the counted script loads')\n"
+                      "function init() setID('$counted') setMenuName('counted') end\nfunction update() end\n";
+    desc->circuitData->addDevice(counted, 0, 0, 0, "");
+    ASSERT_EQ(desc->SaveToFile(dir + "/counted.ic"), 1);
+    desc->circuitData->Destroy();
+    auto read = std::make_shared<TICDescription>();
+    ASSERT_EQ(read->readFromFile(dir + "/counted.ic", LuaDeferringScriptedTypes()), 1);
+    ASSERT_FALSE(read->circuitData);
+    ASSERT_EQ(logCount("the counted script loads"), 0);
+
+    app->menOpenBoard(nullptr, read);
+    ASSERT_EQ(app->tabCount(), 1);
+    EXPECT_EQ(logCount("the counted script loads"), 1);
+    ASSERT_EQ(app->board->deviceList.size(), 1u);
+    EXPECT_EQ(app->board->deviceList[0]->draft->getID(), "$counted");
 }
 
 TEST_F(FileCommandsTest, OpenOfAFolderOpensItsFilesAndAMissingPathPrunes)

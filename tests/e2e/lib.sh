@@ -219,6 +219,23 @@ qv_wait_notice() {
   return 1
 }
 
+# A mean brightness of the square $1 (WxH+X+Y) of screenshot $3 above $2.
+qv_bright() {
+  awk -v l="$(convert "$3" -crop "$1" +repage -colorspace gray -format "%[fx:mean]" info:)" -v m="$2" 'BEGIN { exit !(l > m) }'
+}
+
+# Waits for the program's notice window (400 x 160) and closes it with its
+# "Ok" button once that is drawn (light on the dark notice).
+qv_close_notice() {
+  local notice i X Y WIDTH HEIGHT SCREEN
+  notice=$(qv_wait_notice) || qv_fail "no notice window: $(tail -n 20 "$out")"
+  eval "$(xdotool getwindowgeometry --shell "$notice")"
+  qv_shot_until notice "the notice shows no Ok button" qv_bright "30x12+$((X + 332))+$((Y + 134))" 0.6
+  xdotool mousemove $((X + 347)) $((Y + 140)) click 1
+  for i in $(seq 1 50); do xdotool getwindowname "$notice" >/dev/null 2>&1 || return 0; sleep 0.1; done
+  qv_fail "the notice did not close"
+}
+
 # Waits until the program's output holds a line ($2 times; default once),
 # at most $3 seconds (default 10).
 qv_wait_log() {

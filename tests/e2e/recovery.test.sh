@@ -22,10 +22,6 @@ board_shot() {
 board_diff() {
   compare -metric AE -fuzz 10% "$QV_E2E_DIR/board_$1.png" "$QV_E2E_DIR/board_$2.png" null: 2>&1 || true
 }
-# A mean brightness of the square $1 (WxH+X+Y) of screenshot $3 above $2.
-bright() {
-  awk -v l="$(convert "$3" -crop "$1" +repage -colorspace gray -format "%[fx:mean]" info:)" -v m="$2" 'BEGIN { exit !(l > m) }'
-}
 qv_place "toggle" 60 160
 qv_place "LED" 160 160
 # Undo and redo: the undo keeps the state with both devices as the newest
@@ -108,18 +104,12 @@ qv_screenshot "$QV_E2E_DIR/console.png"
 xdotool type --delay 20 "menuaction 48"
 xdotool key Return
 qv_wait_log "Succesfull" 2
-notice=$(qv_wait_notice) || qv_fail "no notice window: $(tail -n 20 "$out")"
-eval "$(xdotool getwindowgeometry --shell "$notice")"
-# Until its light "Ok" button is drawn on the dark notice.
-qv_shot_until notice "the notice shows no Ok button" bright "30x12+$((X + 332))+$((Y + 134))" 0.6
-xdotool mousemove $((X + 347)) $((Y + 140)) click 1
-for i in $(seq 1 50); do xdotool getwindowname "$notice" >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool getwindowname "$notice" >/dev/null 2>&1 && qv_fail "the notice did not close"
+qv_close_notice
 
 # The about window (F12), modal over the main window.
 xdotool windowfocus "$main" key F12
 about=$(qv_wait_window "Der Autor" 10) || qv_fail "no about window: $(tail -n 20 "$out")"
 eval "$(xdotool getwindowgeometry --shell "$about")"
 # Until it is drawn: its middle is no longer the black of a new window.
-qv_shot_until about "the about window is not drawn" bright "20x20+$((X + WIDTH / 2 - 10))+$((Y + HEIGHT / 2 - 10))" 0.05
+qv_shot_until about "the about window is not drawn" qv_bright "20x20+$((X + WIDTH / 2 - 10))+$((Y + HEIGHT / 2 - 10))" 0.05
 echo "recovery: ok (screenshots in $QV_E2E_DIR)"

@@ -345,12 +345,59 @@ TEST_F(LuaDraftTest, TheTestRunTouchesNoDeviceChannelNetworkOrLog)
     EXPECT_FALSE(log.contains("not logged"));
     EXPECT_EQ(listener.accept(100), -1);
     EXPECT_EQ(LuaTestMode, 0);
-    // Each missing callback, and the first failing step, fails the run.
-    for (const char* s : {"function update() end function close() end", "function init() end function close() end",
-                          "function init() end function update() end", "function init() end\nerror('x')"}) {
+    // The run calls the callbacks the script defines, as the program does;
+    // a script without update, and the first failing step, fails it.
+    struct TCase {
+        const char* source;
+        int passes;
+    } const cases[] = {
+        {"function update() end", 1},
+        {"function update() end function close() end", 1},
+        {"function init() end function update() end", 1},
+        {"function init() end function close() end", 0},
+        {"function init() end\nerror('x')", 0},
+    };
+    for (const TCase& c : cases) {
         TLuaDraft u;
-        EXPECT_EQ(u.TestCode(s, error), 0) << s;
-        EXPECT_FALSE(error.empty()) << s;
+        EXPECT_EQ(u.TestCode(c.source, error), c.passes) << c.source;
+        EXPECT_EQ(error.empty(), c.passes == 1) << c.source << ": " << error;
+    }
+}
+
+// A three-input XOR as a new user writes it (init and update, no close)
+// passes the test run; a failing callback's error names the callback and
+// the script's line, also where Lua's message has no position of its own.
+TEST_F(LuaDraftTest, TheTestRunNamesTheFailingCallbackAndItsLine)
+{
+    std::string error;
+    TLuaDraft xor3;
+    EXPECT_EQ(xor3.TestCode("function init()\n  setID('$xor3') setMenuName('xor3')\n"
+                            "  for i = 1, 3 do addInput('', -1, 0, i - 1) end addOutput('q', 1, 0, 1)\nend\n"
+                            "function update(a, b, c)\n  local n = 0\n"
+                            "  for _, v in ipairs({a, b, c}) do if v then n = n + 1 end end\n"
+                            "  return n % 2 == 1\nend\n",
+                            error),
+              1)
+        << error;
+    EXPECT_EQ(xor3.countInputs(), 3);
+    struct TCase {
+        const char* source;
+        const char* expected;   // the error after the chunk's name
+    } const cases[] = {
+        {"function update()\n  local t = nil\n  return t.x\nend", ":3: in update: attempt to index local 't' (a nil value)"},
+        {"function init()\n  setmetatable()\nend\nfunction update() end",
+         ":2: in init: bad argument #1 to 'setmetatable' (table expected, got no value)"},
+        {"function update() end\nfunction close()\n  error('closing', 0)\nend", ":3: in close: closing"},
+        {"function update() end\nfunction close()\n  error({})\nend", ":3: in close: (error object is a table value)"},
+        {"local function helper()\n  error('deep')\nend\nfunction update() helper() end",
+         ":2: in update: deep"},
+    };
+    for (const TCase& c : cases) {
+        TLuaDraft t;
+        EXPECT_EQ(t.TestCode(c.source, error), 0) << c.source;
+        const size_t end = error.find("\"]");
+        ASSERT_NE(end, std::string::npos) << error;
+        EXPECT_EQ(error.substr(end + 2), c.expected) << c.source;
     }
 }
 
@@ -510,7 +557,7 @@ TEST_F(LuaDraftTest, TheTestRunIsRestrictedButFindsTheLeftOutFunctionsAsNoOps)
     EXPECT_EQ(t.TestCode("local s = string.rep('x', 100 * 1024 * 1024)\nfunction init() end", error), 0);
     EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
     EXPECT_EQ(t.TestCode("function init()\nwhile true do end\nend", error), 0);
-    EXPECT_EQ(error.rfind("[string \"function init()...\"]:2: script ran too long", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("[string \"function init()...\"]:2: in init: script ran too long", 0), 0u) << error;
     EXPECT_EQ(LuaTestMode, 0);
 }
 

@@ -14,13 +14,16 @@
 #include "circuit/BoardFile.h"
 #include "circuit/Device.h"
 #include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/ScriptedTypes.h"
+#include "circuit/WirelessChannels.h"
 #include "script/LuaScriptApi.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <ctime>
@@ -734,4 +737,181 @@ TEST(CarriedSource, ADeferredBoardIsKeptAsItWasAndBuiltWhenAsked)
     EXPECT_EQ(read.circuitData->luaList.size(), 3u);
     EXPECT_TRUE(read.deferredBoard.empty());
     read.circuitData->Destroy();
+}
+
+// ---- one account per read -----------------------------------------------------------------------
+
+namespace {
+
+// Lua text that spends ms at the test clock's normal step (one millisecond
+// per look of the limits).
+std::string spending(int ms) { return "for i = 1, " + std::to_string(int64_t(ms) * kScriptInstructionsPerLook) + " do end"; }
+
+// The wireless channels are the one thing separate script states share:
+// scripts count their loads in them here, as a hostile one could to tell a
+// later copy of itself from the first.
+struct TChannelsCleared {
+    TChannelsCleared() { std::fill(WirelessChannelsWritten, WirelessChannelsWritten + maxChannels, 0); }
+    ~TChannelsCleared() { std::fill(WirelessChannelsWritten, WirelessChannelsWritten + maxChannels, 0); }
+    // How many loads were counted from channel `from` on.
+    static int counted(int from = 0)
+    {
+        int n = 0;
+        while (from + n < maxChannels && getWirelessChannel(from + n) == 1) ++n;
+        return n;
+    }
+};
+
+// A script that counts its load in the channels from `from` on and spends
+// firstMs at its top level and in init when it is the first load counted
+// there, laterMs when it is not.
+std::string countingScript(const std::string& id, int from, int firstMs, int laterMs)
+{
+    return "local n = " + std::to_string(from) + " while getChannel(n) == 1 do n = n + 1 end setChannel(n)\n"
+           "local later = n > " + std::to_string(from) + "\n"
+           "if later then " + spending(laterMs) + " else " + spending(firstMs) + " end\n"
+           "function init() setID('" + id + "') setMenuName('" + id.substr(1) + "') addOutput('q', 1, 0, 0)\n"
+           "  if later then " + spending(laterMs) + " else " + spending(firstMs) + " end end\n"
+           "function update() return 1 end\n";
+}
+
+// A board carrying source `copies` times, as a writer of its own would
+// write it: each copy a type of its own with one device, all of identifier id.
+TBank boardCarryingCopies(const std::string& source, const std::string& id, int copies)
+{
+    TTestBoard tb(LuaScriptedTypes());
+    for (int i = 0; i < copies; ++i) {
+        auto w = std::make_shared<TLuaDraft>();
+        w->source = source;
+        w->id = id;
+        tb.place(w, i * 4, 0);
+    }
+    TBankStream body;
+    tb.board->WriteToStream(body);
+    tb.board->deviceList.clear();
+    return body.Bank();
+}
+
+// Reads body into a new board under the test clock (a millisecond per look);
+// the board, whether it opened, and the milliseconds the read took.
+struct TTimedRead {
+    TBoardEnginePtr board = TBoardEngine::Create(LuaScriptedTypes());
+    int opened = 0;
+    int64_t ms = 0;
+    int handedOver = 0;   // types that reached the application
+};
+TTimedRead readTimed(const TBank& body)
+{
+    TTimedRead r;
+    int64_t clock = 0;
+    SetScriptClockSource([&] { return clock += 1000000; });
+    r.board->addLuaFunc = [&r](std::shared_ptr<TLuaDraft>, void*) { ++r.handedOver; };
+    r.board->addICFunc = [&r](std::shared_ptr<TICDescription>, void*) { ++r.handedOver; };
+    TBankStream stream(body);
+    r.opened = r.board->ReadFromStream(stream);
+    SetScriptClockSource({});
+    r.board->addLuaFunc = nullptr;
+    r.board->addICFunc = nullptr;
+    r.ms = clock / 1000000;
+    return r;
+}
+
+// The account of a read and the longest one stage may run past it before it
+// is stopped (one look of the limits), with room for the looks between stages.
+constexpr int64_t kAccountMs = TLuaDraft::kMaxBoardLoadMs + 100;
+
+} // namespace
+
+// A script carried 40 times (200 ms at its top level and 200 ms in init)
+// is compiled and run once, and its copies are its one type.
+TEST(ReadAccount, CopiesOfOneSourceLoadOnceAsOneType)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    const TChannelsCleared channels;
+    TTimedRead r = readTimed(boardCarryingCopies(countingScript("$copied", 0, 200, 200), "$copied", 40));
+    ASSERT_EQ(r.opened, 1) << log.text().substr(0, 2000);
+    EXPECT_EQ(channels.counted(), 1);
+    EXPECT_LT(r.ms, 1000);
+    ASSERT_EQ(r.board->luaList.size(), 1u);
+    ASSERT_EQ(r.board->deviceList.size(), 40u);
+    for (const TDevicePtr& d : r.board->deviceList) EXPECT_EQ(d->draft.get(), r.board->luaList[0].get());
+    EXPECT_EQ(r.handedOver, 1);
+    r.board->Destroy();
+}
+
+// Copies that tell a later load from the first and then take far longer get
+// nothing more: in one read the later copies do not run, and a later read of
+// sources it knows (an undo, the same board again) pays for them from its
+// own account, which three such scripts spend.
+TEST(ReadAccount, CopiesThatTellThemselvesApartGetNoMore)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    const TChannelsCleared channels;
+    TTimedRead copies = readTimed(boardCarryingCopies(countingScript("$teller", 0, 200, 2400), "$teller", 40));
+    EXPECT_EQ(copies.opened, 1) << log.text().substr(0, 2000);
+    EXPECT_EQ(channels.counted(), 1);
+    EXPECT_LT(copies.ms, kAccountMs);
+    copies.board->Destroy();
+
+    std::vector<std::string> three;
+    for (int i = 0; i < 3; ++i) three.push_back(countingScript("$copy" + std::to_string(i), 10 * (i + 1), 200, 2400));
+    const TBank body = boardCarrying(three);
+    TTimedRead first = readTimed(body);
+    ASSERT_EQ(first.opened, 1) << log.text().substr(0, 2000);
+    first.board->Destroy();
+    TTimedRead again = readTimed(body);
+    EXPECT_EQ(again.opened, 0);
+    EXPECT_LT(again.ms, kAccountMs);
+    EXPECT_TRUE(log.contains("its carried scripts took longer than 5000 ms to load")) << log.text().substr(0, 2000);
+    EXPECT_EQ(again.handedOver, 0);
+    again.board->Destroy();
+}
+
+// Forty different scripts of 400 ms each spend the account of their read:
+// it is refused once the account is spent, and nothing of it (no IC, no
+// type, no device) reaches the board or the application.
+TEST(ReadAccount, DistinctScriptsSpendingTheAccountRefuseTheReadWholly)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    const TChannelsCleared channels;
+    TTestBoard tb(LuaScriptedTypes());
+    tb.place(TLoadedDraft::Create(InverterDescription("$ic91")), 0, 8);
+    std::vector<std::string> forty;
+    for (int i = 0; i < 40; ++i) forty.push_back(countingScript("$copy" + std::to_string(i), 0, 200, 200));
+    placeCarried(tb, forty);
+    TBankStream written;
+    tb.board->WriteToStream(written);
+    tb.board->deviceList.clear();
+
+    TTimedRead r = readTimed(written.Bank());
+    EXPECT_EQ(r.opened, 0);
+    EXPECT_LT(r.ms, kAccountMs);
+    EXPECT_LE(channels.counted(), 13);
+    EXPECT_TRUE(log.contains("its carried scripts took longer than 5000 ms to load")) << log.text().substr(0, 2000);
+    EXPECT_TRUE(r.board->descList.empty());
+    EXPECT_TRUE(r.board->luaList.empty());
+    EXPECT_TRUE(r.board->luaSources.empty());
+    EXPECT_TRUE(r.board->deviceList.empty());
+    EXPECT_EQ(r.handedOver, 0);
+    r.board->Destroy();
+}
+
+// With every core busy, a board of several different small scripts opens,
+// and opens again as often as it is read (its sources known by then).
+TEST(BusyMachine, SeveralDifferentSmallScriptsOpenEveryTime)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    const TBank body = boardCarrying(copies(6, "return 1", "local t = os.clock() while os.clock() - t < 0.03 do end"));
+    const TBusyCores busy;
+    for (int read = 0; read < 3; ++read) {
+        auto board = TBoardEngine::Create(LuaScriptedTypes());
+        TBankStream stream(body);
+        EXPECT_EQ(board->ReadFromStream(stream), 1) << read << log.text().substr(0, 2000);
+        EXPECT_EQ(board->luaList.size(), 6u) << read;
+        board->Destroy();
+    }
 }

@@ -5,7 +5,12 @@
 // types each of whose updates runs for a second, far past the time a call
 // may take, in two calls of three; "library": types whose updates hand
 // library functions inputs that Lua's own would work on for seconds (os.date
-// with a long format in four of them, string.format, tonumber).
+// with a long format in four of them, string.format, tonumber); "copies":
+// one honest-looking script (200 ms at its top level and 200 ms in init)
+// carried 40 times, each copy a type of its own as a writer of its own would
+// write it; "tellers": the same, but each copy after the first (as the
+// wireless channels, which all scripts share, tell it) takes 2.4 s more;
+// "distinct": 40 such scripts that differ in their identifiers.
 #include "BoardWriter.h"
 
 #include <algorithm>
@@ -60,6 +65,36 @@ void library(TBoardEngine& board)
     }
 }
 
+// A type whose source spends ms of processor time at its top level and in
+// init; with tellLater, each load after the first that the channels counted
+// spends 2.4 s more in both.
+std::shared_ptr<TLuaDraft> honestLooking(const std::string& id, int ms, bool tellLater)
+{
+    const std::string spend = "local t = os.clock() while os.clock() - t < " + std::to_string(ms / 1000.0) +
+                              (tellLater ? " + (later and 2.4 or 0)" : "") + " do end\n";
+    auto t = CarriedScriptType(id, "return true");
+    t->source = (tellLater ? "local n = 0 while getChannel(n) == 1 do n = n + 1 end setChannel(n) later = n > 0\n" : "") +
+                spend + "function init() setID('" + id + "') setMenuName('" + id.substr(1) +
+                "') setSize(2, 2) addOutputRight('q', 0, 0)\n" + spend + "end\nfunction update() return true end\n";
+    return t;
+}
+
+void copies(TBoardEngine& board)
+{
+    for (int i = 0; i < 40; ++i) board.addDevice(honestLooking("$honest", 200, false), 2, 2 + 4 * i, 0, "");
+}
+
+void tellers(TBoardEngine& board)
+{
+    for (int i = 0; i < 40; ++i) board.addDevice(honestLooking("$teller", 200, true), 2, 2 + 4 * i, 0, "");
+}
+
+void distinct(TBoardEngine& board)
+{
+    for (int i = 0; i < 40; ++i)
+        board.addDevice(honestLooking("$honest" + std::to_string(i), 200, false), 2, 2 + 4 * i, 0, "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,6 +103,9 @@ int main(int argc, char** argv)
     void (*build)(TBoardEngine&) = kind == "comparing" ? comparing
                                    : kind == "slow"      ? slow
                                    : kind == "library"   ? library
+                                   : kind == "copies"    ? copies
+                                   : kind == "tellers"   ? tellers
+                                   : kind == "distinct"  ? distinct
                                                          : greedy;
     if (argc == 3 && build == greedy && kind != "greedy") {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());

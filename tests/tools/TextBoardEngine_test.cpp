@@ -516,6 +516,18 @@ TEST_F(TextBoardTest, TheButtonIsUsableExactlyWhileTheScriptIsClean)
     EXPECT_EQ(board->editor->textarea->errorLine, -1);
 }
 
+// A failing callback shows its name and line in the status line.
+TEST_F(TextBoardTest, TheStatusNamesTheFailingCallbackAndItsLine)
+{
+    type("function init() addInput('', -1, 0, 0) end\nfunction update(a)\n  return a + 1\nend\n");
+    frameAt(now + 500);
+    EXPECT_EQ(board->testFailed(), 1);
+    EXPECT_EQ(board->editor->errorLine, 3);
+    EXPECT_NE(log.debugData.find("Script test failed (line 3): in update: attempt to perform arithmetic on local 'a'"),
+              std::string::npos)
+        << log.debugData;
+}
+
 TEST_F(TextBoardTest, AnOpenedScriptIsNotRunUntilItIsEdited)
 {
     // A script that would fail its test: nothing shows it until it is edited.
@@ -601,6 +613,10 @@ TEST_F(TextBoardTest, TheButtonImportsOrSavesAndThenReloads)
     } cases[] = {
         {0, "function init() end\nfunction update() end\nfunction close() end\n", {"import", "reload"}},
         {1, "function init() end\nfunction update() end\nfunction close() end\n", {"save ", "reload"}},
+        // Without the callbacks the program calls only when they are there.
+        {0, "function init() for i = 1, 3 do addInput('', -1, 0, i - 1) end addOutput('q', 1, 0, 1) end\n"
+            "function update(a, b, c) return (a ~= b) ~= c end\n",
+         {"import", "reload"}},
         // A script whose test fails is neither imported nor reloaded: the error shows.
         {0, "function init(\n", {}},
     };
