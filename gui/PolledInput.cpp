@@ -12,7 +12,8 @@ TGuiFrameInput GuiFrameInput;
 
 namespace {
 TGuiFrameInput* inputInForce = &GuiFrameInput;
-}
+uint64_t lastPoll = 0;
+} // namespace
 
 TGuiFrameInput& GuiInput() { return *inputInForce; }
 
@@ -179,6 +180,7 @@ bool IsShift(int k) { return k == KEY_LSHIFT || k == KEY_RSHIFT || k == 16; }
 
 std::vector<int> TakeTypedRun(size_t most)
 {
+    if (GuiInput().poll == 0 || GuiInput().poll != lastPoll) return {};
     TGuiRawInput& raw = GuiRawInput;
     std::array<uint8_t, 256>& down = GuiFrameInput.keyDown;
     auto held = [&down](std::initializer_list<int> keys) {
@@ -247,6 +249,7 @@ void PollInput()
 
     in.character = taken.character;
     in.droppedChars = ReportDroppedInput(raw, now);
+    in.poll = ++lastPoll;
 
     for (int k = 0; k < 256; ++k) {
         const size_t key = size_t(k);

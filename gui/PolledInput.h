@@ -113,6 +113,9 @@ struct TGuiFrameInput {
     // Typed characters dropped because the queue was full, reported by this
     // poll (0 in most frames; at most one report a second).
     uint64_t droppedChars = 0;
+    // The number of the PollInput that made this input; 0 for one made
+    // otherwise (a hand-made input takes no typed run from the queue).
+    uint64_t poll = 0;
 
     bool operator==(const TGuiFrameInput&) const = default;
 };
@@ -168,7 +171,8 @@ void PollInput();
 // character or comes with Ctrl or Alt held, a control character (Enter,
 // Tab, Backspace, Ctrl+letter), a button or the loss of the focus, which
 // wait for the next frames. The keys the taken events press and release
-// count for the next poll as held or let go.
+// count for the next poll as held or let go. Nothing unless the input in
+// force is (a copy of) the last poll's.
 std::vector<int> TakeTypedRun(size_t most);
 
 // Feeds one event into GuiRawInput and returns it unchanged (an event hook):

@@ -208,7 +208,7 @@ TEST_F(ScriptEditor, InputLostToAFullQueueIsNamedInTheStatusLine)
     for (uint32_t i = 0; i < held + 123; ++i) Type(i % 100 == 99 ? CHAR_RETURN : 'a' + int(i % 26));
     Frame();
     EXPECT_EQ(Text().front().size(), 99u); // the first line came whole
-    EXPECT_EQ(Caption(*editor->cmdOk), " 123 typed characters were lost: more were waiting than can be taken");
+    EXPECT_EQ(Caption(*editor->cmdOk), " 123 typed characters lost");
     EXPECT_EQ(Icon(*editor->cmdOk), 1);
     EXPECT_EQ(editor->textarea->errorLine, -1); // no line is marked
     editor->setError(0, "", 0); // a clean test run
@@ -217,6 +217,7 @@ TEST_F(ScriptEditor, InputLostToAFullQueueIsNamedInTheStatusLine)
     editor->setError(0, "", 0);
     EXPECT_EQ(Caption(*editor->cmdOk), " No errors");
     EXPECT_EQ(Icon(*editor->cmdOk), 0);
+    GuiRawInput = TGuiRawInput(); // what still waits goes
 }
 
 TEST_F(ScriptEditor, TypingAndDeletingInOneSlowFrameKeepTheirOrder)

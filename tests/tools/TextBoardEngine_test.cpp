@@ -312,11 +312,14 @@ TEST_F(TextBoardTest, CtrlZAndCtrlYAreTakenFromTheFrameInTypedOrder)
 // in one frame, and one undo step takes it all back.
 TEST_F(TextBoardTest, ABurstOfTypingArrivesWholeAndIsOneUndoStep)
 {
+    GuiRawInput = TGuiRawInput();
+    DropPendingInput();
     type("\n");
     TTextArea& area = *board->editor->textarea;
     area.clicked = 1;
     area.pos1 = {0, 0};
     frameAt(now + 2000);
+    frameAt(now + 2000); // a second after the last snapshot
     std::string typed;
     for (int i = 0; typed.size() < 5000; ++i) typed += "x" + std::to_string(i) + "=y(" + std::to_string(i % 97) + ") ";
     typed.resize(5000);
