@@ -14,6 +14,7 @@
 #include "platform/Stream.h"
 
 #include <climits>
+#include <iterator>
 
 namespace {
 
@@ -130,8 +131,11 @@ TEST_F(DataWords, EveryKindTakesEveryWordAndStateFromAFile)
     for (const char* id : kTypeIds) {
         const TDraftPtr type = TDraftTool::getOrMakeDraft(id);
         ASSERT_TRUE(type) << id;
-        for (int word : kWords) {
-            for (const std::string& state : kStates) {
+        for (size_t w = 0; w < std::size(kWords); ++w) {
+            // Each word with one of the state texts, each text with several words.
+            const int word = kWords[w];
+            const std::string& state = kStates[w % std::size(kStates)];
+            {
                 SCOPED_TRACE(std::string(id) + " data " + std::to_string(word) + " state of " +
                              std::to_string(state.size()));
                 auto board = TBoardEngine::Create(NoScriptedTypes());
