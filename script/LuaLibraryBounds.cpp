@@ -3,6 +3,7 @@
 // start or to look at the call's deadline as they work.
 #include "script/LuaLibraryBounds.h"
 
+#include "script/LuaDraft.h"
 #include "script/LuaPatterns.h"
 #include "script/LuaScriptApi.h"
 
@@ -17,6 +18,8 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -63,25 +66,94 @@ void setFunction(lua_State* L, const char* name, lua_CFunction f)
     lua_setfield(L, -2, name);
 }
 
-// A standard function whose one call is bounded by its input, but which a
-// loop could call often within the instructions between two looks of the
-// instruction hook: it looks at the deadline first when argument 1 is a text
-// of at least MinLength bytes.
-template <size_t MinLength> int deadlineFirst(lua_State* L)
+// ---- arguments converted to numbers ---------------------------------------------------------
+
+// A number argument of our own functions, as luaL_checkint and luaL_optint
+// give it, after CheckNumberText.
+int checkInt(lua_State* L, int arg)
 {
-    if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) >= MinLength) ScriptCheckDeadline(L);
+    CheckNumberText(L, arg);
+    return luaL_checkint(L, arg);
+}
+int optInt(lua_State* L, int arg, int otherwise)
+{
+    CheckNumberText(L, arg);
+    return luaL_optint(L, arg, otherwise);
+}
+
+// What checkedCall looks at before it runs the standard function: a bit per
+// argument (1 to 30) it converts to a number, kEveryArgument for all of them,
+// and kArgumentCount for a function that works on each of its arguments: at
+// most kMaxScriptArguments of them.
+constexpr uint32_t kEveryArgument = uint32_t(1) << 30;
+constexpr uint32_t kArgumentCount = uint32_t(1) << 31;
+constexpr uint32_t numberAt(int arg) { return uint32_t(1) << (arg - 1); }
+
+// A standard function (upvalue 1) run after the checks of upvalue 2 and a
+// further check of its own (upvalue 3, a C function run in this frame, or
+// nil), which may raise an error or mend the arguments.
+int checkedCall(lua_State* L)
+{
+    const auto checks = uint32_t(lua_tointeger(L, lua_upvalueindex(2)));
+    const int n = lua_gettop(L);
+    if ((checks & kArgumentCount) && n > kMaxScriptArguments)
+        return luaL_error(L, "too many arguments (at most %d)", kMaxScriptArguments);
+    const int numbers = (checks & kEveryArgument) ? n : std::min(n, 30);
+    for (int i = 1; i <= numbers; ++i)
+        if ((checks & kEveryArgument) || (checks & numberAt(i))) CheckNumberText(L, i);
+    if (const lua_CFunction before = lua_tocfunction(L, lua_upvalueindex(3))) before(L);
     return callOriginal(L);
 }
+
+// Wraps the named C function of the table at the top of the stack in
+// checkedCall with these checks.
+void wrapChecked(lua_State* L, const char* name, uint32_t checks, lua_CFunction before = nullptr)
+{
+    lua_getfield(L, -1, name);
+    if (!lua_iscfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushinteger(L, lua_Integer(checks));
+    if (before)
+        lua_pushcfunction(L, before);
+    else
+        lua_pushnil(L);
+    lua_pushcclosure(L, checkedCall, 3);
+    lua_setfield(L, -2, name);
+}
+
+// Wraps every C function of the table at the top of the stack that is not
+// wrapped yet (math, whose functions take numbers only).
+void wrapAllChecked(lua_State* L, uint32_t checks)
+{
+    std::vector<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != checkedCall)
+            names.emplace_back(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    for (const std::string& name : names) wrapChecked(L, name.c_str(), checks);
+}
+
 // Text functions cheaper than a look at the clock below this length.
 constexpr size_t kLongText = 4096;
 
-// A standard function that works on each of its arguments: at most
-// kMaxScriptArguments of them.
-int argumentsAtMost(lua_State* L)
+// string.sub: one call is bounded by its input, but a loop could call it
+// often within the instructions between two looks of the instruction hook,
+// so it looks at the deadline first when its text is long.
+int longTextFirst(lua_State* L)
 {
-    if (lua_gettop(L) > kMaxScriptArguments)
-        return luaL_error(L, "too many arguments (at most %d)", kMaxScriptArguments);
-    return callOriginal(L);
+    if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) >= kLongText) ScriptCheckDeadline(L);
+    return 0;
+}
+
+// select(n, ...): n is a number unless it is a text starting with '#'.
+int selectIndex(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TSTRING || *lua_tostring(L, 1) != '#') CheckNumberText(L, 1);
+    return 0;
 }
 
 // ---- results made outside the state ------------------------------------------------------------------
@@ -119,7 +191,7 @@ int boundedRep(lua_State* L)
 {
     size_t len = 0;
     const char* s = luaL_checklstring(L, 1, &len);
-    const int n = luaL_checkint(L, 2);
+    const int n = checkInt(L, 2);
     if (len == 0 || n <= 0) {
         lua_pushliteral(L, "");
         return 1;
@@ -157,8 +229,9 @@ template <char (*At)(const char*, size_t, size_t)> int mappedText(lua_State* L)
 }
 
 // string.format: the format and what it asks for are bounded first (a long
-// format, many conversions or long texts to quote cost time in proportion).
-int boundedFormat(lua_State* L)
+// format, many conversions, long texts to quote or long texts to convert to
+// numbers cost time in proportion).
+int formatChecks(lua_State* L)
 {
     size_t len = 0;
     const char* f = luaL_checklstring(L, 1, &len);
@@ -171,12 +244,14 @@ int boundedFormat(lua_State* L)
         if (++conversions > kMaxFormatConversions)
             return luaL_argerror(L, 1, lua_pushfstring(L, "more than %d conversions", kMaxFormatConversions));
         while (i < len && f[i] != '\0' && std::strchr("-+ #0123456789.", f[i])) ++i;
-        if (i < len && f[i] == 'q' && lua_type(L, conversions + 1) == LUA_TSTRING)
-            quoted += lua_objlen(L, conversions + 1);
+        const int arg = conversions + 1;
+        if (i >= len || f[i] == '\0') continue;
+        if (f[i] == 'q' && lua_type(L, arg) == LUA_TSTRING) quoted += lua_objlen(L, arg);
+        if (std::strchr("cdiouxXeEfgG", f[i])) CheckNumberText(L, arg);
     }
     if (quoted > kMaxQuoted)
         return luaL_argerror(L, 1, lua_pushfstring(L, "more than %d bytes to quote", int(kMaxQuoted)));
-    return callOriginal(L);
+    return 0;
 }
 
 // string.dump(f): the writer looks at the deadline every so many pieces (a
@@ -222,7 +297,7 @@ int boundedInsert(lua_State* L)
     int last = tableLength(L) + 1;
     int pos = last;
     if (lua_gettop(L) == 3) {
-        pos = luaL_checkint(L, 2);
+        pos = checkInt(L, 2);
         last = std::max(last, pos);
         int count = 0;
         // Moves t[pos .. last-1] up by one (an int loop: pos may be INT_MIN).
@@ -242,7 +317,7 @@ int boundedInsert(lua_State* L)
 int boundedRemove(lua_State* L)
 {
     const int last = tableLength(L);
-    int pos = luaL_optint(L, 2, last);
+    int pos = optInt(L, 2, last);
     if (last == 0 || pos < 1 || pos > last) return 0;
     lua_rawgeti(L, 1, pos);
     int count = 0;
@@ -326,20 +401,31 @@ int boundedSort(lua_State* L)
 int boundedConcat(lua_State* L)
 {
     size_t lsep = 0;
-    const char* sep = luaL_optlstring(L, 2, "", &lsep);
+    luaL_optlstring(L, 2, "", &lsep);
     luaL_checktype(L, 1, LUA_TTABLE);
-    const int first = luaL_optint(L, 3, 1);
-    const int last = lua_isnoneornil(L, 4) ? int(lua_objlen(L, 1)) : luaL_checkint(L, 4);
+    const int first = optInt(L, 3, 1);
+    const int last = lua_isnoneornil(L, 4) ? int(lua_objlen(L, 1)) : checkInt(L, 4);
     luaL_Buffer b;
     luaL_buffinit(L, &b);
     int count = 0;
+    // Bytes joined since the last look at the deadline (long pieces).
+    size_t joined = 0;
     for (int64_t i = first; i <= last; ++i) {
         lua_rawgeti(L, 1, int(i));
         if (!lua_isstring(L, -1))
             return luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1), int(i));
+        joined += lua_objlen(L, -1) + lsep;
         luaL_addvalue(&b);
-        if (i != last) luaL_addlstring(&b, sep, lsep);
+        // The separator as one piece (luaL_addlstring copies byte by byte).
+        if (i != last && lsep > 0) {
+            lua_pushvalue(L, 2);
+            luaL_addvalue(&b);
+        }
         countIteration(L, count);
+        if (joined >= kBytesPerCheck) {
+            joined = 0;
+            ScriptCheckDeadline(L);
+        }
     }
     luaL_pushresult(&b);
     return 1;
@@ -363,15 +449,53 @@ int boundedMaxn(lua_State* L)
 
 // ---- base ------------------------------------------------------------------------------------------------------
 
+// Longest error text of a stopped call: the chunk's name (at most
+// LUA_IDSIZE), a line number and TLuaDraft::kTooLong.
+constexpr size_t kMaxStopMessage = 256;
+
 // tonumber(e [, base]): a text longer than kMaxNumberText is no number (its
-// conversion would take time in proportion to its length).
+// conversion would take time in proportion to its length): nil, as for any
+// text that is no number.
 int boundedToNumber(lua_State* L)
 {
+    CheckNumberText(L, 2);
     if (lua_type(L, 1) != LUA_TSTRING || lua_objlen(L, 1) <= kMaxNumberText) return callOriginal(L);
     const int base = luaL_optint(L, 2, 10);
     luaL_argcheck(L, base == 10 || (2 <= base && base <= 36), 2, "base out of range");
     lua_pushnil(L);
     return 1;
+}
+
+// The error handler boundedXpcall gives Lua: the script's (upvalue 1),
+// except for the error of a call stopped for running too long. That error is
+// raised in the instruction hook, where Lua allows no hook until the error
+// has reached its protected call: the script's handler would run unseen by
+// the time limit, a handler that loops for ever.
+int guardedHandler(lua_State* L)
+{
+    size_t len = 0;
+    const char* message = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &len) : nullptr;
+    if (message && len <= kMaxStopMessage && std::strstr(message, TLuaDraft::kTooLong)) {
+        lua_settop(L, 1);
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// xpcall(f, err) with err behind guardedHandler; otherwise as Lua's.
+int boundedXpcall(lua_State* L)
+{
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, guardedHandler, 1);
+    lua_insert(L, 1);
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
 }
 
 // Kilobytes of allocation one collection step of ours stands for: a few
@@ -390,6 +514,9 @@ bool collectSteps(lua_State* L, int64_t kb)
     }
 }
 
+// The longest option of collectgarbage ("setstepmul").
+constexpr size_t kLongestGcOption = 10;
+
 // collectgarbage([opt [, arg]]): a full collection ("collect") and a large
 // "step" run in steps that look at the deadline (the standard ones are one
 // pass over the whole heap); "setstepmul" is kept within
@@ -399,8 +526,11 @@ int boundedCollectGarbage(lua_State* L)
 {
     static const char* const options[] = {"stop", "restart", "collect", "count", "step", "setpause", "setstepmul",
                                           nullptr};
+    // A long text is no option (its error message would copy it twice).
+    if (lua_type(L, 1) == LUA_TSTRING && lua_objlen(L, 1) > kLongestGcOption)
+        return luaL_argerror(L, 1, "invalid option");
     const int option = luaL_checkoption(L, 1, "collect", options);
-    const int arg = luaL_optint(L, 2, 0);
+    const int arg = optInt(L, 2, 0);
     switch (option) {
     case 2:
         // The cycle under way ends, then a whole one runs, as a full collection does.
@@ -417,13 +547,33 @@ int boundedCollectGarbage(lua_State* L)
 // ---- os --------------------------------------------------------------------------------------------------------
 
 // os.date([format [, time]]): at most kMaxDateFormat bytes of format.
-int boundedDate(lua_State* L)
+int dateFormat(lua_State* L)
 {
     size_t len = 0;
     luaL_optlstring(L, 1, "%c", &len);
     if (len > kMaxDateFormat)
         return luaL_argerror(L, 1, lua_pushfstring(L, "format longer than %d bytes", int(kMaxDateFormat)));
-    return callOriginal(L);
+    return 0;
+}
+
+// os.time([table]): the fields it reads are copied into a table of their
+// own, each read once (a metamethod could give another value at a second
+// read), and a field that is a text longer than kMaxNumberText is refused;
+// the standard function reads the copy.
+int timeFields(lua_State* L)
+{
+    if (lua_isnoneornil(L, 1)) return 0;
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 1);
+    lua_createtable(L, 0, 7);
+    for (const char* field : {"sec", "min", "hour", "day", "month", "year", "isdst"}) {
+        lua_getfield(L, 1, field);
+        if (lua_type(L, -1) == LUA_TSTRING && lua_objlen(L, -1) > kMaxNumberText)
+            return luaL_error(L, "field '%s' is a text longer than %d bytes, no number", field, int(kMaxNumberText));
+        lua_setfield(L, 2, field);
+    }
+    lua_replace(L, 1);
+    return 0;
 }
 
 } // namespace
@@ -434,28 +584,43 @@ int boundedDate(lua_State* L)
 // operator makes, a few milliseconds for the largest), and its bound. Keep
 // this list and the README's paragraph on limits in step with the code.
 //
+// Every argument or table field a function converts to a number costs time
+// in proportion to its length when it is a text (about 1.1 ms per MiB of
+// digits), so a function taking k such arguments costs k times the longest:
+// 8000 references to one 16 MiB text once made one call of math.max last
+// minutes. Such a text is refused beyond kMaxNumberText (512 bytes) before
+// any conversion, marked "numbers" below (ours: CheckNumberText, checkedCall).
+//
 // function                      worst cost                       bound
 // ---- base ----
-// assert, error, type,          constant (error: a copy of its   none needed
-//  rawequal, rawget, rawset,    message)
+// assert, type, rawequal,       constant                         none needed
+//  rawget, rawset,
 //  getmetatable, setmetatable,
-//  getfenv, setfenv, pcall,
-//  xpcall, gcinfo, ipairs,
+//  pcall, gcinfo, ipairs,
 //  pairs
+// xpcall                        its handler: for an error of the ours: the handler is not run for
+//                               time limit Lua runs it with no  a stopped call's error
+//                               instruction hook, unseen
+// error                         a copy of its message; level a   numbers: level
+//                               number
+// getfenv, setfenv              constant; a level number         numbers: the level
 // next                          a scan of the table's empty      none needed (the cap)
 //                               slots, at most 4M
-// select                        constant (the values are already none needed
-//                               on the stack)
-// unpack                        one push per value               Lua's: 8000 values ("too many
-//                                                                results to unpack")
+// select                        constant (the values are already numbers: the index (not a text
+//                               on the stack); the index a number starting with '#')
+// unpack                        one push per value; i, j numbers Lua's: 8000 values ("too many
+//                                                                results to unpack"); numbers: i, j
 // tostring                      constant (a number's text has at none needed
-//                               most 24 bytes; __tostring is
-//                               script code)
-// tonumber                      O(n), about 13 ns per byte       ours: nil beyond 64 KiB
+//                               most 24 bytes; a text is itself;
+//                               __tostring is script code)
+// tonumber                      O(n), about 1 ns per byte; base  ours: nil beyond 512 bytes;
+//                               a number                         numbers: base
 // print                         a tostring per argument          ours: 8000 arguments; one line of 4
 //                                                                KiB is kept
 // collectgarbage                O(heap) for collect, a large     ours: runs in steps that look at the
-//                               step or a large step multiplier  deadline; setstepmul 1..1000
+//                               step or a large step multiplier; deadline; setstepmul 1..1000; a
+//                               an unknown option is copied      long option text refused at once;
+//                               into the error twice             numbers: its argument
 // loadstring                    O(n^2) on and/or/break chains    the parser gets 16-byte pieces and
 //                                                                looks at the deadline before each
 // ---- coroutine ----
@@ -464,45 +629,66 @@ int boundedDate(lua_State* L)
 //                                                                (ScriptRuntime.cpp)
 // ---- string ----
 // len                           constant                         none needed
-// byte                          one push per byte                Lua's: 8000 values ("string slice
-//                                                                too long")
-// char                          one byte per argument            ours: 8000 arguments
-// sub                           a copy                           deadline first (long texts)
+// byte                          one push per byte; i, j numbers  Lua's: 8000 values ("string slice
+//                                                                too long"); numbers: i, j
+// char                          a conversion per argument        ours: 8000 arguments; numbers: all
+// sub                           a copy; i, j numbers             deadline first (long texts);
+//                                                                numbers: i, j
 // lower, upper, reverse         O(n), up to 30 ns per byte       ours: deadline every 64 KiB
-// rep                           O(result)                        ours: refused beyond the cap,
-//                                                                deadline every 64 KiB
+// rep                           O(result); the count a number    ours: refused beyond the cap,
+//                                                                deadline every 64 KiB; numbers: count
 // format                        O(format); per conversion up to  ours: format at most 64 KiB, 256
-//                               50 us (%f of 1e308); O(n) for %q conversions, 64 KiB quoted by %q
+//                               50 us (%f of 1e308) and a        conversions, 64 KiB quoted by %q;
+//                               conversion of its argument for   numbers: the arguments of
+//                               %c %d %i %o %u %x %X %e %E %f %g %c..%G; %s copies a text (the
+//                               %G; O(n) for %q and %s           cap), with a precision at most 99
 // dump                          O(function size)                 ours: deadline every 4096 pieces
 // find, match, gmatch, gfind,   backtracking, deep recursion,    ours (LuaPatterns.cpp): depth 200,
-//  gsub                         long replacements                deadline every 64K steps,
-//                                                                replacement bytes counted
+//  gsub                         long replacements, the text      deadline every 64K steps,
+//                               between matches copied byte by   replacement bytes and spans copied
+//                               byte; find and match's init,     counted, long spans copied as one
+//                               gsub's count numbers             piece; numbers: init, count
 // ---- table ----
 // getn                          a binary search (as the #        none needed
 //                               operator)
-// setn                          fails                            none needed
+// setn                          fails                            numbers: n
 // insert, remove, foreachi,     a loop over a length or place    ours: deadline every 4096 elements
-//  foreach, sort, concat, maxn  the script chooses (a sparse     (sort: and the watchdog's flag at
-//                               table's length may be 2^29) or   every comparison)
-//                               over a whole table; C functions
-//                               the hook does not count
+//  foreach, sort, concat, maxn  the script chooses (a sparse     and, in concat, every 64 KiB
+//                               table's length may be 2^29) or   joined (sort: and the watchdog's
+//                               over a whole table; C functions  flag at every comparison); numbers:
+//                               the hook does not count;         the positions of insert, remove
+//                               positions are numbers            and concat
 // ---- math ----
-// max, min                      one look per argument            ours: 8000 arguments
-// the others                    constant                         none needed
+// max, min                      a conversion per argument        ours: 8000 arguments; numbers: all
+// the others                    a conversion per argument (at    numbers: all
+//                               most two are read)
 // ---- os ----
-// clock, time, difftime         constant                         none needed
-// date                          per format byte; a mktime        ours: format at most 256 bytes
-//                               (microseconds) per %s
+// clock                         constant                         none needed
+// time                          a conversion per field of its    ours: the six fields are read once
+//                               table (six)                      into a table of ours; numbers: each
+// difftime                      two conversions                  numbers: both
+// date                          per format byte; a mktime        ours: format at most 256 bytes;
+//                               (microseconds) per %s; the time  numbers: the time
+//                               a number
 // ---- ours (LuaScriptApi.cpp) ----
-// setMenuName ... console       O(text), cut at 4 KiB before the texts cut, pins at most kMaxPins
-//                               host copies it
+// setMenuName ... console       O(text), cut at 4 KiB before the texts cut, pins at most kMaxPins;
+//                               host copies it; sizes, places,   numbers: every number argument
+//                               channels, handles numbers        (checkInt)
 // connectTCP, sendTCP           waits                            what is left of the call (at most 3
 //                                                                s / 250 ms)
 //
 // The operators are the interpreter's own, not bounded here: a comparison or
-// concatenation of two texts and the conversion of a text to a number are
-// O(n), a table's growth rehashes it; once the deadline has passed the
-// watchdog stops the script at the next instruction.
+// concatenation of two texts and the conversion of a text to a number in
+// arithmetic or a numeric for are O(n) (the cap keeps a text below 64 MiB,
+// whose conversion takes a few tens of milliseconds; at most three of them
+// run in one instruction, a for's), a table's growth rehashes it; once the
+// deadline has passed the watchdog stops the script at the next instruction.
+void CheckNumberText(lua_State* L, int arg)
+{
+    if (lua_type(L, arg) == LUA_TSTRING && lua_objlen(L, arg) > kMaxNumberText)
+        luaL_argerror(L, arg, lua_pushfstring(L, "number expected, got a text longer than %d bytes", int(kMaxNumberText)));
+}
+
 void OpenBoundedLibraryFunctions(lua_State* L)
 {
     lua_getglobal(L, LUA_STRLIBNAME);
@@ -512,9 +698,10 @@ void OpenBoundedLibraryFunctions(lua_State* L)
     setFunction(L, "upper", ScriptGuarded<mappedText<upperAt>>);
     setFunction(L, "reverse", ScriptGuarded<mappedText<reversedAt>>);
     setFunction(L, "dump", boundedDump);
-    wrapFunctions(L, deadlineFirst<kLongText>, {"sub"});
-    wrapFunctions(L, boundedFormat, {"format"});
-    wrapFunctions(L, argumentsAtMost, {"char"});
+    wrapChecked(L, "sub", numberAt(2) | numberAt(3), longTextFirst);
+    wrapChecked(L, "byte", numberAt(2) | numberAt(3));
+    wrapChecked(L, "format", 0, formatChecks);
+    wrapChecked(L, "char", kEveryArgument | kArgumentCount);
     lua_pop(L, 1);
 
     lua_getglobal(L, LUA_TABLIBNAME);
@@ -525,19 +712,30 @@ void OpenBoundedLibraryFunctions(lua_State* L)
     setFunction(L, "concat", boundedConcat);
     setFunction(L, "maxn", boundedMaxn);
     wrapFunctions(L, boundedSort, {"sort"});
+    wrapChecked(L, "setn", numberAt(2));
     lua_pop(L, 1);
 
     lua_getglobal(L, LUA_MATHLIBNAME);
-    wrapFunctions(L, argumentsAtMost, {"max", "min"});
+    wrapChecked(L, "max", kEveryArgument | kArgumentCount);
+    wrapChecked(L, "min", kEveryArgument | kArgumentCount);
+    wrapAllChecked(L, kEveryArgument);
     lua_pop(L, 1);
 
     lua_getglobal(L, LUA_OSLIBNAME);
-    wrapFunctions(L, boundedDate, {"date"});
+    wrapChecked(L, "date", numberAt(2), dateFormat);
+    wrapChecked(L, "time", 0, timeFields);
+    wrapChecked(L, "difftime", numberAt(1) | numberAt(2));
     lua_pop(L, 1);
 
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     wrapFunctions(L, boundedToNumber, {"tonumber"});
     wrapFunctions(L, boundedCollectGarbage, {"collectgarbage"});
-    wrapFunctions(L, argumentsAtMost, {"print"});
+    setFunction(L, "xpcall", boundedXpcall);
+    wrapChecked(L, "print", kArgumentCount);
+    wrapChecked(L, "select", 0, selectIndex);
+    wrapChecked(L, "unpack", numberAt(2) | numberAt(3));
+    wrapChecked(L, "error", numberAt(2));
+    wrapChecked(L, "getfenv", numberAt(1));
+    wrapChecked(L, "setfenv", numberAt(1));
     lua_pop(L, 1);
 }

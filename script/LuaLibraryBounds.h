@@ -23,11 +23,22 @@ constexpr size_t kMaxDateFormat = 256;
 constexpr size_t kMaxFormat = size_t(64) << 10;
 constexpr int kMaxFormatConversions = 256;
 constexpr size_t kMaxQuoted = size_t(64) << 10;
-// tonumber gives nil for a text longer than this, without converting it.
-constexpr size_t kMaxNumberText = size_t(64) << 10;
+// Longest text, in bytes, that a function of a restricted state converts to
+// a number: a longer one is no number (the longest text string.format writes
+// for a number, "%.99f" of -1e308, has 410 bytes), and converting it would
+// take time in proportion to its length inside one C call. Every argument or
+// table field a function would convert is refused beyond it before any
+// conversion ("number expected, got a text longer than 512 bytes"); tonumber
+// gives nil for it.
+constexpr size_t kMaxNumberText = 512;
 // Largest collectgarbage("setstepmul") value (the default is 200): a larger
 // one lets one allocation run a whole collection cycle.
 constexpr int kMaxGcStepMultiplier = 1000;
+
+// Raises the argument error of a too long number text (kMaxNumberText) when
+// argument arg is a text longer than that; call it before converting the
+// argument to a number.
+void CheckNumberText(lua_State* L, int arg);
 
 // Replaces the functions of a restricted state's base, string, table, math
 // and os libraries (which must be open) and print whose cost Lua leaves

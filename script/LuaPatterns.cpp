@@ -8,6 +8,7 @@
 // the matcher; a match allocates nothing.
 #include "script/LuaPatterns.h"
 
+#include "script/LuaLibraryBounds.h"
 #include "script/LuaScriptApi.h"
 
 #include <lua5.1/lauxlib.h>
@@ -436,6 +437,7 @@ const char* patternEnd(const char* p, size_t len)
 // offset within [0, len].
 size_t startOffset(lua_State* L, int arg, size_t len)
 {
+    CheckNumberText(L, arg);
     lua_Integer pos = luaL_optinteger(L, arg, 1);
     if (pos < 0) pos += lua_Integer(len) + 1;
     if (pos < 1) return 0;
@@ -516,6 +518,20 @@ int boundedGmatch(lua_State* L)
     return 1;
 }
 
+// Appends the span of len bytes at s, counted as matcher work. A long span
+// goes in as one piece: luaL_addlstring copies byte by byte, and a text of
+// many megabytes would take that long without a look at the deadline.
+void addSpan(TMatcher& m, luaL_Buffer& b, const char* s, size_t len)
+{
+    m.charge(len);
+    if (len < LUAL_BUFFERSIZE) {
+        luaL_addlstring(&b, s, len);
+        return;
+    }
+    lua_pushlstring(b.L, s, len);
+    luaL_addvalue(&b);
+}
+
 // Appends the replacement string (argument 3) for the match [s, e): %0 the
 // match, %1-%9 a capture, % before anything else that character.
 void addReplacementText(TMatcher& m, luaL_Buffer& b, const char* s, const char* e)
@@ -534,7 +550,7 @@ void addReplacementText(TMatcher& m, luaL_Buffer& b, const char* s, const char* 
         if (!(kClassOf[uc(c)] & kDigit)) {
             luaL_addchar(&b, c);
         } else if (c == '0') {
-            luaL_addlstring(&b, s, size_t(e - s));
+            addSpan(m, b, s, size_t(e - s));
         } else {
             m.pushCapture(c - '1', s, e);
             luaL_addvalue(&b);
@@ -574,6 +590,7 @@ int boundedGsub(lua_State* L)
     const char* src = luaL_checklstring(L, 1, &ls);
     const char* p = luaL_checklstring(L, 2, &lp);
     const int kind = lua_type(L, 3);
+    CheckNumberText(L, 4);
     const int maxN = luaL_optint(L, 4, lua_Integer(ls) + 1);
     const char* pend = patternEnd(p, lp);
     const bool anchor = p < pend && *p == '^';
@@ -598,7 +615,7 @@ int boundedGsub(lua_State* L)
             if (!anchor) {
                 // The text up to the next place a match may start stays as it is.
                 const char* next = m.nextCandidate(src, end, p);
-                luaL_addlstring(&b, src, size_t(next - src));
+                addSpan(m, b, src, size_t(next - src));
                 src = next;
             }
         } else {
@@ -606,7 +623,7 @@ int boundedGsub(lua_State* L)
         }
         if (anchor) break;
     }
-    luaL_addlstring(&b, src, size_t(end - src));
+    addSpan(m, b, src, size_t(end - src));
     luaL_pushresult(&b);
     lua_pushinteger(L, n);
     return 2;

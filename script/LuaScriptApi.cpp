@@ -42,7 +42,11 @@ std::string_view checkBytes(lua_State* L, int arg)
     return {s, len};
 }
 
-int checkInt(lua_State* L, int arg) { return ScriptInt(luaL_checknumber(L, arg)); }
+int checkInt(lua_State* L, int arg)
+{
+    CheckNumberText(L, arg);
+    return ScriptInt(luaL_checknumber(L, arg));
+}
 
 TLuaDraft& current(lua_State* L)
 {

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <clocale>
 #include <cstdlib>
 
 namespace {
@@ -248,6 +249,9 @@ void InitGui()
         return;
     }
     guiReady = true;
+    // The toolkit adopts the user's locale for every category. Numbers must not
+    // follow it: Lua and our own readers and writers expect "1.5", never "1,5".
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     hotKeyFilter = new THotKeyFilter();
     qApp->installEventFilter(hotKeyFilter);

@@ -189,7 +189,8 @@ void boards()
 }
 
 // Scripts as boards carry them: a gate, one using the string and table
-// functions, a coroutine, one that fails, one that loops.
+// functions, a coroutine, one that fails, one that loops, one that hands
+// math.max thousands of long texts of digits.
 void scripts()
 {
     put("script", "gate.lua", kScriptedGate);
@@ -203,6 +204,10 @@ void scripts()
         "function init() setID('$c') addOutput('q', 1, 0, 0) end function update() return co() end");
     put("script", "error.lua", "function init() error('no') end function update() return nil + 1 end");
     put("script", "loop.lua", "function init() setID('$l') end function update() while true do end end");
+    put("script", "long-numbers.lua",
+        "d = string.rep('7', 2 * 2^20)\n"
+        "function init() setID('$n') addOutput('q', 1, 0, 0) L = {} for i = 1, 7900 do L[i] = d end end\n"
+        "function update() return math.max(unpack(L)) > 0 end");
 }
 
 void ics()

@@ -468,8 +468,9 @@ TEST(LibraryBounds, CostlyInputsAreRefusedBeforeTheyStart)
         EXPECT_NE(result.find(c.error), std::string::npos) << c.code << ": " << result;
     }
     // Beyond the length tonumber converts a text is no number; a bad base is still an error.
-    EXPECT_EQ(st.run("return show(tonumber(string.rep('1', 2^16 + 1)), tonumber(string.rep(' ', 2^17) .. '5'))"),
-              "nil:nil nil:nil");
+    EXPECT_EQ(st.run("return show(tonumber(string.rep('1', 2^16 + 1)), tonumber(string.rep(' ', 2^17) .. '5'),\n"
+                     "tonumber(string.rep(' ', 2^15) .. '5'), tonumber(string.rep(' ', 512) .. '5'))"),
+              "nil:nil nil:nil nil:nil nil:nil");
     EXPECT_NE(st.run("return tonumber(string.rep('1', 2^17), 99)").find("base out of range"), std::string::npos);
     // The collector's step multiplier stays within its bounds.
     EXPECT_EQ(st.run("local a = collectgarbage('setstepmul', 0) local b = collectgarbage('setstepmul', 2^30)\n"
@@ -500,7 +501,7 @@ TEST(LibraryBounds, HonestCallsGiveLuasOwnResults)
         "local t = {} for i = 1, 7999 do t[i] = 65 end return #string.char(unpack(t)) .. string.char(104, 105)",
         "return grow(math.max, 7990) .. math.max(3, 9, 1) .. math.min(3, 9, 1)",
         "return show(tonumber(' 12 '), tonumber('ff', 16), tonumber('z', 36), tonumber('0x10'), tonumber('1e3'))",
-        "return show(tonumber(string.rep(' ', 2^15) .. '5'), tonumber('abc'), tonumber(7))",
+        "return show(tonumber(string.rep(' ', 500) .. '5' .. string.rep(' ', 6)), tonumber('abc'), tonumber(7))",
         "return show(type(collectgarbage('count')), collectgarbage('setpause', 100), collectgarbage('setpause', 200))",
         "local f = string.dump(function() return 1 end) return show(type(f), #f > 10, loadstring(f))",
         "return show(pcall(string.dump, print))",
