@@ -150,10 +150,13 @@ TFrame frameLayout(TApp& app)
 }
 
 // The drawn widgets' input, polled once for the frame. Keys and clicks not
-// yet polled when another board was current belong to that board.
+// yet polled when another board was current belong to that board; those
+// made over a circuit board, which takes none, belong to nobody, and nothing
+// waits for catchUpInput to step through.
 void pollFrameInput(TApp& app)
 {
-    if (app.inputBoard.lock() != app.board) {
+    const bool scriptBoard = app.board && app.board->_filetype == 1; // the one kind that takes it
+    if (app.inputBoard.lock() != app.board || !scriptBoard) {
         DropPendingInput();
         app.inputBoard = app.board;
     }

@@ -192,6 +192,12 @@ int TApp::menOpen(const std::string& requested)
     return 0;
 }
 
+std::string icScriptsQuestion(const std::string& fileName, int scripts)
+{
+    const std::string text = LocalizeString(scripts == 1 ? "{{imp_icscript}}" : "{{imp_icscripts}}");
+    return ReplacePlaceholder(ReplacePlaceholder(text, "dat", fileName), "lc", std::to_string(scripts));
+}
+
 int openBoardFile(TApp& app, const std::string& path, int remember)
 {
     const bool script = EndsWith(path, ".lua");
@@ -240,9 +246,7 @@ int TApp::_openLuaOrICFile(const std::string& path)
         return 0;
     }
     if (desc->deferredScripts > 0) {
-        std::string q = ReplacePlaceholder(LocalizeString("{{imp_icscripts}}"), "dat", StripDir(path));
-        q = ReplacePlaceholder(q, "lc", std::to_string(desc->deferredScripts));
-        if (Confirm(q, true) != 1) {
+        if (Confirm(icScriptsQuestion(StripDir(path), desc->deferredScripts), true) != 1) {
             DebugLog("IC (" + path + ") carries scripts and was not imported");
             return 0;
         }

@@ -18,3 +18,6 @@ int closeCurrentTab(TApp& app, int updateToolbar);
 // 0 when all of them were saved or their changes discarded, -1 when the
 // user cancelled or a save did not happen (the remaining tabs are not asked).
 int askToSaveEveryTab(TApp& app);
+// The question before importing an IC whose board carries scripts: the file
+// name and how many scripts, in the singular for one.
+std::string icScriptsQuestion(const std::string& fileName, int scripts);

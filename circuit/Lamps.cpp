@@ -64,10 +64,12 @@ std::string TLed::getID() { return "$led" + colorID(r, g, b); }
 
 int TLed::Update(std::span<const int> in, std::span<int>, TDevice* device)
 {
+    // A lit lamp goes dark one step at a time; a file may hold any word, so
+    // the step down starts only from a positive one.
     if (anyHigh(in))
         device->data = 1;
     else
-        device->data = std::max(device->data - 1, 0);
+        device->data = device->data > 0 ? device->data - 1 : 0;
     return 0;
 }
 

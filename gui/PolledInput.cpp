@@ -1,26 +1,25 @@
 #include "gui/PolledInput.h"
 
 #include "platform/Clock.h"
+#include "platform/DebugLog.h"
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <string>
 
 TGuiRawInput GuiRawInput;
 TGuiFrameInput GuiFrameInput;
 
 namespace {
 TGuiFrameInput* inputInForce = &GuiFrameInput;
-}
+uint64_t lastPoll = 0;
+} // namespace
 
 TGuiFrameInput& GuiInput() { return *inputInForce; }
 
 TGuiInputScope::TGuiInputScope(TGuiFrameInput& input) : previous_(inputInForce) { inputInForce = &input; }
 
 TGuiInputScope::~TGuiInputScope() { inputInForce = previous_; }
-
-namespace {
-TGuiInputEvent& EventAt(TGuiRawInput& raw, uint32_t index) { return raw.events[index % TGuiRawInput::kQueueSize]; }
-} // namespace
 
 void ResetInput()
 {
@@ -33,18 +32,17 @@ void ResetInput()
     in.keyDownBefore.fill(0);
     in.keyHit.fill(0);
     // The waiting characters stay, in their order.
-    TGuiRawInput& raw = GuiRawInput;
-    uint32_t kept = raw.readIndex;
-    for (uint32_t i = raw.readIndex; i != raw.writeIndex; ++i)
-        if (EventAt(raw, i).kind == TGuiInputEvent::Character) EventAt(raw, kept++) = EventAt(raw, i);
-    raw.writeIndex = kept;
+    std::deque<TGuiInputEvent>& events = GuiRawInput.events;
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [](const TGuiInputEvent& e) { return e.kind != TGuiInputEvent::Character; }),
+                 events.end());
 }
 
 void DropPendingInput()
 {
     TGuiRawInput& raw = GuiRawInput;
     TGuiFrameInput& in = GuiFrameInput;
-    raw.readIndex = raw.writeIndex;
+    std::deque<TGuiInputEvent>().swap(raw.events);
     raw.pendingChars = 0;
     in.keyDown = raw.keyDown;
     in.mouseDown = raw.mouseDown;
@@ -125,10 +123,10 @@ TFrameEvents TakeFrameEvents(TGuiRawInput& raw, std::array<uint8_t, 256>& keyDow
     TFrameEvents taken;
     bool stroke = false, keyTyping = false;
     while (raw.Pending() > 0) {
-        const TGuiInputEvent e = EventAt(raw, raw.readIndex);
+        const TGuiInputEvent e = raw.events.front();
         const bool typedByKey = keyTyping && e.kind == TGuiInputEvent::Character;
         if (stroke && !typedByKey) break;
-        ++raw.readIndex;
+        raw.events.pop_front();
         keyTyping = false;
         const size_t key = size_t(e.code & 255), button = size_t(std::clamp(e.code, 0, 2));
         switch (e.kind) {
@@ -159,7 +157,65 @@ TFrameEvents TakeFrameEvents(TGuiRawInput& raw, std::array<uint8_t, 256>& keyDow
     }
     return taken;
 }
+
+// Logs the input dropped since the last report, at most once a second, and
+// returns the characters among it (0 when nothing is reported now).
+uint64_t ReportDroppedInput(TGuiRawInput& raw, int64_t now)
+{
+    if (raw.droppedChars == 0 && raw.droppedEvents == 0) return 0;
+    if (raw.droppedReportTime != 0 && now - raw.droppedReportTime < 1000) return 0;
+    DebugLog("Input came faster than it was taken: " + std::to_string(raw.droppedChars) +
+             " typed characters and " + std::to_string(raw.droppedEvents) +
+             " key and button events were dropped (more than " + std::to_string(TGuiRawInput::kMaxPendingChars) +
+             " characters or " + std::to_string(TGuiRawInput::kMaxPendingEvents) + " events were waiting)");
+    const uint64_t chars = raw.droppedChars;
+    raw.droppedChars = raw.droppedEvents = 0;
+    raw.droppedReportTime = now;
+    return chars;
+}
+
+bool Printable(int c) { return c >= CHAR_FIRST_PRINTABLE && c != CHAR_DELETE; }
+bool IsShift(int k) { return k == KEY_LSHIFT || k == KEY_RSHIFT || k == 16; }
 } // namespace
+
+std::vector<int> TakeTypedRun(size_t most)
+{
+    if (GuiInput().poll == 0 || GuiInput().poll != lastPoll) return {};
+    TGuiRawInput& raw = GuiRawInput;
+    std::array<uint8_t, 256>& down = GuiFrameInput.keyDown;
+    auto held = [&down](std::initializer_list<int> keys) {
+        return std::any_of(keys.begin(), keys.end(), [&down](int k) { return down[size_t(k)] != 0; });
+    };
+    std::vector<int> typed;
+    std::deque<TGuiInputEvent>& events = raw.events;
+    while (!events.empty()) {
+        const TGuiInputEvent e = events.front();
+        const size_t key = size_t(e.code & 255);
+        if (e.kind == TGuiInputEvent::Character) {
+            if (!Printable(e.code) || typed.size() >= most) break;
+            typed.push_back(e.code);
+            --raw.pendingChars;
+        } else if (e.kind == TGuiInputEvent::KeyPress) {
+            if (!IsShift(e.code)) {
+                if (typed.size() >= most) break;
+                // A key counts with the printable character it typed, and
+                // only without Ctrl or Alt (a command, not typing).
+                if (held({KEY_LCONTROL, KEY_RCONTROL, 17, KEY_LALT, KEY_RALT, 18})) break;
+                if (events.size() < 2 || events[1].kind != TGuiInputEvent::Character || !Printable(events[1].code))
+                    break;
+            }
+            down[key] = 1;
+        } else if (e.kind == TGuiInputEvent::KeyHeld) {
+            down[key] = 1;
+        } else if (e.kind == TGuiInputEvent::KeyRelease) {
+            down[key] = 0;
+        } else {
+            break;
+        }
+        events.pop_front();
+    }
+    return typed;
+}
 
 void PollInput()
 {
@@ -192,6 +248,8 @@ void PollInput()
     in.mouseZSpeed = in.mouseZ - in.mouseZBefore;
 
     in.character = taken.character;
+    in.droppedChars = ReportDroppedInput(raw, now);
+    in.poll = ++lastPoll;
 
     for (int k = 0; k < 256; ++k) {
         const size_t key = size_t(k);
@@ -209,12 +267,14 @@ void PollInput()
 namespace {
 void Queue(TGuiRawInput& raw, TGuiInputEvent::Kind kind, int code)
 {
-    if (raw.Pending() >= TGuiRawInput::kQueueSize) return;
-    if (kind == TGuiInputEvent::Character) {
-        if (raw.pendingChars >= TGuiRawInput::kMaxPendingChars) return;
-        ++raw.pendingChars;
+    const bool character = kind == TGuiInputEvent::Character;
+    if (raw.Pending() >= TGuiRawInput::kMaxPendingEvents ||
+        (character && raw.pendingChars >= TGuiRawInput::kMaxPendingChars)) {
+        ++(character ? raw.droppedChars : raw.droppedEvents);
+        return;
     }
-    EventAt(raw, raw.writeIndex++) = TGuiInputEvent{kind, code, raw.mouseX, raw.mouseY};
+    if (character) ++raw.pendingChars;
+    raw.events.push_back(TGuiInputEvent{kind, code, raw.mouseX, raw.mouseY});
 }
 } // namespace
 

@@ -14,7 +14,16 @@
 // deleting read the same under slow frames as under fast ones. A frame that
 // leaves events waiting sees the keys and buttons held, and the mouse where
 // it was, as of its last event; one that takes the last waiting event sees
-// them as they are now.
+// them as they are now. A text widget that inserts the frame's character
+// takes the printable characters typed right after it in the same frame
+// (TakeTypedRun), up to the next other key, button or control character, so
+// a paste or a scanner's burst goes in whole without changing the order.
+//
+// The queue holds what a paste, a barcode reader or a keyboard macro types
+// before the next frames take it: up to kMaxPendingChars characters and
+// kMaxPendingEvents events in all (bounding its memory). Beyond that input is
+// dropped; the next poll logs how much, and the frame reports it
+// (droppedChars) so that the owner can say so.
 //
 // Keys are indexed by virtual-key code (platform/KeyCodes.h). Mouse buttons:
 // index 0 left, 1 right, 2 middle.
@@ -31,6 +40,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 // One key, button or character event as the feed received it, with the
 // mouse position at that moment.
@@ -49,28 +60,35 @@ struct TGuiInputEvent {
     int x = 0, y = 0;
 };
 
-// Written by the event feed only (PollInput reads the queue out).
+// Written by the event feed only (PollInput and TakeTypedRun read the queue
+// out).
 struct TGuiRawInput {
-    static constexpr uint32_t kQueueSize = 1024;
-    static constexpr uint32_t kMaxPendingChars = 256;
+    static constexpr uint32_t kMaxPendingChars = 65536;
+    // Each typed character comes with its key's press and release, and Shift
+    // may come between them.
+    static constexpr uint32_t kMaxPendingEvents = 5 * kMaxPendingChars;
+    static constexpr size_t kMaxQueueBytes = 8u << 20;
 
     // What is held and where the mouse is now.
     std::array<uint8_t, 256> keyDown{};
     int mouseX = 0, mouseY = 0;
     int mouseZ = 0; // sum of the wheel notches
     std::array<uint8_t, 3> mouseDown{};
-    // Ring of events not polled yet, in arrival order; readIndex ..
-    // writeIndex - 1 are pending. Both only grow (unsigned wrap-around keeps
-    // the distance). At most kMaxPendingChars of them are characters; a
-    // character beyond that, or any event while the ring is full, is dropped
-    // (the held flags above still follow it).
-    std::array<TGuiInputEvent, kQueueSize> events{};
-    uint32_t readIndex = 0, writeIndex = 0;
+    // Events not polled yet, oldest first. At most kMaxPendingChars of them
+    // are characters; a character beyond that, or any event while
+    // kMaxPendingEvents wait, is dropped and counted (the held flags above
+    // still follow it). The queue gives its memory back as it is read out.
+    std::deque<TGuiInputEvent> events;
     uint32_t pendingChars = 0;
+    // Dropped since the last report, and when that report was made.
+    uint64_t droppedChars = 0, droppedEvents = 0;
+    int64_t droppedReportTime = 0;
     int terminate = 0;
 
-    uint32_t Pending() const { return writeIndex - readIndex; }
+    uint32_t Pending() const { return uint32_t(events.size()); }
 };
+static_assert(TGuiRawInput::kMaxPendingEvents * sizeof(TGuiInputEvent) <= TGuiRawInput::kMaxQueueBytes,
+              "the waiting input stays within its memory bound");
 
 struct TGuiFrameInput {
     // Mouse buttons.
@@ -92,6 +110,12 @@ struct TGuiFrameInput {
     int64_t keyRepeatStart = 0, keyRepeatLast = 0;
     // Size of the drawing target at the last poll.
     uint16_t screenWidth = 0, screenHeight = 0;
+    // Typed characters dropped because the queue was full, reported by this
+    // poll (0 in most frames; at most one report a second).
+    uint64_t droppedChars = 0;
+    // The number of the PollInput that made this input; 0 for one made
+    // otherwise (a hand-made input takes no typed run from the queue).
+    uint64_t poll = 0;
 
     bool operator==(const TGuiFrameInput&) const = default;
 };
@@ -138,6 +162,18 @@ void DropPendingInput();
 // character a key press typed right after it); the rest wait for the next
 // frames. A Backspace character reads as 0: Backspace is read as a key.
 void PollInput();
+
+// The printable characters typed right after this frame's character, at
+// most `most` of them, for a text widget that inserted it: takes the
+// waiting events while they are such characters, the presses and releases
+// of the keys that typed them, Shift, and the system's key repeats. It
+// stops at the first other event: a key press that types no printable
+// character or comes with Ctrl or Alt held, a control character (Enter,
+// Tab, Backspace, Ctrl+letter), a button or the loss of the focus, which
+// wait for the next frames. The keys the taken events press and release
+// count for the next poll as held or let go. Nothing unless the input in
+// force is (a copy of) the last poll's.
+std::vector<int> TakeTypedRun(size_t most);
 
 // Feeds one event into GuiRawInput and returns it unchanged (an event hook):
 // key down/up/repeat set the key's flag, mouse down/up the button's flag and,

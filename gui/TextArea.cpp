@@ -8,6 +8,7 @@
 #include "platform/KeyCodes.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 // a / b, 0 for b = 0 (a slider hidden at the edge of showing).
@@ -267,17 +268,32 @@ void TTextArea::Keyboard()
         ClampCaret();
         TTextLine& line = *c->LineList[size_t(pos1.row)];
         const int limit = line.maxchars;
-        if (ch != CHAR_RETURN && limit >= 0 && line.Volume >= limit) {
+        // Room left in a line of limited length (maxchars >= 0).
+        auto room = [&c, limit](int row) {
+            return limit < 0 ? INT_MAX : std::max(0, limit - c->LineList[size_t(row)]->Volume);
+        };
+        if (ch != CHAR_RETURN && room(pos1.row) == 0) {
             // A full line takes no more characters; its text stays whole.
             event = kEventLineFull;
         } else {
-            // A line break takes nothing off a full line.
-            if (ch == CHAR_RETURN) line.maxchars = -1;
-            c->AddPlace(std::string(1, ch == CHAR_RETURN ? '\r' : TypedChar(ch)), pos1, code);
-            if (ch == CHAR_RETURN)
+            std::string typed;
+            if (ch == CHAR_RETURN) {
+                // A line break takes nothing off a full line.
+                line.maxchars = -1;
+                c->AddPlace(std::string(1, '\r'), pos1, code);
                 for (int r : {pos1.row, pos1.row + 1})
                     if (r < c->LineCount()) c->LineList[size_t(r)]->maxchars = limit;
-            pos1.column += 1;
+                pos1.column += 1;
+                c->CorrectPos(pos1, code);
+            } else {
+                typed += TypedChar(ch);
+            }
+            // The characters typed right after this one go in with it as one
+            // edit, as many as the line has room for; the rest wait.
+            const int most = room(pos1.row) - int(typed.size());
+            for (int more : TakeTypedRun(size_t(std::max(0, most)))) typed += TypedChar(more);
+            if (!typed.empty()) c->AddPlace(typed, pos1, code);
+            pos1.column += int(typed.size());
             edited(kEventTyped);
         }
     } else if (in.keyHit[KEY_BACKSPACE] && editable) {

@@ -8,6 +8,7 @@
 #include "platform/KeyCodes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 TTextFieldPtr TTextField::Create(TTextLinePtr line, float x, float y, float w, float h, const TPMGadgetPtr& parent)
 {
@@ -116,10 +117,15 @@ void TTextField::Keyboard()
         RemoveSelection();
         // A full line takes no more characters; its text stays whole.
         if (line->maxchars < 0 || line->Volume < line->maxchars) {
+            // The characters typed right after this one go in with it, as
+            // many as the line has room for; the rest wait.
+            std::string typed(1, TypedChar(ch));
+            const size_t most = line->maxchars < 0 ? SIZE_MAX : size_t(line->maxchars - line->Volume - 1);
+            for (int more : TakeTypedRun(most)) typed += TypedChar(more);
             const TText& d = DefaultText;
-            line->AddPlace(TText::Create(std::string(1, TypedChar(ch)), d.font, d.r, d.g, d.b, d.a), pos1);
+            line->AddPlace(TText::Create(typed, d.font, d.r, d.g, d.b, d.a), pos1);
             line->Defrag();
-            pos1 = std::min(pos1 + 1, line->Volume);
+            pos1 = std::min(pos1 + int(typed.size()), line->Volume);
         }
         pos2 = -1;
         RestartBlink();

@@ -275,11 +275,22 @@ void TScriptEditor::setError(int isError, const std::string& message, int line)
         textarea->errorLine = line - 1;
         cmdOk->Enable();
     } else {
-        cmdOk->content = ButtonFace(LuaEditCell(0), Localized("le_noerror"), PicsFont16);
+        // A note on lost input stays a while, whoever reports a clean script.
+        const bool note = MilliSecs() < inputNoteUntil_;
+        cmdOk->content = note ? ButtonFace(LuaEditCell(1), FitText(inputNote_, PicsFont16, FaceTextWidth(*cmdOk)),
+                                           PicsFont16)
+                              : ButtonFace(LuaEditCell(0), Localized("le_noerror"), PicsFont16);
         errorLine = 0;
         textarea->errorLine = -1;
         cmdOk->Disable();
     }
+}
+
+void TScriptEditor::noteDroppedInput(uint64_t characters)
+{
+    inputNote_ = ReplacePlaceholder(Localized("le_inputdropped"), "dat", std::to_string(characters));
+    inputNoteUntil_ = MilliSecs() + kInputNoteMs;
+    if (errorLine == 0) setError(0, "", 0);
 }
 
 std::string TScriptEditor::setTryButtonText(const std::string& text, int icon, int enabled)
@@ -399,6 +410,7 @@ void TScriptEditor::Update(const TGuiFrameInput& frame, int x, int y, int, int d
     input_ = MouseAt(frame, x, y);
     TGuiFrameInput& in = input_;
     TGuiInputScope inputScope(in);
+    if (frame.droppedChars > 0) noteDroppedInput(frame.droppedChars);
 
     for (const TPMGadgetPtr& g : TGadgetList(*guiSpace)) {
         if (g->shac && !g->hidev) g->UpdateShape();

@@ -87,6 +87,11 @@ public:
     std::string setTryButtonText(const std::string& text, int icon, int enabled);
     // 1 when the try/import button was clicked this frame.
     int buttonTextHit() const;
+    // Typed characters were dropped (the input queue was full): the status
+    // line says how many, for at least kInputNoteMs unless a script error
+    // takes its place.
+    void noteDroppedInput(uint64_t characters);
+    static constexpr int64_t kInputNoteMs = 5000;
     int OnEvent() { return 0; }
     int OnResize() { return 0; }
     // One frame of the editor's widgets with frame, the frame's polled input,
@@ -113,6 +118,8 @@ private:
     int shownLibrary_ = -1; // the library whose rows lb2 shows
     std::string tryText_; // what the try button shows, to rebuild it only on a change
     int tryIcon_ = -1;
+    std::string inputNote_;      // the status line's note on dropped input
+    int64_t inputNoteUntil_ = 0; // it stays until then
 
     // Takes the candidates away and hides the completion window.
     void CloseCompletion();

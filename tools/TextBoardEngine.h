@@ -19,7 +19,10 @@
 // snapshot an undo takes of the current state holds the editor's current
 // lines, so a redo never loses typing. Ctrl+Z and Ctrl+Y are taken by the
 // board's frame in the order they were typed among the text, and the
-// application takes the step (TScriptHost::undoStep).
+// application takes the step (TScriptHost::undoStep). What a paste by a
+// typing tool, a scanner or a keyboard macro types before one frame goes in
+// within that frame as one edit (gui/PolledInput.h), so it takes at most one
+// snapshot, as a paste does.
 //
 // Crash recovery: while the tab holds unsaved changes, the text as it stands
 // (with its caret) is kept in one more "lua_" snapshot that is no undo step

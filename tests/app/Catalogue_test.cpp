@@ -766,7 +766,7 @@ TEST_F(CatalogueApp, AnICCarryingScriptsIsImportedOnlyWhenTheUserAgreesAndLoadsN
         app->_openLuaOrICFile(dir + "/scripted.ic");
         ASSERT_EQ(dialogs->questions.size(), asked + 1) << c.answer;
         EXPECT_NE(dialogs->questions.back().find("scripted.ic"), std::string::npos) << dialogs->questions.back();
-        EXPECT_NE(dialogs->questions.back().find(" 1 Lua scripts"), std::string::npos) << dialogs->questions.back();
+        EXPECT_NE(dialogs->questions.back().find(" 1 Lua script on its board"), std::string::npos) << dialogs->questions.back();
         EXPECT_EQ(FileExists("ics/scripted.ic"), c.imported) << c.answer;
         EXPECT_EQ(bool(TDraftTool::getDraft("$ic500")), c.imported) << c.answer;
     }

@@ -1,13 +1,16 @@
 // The file commands on a bare application: save, save as, close with the save
 // question, shut-down, open, recent files, imports and instance messages.
 #include "app/App.h"
+#include "app/FileCommands.h"
 #include "app/RecentFiles.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/ICDescription.h"
 #include "platform/DebugLog.h"
 #include "platform/EndSignals.h"
 #include "platform/FileSystem.h"
+#include "platform/Localization.h"
 #include "platform/Pixmap.h"
+#include "platform/Resources.h"
 #include "platform/TextCodec.h"
 #include "platform/TextHelpers.h"
 #include "platform/qt/Gui.h"
@@ -648,6 +651,38 @@ TEST_F(InstanceRoleTest, AFailedHandOverLeavesTheFilesToThisCopy)
     EXPECT_EQ(HandOverToRunningCopy(*app, {dir + "/a.qvx2"}), 0);
     EXPECT_TRUE(logHas("did not take the message"));
     EXPECT_TRUE(logHas("doing it here"));
+}
+
+TEST(ICScriptsQuestion, SaysScriptInTheSingularForOneAndScriptsForMore)
+{
+    RegisterEmbeddedResources();
+    const bool wasOn = LocalizationMode();
+    const TLanguagePtr was = LocalizationLanguage();
+    struct Case {
+        const char* file;
+        int scripts;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {"english.lng", 1, "carries 1 Lua script on its board. It runs", "scripts"},
+        {"english.lng", 2, "carries 2 Lua scripts on its board. They run", "script on"},
+        {"english.lng", 11, "carries 11 Lua scripts", "script on"},
+        {"german.lng", 1, "bringt auf seiner Schaltung 1 Lua-Skript mit. Es l", "Skripte"},
+        {"german.lng", 2, "bringt auf seiner Schaltung 2 Lua-Skripte mit. Sie laufen", "Skript mit"},
+    };
+    SetLocalizationMode(true);
+    for (const Case& c : cases) {
+        const TLanguagePtr language = TLanguage::Load(std::string("incbin::lang/") + c.file);
+        ASSERT_TRUE(language) << c.file;
+        SetLocalizationLanguage(language);
+        const std::string q = icScriptsQuestion("gate.ic", c.scripts);
+        EXPECT_NE(q.find("gate.ic"), std::string::npos) << q;
+        EXPECT_NE(q.find(c.says), std::string::npos) << q;
+        EXPECT_EQ(q.find(c.never), std::string::npos) << q;
+        EXPECT_EQ(q.find('%'), std::string::npos) << q;
+    }
+    SetLocalizationMode(wasOn);
+    SetLocalizationLanguage(was);
 }
 
 } // namespace

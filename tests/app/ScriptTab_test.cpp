@@ -296,6 +296,21 @@ TEST_F(ScriptTabTest, UndoRedoAndThePointerWorkOnAScriptTab)
     EXPECT_EQ(app->pointerShape, 0);
 }
 
+// A burst typed over a circuit tab waits for nobody: the next frame finds
+// the polled input empty, so a command after it has nothing to catch up.
+TEST_F(ScriptTabTest, ABurstTypedOverACircuitTabIsDroppedAtOnce)
+{
+    app->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas
+    app->performMenuAction(tagNew, nullptr);
+    ASSERT_TRUE(app->board && !script());
+    frame();
+    for (const auto& [id, data] : keyEventsOf(std::string(5000, 'q')))
+        app->OnEvent(TEvent::Create(id, app->canvas, data));
+    EXPECT_GT(GuiRawInput.Pending(), 0u);
+    frame();
+    EXPECT_EQ(GuiRawInput.Pending(), 0u);
+}
+
 TEST_F(ScriptTabTest, InputMadeOverACircuitTabNeverReachesTheScriptTab)
 {
     app->canvas = std::make_shared<TGadget>();   // a drawn gadget stands for the canvas

@@ -80,7 +80,7 @@ xdotool type --delay 20 "$script"
 xdotool key Return
 qv_wait_log "Reloaded lua script ($script)"
 [[ -s "$script" ]] || qv_fail "the script was not saved"
-grep -q $'^function update(in1,in2)  -- You have as many parameters as the draft has inputs\r$' "$script" ||
+grep -q $'^function update(in1,in2)  -- You have as many parameters as the device type has inputs\r$' "$script" ||
   qv_fail "the saved script lacks the template's lines"
 qv_wait_window "swapper.lua" 10 >/dev/null || qv_fail "the tab is not named after the script"
 

@@ -1,5 +1,10 @@
 #include "WidgetRig.h"
 
+#include "platform/DebugLog.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -117,19 +122,104 @@ TEST_F(PolledInput, CharactersArriveOnePerFrame)
     EXPECT_EQ(seen, (std::vector<int>{'x', 'y', 0, 'z', 0}));
 }
 
-TEST_F(PolledInput, RingKeeps256PendingAndDropsTheRest)
+TEST_F(PolledInput, QueueKeeps64KiCharactersThenDropsAndReportsTheRest)
 {
-    for (int i = 0; i < 256; ++i) Type(1000 + i);
-    EXPECT_EQ(GuiRawInput.writeIndex, 256u);
-    Type(7777); // dropped; the write index stays
-    EXPECT_EQ(GuiRawInput.writeIndex, 256u);
+    TLog log;
+    SetCurrentLog(&log);
+    const int kept = int(TGuiRawInput::kMaxPendingChars);
+    for (int i = 0; i < kept; ++i) Type(1000 + i % 1000);
+    EXPECT_EQ(GuiRawInput.Pending(), uint32_t(kept));
+    for (int i = 0; i < 7; ++i) Type(7777); // dropped and counted
+    EXPECT_EQ(GuiRawInput.Pending(), uint32_t(kept));
+    EXPECT_EQ(log.debugData, ""); // said by the next poll, not by the feed
     PollInput();
     EXPECT_EQ(GuiFrameInput.character, 1000);
-    Type(4242); // room again
-    for (int i = 1; i < 256; ++i) PollInput();
-    EXPECT_EQ(GuiFrameInput.character, 1255);
+    EXPECT_EQ(GuiFrameInput.droppedChars, 7u);
+    EXPECT_NE(log.debugData.find("7 typed characters"), std::string::npos) << log.debugData;
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.droppedChars, 0u); // reported once
+    Type(4242); // room again, behind the others
+    for (int i = 2; i < kept; ++i) PollInput();
+    EXPECT_EQ(GuiFrameInput.character, 1000 + (kept - 1) % 1000);
     PollInput();
     EXPECT_EQ(GuiFrameInput.character, 4242);
+
+    // Events count too: a flood of key strokes stops at the bound, and what
+    // it drops is logged within a second, at most once a second.
+    log.debugData.clear();
+    while (GuiRawInput.Pending() < TGuiRawInput::kMaxPendingEvents) KeyDown(KEY_SPACE), KeyUp(KEY_SPACE);
+    KeyDown(KEY_SPACE);
+    Type('x');
+    now += 10;
+    PollInput();
+    EXPECT_EQ(log.debugData, ""); // within a second of the last report
+    now += 1000;
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.droppedChars, 1u);
+    EXPECT_NE(log.debugData.find("1 typed characters and 1 key and button events"), std::string::npos)
+        << log.debugData;
+    SetCurrentLog(nullptr);
+}
+
+// After the frame's character, a text widget takes what was typed right
+// behind it up to the next key, button or control character; Shift and the
+// releases go with the run, and what is held at its end holds for the next
+// frame (a key whose press the run took gives no second hit).
+TEST_F(PolledInput, ATypedRunEndsAtTheNextKeyButtonOrControlCharacter)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> feed;
+        size_t most;
+        std::string run;
+        int nextCharacter; // what the next frame takes
+        int nextKey;       // its key hit, 0 none
+    };
+    const std::vector<Case> cases = {
+        {"plain typing", [] { TypeAsMacro("xHello, World"); }, SIZE_MAX, "Hello, World", 0, 0},
+        {"at most", [] { TypeAsMacro("xabcdef"); }, 3, "abc", 'd', 'D'},
+        {"Backspace", [] { TypeAsMacro("xab\b"); TypeAsMacro("c"); }, SIZE_MAX, "ab", 0, KEY_BACKSPACE},
+        {"Enter", [] { TypeAsMacro("xab\ncd"); }, SIZE_MAX, "ab", CHAR_RETURN, KEY_RETURN},
+        {"an arrow", [] { TypeAsMacro("xab"); KeyDown(KEY_LEFT); KeyUp(KEY_LEFT); }, SIZE_MAX, "ab", 0, KEY_LEFT},
+        {"Ctrl+Z",
+         [] {
+             TypeAsMacro("xab");
+             KeyDown(KEY_LCONTROL);
+             KeyDown('Z');
+             Type(26);
+             KeyUp('Z');
+             KeyUp(KEY_LCONTROL);
+             TypeAsMacro("cd");
+         },
+         SIZE_MAX, "ab", 0, KEY_LCONTROL},
+        {"a click", [] { TypeAsMacro("xab"); Press(5, 5); Release(5, 5); TypeAsMacro("c"); }, SIZE_MAX, "ab", 0, 0},
+        {"characters without keys", [] { Type('x'); Type(0x3A9); Type('y'); Type(CHAR_TAB); }, SIZE_MAX,
+         "\xCE\xA9y", CHAR_TAB, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuiRawInput = TGuiRawInput();
+        GuiFrameInput = TGuiFrameInput();
+        c.feed();
+        PollInput();
+        EXPECT_EQ(GuiFrameInput.character, 'x');
+        std::string run;
+        for (int ch : TakeTypedRun(c.most)) run += ch == 0x3A9 ? std::string("\xCE\xA9") : std::string(1, char(ch));
+        EXPECT_EQ(run, c.run);
+        now += 16;
+        PollInput();
+        EXPECT_EQ(GuiFrameInput.character, c.nextCharacter);
+        std::vector<int> hit;
+        for (int k = 0; k < 256; ++k)
+            if (GuiFrameInput.keyHit[size_t(k)]) hit.push_back(k);
+        EXPECT_EQ(hit, c.nextKey ? std::vector<int>{c.nextKey} : std::vector<int>{});
+        EXPECT_EQ(GuiFrameInput.mouseHit[0], std::string(c.what) == "a click" ? 1 : 0);
+        // Nothing the run took is held any more: every key went up.
+        do PollInput();
+        while (GuiRawInput.Pending() > 0);
+        PollInput();
+        for (int k = 0; k < 256; ++k) EXPECT_EQ(GuiFrameInput.keyDown[size_t(k)], 0) << k;
+    }
 }
 
 TEST_F(PolledInput, MouseHitOnlyInThePressFrameAndDeltas)

@@ -250,6 +250,92 @@ TEST_F(TextArea, AFullLineRefusesTypingAndKeepsItsText)
     EXPECT_EQ(a->pos1, (TTextPos{int(full.size()), 0}));
 }
 
+// What a paste by a typing tool, a barcode reader or a keyboard macro types
+// before the next frame goes in whole and in order: a line in one frame, as
+// one edit; each Enter is a stroke of its own with the line behind it.
+TEST_F(TextArea, ABurstOfTypingGoesInWholeAndInOrder)
+{
+    std::string line;
+    for (int i = 0; line.size() < 5000; ++i)
+        line += "local Value" + std::to_string(i) + " = f(" + std::to_string(i * 7) + ", \"x\");  ";
+    line.resize(5000);
+    TTextAreaPtr a = TTextArea::Create(std::string(), 0, 0, 400, 300);
+    a->clicked = 1;
+    a->pos1 = {0, 0};
+    TypeAsMacro(line);
+    Frame();
+    EXPECT_EQ(GuiRawInput.Pending(), 0u);
+    ASSERT_EQ(a->Read().size(), line.size());
+    EXPECT_TRUE(a->Read() == line); // (not printed: 5,000 characters)
+    EXPECT_EQ(a->pos1, (TTextPos{5000, 0}));
+    EXPECT_EQ(a->event, TTextArea::kEventTyped);
+    EXPECT_LE(a->Content()->LineList[0]->list.size(), 2u); // one insertion, not one item a character
+
+    std::vector<std::string> lines;
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        lines.push_back("  row " + std::to_string(i) + ": " + std::string(size_t(i), '#'));
+        text += (i ? "\n" : "") + lines.back();
+    }
+    SetGuiSpace(nullptr);
+    a = TTextArea::Create(std::string(), 0, 0, 400, 300);
+    a->clicked = 1;
+    TypeAsMacro(text);
+    for (int frame = 0; frame < 40; ++frame) {
+        EXPECT_GT(GuiRawInput.Pending(), 0u) << frame;
+        Frame();
+    }
+    EXPECT_EQ(GuiRawInput.Pending(), 0u);
+    EXPECT_EQ(Lines(*a->Content()), lines);
+}
+
+// A key, a button or a control character between typed characters keeps its
+// place: the run before it ends there, and it acts in a frame of its own.
+TEST_F(TextArea, KeysBetweenTypedCharactersActWhereTheyWereTyped)
+{
+    TTextAreaPtr a = TTextArea::Create(std::string(), 0, 0, 400, 300);
+    a->clicked = 1;
+    a->pos1 = {0, 0};
+    TypeAsMacro("abc\bde");
+    KeyDown(KEY_LEFT);
+    KeyUp(KEY_LEFT);
+    TypeAsMacro("X");
+    KeyDown(KEY_LSHIFT);
+    KeyDown(KEY_LEFT);
+    KeyUp(KEY_LEFT);
+    KeyUp(KEY_LSHIFT);
+    TypeAsMacro("Yz");
+    // A Shift press that comes first is a stroke of its own; one behind
+    // typed characters goes down with their run, so Shift+Left then selects
+    // "X", and "Yz" replaces it.
+    const std::vector<std::string> seen = {"abc",   "ab",    "abde",  "abde",  "abde",
+                                           "abdXe", "abdXe", "abdXe", "abdYze"};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        Frame();
+        EXPECT_EQ(a->Read(), seen[i]) << "frame " << i;
+    }
+    EXPECT_EQ(GuiRawInput.Pending(), 0u);
+    EXPECT_EQ(a->pos1, (TTextPos{5, 0}));
+}
+
+// A run never makes a line longer than its limit: what does not fit waits
+// and is refused when its turn comes, as one character at a time would be.
+TEST_F(TextArea, ABurstStopsAtAFullLine)
+{
+    const int limit = TTextLine::Create()->maxchars;
+    TTextAreaPtr a = TTextArea::Create(ContentOf({std::string(size_t(limit) - 3, 'x')}), 0, 0, 400, 300);
+    a->clicked = 1;
+    a->pos1 = {limit - 3, 0};
+    TypeAsMacro("abcdef");
+    Frame();
+    EXPECT_EQ(a->Read(), std::string(size_t(limit) - 3, 'x') + "abc");
+    EXPECT_EQ(a->event, TTextArea::kEventTyped);
+    a->event = 0;
+    Frame();
+    EXPECT_EQ(a->event, TTextArea::kEventLineFull);
+    EXPECT_EQ(int(a->Read().size()), limit);
+}
+
 TEST_F(TextArea, PasteSplitsAtLineBreaks)
 {
     struct Case {

@@ -119,6 +119,20 @@ TEST_F(TextField, TypingAndDeletingInOneSlowFrameKeepTheirOrder)
     EXPECT_EQ(f->pos1, 2);
 }
 
+TEST_F(TextField, ABurstOfTypingGoesInWholeInOneFrame)
+{
+    std::string typed = "x"; // (a capital's Shift would be a stroke of its own)
+    for (int i = 0; typed.size() < 2000; ++i) typed += "Code " + std::to_string(i) + "; ";
+    TTextFieldPtr f = Field("<>");
+    f->pos1 = 1;
+    TypeAsMacro(typed);
+    Frame();
+    EXPECT_EQ(GuiRawInput.Pending(), 0u);
+    EXPECT_TRUE(f->Read() == "<" + typed + ">"); // (not printed)
+    EXPECT_EQ(f->pos1, int(typed.size()) + 1);
+    EXPECT_EQ(Items(f->Line()->list), "[<" + typed + ">]");
+}
+
 TEST_F(TextField, PastedLineBreaksStayInTheLineAndReadDropsThem)
 {
     TTextFieldPtr f = Field("ab");

@@ -63,6 +63,29 @@ protected:
         }
     }
 
+    // Text as a keyboard macro or a barcode reader types it, all before the
+    // next frame: each character with its key's press and release, capitals
+    // and punctuation with Shift around them, '\n' as Enter, '\b' as
+    // Backspace.
+    static void TypeAsMacro(const std::string& text)
+    {
+        for (char c : text) {
+            const int character = c == '\n' ? int(CHAR_RETURN) : int(static_cast<unsigned char>(c));
+            const bool letter = std::isalpha(character) != 0, digit = std::isdigit(character) != 0;
+            const bool shift = std::isupper(character) != 0 || (!letter && !digit && character > ' ');
+            const int key = c == '\n'           ? int(KEY_RETURN)
+                            : c == '\b'         ? int(KEY_BACKSPACE)
+                            : c == ' '          ? int(KEY_SPACE)
+                            : letter || digit   ? std::toupper(character)
+                                                : int(KEY_SEMICOLON);
+            if (shift) KeyDown(KEY_LSHIFT);
+            KeyDown(key);
+            Type(character);
+            KeyUp(key);
+            if (shift) KeyUp(KEY_LSHIFT);
+        }
+    }
+
     // One frame of the toolkit: poll, then update the whole list.
     void Frame(int64_t ms = 16)
     {

@@ -70,6 +70,17 @@ TEST(DefaultLuaScript, TheTemplateIsAWorkingDeviceType)
     }
 }
 
+TEST(DefaultLuaScript, TheCommentsSpeakOfDeviceTypes)
+{
+    const std::vector<std::string> lines = TDefaultLuaScript::generate(12345);
+    // The lines whose comment names what the script makes.
+    for (size_t i : {4u, 5u, 6u, 9u, 10u, 11u, 12u, 13u, 22u, 25u}) {
+        const std::string comment = lines.at(i).substr(lines.at(i).find("--"));
+        EXPECT_NE(comment.find("device"), std::string::npos) << i << ": " << lines[i];
+    }
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].find("draft"), std::string::npos) << i << ": " << lines[i];
+}
+
 TEST(DefaultLuaScript, OneSeedOneIdentifier)
 {
     EXPECT_EQ(TDefaultLuaScript::generate(7), TDefaultLuaScript::generate(7));

@@ -199,6 +199,27 @@ TEST_F(ScriptEditor, TypingIntoAFullLineSaysSoInTheStatusLine)
     EXPECT_EQ(editor->textarea->errorLine, 1);
 }
 
+// Typing beyond what the input queue holds is lost; the status line says
+// how much, and keeps saying it for a while although the script is clean.
+TEST_F(ScriptEditor, InputLostToAFullQueueIsNamedInTheStatusLine)
+{
+    Focus({""});
+    const uint32_t held = TGuiRawInput::kMaxPendingChars;
+    for (uint32_t i = 0; i < held + 123; ++i) Type(i % 100 == 99 ? CHAR_RETURN : 'a' + int(i % 26));
+    Frame();
+    EXPECT_EQ(Text().front().size(), 99u); // the first line came whole
+    EXPECT_EQ(Caption(*editor->cmdOk), " 123 typed characters lost");
+    EXPECT_EQ(Icon(*editor->cmdOk), 1);
+    EXPECT_EQ(editor->textarea->errorLine, -1); // no line is marked
+    editor->setError(0, "", 0); // a clean test run
+    EXPECT_NE(Caption(*editor->cmdOk).find("123 typed characters"), std::string::npos);
+    now += TScriptEditor::kInputNoteMs;
+    editor->setError(0, "", 0);
+    EXPECT_EQ(Caption(*editor->cmdOk), " No errors");
+    EXPECT_EQ(Icon(*editor->cmdOk), 0);
+    GuiRawInput = TGuiRawInput(); // what still waits goes
+}
+
 TEST_F(ScriptEditor, TypingAndDeletingInOneSlowFrameKeepTheirOrder)
 {
     Focus({"x"});

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <regex>
 
@@ -278,7 +279,7 @@ TEST_F(TextBoardTest, UndoAndRedoRestoreTextAndCaretAndRedoKeepsTyping)
 
 // The board's frame asks for an undo or redo step when it takes Ctrl+Z or
 // Ctrl+Y, one frame after another in the order typed; Z and Y without
-// Control are letters.
+// Control are letters (typed before the same poll, the two go in together).
 TEST_F(TextBoardTest, CtrlZAndCtrlYAreTakenFromTheFrameInTypedOrder)
 {
     type("\n");
@@ -304,7 +305,40 @@ TEST_F(TextBoardTest, CtrlZAndCtrlYAreTakenFromTheFrameInTypedOrder)
         seen.push_back(host.calls.empty() ? lines()[0] : host.calls.back());
         host.calls.clear();
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"z", "zy", "zy", "undo", "redo", "zyz", "zyz", "zyz"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"zy", "zy", "undo", "redo", "zyz", "zyz", "zyz", "zyz"}));
+}
+
+// What a keyboard macro or a scanner types in one go arrives whole, in order,
+// in one frame, and one undo step takes it all back.
+TEST_F(TextBoardTest, ABurstOfTypingArrivesWholeAndIsOneUndoStep)
+{
+    GuiRawInput = TGuiRawInput();
+    DropPendingInput();
+    type("\n");
+    TTextArea& area = *board->editor->textarea;
+    area.clicked = 1;
+    area.pos1 = {0, 0};
+    frameAt(now + 2000);
+    frameAt(now + 2000); // a second after the last snapshot
+    std::string typed;
+    for (int i = 0; typed.size() < 5000; ++i) typed += "x" + std::to_string(i) + "=y(" + std::to_string(i % 97) + ") ";
+    typed.resize(5000);
+    for (char c : typed) {
+        const int key = std::isalnum(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c)) : KEY_SPACE;
+        feed(EVENT_KEYDOWN, key);
+        feed(EVENT_KEYCHAR, static_cast<unsigned char>(c));
+        feed(EVENT_KEYUP, key);
+    }
+    const size_t before = board->arrDoneChanges.size();
+    frameAt(now + 16);
+    EXPECT_EQ(GuiRawInput.Pending(), 0u);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_TRUE(lines()[0] == typed); // (not printed: 5,000 characters)
+    EXPECT_EQ(board->arrDoneChanges.size(), before + 1);
+    frameAt(now + 16);
+    area.clicked = 0;
+    EXPECT_EQ(board->undoChange(), 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{""}));
 }
 
 TEST_F(TextBoardTest, UndoAfterTypingForMoreThanASecondRestoresTheCaretOfItsText)

@@ -1,0 +1,28 @@
+# 5,000 characters typed into a script tab with no delay between them, as a
+# keyboard macro or a barcode reader types them, all arrive, in order.
+source "$QV_E2E_LIB"
+export ASAN_OPTIONS=detect_leaks=0
+qv_private_stage
+out="$QV_E2E_DIR/quorvex.out"
+script="$QV_E2E_DIR/burst.lua"
+printf 'function update()\r\n  return 1\r\nend\r\n' >"$script"
+qv_start_x
+qv_launch quorvex "$script"
+main=$(qv_wait_window "burst.lua" 20) || qv_fail "no main window with the script: $(cat "$out")"
+read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
+qv_wait_log "Try to open txt file '$script'"
+xdotool windowfocus "$main"
+qv_wait_focus "$main" || qv_fail "the main window did not take the focus"
+
+# One line of letters, digits, capitals, punctuation and blanks (no Enter or
+# Tab, which the word completion may take), typed at the end of line 3.
+burst=""
+for ((i = 0; ${#burst} < 5000; i++)); do burst+="Value$i = f($((i * 7)), x) + 1; "; done
+burst=${burst:0:5000}
+top=43 lh=19
+qv_at 600 $((top + 2 * lh + lh / 2))
+xdotool type --delay 0 "$burst"
+qv_wait_kept_text "function update()"$'\n'"  return 1"$'\n'"end$burst"
+grep -q "typed characters and" "$out" && qv_fail "the program dropped typed input: $(grep 'typed characters and' "$out")"
+kill -0 "$QV_PROGRAM_PID" || qv_fail "quorvex ended"
+echo "script_burst: ok"
