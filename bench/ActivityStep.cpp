@@ -15,8 +15,9 @@
 // the third the steps per runSteps call (0: some 20,000 in one call; 32: as
 // the program steps at its highest speed, one call per frame).
 // Circuits of inverters are also run by a bare loop over one byte per net
-// (the same work per gate, nothing else) for as many steps, and the ratio of
-// the board's time to the bare loop's is printed beside: "x_bare" (the bare
+// (the same work per gate, nothing else) for as many steps (timed on a sample
+// of some 0.2 s of them and scaled), and the ratio of the board's time to the
+// bare loop's is printed beside: "x_bare" (the bare
 // activity loop for the activity-driven step, the bare full loop for the full
 // step; processor time), with "ns_per_eval" the board's time per evaluated
 // device, and for the auto mode "x_best_bare", the ratio to the cheaper of
@@ -281,6 +282,12 @@ const char* const kNames[] = {"100 inverters",  "1000 inverters", "10000 inverte
                               "10000 chains x 10", "100000 chains x 10",
                               "clock ring before 10000 inverters", "clock ring before 100000 inverters"};
 
+// The processor time a bare loop takes for a number of steps, and the gates
+// it evaluates in them, measured on a sample of the steps and scaled.
+struct TBareSample {
+    double seconds = 0, evaluations = 0;
+};
+
 // A board of one clock and inverters as plain arrays, one byte per net, with
 // the two ways of stepping it stripped to the work itself: the bare full
 // loop (every gate, then every net flips) and the bare activity loop (the
@@ -340,6 +347,53 @@ struct TBareCircuit {
         return c;
     }
     bool empty() const { return period == 0; }
+
+    // How long a sample of a bare loop runs (processor time), unless the
+    // steps to stand for are fewer.
+    static constexpr double kSampleSeconds = 0.2;
+
+    // The bare full loop for `steps` steps from the first state. Its work per
+    // step does not depend on the values, so any steps stand for the others.
+    TBareSample sampleFull(long steps) const
+    {
+        TBareCircuit b = *this;
+        // Steps between two readings of the processor time: some 10^5 bytes' work.
+        const long chunk = std::max<long>(1, 100000 / long(get.size() + in.size()));
+        long made = 0;
+        double seconds = 0;
+        const std::clock_t start = std::clock();
+        while (made < steps && seconds < kSampleSeconds) {
+            const long n = std::min(chunk, steps - made);
+            for (long i = 0; i < n; ++i) b.fullStep();
+            made += n;
+            seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        }
+        const double scale = double(steps) / double(std::max(made, 1L));
+        return {seconds * scale, double(steps) * double(in.size())};
+    }
+
+    // The bare activity loop for `steps` steps (whole periods) after the same
+    // two untimed periods as the board. Its work changes within a period, so
+    // the sample is whole periods.
+    TBareSample sampleActivity(long steps) const
+    {
+        TBareCircuit b = *this;
+        for (long i = 0; i < 2L * period; ++i) b.activityStep();
+        long made = 0, periods = 1;   // periods per reading of the processor time
+        double seconds = 0, evaluated = 0;
+        const std::clock_t start = std::clock();
+        while (made < steps && seconds < kSampleSeconds) {
+            const long n = std::min(periods * period, steps - made);
+            double e = 0;
+            for (long i = 0; i < n; ++i) e += double(b.activityStep());
+            made += n;
+            evaluated += e;
+            if (e < 1e5) periods *= 2;
+            seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        }
+        const double scale = double(steps) / double(std::max(made, 1L));
+        return {seconds * scale, evaluated * scale};
+    }
 
     void fullStep()
     {
@@ -410,10 +464,13 @@ void BM_ClockCycles(benchmark::State& state)
     // Whole periods per call, some 20,000 steps: a call's first step is a
     // full one that takes in changes made between calls.
     const int perCall = std::max(1, 20000 / c->period);
-    // Two periods first: from its first state (every net 0) a long chain is
-    // busy everywhere until the clock's values have run through it.
+    // Two periods first for the auto mode: from its first state (every net 0)
+    // a long chain is busy everywhere until the clock's values have run
+    // through it.
     TBareCircuit bare = TBareCircuit::of(*c);
-    c->tb.board->runSteps(2 * c->period);
+    // The full step's work does not depend on the values: it starts timing at
+    // once (a long chain's first period is a long wait otherwise).
+    if (activity) c->tb.board->runSteps(2 * c->period);
     long cycles = 0;
     const std::clock_t start = std::clock();
     for (auto _ : state) {
@@ -435,25 +492,16 @@ void BM_ClockCycles(benchmark::State& state)
     state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["devices"] = double(c->tb.board->deviceList.size());
     if (!bare.empty()) {
-        // Each bare loop from the same start, the same two periods untimed,
-        // then as many steps as the board's timed ones.
+        // Each bare loop from the same start for as many steps as the board's
+        // timed ones, timed on a sample of them (TBareCircuit::sampleFull,
+        // sampleActivity).
         const long steps = cycles * c->period;
         double evaluations = 0;
         auto timeBare = [&](bool activityLoop) {
-            TBareCircuit b = bare;
             now = c->period / 2 + 1;
-            for (long i = 0; i < 2L * c->period; ++i) activityLoop ? void(b.activityStep()) : b.fullStep();
-            double evaluated = 0;
-            const std::clock_t bareStart = std::clock();
-            for (long i = 0; i < steps; ++i) {
-                if (activityLoop)
-                    evaluated += double(b.activityStep());
-                else
-                    b.fullStep();
-            }
-            const double seconds = double(std::clock() - bareStart) / CLOCKS_PER_SEC;
-            if (activityLoop == activity) evaluations = evaluated;
-            return seconds;
+            const TBareSample s = activityLoop ? bare.sampleActivity(steps) : bare.sampleFull(steps);
+            if (activityLoop == activity) evaluations = s.evaluations;
+            return s.seconds;
         };
         const double bareSeconds = timeBare(activity);
         if (!activity) evaluations = double(steps) * double(c->tb.board->deviceList.size());
