@@ -515,6 +515,57 @@ void BM_ClockCycles(benchmark::State& state)
     c->tb.board->Destroy();
 }
 
+// What one evaluation of the activity-driven step costs, in units of the full
+// step (one plain gate or one net of it; the auto mode's estimate weighs
+// devices in these units): the same board stepped the same steps in each
+// mode, the activity-driven step's time per device it evaluated (counted by
+// the bare activity loop) over the full step's time per unit. Printed as
+// "units_per_eval"; the auto mode's evaluation cost is this less the mean
+// device's cost (1 on these boards of inverters).
+void BM_EvaluationCost(benchmark::State& state)
+{
+    const int circuit = int(state.range(0));
+    auto c = Make(circuit);
+    const TBareCircuit bare = TBareCircuit::of(*c);
+    if (bare.empty()) {
+        state.SkipWithError("not a board of inverters");
+        return;
+    }
+    int64_t now = 0;
+    SetMilliSecsSource([&now] { return now++; });
+    const int steps = c->period * std::max(1, 20000 / c->period);
+    auto timed = [&](int mode) {
+        circuitStepMode = mode;
+        now = c->period / 2 + 1;
+        c->tb.board->runSteps(2 * c->period);
+        const std::clock_t start = std::clock();
+        c->tb.board->runSteps(steps);
+        return double(std::clock() - start) / CLOCKS_PER_SEC;
+    };
+    double full = 0, activity = 0;
+    for (auto _ : state) {
+        full += timed(stepFull);
+        activity += timed(stepActivity);
+    }
+    circuitStepMode = stepAuto;
+    TBareCircuit b = bare;
+    now = c->period / 2 + 1;
+    for (long i = 0; i < 2L * c->period; ++i) b.activityStep();
+    double evaluations = 0;
+    for (long i = 0; i < steps; ++i) evaluations += double(b.activityStep());
+    evaluations *= double(state.iterations());
+    SetMilliSecsSource(nullptr);
+    // A plain gate and a net are a unit each; the clock (another kernel) three.
+    const TBoardEngine& board = *c->tb.board;
+    const double units = double(board.deviceList.size() + board.wireComplexList.size() + 2);
+    const double perUnit = full / (double(steps) * double(state.iterations()) * units);
+    state.counters["units_per_eval"] = activity / evaluations / perUnit;
+    state.counters["ns_per_unit"] = perUnit * 1e9;
+    state.counters["ns_per_eval"] = activity / evaluations * 1e9;
+    state.SetLabel(kNames[circuit]);
+    c->tb.board->Destroy();
+}
+
 // ---- frame rate -----------------------------------------------------------------------
 
 constexpr int kW = 1920, kH = 1080;
@@ -663,6 +714,7 @@ BENCHMARK(BM_ClockCycles)
     ->Args({11, 0, 32})
     ->Args({5, 1, 32})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluationCost)->DenseRange(9, 13)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRate)
     ->ArgsProduct({{0, 1}, {10000, 1000000}})
     ->Unit(benchmark::kMillisecond)

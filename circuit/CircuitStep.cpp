@@ -9,6 +9,8 @@
 #include "circuit/WireComplex.h"
 #include "platform/Clock.h"
 
+#include <chrono>
+
 template <class Net, class Device>
 TCircuitStep<Net, Device>::~TCircuitStep()
 {
@@ -357,9 +359,9 @@ void TCircuitStep<Net, Device>::weighFullStep()
 {
     double devices = double(plain1.size() + plainAnd.size() + plainOr.size() + plainXor.size());
     for (uint32_t e : ordered) devices += entries[e].kind == TDraft::kernelNone ? typeCost : otherCost;
-    fullCost = devices + double(diodeNet.size() + netPtr.size());
-    perEval = evalCost + (entries.empty() ? 0 : devices / double(entries.size()));
-    quietFull = 0;
+    choice.reset(devices + double(diodeNet.size() + netPtr.size()),
+                 entries.empty() ? 0 : devices / double(entries.size()));
+    plainNext = false;
 }
 
 // What a step reads per device and per net, packed.
@@ -526,31 +528,76 @@ void TCircuitStep<Net, Device>::step(int count)
 template <class Net, class Device>
 int TCircuitStep<Net, Device>::stepPrepared(int count)
 {
+    if (mayFallBack()) return stepAutoPrepared(count);
+    // One kind of step throughout: nothing to weigh.
     const bool full = circuitStepMode == stepFull;
-    const bool fallBack = mayFallBack();
     const bool hasClocks = !clocks.empty();
-    const double always = double(alwaysEntries.size());
-    const double readsPerNet = netPtr.empty() ? 0 : double(readerIdx.size()) / double(netPtr.size());
+    plainNext = false;
     int made = 0;
     do {
         if (hasClocks) stepNow = MilliSecs();
-        if (full || plainNext) {
-            const size_t changed = runPrepared();
-            // Back to the activity-driven step once few nets have changed for a while.
-            const bool quiet = 2 * (double(changed) * readsPerNet + always) * perEval < fullCost;
-            quietFull = quiet ? quietFull + 1 : 0;
-            plainNext = fallBack && quietFull < quietSteps;
+        if (full) {
+            runPrepared();
+            ++circuitFullSteps;
+        } else if (resync) {
+            stepEverything();
         } else {
-            if (resync)
-                stepEverything();
-            else
-                stepActive();
-            // Many devices wait for the next step: the full step is cheaper.
-            plainNext = fallBack && (double(queued->size()) + always) * perEval > fullCost;
-            quietFull = 0;
+            stepActive();
         }
         ++made;
     } while (made < count && !loadNext && !(changeMark && seenChanges != changeMark->count));
+    return made;
+}
+
+namespace {
+// The time the auto mode measures its runs of steps by, in nanoseconds.
+int64_t StepNanos()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+template <class Net, class Device>
+int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
+{
+    const bool hasClocks = !clocks.empty();
+    const double always = double(alwaysEntries.size());
+    const double readsPerNet = netPtr.empty() ? 0 : double(readerIdx.size()) / double(netPtr.size());
+    // Runs of steps of one kind are timed: from here, from each change of
+    // kind and from each step that found the work, to the next such point.
+    const bool timed = TStepChoice::learns;
+    int64_t runStart = timed ? StepNanos() : 0;
+    bool runFull = plainNext;
+    auto endRun = [&] {
+        const int64_t t = StepNanos();
+        choice.measured(runFull, t - runStart);
+        runStart = t;
+    };
+    int made = 0;
+    do {
+        if (hasClocks) stepNow = MilliSecs();
+        if (plainNext != runFull) {
+            if (timed) endRun();
+            runFull = plainNext;
+        }
+        if (plainNext) {
+            const size_t changed = runPrepared();
+            ++circuitFullSteps;
+            plainNext = choice.after(true, double(changed) * readsPerNet + always);
+        } else if (resync) {
+            stepEverything();
+            plainNext = choice.after(false, double(queued->size()) + always);
+            choice.forget();
+            if (timed) runStart = StepNanos();
+        } else {
+            stepActive();
+            plainNext = choice.after(false, double(queued->size()) + always);
+        }
+        if (timed && choice.runDue()) endRun();
+        ++made;
+    } while (made < count && !loadNext && !(changeMark && seenChanges != changeMark->count));
+    if (timed) endRun();
     return made;
 }
 
