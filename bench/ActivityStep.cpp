@@ -485,7 +485,7 @@ void BM_ClockCycles(benchmark::State& state)
     }
     const double boardSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     circuitStepMode = stepAuto;
-    if (std::string e = c->check(cycles + 2); !e.empty()) state.SkipWithError(e.c_str());
+    if (std::string e = c->check(cycles + (activity ? 2 : 0)); !e.empty()) state.SkipWithError(e.c_str());
     state.SetLabel(std::string(kNames[circuit]) + (activity ? ", auto" : ", full") +
                    (stepsPerCall > 0 ? ", " + std::to_string(stepsPerCall) + " steps per call" : std::string()) +
                    Goal(circuit, activity, stepsPerCall));

@@ -179,7 +179,7 @@ void TCircuitStep<Net, Device>::makeEntries(const std::vector<uint32_t>& slot)
             x.nIn = uint32_t(pins.size()) - x.first;
             if (kernel == TDraft::kernelClock) {
                 x.aux = uint32_t(clocks.size());
-                clocks.push_back(Clock{type->stepKernelParam, -1, {}});
+                clocks.push_back(Clock{type->stepKernelParam, -1, {}, 0, 0});
             }
         } else if (fit && kernel == TDraft::kernelFlipFlop && states[e] && nIn <= 3 && nOut >= 1 && nOut <= 2) {
             // Inputs, then the outputs "1" and "0"; wantOut holds the flip-flop's rule.
@@ -796,6 +796,7 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         return;
     case TDraft::kernelClock: {
         Clock& k = clocks[x.aux];
+        k.span = 0;   // what it drives now is what it holds, whatever time the window knew
         driveClock(x, k, TTicker::squareWave(k.period, k.memo, stepNow));
         return;
     }
@@ -943,7 +944,14 @@ inline void TCircuitStep<Net, Device>::evaluateActive(uint32_t e)
         return;
     }
     Clock& k = clocks[x.aux];
+    // Within the time its value was last found to hold (time that went back
+    // is not within it), it is the value held.
+    if (uint64_t(stepNow - k.from) < k.span && ScaledTimeFlag == 0) return;
     const int c = TTicker::squareWave(k.period, k.memo, stepNow);
+    k.from = stepNow;
+    // In phases 0 .. period / 2 the value is 1, in the rest 0.
+    const int64_t ph = k.memo.phase;
+    k.span = ScaledTimeFlag != 0 ? 0 : uint64_t(c ? k.period / 2 + 1 - ph : k.period - ph);
     if (c == k.held) return;
     driveClock(x, k, c);
     for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);

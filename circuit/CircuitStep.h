@@ -201,10 +201,14 @@ private:
     // the value it last drove (-1: none yet). A quiet clock's nets hold that
     // value from the step after it drove it until it drives another: only a
     // step that loads every net (which drives every clock) changes them.
+    // Unscaled, its value stays the same from `from` for `span` ms (0: none
+    // known), which an activity-driven step does not read again.
     struct Clock {
         int period;
         int held;
         TTicker::TPhaseMemo memo;
+        int64_t from = 0;
+        uint64_t span = 0;
     };
     // Plain gates: a gate of one or two inputs that is the only source of
     // its net. The full step computes them from these arrays kind by kind,
