@@ -731,32 +731,24 @@ void TCircuitStep<Net, Device>::evaluateThroughType(uint32_t e)
     const Entry& x = entries[e];
     TDraft* type = types[e];
     if (!type) return;
-    TPinBuffers buf(*type, scratch);
-    const size_t nIn = buf.nIn, nOut = buf.nOut;
-    int* inBuf = buf.in;
-    int* outBuf = buf.out;
-    const uint32_t* p = pins.data() + x.first;
-    const uint8_t* want = wants.data() + x.first;
-    const size_t nConn = std::min<size_t>(nIn, x.nIn);
-    size_t i = 0;
-    for (; i < nConn; ++i) inBuf[i] = val[p[i]].get == int(want[i]);
-    for (; i < nIn; ++i) inBuf[i] = 0;
-    // The outputs as the type left them in the device's last step (before
-    // that, as they read now): what a type that keeps them leaves.
-    p += x.nIn;
-    want += x.nIn;
-    TDevice* const holder = states[e];
-    if (!holder || !holder->recallOutputs(std::span<int>(outBuf, nOut))) {
-        const size_t nOutConn = std::min<size_t>(nOut, x.nOut);
-        for (i = 0; i < nOutConn; ++i) outBuf[i] = p[i] != sinkSlot && val[p[i]].get == int(want[i]);
-        for (; i < nOut; ++i) outBuf[i] = 0;
-    }
-
-    const int k = type->Update(std::span<const int>(inBuf, nIn), std::span<int>(outBuf, nOut), holder);
-    if (holder) holder->rememberOutputs(std::span<const int>(outBuf, nOut), k);
-
-    const size_t nWritten = std::min({size_t(std::max(k, 0)), nOut, size_t(x.nOut)});
-    for (i = 0; i < nWritten; ++i) val[p[i]].set = byte(outBuf[i] == int(want[i]));
+    // The entry's pins in the arrays: nIn inputs, then nOut outputs (an open
+    // output is the sink, which reads as 0 here).
+    struct Pins {
+        NetValue* v;
+        const uint32_t* p;
+        const uint8_t* want;
+        size_t nIn, nOut;
+        uint32_t sink;
+        int input(size_t i) const { return v[p[i]].get == int(want[i]); }
+        int output(size_t i) const
+        {
+            const size_t j = nIn + i;
+            return p[j] != sink && v[p[j]].get == int(want[j]);
+        }
+        void drive(size_t i, int value) const { v[p[nIn + i]].set = byte(value == int(want[nIn + i])); }
+    };
+    const Pins at{val.data(), pins.data() + x.first, wants.data() + x.first, x.nIn, x.nOut, sinkSlot};
+    runThroughType(*type, states[e], at, scratch);
 }
 
 template <class Net, class Device>

@@ -12,9 +12,8 @@
 //    the nets that were written. Which devices that are, and when a circuit
 //    falls back to the full step, is explained in circuit/BoardEngine.h.
 // A device whose type names a step kernel (TDraft::stepKernel) and whose pins
-// fit it is computed in place from the arrays; every other device goes
-// through its type's Update with its values read from and written to the
-// same arrays. Running a prepared step allocates nothing.
+// fit it is computed in place from the arrays; every other device goes through
+// its type's Update on the same arrays. Running a prepared step allocates nothing.
 //
 // Net values: while a circuit steps, its nets' two sides live in one dense
 // array owned by the plan (indexed by net number, one byte a side), not in
@@ -288,7 +287,7 @@ private:
 
     [[gnu::always_inline]] void diodeFlow(const DiodeNets& d);
 
-    // One device through its type's Update, by the pin rules of stepThroughType.
+    // One device through its type's Update (runThroughType, circuit/StepThroughType.h).
     [[gnu::noinline]] void evaluateThroughType(uint32_t e);
 
     // One step of a delay line of two or more steps; true when its history changed.
@@ -324,9 +323,8 @@ private:
     [[gnu::always_inline]] void takeQueued();
 
     // The end of a step: the written nets flip; readers of a net that changed
-    // are queued. Input nets are seen
-    // through inputSeen instead; when none of their sources ran they take the
-    // value they flipped to last.
+    // are queued. Input nets are seen through inputSeen instead; when none of
+    // their sources ran they take the value they flipped to last.
     void flipWritten();
 
     // Readers of input nets whose value differs from what they saw last.
