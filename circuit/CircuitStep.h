@@ -200,11 +200,10 @@ private:
     // the value it last drove (-1: none yet). A quiet clock's nets hold that
     // value from the step after it drove it until it drives another: only a
     // step that loads every net (which drives every clock) changes them.
-    // Unscaled, its value stays the same from `from` for `span` ms (0: none
-    // known), which an activity-driven step does not read again.
+    // Its value holds from `from` for `span` ms (0: not known), where an
+    // activity-driven step does not read it again.
     struct Clock {
-        int period;
-        int held;
+        int period, held;
         TTicker::TPhaseMemo memo;
         int64_t from = 0;
         uint64_t span = 0;
@@ -235,8 +234,7 @@ private:
     {
         return entries.size() >= minFallbackDevices && circuitStepMode == stepAuto && finished;
     }
-    // Steps of the prepared arrays in the auto mode (stepPrepared).
-    int stepAutoPrepared(int count);
+    int stepAutoPrepared(int count);   // stepPrepared in the auto mode
 
     // The phases of finish, in order.
     void numberNets(std::span<Net* const> nets);
