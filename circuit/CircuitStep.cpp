@@ -529,23 +529,28 @@ template <class Net, class Device>
 int TCircuitStep<Net, Device>::stepPrepared(int count)
 {
     if (mayFallBack()) return stepAutoPrepared(count);
-    // One kind of step throughout: nothing to weigh.
-    const bool full = circuitStepMode == stepFull;
+    // One kind of step throughout: nothing to weigh, no mode to test.
     const bool hasClocks = !clocks.empty();
     plainNext = false;
     int made = 0;
-    do {
-        if (hasClocks) stepNow = MilliSecs();
-        if (full) {
+    auto more = [&] { return ++made < count && !loadNext && !(changeMark && seenChanges != changeMark->count); };
+    if (circuitStepMode == stepFull) {
+        do {
+            if (hasClocks) stepNow = MilliSecs();
             runPrepared();
             ++circuitFullSteps;
-        } else if (resync) {
-            stepEverything();
-        } else {
-            stepActive();
-        }
-        ++made;
-    } while (made < count && !loadNext && !(changeMark && seenChanges != changeMark->count));
+        } while (more());
+        return made;
+    }
+    if (resync) {
+        if (hasClocks) stepNow = MilliSecs();
+        stepEverything();
+        if (!more()) return made;
+    }
+    do {
+        if (hasClocks) stepNow = MilliSecs();
+        stepActive();
+    } while (more());
     return made;
 }
 
@@ -943,7 +948,14 @@ inline void TCircuitStep<Net, Device>::evaluateActive(uint32_t e)
     k.from = stepNow;
     // In phases 0 .. period / 2 the value is 1, in the rest 0.
     const int64_t ph = k.memo.phase;
-    k.span = ScaledTimeFlag != 0 ? 0 : uint64_t(c ? k.period / 2 + 1 - ph : k.period - ph);
+    if (ScaledTimeFlag == 0) {
+        k.span = uint64_t(c ? k.period / 2 + 1 - ph : k.period - ph);
+        // The phase of the window's last millisecond, so that the reading
+        // after it needs no division.
+        k.memo = {stepNow + int64_t(k.span) - 1, ph + int64_t(k.span) - 1};
+    } else {
+        k.span = 0;
+    }
     if (c == k.held) return;
     driveClock(x, k, c);
     for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
