@@ -21,7 +21,8 @@
 // activity loop for the activity-driven step, the bare full loop for the full
 // step; processor time), with "ns_per_eval" the board's time per evaluated
 // device, and for the auto mode "x_best_bare", the ratio to the cheaper of
-// the two bare loops.
+// the two bare loops. "full_share": the share of the auto mode's steps that
+// were full steps.
 #include "../tests/circuit/CircuitTestUtil.h"
 
 #include "circuit/BoardEngine.h"
@@ -472,6 +473,7 @@ void BM_ClockCycles(benchmark::State& state)
     // once (a long chain's first period is a long wait otherwise).
     if (activity) c->tb.board->runSteps(2 * c->period);
     long cycles = 0;
+    const uint64_t fullBefore = circuitFullSteps;
     const std::clock_t start = std::clock();
     for (auto _ : state) {
         const int steps = c->period * perCall;
@@ -491,6 +493,9 @@ void BM_ClockCycles(benchmark::State& state)
                    Goal(circuit, activity, stepsPerCall));
     state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["devices"] = double(c->tb.board->deviceList.size());
+    // The share of the timed steps the auto mode made as full steps.
+    if (activity && cycles > 0)
+        state.counters["full_share"] = double(circuitFullSteps - fullBefore) / double(cycles * c->period);
     if (!bare.empty()) {
         // Each bare loop from the same start for as many steps as the board's
         // timed ones, timed on a sample of them (TBareCircuit::sampleFull,

@@ -9,8 +9,6 @@
 #include "circuit/WireComplex.h"
 #include "platform/Clock.h"
 
-#include <chrono>
-
 template <class Net, class Device>
 TCircuitStep<Net, Device>::~TCircuitStep()
 {
@@ -556,11 +554,7 @@ int TCircuitStep<Net, Device>::stepPrepared(int count)
 
 namespace {
 // The time the auto mode measures its runs of steps by, in nanoseconds.
-int64_t StepNanos()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t StepNanos() { return ThreadCpuNanoSecs(); }
 } // namespace
 
 template <class Net, class Device>
@@ -571,7 +565,7 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
     const double readsPerNet = netPtr.empty() ? 0 : double(readerIdx.size()) / double(netPtr.size());
     // Runs of steps of one kind are timed: from here, from each change of
     // kind and from each step that found the work, to the next such point.
-    const bool timed = TStepChoice::learns;
+    const bool timed = choice.learning();
     int64_t runStart = timed ? StepNanos() : 0;
     bool runFull = plainNext;
     auto endRun = [&] {

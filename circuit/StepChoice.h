@@ -35,9 +35,10 @@ public:
     // BM_EvaluationCost, less the one unit of an inverter) on boards that fit
     // the caches.
     static constexpr double evalUnits = 16;
-    // The activity-driven step is taken back from the full step when it is
-    // expected to cost at most this share of the full step.
-    static constexpr double backMargin = 0.8;
+    // The full step is taken when the activity-driven step is expected to
+    // cost more than outMargin full steps, the activity-driven step taken
+    // back when it is expected to cost at most backMargin of one.
+    static constexpr double outMargin = 1.1, backMargin = 0.9;
     // Weight of the newest step in the mean of the evaluations: some 30
     // steps, so that rests shorter than that between bursts do not send a
     // busy circuit through the dear step that finds the work.
@@ -45,10 +46,15 @@ public:
     // Weight of the newest run of steps in a measured cost per unit; how far
     // the measured ratio may stray from the model; the share of its distance
     // to the model the ratio drifts back after each run of the other kind.
-    static constexpr double learnRate = 1.0 / 4, maxRatio = 4, drift = 1.0 / 64;
+    static constexpr double learnRate = 1.0 / 16, maxRatio = 4, drift = 1.0 / 64;
     // Runs shorter than this many units are not measured (the clock's own
-    // reading would count).
-    static constexpr double minMeasuredUnits = 2000;
+    // reading would count); circuits whose full step costs less than
+    // minLearningUnits go by the model alone (they fit the caches, and the
+    // reading of the time would cost them more than it saves). A run is
+    // timed by the processor time of its thread (another program's turn is
+    // not its cost), and one run counts at most 1.5 times or 1 / 1.5 of the
+    // cost known so far.
+    static constexpr double minMeasuredUnits = 2000, minLearningUnits = 20000;
     // Whether circuits correct the model by their measured times
     // (program-wide; tests that count the kinds of steps turn it off).
     static inline bool learns = true;
@@ -66,6 +72,9 @@ public:
         runUnits_ = 0;
     }
 
+    // Whether runs of steps of this circuit are timed and measured.
+    bool learning() const { return learns && full_ >= minLearningUnits; }
+
     // After a step (fullStep: whether it was the full step) that leaves
     // `evaluations` devices for the next activity-driven step: whether the
     // next step should be the full step.
@@ -77,12 +86,12 @@ public:
         const double activity = mean_ * perEval_ * ratio_;
         // One kind measured and not the other: the other is tried once (for
         // one run) when its measured cost could change the choice.
-        if (learns && (fullNs_ > 0) != (activityNs_ > 0)) {
+        if (learning() && (fullNs_ > 0) != (activityNs_ > 0)) {
             const bool untried = activityNs_ > 0;   // the full step not measured yet
             if (untried && activity * maxRatio > full_ * backMargin) return true;
             if (!untried && activity < full_ * maxRatio) return false;
         }
-        return fullStep ? activity > full_ * backMargin : activity > full_;
+        return fullStep ? activity > full_ * backMargin : activity > full_ * outMargin;
     }
 
     // A run of steps of one kind (made since the last call of measured or
@@ -91,9 +100,10 @@ public:
     {
         const double units = runUnits_;
         runUnits_ = 0;
-        if (!learns || units < minMeasuredUnits || nanos <= 0) return;
+        if (!learning() || units < minMeasuredUnits || nanos <= 0) return;
         double& ns = fullStep ? fullNs_ : activityNs_;
-        const double perUnit = double(nanos) / units;
+        double perUnit = double(nanos) / units;
+        if (ns > 0) perUnit = std::clamp(perUnit, ns / 1.5, ns * 1.5);
         ns = ns == 0 ? perUnit : ns + (perUnit - ns) * learnRate;
         // The kind not measured now drifts towards the same cost per unit.
         double& other = fullStep ? activityNs_ : fullNs_;

@@ -207,19 +207,28 @@ TEST(StepChoice, AMeasurementGrownOldIsTriedAgain)
     EXPECT_EQ(Drive(c, 500, evaluations, cheap, fullUnits, perEval), 0);
 }
 
-TEST(StepChoice, ShortRunsAndTheSwitchOffAreNotMeasured)
+TEST(StepChoice, ShortRunsSmallCircuitsAndTheSwitchOffAreNotMeasured)
 {
     TStepChoice c;
-    c.reset(1000, 1);
-    const double evaluations = 0.5 * 1000 / (TStepChoice::evalUnits + 1);
-    c.after(false, evaluations);
-    c.after(false, evaluations);
-    c.measured(false, 1000000);   // under minMeasuredUnits: left out
-    EXPECT_EQ(c.ratio(), 1);
-    TStepChoice::learns = false;
-    for (int i = 0; i < 100; ++i) c.after(true, evaluations);
+    c.reset(100000, 1);
+    EXPECT_TRUE(c.learning());
+    c.after(false, 50);
+    c.after(false, 50);
+    c.measured(false, 1000000);   // 50 evaluations: under minMeasuredUnits, left out
+    for (int i = 0; i < 10; ++i) c.after(true, 50);
     c.measured(true, 1);
-    for (int i = 0; i < 1000; ++i) c.after(false, evaluations);
+    EXPECT_EQ(c.ratio(), 1);
+
+    TStepChoice small;
+    small.reset(TStepChoice::minLearningUnits / 2, 1);
+    EXPECT_FALSE(small.learning());
+
+    TStepChoice::learns = false;
+    c.reset(100000, 1);
+    EXPECT_FALSE(c.learning());
+    for (int i = 0; i < 100; ++i) c.after(true, 5000);
+    c.measured(true, 1);
+    for (int i = 0; i < 1000; ++i) c.after(false, 5000);
     c.measured(false, 1000000000);
     TStepChoice::learns = true;
     EXPECT_EQ(c.ratio(), 1);
