@@ -382,12 +382,10 @@ void TBoardEngine::updateDevices()
     TStepPlan& plan = _currentStepPlan();
     plan.step.requestFullEvaluation();
     plan.step.step();
-    plan.step.flush();
 }
 
-// The nets read through to the step's values; only the delay lines' texts
-// are written, once a call (and before every afterStep).
-
+// Nothing is written back after the steps: the nets read through to the
+// step's values, and a delay line's text is written when it is read.
 void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep)
 {
     if (count < 1) return;
@@ -397,11 +395,9 @@ void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep
     } else {
         for (int i = 0; i < count; ++i) {
             plan.step.step();
-            plan.step.flush();
             afterStep(i);
         }
     }
-    plan.step.flush();
 }
 
 void TBoardEngine::muteDevices()

@@ -59,9 +59,8 @@
 // benchmarks. The nets' values live in the plan while it steps, and the nets
 // read through to them (circuit/NetValue.h), so that every reader outside the
 // step (drawing, files, undo snapshots, the clipboard, tools, tests) sees the
-// value of the step made last without any writing back; the delay lines'
-// histories are written to their texts at the end of runSteps and
-// updateDevices and before every afterStep call (circuit/CircuitStep.h).
+// value of the step made last without any writing back; a delay line's
+// history is written to its text when the text is read (circuit/StateText.h).
 #pragma once
 
 #include "circuit/BoardIndex.h"

@@ -12,12 +12,14 @@
 template <class Net, class Device>
 TCircuitStep<Net, Device>::~TCircuitStep()
 {
+    flush();
     releaseNets();
 }
 
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::clear()
 {
+    flush();
     releaseNets();
     netPtr.clear();
     netIndex.clear();
@@ -60,6 +62,7 @@ void TCircuitStep<Net, Device>::add(Device* device, TDevice* state, const TDraft
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<const TDiodeNets<Net>> diodes)
 {
+    flush();
     releaseNets();
     finished = true;
     irregular = false;
@@ -605,15 +608,32 @@ void TCircuitStep<Net, Device>::flush()
 {
     for (uint32_t i : staleDelays) {
         DelayLine& d = delays[i];
-        d.stale = 0;
-        std::string& s = states[d.entry]->stateInfo;
-        s.resize(d.len);
-        const char* r = ring.data() + d.start;
-        const uint32_t tail = d.len - d.head;
-        std::copy(r + d.head, r + d.len, s.data());
-        std::copy(r, r + d.head, s.data() + tail);
+        if (d.text == 1) bringUpToDate(i);
+        d.text = 0;
     }
     staleDelays.clear();
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::bringUpToDate(uint32_t i)
+{
+    DelayLine& d = delays[i];
+    std::string& s = states[d.entry]->stateInfo.writeFromStep();
+    d.text = 2;
+    s.resize(d.len);
+    const char* r = ring.data() + d.start;
+    const uint32_t tail = d.len - d.head;
+    std::copy(r + d.head, r + d.len, s.data());
+    std::copy(r, r + d.head, s.data() + tail);
+}
+
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::linkText(uint32_t i)
+{
+    DelayLine& d = delays[i];
+    if (d.text == 0) staleDelays.push(i);
+    d.text = 1;
+    states[d.entry]->stateInfo.linkTo(this, i);
 }
 
 template <class Net, class Device>
@@ -705,14 +725,14 @@ size_t TCircuitStep<Net, Device>::stepObjectsOnce()
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::loadDelay(DelayLine& d)
 {
-    const std::string& s = states[d.entry]->stateInfo;
+    const std::string& s = states[d.entry]->stateInfo.str();
     char* r = ring.data() + d.start;
     if (s.size() == d.len)
         std::copy(s.begin(), s.end(), r);
     else
         std::fill(r, r + d.len, ' ');
     d.head = 0;
-    d.stale = 0;
+    d.text = 0;
     d.ones = uint32_t(std::count(r, r + d.len, '1'));
     d.zeros = uint32_t(std::count(r, r + d.len, '0'));
 }
@@ -766,10 +786,7 @@ inline bool TCircuitStep<Net, Device>::evaluateDelay(const Entry& x)
     d.zeros += uint32_t(input == '0') - uint32_t(old == '0');
     oldest = input;
     d.head = h;
-    if (!d.stale) {
-        d.stale = 1;
-        staleDelays.push(x.aux);
-    }
+    if (d.text != 1) linkText(x.aux);
     return changed;
 }
 
@@ -911,7 +928,7 @@ inline void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
             if (s->data != before) markEntry(e, x.group);
         } else if (s) {
             const int before = s->data;
-            stateCopy.assign(s->stateInfo);
+            stateCopy.assign(s->stateInfo.str());
             const uint64_t word = types[e]->stepStateWord(s);
             evaluate(e);
             if (s->data != before || s->stateInfo != stateCopy || types[e]->stepStateWord(s) != word)

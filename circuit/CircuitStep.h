@@ -16,32 +16,29 @@
 // its type's Update on the same arrays. Running a prepared step allocates nothing.
 //
 // Net values: while a circuit steps, its nets' two sides live in one dense
-// array owned by the plan (indexed by net number, one byte a side), not in
-// the net objects, and no step writes them back: every net's read side reads
-// through to its byte in the plan (TNetValue, circuit/NetValue.h) from the
-// step that loads the nets on, so whatever reads a net outside the step
-// (drawing, files, an IC's outer pins, tools, tests) sees exactly the value
-// of the step made last, after any number of steps. The objects' write sides
-// are 0 between steps, as after every flip. The plan ends the read-through,
-// each net keeping its value, before it loads the nets again, when it is
-// cleared or finished again and when it is destroyed: the nets given to
-// finish must outlive the plan or its next clear. Values set on the objects
-// from outside (which ends the read-through of that net) are taken in by a
-// step that loads every net again: the first step after finish, after
-// requestFullEvaluation and after the change mark of its board moved
-// (TChangeMark, circuit/Device.h).
+// array owned by the plan (one byte a side per net number), and no step
+// writes them back: from the step that loads the nets on, every net's read
+// side reads through to its byte (TNetValue, circuit/NetValue.h), so whatever
+// reads a net outside the step (drawing, files, an IC's outer pins, tools,
+// tests) sees the value of the step made last; the objects' write sides are
+// 0 between steps, as after every flip. The plan ends the read-through, each
+// net keeping its value, before it loads the nets again, when it is cleared
+// or finished again and when it is destroyed: the nets given to finish must
+// outlive the plan or its next clear. Values set on the objects from outside
+// (which ends the read-through of that net) are taken in by a step that loads
+// every net again: the first step after finish, after requestFullEvaluation
+// and after the change mark of its board moved (TChangeMark, circuit/Device.h).
 //
 // Delay lines of two or more steps keep their history in a ring buffer owned
-// by the plan (one step costs the same for every length); flush writes the
-// history text into the device's stateInfo; the owner calls it before
-// anything outside the step reads the devices.
+// by the plan (one step costs the same for every length), and no step writes
+// it back: a step that moves it links the device's stateInfo to the plan, and
+// the first read of the text writes it (circuit/StateText.h).
 //
 // The step is a template over the circuit's net type (TWireComplex on a board,
 // TVWire in an IC) and its device type (TDevice, TVDevice), whose Update() runs
 // one device through its type; its code (circuit/CircuitStep.cpp) is compiled
-// for those two pairs only. The plan refers to nets, devices and diodes it
-// does not own: rebuild it (clear, add, finish) whenever they or their wiring
-// change.
+// for those two pairs only. The plan refers to nets, devices and diodes it does
+// not own: rebuild it (clear, add, finish) whenever they or their wiring change.
 #pragma once
 
 #include "circuit/Device.h"
@@ -78,7 +75,7 @@ struct TDiodeNets {
 };
 
 template <class Net, class Device>
-class TCircuitStep {
+class TCircuitStep : private TStateTextSource {
 public:
     TCircuitStep() = default;
     ~TCircuitStep();
@@ -141,9 +138,8 @@ public:
     // everything.
     void step(int count = 1);
 
-    // Writes the history of every delay line that moved since the last call
-    // into its device's stateInfo (newest first, as the type keeps it). The
-    // nets need nothing: they read through to the plan.
+    // Writes every linked delay line's history into its device's stateInfo
+    // and ends the links (clear, finish, a load and the destructor call it).
     void flush();
 
 private:
@@ -189,12 +185,12 @@ private:
         uint32_t readerFirst, readerEnd, diodeFirst, diodeEnd;
     };
     static constexpr uint32_t noReader = UINT32_MAX;
-    // A delay line's history: ring [start, start + len); the newest value at
-    // head, older ones after it (wrapping). ones and zeros count the
-    // characters "1" and "0" in it; stale: moved since flushTexts.
+    // A delay line's history: ring [start, start + len), the newest value at head, older ones after
+    // it (wrapping); ones and zeros count its "1" and "0". text: 0, not in staleDelays; 1, in it
+    // and the device's stateInfo linked to it; 2, in it, not linked.
     struct DelayLine {
         uint32_t start, len, head, ones, zeros, entry;
-        uint8_t stale;
+        uint8_t text;
     };
     // A clock's period, what it keeps of its last reading of the time, and
     // the value it last drove (-1: none yet). A quiet clock's nets hold that
@@ -290,6 +286,10 @@ private:
 
     // One step of a delay line of two or more steps; true when its history changed.
     [[gnu::always_inline]] bool evaluateDelay(const Entry& x);
+    // Links delay line i's text to the plan; writes a linked one (newest first) and ends its link.
+    [[gnu::noinline]] void linkText(uint32_t i);
+    void bringUpToDate(uint32_t i) override;
+    void unlinkText(uint32_t i) override { delays[i].text = 2; }
 
     [[gnu::always_inline]] void evaluate(uint32_t e);
 

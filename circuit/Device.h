@@ -21,6 +21,7 @@
 
 #include "circuit/Draft.h"
 #include "circuit/PinArray.h"
+#include "circuit/StateText.h"
 #include "circuit/WireComplex.h"
 
 #include <algorithm>
@@ -118,7 +119,9 @@ public:
     float currentPan = 0, currentPanY = 0;
     THideFlag HIDE;                        // skip the next drawing pass once
     std::string creationInfo;
-    std::string stateInfo;
+    // Read and set as a string; a type that changes it in place uses
+    // stateInfo.edit() (a step plan may hold a newer value: circuit/StateText.h).
+    TStateText stateInfo;
     // The change mark of the board the device was last planned on (null
     // before); a device's own calls below note their changes there.
     TChangeMarkPtr changeMark;

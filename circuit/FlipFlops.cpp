@@ -257,7 +257,7 @@ void TShiftRegister::generate(int stacks_)
 
 void TShiftRegister::prepareState(TDevice* device) const
 {
-    std::string& s = device->stateInfo;
+    std::string& s = device->stateInfo.edit();
     const size_t len = size_t(2 * stacks + 1);
     if (device->data > 0) {
         device->data = 0;
@@ -273,7 +273,7 @@ int TShiftRegister::Update(std::span<const int> in, std::span<int> out, TDevice*
 {
     if (!device) return 0;
     prepareState(device);
-    std::string& s = device->stateInfo;
+    std::string& s = device->stateInfo.edit();
     const size_t len = s.size();
     if (active(in, 1)) {
         if (s[0] == '0') {
@@ -298,6 +298,6 @@ void TShiftRegister::onClickAtSegFunc(TDevice* device, int sx, int sy)
 {
     if (!device || !clickAbleSegment(sx, sy)) return;
     prepareState(device);
-    char& c = device->stateInfo[size_t(sy == 0 ? 2 * sx - 1 : 2 * sx)];
+    char& c = device->stateInfo.edit()[size_t(sy == 0 ? 2 * sx - 1 : 2 * sx)];
     c = c == '1' ? '0' : '1';
 }

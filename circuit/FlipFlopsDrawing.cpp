@@ -42,7 +42,7 @@ void TShiftRegister::Draw(float x, float y, float zoomX, float zoomY, float tile
     TGraphicsStateSaver keep(CurrentGraphics());
     SetColor(255, 255, 255);
     const int n = stacks;
-    const std::string* state = device ? &device->stateInfo : nullptr;
+    const std::string* state = device ? &device->stateInfo.str() : nullptr;
     const bool known = state && state->size() == size_t(2 * n + 1);
     auto digit = [&](size_t i) { return known && (*state)[i] == '1' ? 1 : 0; };
     // Cell i sits in body column i + 1; the pictures' handles are their

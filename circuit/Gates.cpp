@@ -114,7 +114,7 @@ int TLogic::Update(std::span<const int> in, std::span<int> out, TDevice* device)
         }
         // History of the last L-1 inputs in stateInfo, newest first; shifted in
         // place so that a step allocates nothing.
-        std::string& s = device->stateInfo;
+        std::string& s = device->stateInfo.edit();
         const size_t len = size_t(inCons - 1);
         if (s.size() != len) s.assign(len, ' ');
         out[0] = s[len - 1] == '1' ? 1 : 0;

@@ -185,7 +185,6 @@ int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerD
         }
     }
     step.step();
-    step.flush();
     if (!step.settled()) ++busyCycles_;
     const size_t m = std::min(out.size(), outputs.size());
     for (size_t k = 0; k < m; ++k) out[k] = outputs[k] ? outputs[k]->GetState : 0;

@@ -375,7 +375,7 @@ private:
             case 10:   // state texts set from outside (a delay line's history, a register's digits)
                 for (const auto& x : list)
                     if (!x->stateInfo.empty() && r.GetIntIn(0, 2) == 0)
-                        for (char& c : x->stateInfo) c = r.GetIntIn(0, 1) ? '1' : '0';
+                        for (char& c : x->stateInfo.edit()) c = r.GetIntIn(0, 1) ? '1' : '0';
                 tb->board->noteStateChange();
                 break;
             case 11:   // the board saved and read back (as a snapshot file is)
