@@ -568,7 +568,7 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
     const double readsPerNet = netPtr.empty() ? 0 : double(readerIdx.size()) / double(netPtr.size());
     // Runs of steps of one kind are timed: from here, from each change of
     // kind and from each step that found the work, to the next such point.
-    const bool timed = choice.learning();
+    const bool timed = choice.learning() && choice.close();
     int64_t runStart = timed ? StepNanos() : 0;
     bool runFull = plainNext;
     auto endRun = [&] {

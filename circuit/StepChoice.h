@@ -74,6 +74,13 @@ public:
 
     // Whether runs of steps of this circuit are timed and measured.
     bool learning() const { return learns && full_ >= minLearningUnits; }
+    // Whether a measurement could change the choice now (the model's two
+    // estimates within maxRatio of each other): otherwise a run is not timed.
+    bool close() const
+    {
+        const double activity = std::max(mean_, 0.0) * perEval_;
+        return activity * maxRatio > full_ * backMargin && activity < full_ * outMargin * maxRatio;
+    }
 
     // After a step (fullStep: whether it was the full step) that leaves
     // `evaluations` devices for the next activity-driven step: whether the
