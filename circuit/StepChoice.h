@@ -46,7 +46,7 @@ public:
     // Weight of the newest run of steps in a measured cost per unit; how far
     // the measured ratio may stray from the model; the share of its distance
     // to the model the ratio drifts back after each run of the other kind.
-    static constexpr double learnRate = 1.0 / 16, maxRatio = 4, drift = 1.0 / 64;
+    static constexpr double learnRate = 1.0 / 16, maxRatio = 4, drift = 1.0 / 256;
     // Runs shorter than this many units are not measured (the clock's own
     // reading would count); circuits whose full step costs less than
     // minLearningUnits go by the model alone (they fit the caches, and the

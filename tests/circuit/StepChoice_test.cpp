@@ -177,7 +177,7 @@ TEST(StepChoice, MeasuredTimesOverruleTheModel)
     };
     const Case cases[] = {
         {"as the model says", 1, 1, 0, 0},
-        {"evaluations three times dearer", 3, 1, 480, 500},
+        {"evaluations three times dearer", 3, 1, 450, 500},
         {"evaluations cheaper than modelled", 0.5, 1, 0, 0},
     };
     for (const Case& k : cases) {
