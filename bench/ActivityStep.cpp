@@ -15,12 +15,14 @@
 // the third the steps per runSteps call (0: some 20,000 in one call; 32: as
 // the program steps at its highest speed, one call per frame).
 // Circuits of inverters are also run by a bare loop over one byte per net
-// (the same work per gate, nothing else) for as many steps, and the ratio of
-// the board's time to the bare loop's is printed beside: "x_bare" (the bare
+// (the same work per gate, nothing else) for as many steps (timed on a sample
+// of some 0.2 s of them and scaled), and the ratio of the board's time to the
+// bare loop's is printed beside: "x_bare" (the bare
 // activity loop for the activity-driven step, the bare full loop for the full
 // step; processor time), with "ns_per_eval" the board's time per evaluated
 // device, and for the auto mode "x_best_bare", the ratio to the cheaper of
-// the two bare loops.
+// the two bare loops. "full_share": the share of the auto mode's steps that
+// were full steps.
 #include "../tests/circuit/CircuitTestUtil.h"
 
 #include "circuit/BoardEngine.h"
@@ -281,6 +283,12 @@ const char* const kNames[] = {"100 inverters",  "1000 inverters", "10000 inverte
                               "10000 chains x 10", "100000 chains x 10",
                               "clock ring before 10000 inverters", "clock ring before 100000 inverters"};
 
+// The processor time a bare loop takes for a number of steps, and the gates
+// it evaluates in them, measured on a sample of the steps and scaled.
+struct TBareSample {
+    double seconds = 0, evaluations = 0;
+};
+
 // A board of one clock and inverters as plain arrays, one byte per net, with
 // the two ways of stepping it stripped to the work itself: the bare full
 // loop (every gate, then every net flips) and the bare activity loop (the
@@ -340,6 +348,53 @@ struct TBareCircuit {
         return c;
     }
     bool empty() const { return period == 0; }
+
+    // How long a sample of a bare loop runs (processor time), unless the
+    // steps to stand for are fewer.
+    static constexpr double kSampleSeconds = 0.2;
+
+    // The bare full loop for `steps` steps from the first state. Its work per
+    // step does not depend on the values, so any steps stand for the others.
+    TBareSample sampleFull(long steps) const
+    {
+        TBareCircuit b = *this;
+        // Steps between two readings of the processor time: some 10^5 bytes' work.
+        const long chunk = std::max<long>(1, 100000 / long(get.size() + in.size()));
+        long made = 0;
+        double seconds = 0;
+        const std::clock_t start = std::clock();
+        while (made < steps && seconds < kSampleSeconds) {
+            const long n = std::min(chunk, steps - made);
+            for (long i = 0; i < n; ++i) b.fullStep();
+            made += n;
+            seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        }
+        const double scale = double(steps) / double(std::max(made, 1L));
+        return {seconds * scale, double(steps) * double(in.size())};
+    }
+
+    // The bare activity loop for `steps` steps (whole periods) after the same
+    // two untimed periods as the board. Its work changes within a period, so
+    // the sample is whole periods.
+    TBareSample sampleActivity(long steps) const
+    {
+        TBareCircuit b = *this;
+        for (long i = 0; i < 2L * period; ++i) b.activityStep();
+        long made = 0, periods = 1;   // periods per reading of the processor time
+        double seconds = 0, evaluated = 0;
+        const std::clock_t start = std::clock();
+        while (made < steps && seconds < kSampleSeconds) {
+            const long n = std::min(periods * period, steps - made);
+            double e = 0;
+            for (long i = 0; i < n; ++i) e += double(b.activityStep());
+            made += n;
+            evaluated += e;
+            if (e < 1e5) periods *= 2;
+            seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        }
+        const double scale = double(steps) / double(std::max(made, 1L));
+        return {seconds * scale, evaluated * scale};
+    }
 
     void fullStep()
     {
@@ -410,11 +465,15 @@ void BM_ClockCycles(benchmark::State& state)
     // Whole periods per call, some 20,000 steps: a call's first step is a
     // full one that takes in changes made between calls.
     const int perCall = std::max(1, 20000 / c->period);
-    // Two periods first: from its first state (every net 0) a long chain is
-    // busy everywhere until the clock's values have run through it.
+    // Two periods first for the auto mode: from its first state (every net 0)
+    // a long chain is busy everywhere until the clock's values have run
+    // through it.
     TBareCircuit bare = TBareCircuit::of(*c);
-    c->tb.board->runSteps(2 * c->period);
+    // The full step's work does not depend on the values: it starts timing at
+    // once (a long chain's first period is a long wait otherwise).
+    if (activity) c->tb.board->runSteps(2 * c->period);
     long cycles = 0;
+    const uint64_t fullBefore = circuitFullSteps;
     const std::clock_t start = std::clock();
     for (auto _ : state) {
         const int steps = c->period * perCall;
@@ -428,32 +487,26 @@ void BM_ClockCycles(benchmark::State& state)
     }
     const double boardSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     circuitStepMode = stepAuto;
-    if (std::string e = c->check(cycles + 2); !e.empty()) state.SkipWithError(e.c_str());
+    if (std::string e = c->check(cycles + (activity ? 2 : 0)); !e.empty()) state.SkipWithError(e.c_str());
     state.SetLabel(std::string(kNames[circuit]) + (activity ? ", auto" : ", full") +
                    (stepsPerCall > 0 ? ", " + std::to_string(stepsPerCall) + " steps per call" : std::string()) +
                    Goal(circuit, activity, stepsPerCall));
     state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["devices"] = double(c->tb.board->deviceList.size());
+    // The share of the timed steps the auto mode made as full steps.
+    if (activity && cycles > 0)
+        state.counters["full_share"] = double(circuitFullSteps - fullBefore) / double(cycles * c->period);
     if (!bare.empty()) {
-        // Each bare loop from the same start, the same two periods untimed,
-        // then as many steps as the board's timed ones.
+        // Each bare loop from the same start for as many steps as the board's
+        // timed ones, timed on a sample of them (TBareCircuit::sampleFull,
+        // sampleActivity).
         const long steps = cycles * c->period;
         double evaluations = 0;
         auto timeBare = [&](bool activityLoop) {
-            TBareCircuit b = bare;
             now = c->period / 2 + 1;
-            for (long i = 0; i < 2L * c->period; ++i) activityLoop ? void(b.activityStep()) : b.fullStep();
-            double evaluated = 0;
-            const std::clock_t bareStart = std::clock();
-            for (long i = 0; i < steps; ++i) {
-                if (activityLoop)
-                    evaluated += double(b.activityStep());
-                else
-                    b.fullStep();
-            }
-            const double seconds = double(std::clock() - bareStart) / CLOCKS_PER_SEC;
-            if (activityLoop == activity) evaluations = evaluated;
-            return seconds;
+            const TBareSample s = activityLoop ? bare.sampleActivity(steps) : bare.sampleFull(steps);
+            if (activityLoop == activity) evaluations = s.evaluations;
+            return s.seconds;
         };
         const double bareSeconds = timeBare(activity);
         if (!activity) evaluations = double(steps) * double(c->tb.board->deviceList.size());
@@ -464,6 +517,57 @@ void BM_ClockCycles(benchmark::State& state)
         if (activity) state.counters["x_best_bare"] = boardSeconds / std::min(bareSeconds, timeBare(false));
     }
     SetMilliSecsSource(nullptr);
+    c->tb.board->Destroy();
+}
+
+// What one evaluation of the activity-driven step costs, in units of the full
+// step (one plain gate or one net of it; the auto mode's estimate weighs
+// devices in these units): the same board stepped the same steps in each
+// mode, the activity-driven step's time per device it evaluated (counted by
+// the bare activity loop) over the full step's time per unit. Printed as
+// "units_per_eval"; the auto mode's evaluation cost is this less the mean
+// device's cost (1 on these boards of inverters).
+void BM_EvaluationCost(benchmark::State& state)
+{
+    const int circuit = int(state.range(0));
+    auto c = Make(circuit);
+    const TBareCircuit bare = TBareCircuit::of(*c);
+    if (bare.empty()) {
+        state.SkipWithError("not a board of inverters");
+        return;
+    }
+    int64_t now = 0;
+    SetMilliSecsSource([&now] { return now++; });
+    const int steps = c->period * std::max(1, 20000 / c->period);
+    auto timed = [&](int mode) {
+        circuitStepMode = mode;
+        now = c->period / 2 + 1;
+        c->tb.board->runSteps(2 * c->period);
+        const std::clock_t start = std::clock();
+        c->tb.board->runSteps(steps);
+        return double(std::clock() - start) / CLOCKS_PER_SEC;
+    };
+    double full = 0, activity = 0;
+    for (auto _ : state) {
+        full += timed(stepFull);
+        activity += timed(stepActivity);
+    }
+    circuitStepMode = stepAuto;
+    TBareCircuit b = bare;
+    now = c->period / 2 + 1;
+    for (long i = 0; i < 2L * c->period; ++i) b.activityStep();
+    double evaluations = 0;
+    for (long i = 0; i < steps; ++i) evaluations += double(b.activityStep());
+    evaluations *= double(state.iterations());
+    SetMilliSecsSource(nullptr);
+    // A plain gate and a net are a unit each; the clock (another kernel) three.
+    const TBoardEngine& board = *c->tb.board;
+    const double units = double(board.deviceList.size() + board.wireComplexList.size() + 2);
+    const double perUnit = full / (double(steps) * double(state.iterations()) * units);
+    state.counters["units_per_eval"] = activity / evaluations / perUnit;
+    state.counters["ns_per_unit"] = perUnit * 1e9;
+    state.counters["ns_per_eval"] = activity / evaluations * 1e9;
+    state.SetLabel(kNames[circuit]);
     c->tb.board->Destroy();
 }
 
@@ -615,6 +719,7 @@ BENCHMARK(BM_ClockCycles)
     ->Args({11, 0, 32})
     ->Args({5, 1, 32})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluationCost)->DenseRange(9, 13)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRate)
     ->ArgsProduct({{0, 1}, {10000, 1000000}})
     ->Unit(benchmark::kMillisecond)

@@ -53,8 +53,9 @@
 // change of the board's devices, diodes, nets or wiring rebuilds the step
 // plan), and the step after such a change takes in every net and device again
 // and evaluates everything. While a large circuit is so busy that the full step costs less (estimated
-// from its counts, circuit/CircuitStep.h), it runs full steps until few nets change, and goes back through
-// a full step that finds the work again. runSteps makes all its steps in one call of the step.
+// every step from its counts and corrected by measured times, circuit/StepChoice.h), it runs full steps,
+// and goes back through a step that finds the work again once the activity-driven step is the cheaper
+// one. runSteps makes all its steps in one call of the step.
 // circuitStepMode (circuit/CircuitStep.h) pins either way for tests and
 // benchmarks. The nets' values live in the plan while it steps, and the nets
 // read through to them (circuit/NetValue.h), so that every reader outside the

@@ -180,7 +180,7 @@ void TCircuitStep<Net, Device>::makeEntries(const std::vector<uint32_t>& slot)
             x.nIn = uint32_t(pins.size()) - x.first;
             if (kernel == TDraft::kernelClock) {
                 x.aux = uint32_t(clocks.size());
-                clocks.push_back(Clock{type->stepKernelParam, -1, {}});
+                clocks.push_back(Clock{type->stepKernelParam, -1, {}, 0, 0});
             }
         } else if (fit && kernel == TDraft::kernelFlipFlop && states[e] && nIn <= 3 && nOut >= 1 && nOut <= 2) {
             // Inputs, then the outputs "1" and "0"; wantOut holds the flip-flop's rule.
@@ -360,9 +360,9 @@ void TCircuitStep<Net, Device>::weighFullStep()
 {
     double devices = double(plain1.size() + plainAnd.size() + plainOr.size() + plainXor.size());
     for (uint32_t e : ordered) devices += entries[e].kind == TDraft::kernelNone ? typeCost : otherCost;
-    fullCost = devices + double(diodeNet.size() + netPtr.size());
-    perEval = evalCost + (entries.empty() ? 0 : devices / double(entries.size()));
-    quietFull = 0;
+    choice.reset(devices + double(diodeNet.size() + netPtr.size()),
+                 entries.empty() ? 0 : devices / double(entries.size()));
+    plainNext = false;
 }
 
 // What a step reads per device and per net, packed.
@@ -529,31 +529,77 @@ void TCircuitStep<Net, Device>::step(int count)
 template <class Net, class Device>
 int TCircuitStep<Net, Device>::stepPrepared(int count)
 {
-    const bool full = circuitStepMode == stepFull;
-    const bool fallBack = mayFallBack();
+    if (mayFallBack()) return stepAutoPrepared(count);
+    // One kind of step throughout: nothing to weigh, no mode to test.
+    const bool hasClocks = !clocks.empty();
+    plainNext = false;
+    int made = 0;
+    auto more = [&] { return ++made < count && !loadNext && !(changeMark && seenChanges != changeMark->count); };
+    if (circuitStepMode == stepFull) {
+        do {
+            if (hasClocks) stepNow = MilliSecs();
+            runPrepared();
+            ++circuitFullSteps;
+        } while (more());
+        return made;
+    }
+    if (resync) {
+        if (hasClocks) stepNow = MilliSecs();
+        stepEverything();
+        if (!more()) return made;
+    }
+    do {
+        if (hasClocks) stepNow = MilliSecs();
+        stepActive();
+    } while (more());
+    return made;
+}
+
+namespace {
+// The time the auto mode measures its runs of steps by, in nanoseconds.
+int64_t StepNanos() { return ThreadCpuNanoSecs(); }
+} // namespace
+
+template <class Net, class Device>
+int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
+{
     const bool hasClocks = !clocks.empty();
     const double always = double(alwaysEntries.size());
     const double readsPerNet = netPtr.empty() ? 0 : double(readerIdx.size()) / double(netPtr.size());
+    // Runs of steps of one kind are timed: from here, from each change of
+    // kind and from each step that found the work, to the next such point.
+    const bool timed = choice.learning() && choice.close();
+    int64_t runStart = timed ? StepNanos() : 0;
+    bool runFull = plainNext;
+    auto endRun = [&] {
+        const int64_t t = StepNanos();
+        choice.measured(runFull, t - runStart);
+        runStart = t;
+    };
     int made = 0;
     do {
         if (hasClocks) stepNow = MilliSecs();
-        if (full || plainNext) {
-            const size_t changed = runPrepared();
-            // Back to the activity-driven step once few nets have changed for a while.
-            const bool quiet = 2 * (double(changed) * readsPerNet + always) * perEval < fullCost;
-            quietFull = quiet ? quietFull + 1 : 0;
-            plainNext = fallBack && quietFull < quietSteps;
-        } else {
-            if (resync)
-                stepEverything();
-            else
-                stepActive();
-            // Many devices wait for the next step: the full step is cheaper.
-            plainNext = fallBack && (double(queued->size()) + always) * perEval > fullCost;
-            quietFull = 0;
+        if (plainNext != runFull) {
+            if (timed) endRun();
+            runFull = plainNext;
         }
+        if (plainNext) {
+            const size_t changed = runPrepared();
+            ++circuitFullSteps;
+            plainNext = choice.after(true, double(changed) * readsPerNet + always);
+        } else if (resync) {
+            stepEverything();
+            plainNext = choice.after(false, double(queued->size()) + always);
+            choice.forget();
+            if (timed) runStart = StepNanos();
+        } else {
+            stepActive();
+            plainNext = choice.after(false, double(queued->size()) + always);
+        }
+        if (timed && choice.runDue()) endRun();
         ++made;
     } while (made < count && !loadNext && !(changeMark && seenChanges != changeMark->count));
+    if (timed) endRun();
     return made;
 }
 
@@ -758,6 +804,7 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
         return;
     case TDraft::kernelClock: {
         Clock& k = clocks[x.aux];
+        k.span = 0;   // what it drives now is what it holds, whatever time the window knew
         driveClock(x, k, TTicker::squareWave(k.period, k.memo, stepNow));
         return;
     }
@@ -905,7 +952,21 @@ inline void TCircuitStep<Net, Device>::evaluateActive(uint32_t e)
         return;
     }
     Clock& k = clocks[x.aux];
+    // Within the time its value was last found to hold (time that went back
+    // is not within it), it is the value held.
+    if (uint64_t(stepNow - k.from) < k.span && ScaledTimeFlag == 0) return;
     const int c = TTicker::squareWave(k.period, k.memo, stepNow);
+    k.from = stepNow;
+    // In phases 0 .. period / 2 the value is 1, in the rest 0.
+    const int64_t ph = k.memo.phase;
+    if (ScaledTimeFlag == 0) {
+        k.span = uint64_t(c ? k.period / 2 + 1 - ph : k.period - ph);
+        // The phase of the window's last millisecond, so that the reading
+        // after it needs no division.
+        k.memo = {stepNow + int64_t(k.span) - 1, ph + int64_t(k.span) - 1};
+    } else {
+        k.span = 0;
+    }
     if (c == k.held) return;
     driveClock(x, k, c);
     for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);

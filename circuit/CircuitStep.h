@@ -44,6 +44,7 @@
 #include "circuit/Device.h"
 #include "circuit/Draft.h"
 #include "circuit/SignalRules.h"
+#include "circuit/StepChoice.h"
 #include "circuit/StepSets.h"
 #include "circuit/StepThroughType.h"
 #include "circuit/Switches.h"
@@ -61,6 +62,9 @@
 // are for tests and benchmarks that compare the two.
 enum TStepMode : int { stepAuto = 0, stepFull = 1, stepActivity = 2 };
 inline int circuitStepMode = stepAuto;
+// How many full steps the prepared circuits made, program-wide (tests count
+// which kind of step the auto mode took).
+inline uint64_t circuitFullSteps = 0;
 
 // A diode as the step sees it: the net feeding it and the net it feeds
 // (either may be null).
@@ -192,10 +196,13 @@ private:
     // the value it last drove (-1: none yet). A quiet clock's nets hold that
     // value from the step after it drove it until it drives another: only a
     // step that loads every net (which drives every clock) changes them.
+    // Its value holds from `from` for `span` ms (0: not known), where an
+    // activity-driven step does not read it again.
     struct Clock {
-        int period;
-        int held;
+        int period, held;
         TTicker::TPhaseMemo memo;
+        int64_t from = 0;
+        uint64_t span = 0;
     };
     // Plain gates: a gate of one or two inputs that is the only source of
     // its net. The full step computes them from these arrays kind by kind,
@@ -210,27 +217,20 @@ private:
         uint32_t in0, in1, out;
         uint8_t want0, want1, flip;
     };
-    // The auto mode takes the step that costs less on this circuit, by an
-    // estimate in units of one plain gate (or one net) of the full step:
-    // weighed by finish, a device costs 1 as a plain gate, otherCost as
-    // another kernel, typeCost through its type; a full step costs all
-    // devices, diodes and nets (fullCost), an activity-driven step evalCost
-    // plus the mean device cost for each device it evaluates. A circuit of
-    // at least minFallbackDevices devices makes full steps while the devices
-    // queued for the next step would cost more than a full step; it goes
-    // back after quietSteps full steps in a row in which the readers of the
-    // nets that changed, with the devices always evaluated, would have cost
-    // less than half of one (the way back is a dearer step that finds the
-    // work).
-    static constexpr double evalCost = 32, otherCost = 3, typeCost = 50;
-    static constexpr uint32_t quietSteps = 16;
+    // The auto mode takes the step that costs less on this circuit
+    // (circuit/StepChoice.h), weighed by finish in units of one plain gate
+    // (or one net) of the full step: a device costs 1 as a plain gate,
+    // otherCost as another kernel, typeCost through its type; a full step
+    // costs all devices, diodes and nets. Only a circuit of at least
+    // minFallbackDevices devices falls back to the full step.
+    static constexpr double otherCost = 3, typeCost = 50;
     static constexpr size_t minFallbackDevices = 64;
-    double fullCost = 0, perEval = 0;
-    uint32_t quietFull = 0;   // full steps in a row that found little work
+    TStepChoice choice;
     bool mayFallBack() const
     {
         return entries.size() >= minFallbackDevices && circuitStepMode == stepAuto && finished;
     }
+    int stepAutoPrepared(int count);   // stepPrepared in the auto mode
 
     // The phases of finish, in order.
     void numberNets(std::span<Net* const> nets);

@@ -1,0 +1,140 @@
+// How the auto step mode chooses, step by step, between the full step and the
+// activity-driven step of one circuit (circuit/CircuitStep.h): by what each is
+// expected to cost on that circuit, in units of one plain gate (or one net)
+// of the full step.
+//
+// The full step costs the same in every step (fullUnits). The activity-driven
+// step costs perEval units for each device it evaluates, and how many that
+// are in the next step is known after every step: the devices queued, or
+// after a full step the readers of the nets that changed. These counts are
+// smoothed over the last steps, so that a circuit whose activity comes in
+// waves (a clock edge running down many short chains) is judged by its mean,
+// not by the edge nor by the rest between edges. The circuit takes the full
+// step while the activity-driven step is expected to cost more, and goes back
+// once it is expected to cost less by a margin (the way back is one dearer
+// step that finds the work).
+//
+// The model is corrected by what the steps were measured to take: the time
+// per estimated unit of each kind of step, smoothed over runs of steps, gives
+// the activity-driven step's cost relative to the full step's on this circuit
+// in this process (a circuit too large for the caches pays more per
+// evaluation than the model says); a kind not measured yet is tried for one
+// run when its cost could change the choice. A ratio not measured again for a while
+// drifts back to the model, so the other kind of step is tried again.
+// Everything here is arithmetic on what the caller passes: the caller times
+// the runs of steps.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+class TStepChoice {
+public:
+    // What an activity-driven evaluation costs beyond the device's own work,
+    // in units, as bench_ActivityStep measures it ("units_per_eval" of
+    // BM_EvaluationCost, less the one unit of an inverter) on boards that fit
+    // the caches.
+    static constexpr double evalUnits = 16;
+    // The full step is taken when the activity-driven step is expected to
+    // cost more than outMargin full steps, the activity-driven step taken
+    // back when it is expected to cost at most backMargin of one.
+    static constexpr double outMargin = 1.1, backMargin = 0.9;
+    // Weight of the newest step in the mean of the evaluations: some 30
+    // steps, so that rests shorter than that between bursts do not send a
+    // busy circuit through the dear step that finds the work.
+    static constexpr double smoothing = 1.0 / 32;
+    // Weight of the newest run of steps in a measured cost per unit; how far
+    // the measured ratio may stray from the model; the share of its distance
+    // to the model the ratio drifts back after each run of the other kind.
+    static constexpr double learnRate = 1.0 / 16, maxRatio = 4, drift = 1.0 / 256;
+    // Runs shorter than this many units are not measured (the clock's own
+    // reading would count); circuits whose full step costs less than
+    // minLearningUnits go by the model alone (they fit the caches, and the
+    // reading of the time would cost them more than it saves). A run is
+    // timed by the processor time of its thread (another program's turn is
+    // not its cost), and one run counts at most 1.5 times or 1 / 1.5 of the
+    // cost known so far.
+    static constexpr double minMeasuredUnits = 2000, minLearningUnits = 20000;
+    // Whether circuits correct the model by their measured times
+    // (program-wide; tests that count the kinds of steps turn it off).
+    static inline bool learns = true;
+
+    // A circuit whose full step costs fullUnits and whose average device
+    // costs deviceUnits in it; starts with the activity-driven step.
+    void reset(double fullUnits, double deviceUnits)
+    {
+        full_ = fullUnits;
+        perEval_ = evalUnits + deviceUnits;
+        mean_ = -1;
+        ratio_ = 1;
+        fullNs_ = activityNs_ = 0;
+        nextEvals_ = 0;
+        runUnits_ = 0;
+    }
+
+    // Whether runs of steps of this circuit are timed and measured.
+    bool learning() const { return learns && full_ >= minLearningUnits; }
+    // Whether a measurement could change the choice now (the model's two
+    // estimates within maxRatio of each other): otherwise a run is not timed.
+    bool close() const
+    {
+        const double activity = std::max(mean_, 0.0) * perEval_;
+        return activity * maxRatio > full_ * backMargin && activity < full_ * outMargin * maxRatio;
+    }
+
+    // After a step (fullStep: whether it was the full step) that leaves
+    // `evaluations` devices for the next activity-driven step: whether the
+    // next step should be the full step.
+    bool after(bool fullStep, double evaluations)
+    {
+        runUnits_ += fullStep ? full_ : nextEvals_ * perEval_;
+        nextEvals_ = evaluations;
+        mean_ = mean_ < 0 ? evaluations : mean_ + (evaluations - mean_) * smoothing;
+        const double activity = mean_ * perEval_ * ratio_;
+        // One kind measured and not the other: the other is tried once (for
+        // one run) when its measured cost could change the choice.
+        if (learning() && (fullNs_ > 0) != (activityNs_ > 0)) {
+            const bool untried = activityNs_ > 0;   // the full step not measured yet
+            if (untried && activity * maxRatio > full_ * backMargin) return true;
+            if (!untried && activity < full_ * maxRatio) return false;
+        }
+        return fullStep ? activity > full_ * backMargin : activity > full_ * outMargin;
+    }
+
+    // A run of steps of one kind (made since the last call of measured or
+    // forget) took `nanos` nanoseconds.
+    void measured(bool fullStep, int64_t nanos)
+    {
+        const double units = runUnits_;
+        runUnits_ = 0;
+        if (!learning() || units < minMeasuredUnits || nanos <= 0) return;
+        double& ns = fullStep ? fullNs_ : activityNs_;
+        double perUnit = double(nanos) / units;
+        if (ns > 0) perUnit = std::clamp(perUnit, ns / 1.5, ns * 1.5);
+        ns = ns == 0 ? perUnit : ns + (perUnit - ns) * learnRate;
+        // The kind not measured now drifts towards the same cost per unit.
+        double& other = fullStep ? activityNs_ : fullNs_;
+        if (other > 0) other += (ns - other) * drift;
+        if (fullNs_ > 0 && activityNs_ > 0) ratio_ = std::clamp(activityNs_ / fullNs_, 1 / maxRatio, maxRatio);
+    }
+
+    // Whether the run being timed is long enough to be measured now (a long
+    // call is measured in parts, so that it can change its mind).
+    bool runDue() const { return runUnits_ >= 32 * full_; }
+
+    // Leaves the steps since the last measured out of the next run (a step
+    // that found the work, timed apart).
+    void forget() { runUnits_ = 0; }
+
+    // The measured cost of an activity-driven unit over a full step's (1
+    // until both were measured).
+    double ratio() const { return ratio_; }
+
+private:
+    double full_ = 0, perEval_ = evalUnits;
+    double mean_ = -1;        // smoothed evaluations per step (-1: none yet)
+    double ratio_ = 1;
+    double fullNs_ = 0, activityNs_ = 0;   // measured per unit (0: not yet)
+    double nextEvals_ = 0;    // devices the next activity-driven step evaluates
+    double runUnits_ = 0;     // units of the run being timed
+};

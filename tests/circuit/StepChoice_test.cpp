@@ -1,0 +1,237 @@
+// The auto step mode takes the cheaper of the full step and the
+// activity-driven step on the board in front of it, and comes back to the
+// activity-driven step when its board quietens. The boards step on an
+// injected clock set before every step; the model decides alone (no timing),
+// and which kind each step took is counted.
+#include "CircuitTestUtil.h"
+
+#include "circuit/CircuitStep.h"
+#include "circuit/Gates.h"
+#include "circuit/StepChoice.h"
+#include "circuit/Switches.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class StepChoiceBoard : public ::testing::Test {
+protected:
+    TTestBoard tb;
+    int64_t now = 0;
+
+    void SetUp() override
+    {
+        TStepChoice::learns = false;
+        circuitStepMode = stepAuto;
+        SetMilliSecsSource([this] { return now; });
+    }
+    void TearDown() override
+    {
+        SetMilliSecsSource(nullptr);
+        TStepChoice::learns = true;
+        tb.board->Destroy();
+    }
+
+    // A clock of `period` ms (one step each) on a new net.
+    TWireComplex* clock(int period)
+    {
+        TWireComplex* n = tb.net();
+        TTestBoard::out(tb.place(TTicker::Create(period)), 0, n);
+        return n;
+    }
+    // `chains` chains of `depth` inverters fed by `from`.
+    void chains(TWireComplex* from, int chains, int depth)
+    {
+        auto inverter = TLogic::Create(1, TLogic::kindDelay, 1);
+        for (int c = 0; c < chains; ++c) {
+            TWireComplex* prev = from;
+            for (int i = 0; i < depth; ++i) {
+                TWireComplex* next = tb.net();
+                TDevice* d = tb.place(inverter);
+                TTestBoard::in(d, 0, prev);
+                TTestBoard::out(d, 0, next);
+                prev = next;
+            }
+        }
+    }
+    // `count` NAND gates reading `from` and their own output: each turns
+    // over in every step while `from` is 1 and rests while it is 0.
+    void oscillators(TWireComplex* from, int count)
+    {
+        auto nand = TLogic::Create(2, TLogic::kindAnd, 1);
+        for (int i = 0; i < count; ++i) {
+            TWireComplex* self = tb.net();
+            TDevice* d = tb.place(nand);
+            TTestBoard::in(d, 0, from);
+            TTestBoard::in(d, 1, self);
+            TTestBoard::out(d, 0, self);
+        }
+    }
+    // Makes `steps` steps, one a millisecond; per step whether it was a full one.
+    std::vector<bool> run(int steps)
+    {
+        std::vector<bool> full;
+        for (int i = 0; i < steps; ++i) {
+            const uint64_t before = circuitFullSteps;
+            tb.board->runSteps(1);
+            full.push_back(circuitFullSteps != before);
+            ++now;
+        }
+        return full;
+    }
+    static double share(const std::vector<bool>& full, size_t from, size_t to)
+    {
+        size_t n = 0;
+        for (size_t i = from; i < to; ++i) n += full[i];
+        return double(n) / double(to - from);
+    }
+};
+
+// Per board, the share of full steps once it runs steadily.
+TEST_F(StepChoiceBoard, AutoTakesTheCheaperStepOfTheBoard)
+{
+    struct Case {
+        const char* name;
+        bool oscillating;   // gated oscillators, else short chains
+        int period;
+        double minFull, maxFull;
+    };
+    const Case cases[] = {
+        // A clock edge queues the head of every chain, but the waves leave
+        // a few devices a step on average: the activity-driven step.
+        {"300 chains of 10, clock of 26 ms", false, 26, 0.0, 0.05},
+        {"300 chains of 10, clock of 32 ms", false, 32, 0.0, 0.05},
+        // Every gate turns over in every step of the clock's high half; the
+        // rest in the low half is too short to pay for the step that finds
+        // the work and the dear first step of the next burst: the full step.
+        {"300 oscillators, clock of 40 ms", true, 40, 0.95, 1.0},
+        {"300 oscillators, clock of 44 ms", true, 44, 0.95, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb.board->Destroy();
+        tb = TTestBoard();
+        now = 0;
+        TWireComplex* clk = clock(c.period);
+        if (c.oscillating)
+            oscillators(clk, 300);
+        else
+            chains(clk, 300, 10);
+        const std::vector<bool> full = run(30 * c.period);
+        const double s = share(full, size_t(10 * c.period), full.size());
+        EXPECT_GE(s, c.minFull);
+        EXPECT_LE(s, c.maxFull);
+    }
+}
+
+// A board busy for a long while takes the full step, and once it rests long
+// enough to pay for the step that finds the work, the activity-driven step
+// again: every time, not only the first.
+TEST_F(StepChoiceBoard, AutoReturnsToTheActivityStepWhenTheBoardRests)
+{
+    constexpr int period = 500;   // 251 busy steps, then 249 at rest
+    oscillators(clock(period), 300);
+    const std::vector<bool> full = run(3 * period);
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE("period " + std::to_string(p));
+        const size_t start = size_t(p * period);
+        EXPECT_GE(share(full, start + 20, start + 250), 0.95);   // busy
+        EXPECT_EQ(share(full, start + 400, start + 500), 0.0);   // at rest
+    }
+}
+
+// ---- the choice itself, fed with estimates and measured times ----------------------------------------------------
+
+// Feeds `steps` steps of the kind the choice asks for, each leaving
+// `evaluations` for the next activity-driven step, and measures each run of
+// one kind as taking nsPerUnit[kind] per unit; returns the full steps made.
+int Drive(TStepChoice& c, int steps, double evaluations, const double nsPerUnit[2], double fullUnits, double perEval)
+{
+    int fullSteps = 0;
+    bool full = false;
+    for (int i = 0; i < steps; ++i) {
+        const double units = full ? fullUnits : evaluations * perEval;
+        fullSteps += full;
+        const bool next = c.after(full, evaluations);
+        // Each step is a run of its own here: its time is what it costs.
+        c.measured(full, int64_t(units * nsPerUnit[full ? 1 : 0]));
+        full = next;
+    }
+    return fullSteps;
+}
+
+TEST(StepChoice, MeasuredTimesOverruleTheModel)
+{
+    constexpr double fullUnits = 100000, deviceUnits = 1;
+    constexpr double perEval = TStepChoice::evalUnits + deviceUnits;
+    // The model expects the activity-driven step at 60 % of the full step.
+    const double evaluations = 0.6 * fullUnits / perEval;
+    struct Case {
+        const char* name;
+        double activityNs, fullNs;
+        int minFull, maxFull;   // of the last 500 steps
+    };
+    const Case cases[] = {
+        {"as the model says", 1, 1, 0, 0},
+        {"evaluations three times dearer", 3, 1, 450, 500},
+        {"evaluations cheaper than modelled", 0.5, 1, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TStepChoice c;
+        c.reset(fullUnits, deviceUnits);
+        const double ns[2] = {k.activityNs, k.fullNs};
+        Drive(c, 500, evaluations, ns, fullUnits, perEval);
+        const int fullSteps = Drive(c, 500, evaluations, ns, fullUnits, perEval);
+        EXPECT_GE(fullSteps, k.minFull);
+        EXPECT_LE(fullSteps, k.maxFull);
+    }
+}
+
+// A circuit that measured its evaluations dear keeps trying them now and
+// then, and stays with them once they have become cheap.
+TEST(StepChoice, AMeasurementGrownOldIsTriedAgain)
+{
+    constexpr double fullUnits = 100000, deviceUnits = 1;
+    constexpr double perEval = TStepChoice::evalUnits + deviceUnits;
+    const double evaluations = 0.5 * fullUnits / perEval;
+    TStepChoice c;
+    c.reset(fullUnits, deviceUnits);
+    const double dear[2] = {3, 1}, cheap[2] = {0.5, 1};
+    EXPECT_GE(Drive(c, 1000, evaluations, dear, fullUnits, perEval), 900);
+    Drive(c, 2000, evaluations, cheap, fullUnits, perEval);
+    EXPECT_EQ(Drive(c, 500, evaluations, cheap, fullUnits, perEval), 0);
+}
+
+TEST(StepChoice, ShortRunsSmallCircuitsAndTheSwitchOffAreNotMeasured)
+{
+    TStepChoice c;
+    c.reset(100000, 1);
+    EXPECT_TRUE(c.learning());
+    c.after(false, 50);
+    c.after(false, 50);
+    c.measured(false, 1000000);   // 50 evaluations: under minMeasuredUnits, left out
+    for (int i = 0; i < 10; ++i) c.after(true, 50);
+    c.measured(true, 1);
+    EXPECT_EQ(c.ratio(), 1);
+
+    TStepChoice small;
+    small.reset(TStepChoice::minLearningUnits / 2, 1);
+    EXPECT_FALSE(small.learning());
+
+    TStepChoice::learns = false;
+    c.reset(100000, 1);
+    EXPECT_FALSE(c.learning());
+    for (int i = 0; i < 100; ++i) c.after(true, 5000);
+    c.measured(true, 1);
+    for (int i = 0; i < 1000; ++i) c.after(false, 5000);
+    c.measured(false, 1000000000);
+    TStepChoice::learns = true;
+    EXPECT_EQ(c.ratio(), 1);
+}
+
+} // namespace
