@@ -68,7 +68,7 @@ void FuzzSetUp()
         add(TCounter::Create(n));
     }
     gBuiltIn = draftRegistry;
-    LuaCallLimitMs = kScriptCallMs;
+    LuaCallLimitMs = kFuzzScriptCallMs;
     TBoardEngine::historyBase = scratchStem() + "-";
 }
 

@@ -10,14 +10,14 @@
 class TBoardEngine;
 
 // Longest one call into a script may run in a fuzz run.
-constexpr int kScriptCallMs = 50;
+constexpr int kFuzzScriptCallMs = 50;
 // Largest input the board, IC and script targets take (run.sh passes it as
 // -max_len): attacks that depend on size (long texts, long scripts) must lie
 // within the search.
 constexpr size_t kMaxFuzzInput = size_t(1) << 20;
 
 // Installs an in-memory log (emptied by FuzzResetAfterInput), registers the
-// built-in kinds and limits each script call to kScriptCallMs (the targets
+// built-in kinds and limits each script call to kFuzzScriptCallMs (the targets
 // read with the script engine's scripted types: carried scripts are built
 // and run). Undo snapshots go to a history folder of this process beside the
 // scratch file. Every target's
