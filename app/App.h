@@ -345,9 +345,10 @@ public:
     // missing). The IC folder is read for icScan's start budget; the files
     // left then are read by loadPendingICs in the frames that follow.
     int generateDraftElements();
-    // Once per frame: the next slice of the IC folder's files; refreshes the
-    // chooser when the last is read.
-    void loadPendingICs();
+    // Once per frame, after its own work (frameWorkMs): the next slice of the
+    // IC folder's files (TICFolderScan::sliceAfter); refreshes the chooser
+    // when the last is read.
+    void loadPendingICs(int64_t frameWorkMs = 0);
     TICFolderScan icScan;
     // Reads a user IC from an .ic file and registers it (_addUDIC, not carried).
     // Null when the file is no readable IC or the registration is refused.

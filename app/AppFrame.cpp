@@ -520,7 +520,7 @@ void drawFrame(TApp& app, TGraphics& g, const TFrame& frame, int flip)
 int TApp::redrawCanvas(int draw, int flip)
 {
     ++framesRun;
-    loadPendingICs();
+    const int64_t frameBegun = MilliSecs();
     StartScriptFrame();
     // Messages of other instances, the wireless network, the text cache.
     lookForOtherInstance(0);
@@ -552,6 +552,9 @@ int TApp::redrawCanvas(int draw, int flip)
         pointerShape = frame.pointerShape;
         setCanvasPointer(frame.pointerShape);
     }
+    // The IC folder's files left after the start, in what the frame leaves
+    // of its time; what they add shows in the next frame.
+    loadPendingICs(MilliSecs() - frameBegun);
     // A clicked start-panel link acts now that the frame is over.
     if (!insideDraw) startPanel.RunPending();
     return 0;

@@ -351,10 +351,11 @@ int TApp::generateDraftElements()
     return 0;
 }
 
-void TApp::loadPendingICs()
+void TApp::loadPendingICs(int64_t frameWorkMs)
 {
-    const size_t read =
-        icScan.readFor(TICFolderScan::kSliceMs, [this](const TICDescriptionPtr& desc) { _addUDIC(desc, 0); });
+    if (icScan.done()) return;
+    const size_t read = icScan.readFor(TICFolderScan::sliceAfter(frameWorkMs),
+                                       [this](const TICDescriptionPtr& desc) { _addUDIC(desc, 0); });
     if (read > 0 && draftTool) draftTool->rebuild();
 }
 

@@ -4,6 +4,7 @@
 // the chooser shows (TICFileScan); its circuit is read when first needed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +17,16 @@ class TICFileScan;
 class TICFolderScan {
 public:
     static constexpr int64_t kStartMs = 150;   // the first budget, at start
-    static constexpr int64_t kSliceMs = 20;    // each frame's slice after it
+    static constexpr int64_t kSliceMs = 20;    // each frame's slice after it, at most
+    // A frame's slice is what is left of kFrameMs after the frame's own work
+    // (at least one piece of a file), so that a frame that is slow of itself
+    // (the first ones after the start draw everything anew) is not made
+    // slower by the scan.
+    static constexpr int64_t kFrameMs = 30;
+    static int64_t sliceAfter(int64_t frameWorkMs)
+    {
+        return std::clamp<int64_t>(kFrameMs - frameWorkMs, 0, kSliceMs);
+    }
 
     TICFolderScan();
     ~TICFolderScan();

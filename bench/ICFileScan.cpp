@@ -97,8 +97,8 @@ void BM_CircuitAfterSummary(benchmark::State& state)
 }
 
 // 200,000 buffers: about 2 MB with 8 random characters per device, about
-// 20 MB with 100.
-#define CHAIN_SIZES Args({200000, 8})->Args({200000, 100})->Unit(benchmark::kMillisecond)->Iterations(3)
+// 20 MB with 125.
+#define CHAIN_SIZES Args({200000, 8})->Args({200000, 125})->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_WholeRead)->CHAIN_SIZES;
 BENCHMARK(BM_SummaryInPieces)->CHAIN_SIZES;
 BENCHMARK(BM_CircuitAfterSummary)->CHAIN_SIZES;

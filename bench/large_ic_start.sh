@@ -51,5 +51,5 @@ run() {
 }
 
 uptime
-for kind in empty chain8 chain100; do run "$kind"; done
+for kind in empty chain8 chain125; do run "$kind"; done
 uptime

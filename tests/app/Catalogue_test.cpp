@@ -9,6 +9,7 @@
 #include "circuit/FlipFlops.h"
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
+#include "circuit/ICFileScan.h"
 #include "circuit/KeyNames.h"
 #include "circuit/KeyTable.h"
 #include "circuit/Lamps.h"
@@ -605,6 +606,35 @@ TEST_F(CatalogueApp, ALargeICIsScannedForTheChooserAndItsCircuitReadWhenItIsChos
     EXPECT_TRUE(logHas("IC '$ic8004' cannot be used"));
     ASSERT_FALSE(dialogs->notices.empty());
     EXPECT_EQ(dialogs->notices.back(), "Sorry, I cannot read this IC! Check debug.txt for more info.");
+}
+
+// A frame that has used its time of itself (the first frames after the
+// start draw everything anew) adds one piece of a large IC to it, not a
+// whole slice: the file takes as many such frames as it has pieces.
+TEST_F(CatalogueApp, AFrameThatUsedItsTimeReadsOnePieceOfTheScan)
+{
+    ASSERT_TRUE(CreateDir("ics", false));
+    writeIC("ics/a_chain.ic", ChainDescription(40000, "$ic8101"));
+    TICFileScan alone("ics/a_chain.ic");
+    int calls = 0;
+    while (!alone.readFor(0) && ++calls < 100000) {
+    }
+    const int pieces = alone.pieces();
+    ASSERT_GT(pieces, 2);
+    ASSERT_TRUE(alone.take());
+
+    makeApp();
+    app->generateDraftElements();
+    app->icScan.begin("ics");
+    int frames = 0;
+    while (!app->icScan.done() && frames < 100000) {
+        app->loadPendingICs(TICFolderScan::kFrameMs);
+        ++frames;
+    }
+    EXPECT_EQ(frames, pieces);
+    EXPECT_TRUE(TDraftTool::getDraft("$ic8101"));
+    // A quick frame reads on for its slice.
+    EXPECT_EQ(TICFolderScan::sliceAfter(0), TICFolderScan::kSliceMs);
 }
 
 TEST_F(CatalogueApp, UserICsLandInTheirCategoryWithTheirIcon)

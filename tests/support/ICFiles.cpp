@@ -5,7 +5,7 @@
 // load (their top level waits on os.clock), 2.8 s for the whole board: under
 // every limit of one read. "chain<T>": a chain of 200,000 buffers (at rest) without
 // scripts or board whose devices carry T random characters each (8: about
-// 2 MB; 100: about 20 MB).
+// 2 MB; 125: about 20 MB).
 #include "BoardWriter.h"
 #include "ICChain.h"
 
