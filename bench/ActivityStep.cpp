@@ -11,7 +11,8 @@
 // than the circuit's depth.
 // Every circuit's result is checked after the run (the chain's end follows
 // the clock, the counters count). Read "cycles_per_s" and "frames_per_second";
-// the second argument is 0 for the full step, 1 for the activity-driven step,
+// the second argument is 0 for the full step, 1 for the activity-driven step
+// (the auto mode), 2 for the activity-driven step alone (never the full one),
 // the third the steps per runSteps call (0: some 20,000 in one call; 32: as
 // the program steps at its highest speed, one call per frame).
 // Circuits of inverters are also run by a bare loop over one byte per net
@@ -443,9 +444,10 @@ struct TBareCircuit {
 };
 
 // The goal a run is measured against, as its label says it ("" for none).
-std::string Goal(int circuit, bool activity, int stepsPerCall)
+std::string Goal(int circuit, int mode, int stepsPerCall)
 {
-    if (stepsPerCall != 32) return "";
+    if (stepsPerCall != 32 || mode == 2) return "";
+    const bool activity = mode == 1;
     if (circuit == 5) return ", goal: 2.5 M cycles_per_s";
     if (activity && (circuit == 10 || circuit == 12 || circuit == 13)) return ", goal: x_bare <= 2";
     if (activity && circuit == 11) return ", goal: x_best_bare <= 1.5";
@@ -456,12 +458,13 @@ std::string Goal(int circuit, bool activity, int stepsPerCall)
 void BM_ClockCycles(benchmark::State& state)
 {
     const int circuit = int(state.range(0));
-    const bool activity = state.range(1) != 0;
+    const int mode = int(state.range(1));
+    const bool activity = mode != 0;
     const int stepsPerCall = int(state.range(2));
     auto c = Make(circuit);
     int64_t now = c->period / 2 + 1;
     SetMilliSecsSource([&now] { return now++; });   // the clock reads it once per step
-    circuitStepMode = activity ? stepAuto : stepFull;
+    circuitStepMode = mode == 0 ? stepFull : mode == 1 ? stepAuto : stepActivity;
     // Whole periods per call, some 20,000 steps: a call's first step is a
     // full one that takes in changes made between calls.
     const int perCall = std::max(1, 20000 / c->period);
@@ -488,13 +491,13 @@ void BM_ClockCycles(benchmark::State& state)
     const double boardSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     circuitStepMode = stepAuto;
     if (std::string e = c->check(cycles + (activity ? 2 : 0)); !e.empty()) state.SkipWithError(e.c_str());
-    state.SetLabel(std::string(kNames[circuit]) + (activity ? ", auto" : ", full") +
+    state.SetLabel(std::string(kNames[circuit]) + (mode == 0 ? ", full" : mode == 1 ? ", auto" : ", activity") +
                    (stepsPerCall > 0 ? ", " + std::to_string(stepsPerCall) + " steps per call" : std::string()) +
-                   Goal(circuit, activity, stepsPerCall));
+                   Goal(circuit, mode, stepsPerCall));
     state.counters["cycles_per_s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
     state.counters["devices"] = double(c->tb.board->deviceList.size());
     // The share of the timed steps the auto mode made as full steps.
-    if (activity && cycles > 0)
+    if (mode == 1 && cycles > 0)
         state.counters["full_share"] = double(circuitFullSteps - fullBefore) / double(cycles * c->period);
     if (!bare.empty()) {
         // Each bare loop from the same start for as many steps as the board's

@@ -334,18 +334,21 @@ void TCircuitStep<Net, Device>::findPlainGates()
     ordered.clear();
     for (uint32_t e = 0; e < entries.size(); ++e) {
         const Entry& x = entries[e];
-        if (!SignalRules::isGate(x.kind) || x.group >= 0 || x.nIn < 1 || x.nIn > 2) {
+        const uint32_t* p = pins.data() + x.first;
+        // An open input (its slot holds neither value) is read as the other devices read it.
+        if (!SignalRules::isGate(x.kind) || x.group >= 0 || x.nIn < 1 || x.nIn > 2 || p[0] == openSlot ||
+            p[x.nIn - 1] == openSlot || ((p[0] | p[x.nIn - 1] | x.aux) & flipBit) != 0) {
             ordered.push_back(e);
             continue;
         }
-        const uint32_t* p = pins.data() + x.first;
         const uint8_t* want = wants.data() + x.first;
-        const uint8_t flip = uint8_t(1 - x.wantOut);
+        auto flipped = [](uint32_t net, int flip) { return net | (flip ? flipBit : 0); };
+        const int flip = 1 - x.wantOut;
         if (x.nIn == 1) {
-            plain1.push_back(Plain1{p[0], x.aux, want[0], flip});
+            plain1.push_back(Plain1{p[0], flipped(x.aux, (1 - want[0]) ^ flip)});
             continue;
         }
-        const Plain2 g{p[0], p[1], x.aux, want[0], want[1], flip};
+        const Plain2 g{flipped(p[0], 1 - want[0]), flipped(p[1], 1 - want[1]), flipped(x.aux, flip)};
         if (x.kind == TDraft::kernelAnd)
             plainAnd.push_back(g);
         else if (x.kind == TDraft::kernelOr)
@@ -486,22 +489,28 @@ template <class Net, class Device>
 size_t TCircuitStep<Net, Device>::runPrepared()
 {
     NetValue* v = val.data();
-    for (const Plain1& g : plain1) v[g.out].set = byte((v[g.in].get == g.want) ^ g.flip);
-    for (const Plain2& g : plainAnd)
-        v[g.out].set = byte(((v[g.in0].get == g.want0) & (v[g.in1].get == g.want1)) ^ g.flip);
-    for (const Plain2& g : plainOr)
-        v[g.out].set = byte(((v[g.in0].get == g.want0) | (v[g.in1].get == g.want1)) ^ g.flip);
-    for (const Plain2& g : plainXor)
-        v[g.out].set = byte(((v[g.in0].get == g.want0) ^ (v[g.in1].get == g.want1)) ^ g.flip);
+    auto in = [v](uint32_t pin) { return v[pin & netBits].get ^ (pin >> 31); };
+    auto out = [v](uint32_t pin, uint32_t x) { v[pin & netBits].set = byte(x ^ (pin >> 31)); };
+    for (const Plain1& g : plain1) out(g.out, v[g.in].get);
+    for (const Plain2& g : plainAnd) out(g.out, in(g.in0) & in(g.in1));
+    for (const Plain2& g : plainOr) out(g.out, in(g.in0) | in(g.in1));
+    for (const Plain2& g : plainXor) out(g.out, in(g.in0) ^ in(g.in1));
     for (uint32_t e : ordered) evaluate(e);
     for (const DiodeNets& d : diodeNet) diodeFlow(d);
+    // Counted in bytes over runs of 255 nets, which the compiler turns into
+    // byte-wide vector sums.
     size_t changed = 0;
     const uint32_t nNet = uint32_t(netPtr.size());
-    for (uint32_t n = 0; n < nNet; ++n) {
-        const Byte x = v[n].set;
-        v[n].set = byte(0);
-        changed += x != v[n].get;
-        v[n].get = x;
+    for (uint32_t from = 0; from < nNet; from += 255) {
+        const uint32_t to = std::min(nNet, from + 255);
+        uint8_t run = 0;
+        for (uint32_t n = from; n < to; ++n) {
+            const Byte x = v[n].set;
+            v[n].set = byte(0);
+            run = uint8_t(run + (x != v[n].get));
+            v[n].get = x;
+        }
+        changed += run;
     }
     resync = true;
     return changed;

@@ -204,19 +204,17 @@ private:
         int64_t from = 0;
         uint64_t span = 0;
     };
-    // Plain gates: a gate of one or two inputs that is the only source of
-    // its net. The full step computes them from these arrays kind by kind,
-    // before the other devices (which write none of their nets), with no
-    // branch per gate: an input reads (its net's read side == want), and the
-    // net is set to the gate's result ^ flip (flip = 1 - the output's want).
-    struct Plain1 {
-        uint32_t in, out;
-        uint8_t want, flip;
-    };
-    struct Plain2 {
-        uint32_t in0, in1, out;
-        uint8_t want0, want1, flip;
-    };
+    // Plain gates: a gate of one or two inputs, none open, that is the only
+    // source of its net. The full step computes them from these arrays kind
+    // by kind, before the other devices (which write none of their nets),
+    // with no branch per gate. A net's value in the arrays is 0 or 1, so a
+    // pin is its net's index with a flip in the top bit: an input reads its
+    // net's read side ^ flip (flip = 1 - want), and the output's net is set
+    // to the gate's result ^ its flip (1 - the output's want). A gate of one
+    // input carries both flips on its output.
+    static constexpr uint32_t flipBit = 0x80000000u, netBits = ~flipBit;
+    struct Plain1 { uint32_t in, out; };
+    struct Plain2 { uint32_t in0, in1, out; };
     // The auto mode takes the step that costs less on this circuit
     // (circuit/StepChoice.h), weighed by finish in units of one plain gate
     // (or one net) of the full step: a device costs 1 as a plain gate,
