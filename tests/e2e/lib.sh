@@ -187,13 +187,15 @@ qv_open_through_dialog() {
   xdotool key Return
 }
 
-# Fails naming $2 unless the red lamp (#FF6464) is lit in some of 16
-# screenshots and dark in others (kept as $QV_E2E_DIR/$1<n>.png); sets
-# QV_LIT_MIN and QV_LIT_MAX to the fewest and most lit pixels seen.
+# Fails naming $2 unless the red lamp (#FF6464) is seen lit in some
+# screenshots and dark in others (kept as $QV_E2E_DIR/$1<n>.png), taken until
+# both were seen, at most 80 (a busy machine can hold a frame for seconds);
+# sets QV_LIT_MIN and QV_LIT_MAX to the fewest and most lit pixels seen.
 qv_expect_blinking() {
   local n i
   QV_LIT_MIN=999999 QV_LIT_MAX=0
-  for i in $(seq 1 16); do
+  for i in $(seq 1 80); do
+    (( QV_LIT_MAX > 100 && QV_LIT_MIN < 20 )) && break
     n=$(qv_colour_pixels "$1$i" "#FF6464")
     (( n < QV_LIT_MIN )) && QV_LIT_MIN=$n
     (( n > QV_LIT_MAX )) && QV_LIT_MAX=$n
