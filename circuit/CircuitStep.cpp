@@ -379,13 +379,12 @@ void TCircuitStep<Net, Device>::packNetsAndEntries()
         entries[e].group = groupOf[e];
     }
     netInfo.assign(nNet, NetInfo{});
+    soleReader.assign(nNet, noReader);
     for (size_t n = 0; n < nNet; ++n) {
         NetInfo& w = netInfo[n];
-        w = NetInfo{noReader, -1, readerStart[n], readerStart[n + 1], diodeReaderStart[n], diodeReaderStart[n + 1]};
-        if (w.readerEnd - w.readerFirst == 1 && w.diodeEnd == w.diodeFirst) {
-            w.reader = readerIdx[w.readerFirst];
-            w.readerGroup = groupOf[w.reader];
-        }
+        w = NetInfo{readerStart[n], readerStart[n + 1], diodeReaderStart[n], diodeReaderStart[n + 1]};
+        if (w.readerEnd - w.readerFirst == 1 && w.diodeEnd == w.diodeFirst && groupOf[readerIdx[w.readerFirst]] < 0)
+            soleReader[n] = readerIdx[w.readerFirst];
     }
 }
 
@@ -901,11 +900,11 @@ void TCircuitStep<Net, Device>::markGroup(uint32_t g)
 template <class Net, class Device>
 inline void TCircuitStep<Net, Device>::markReaders(uint32_t n)
 {
-    const NetInfo& w = netInfo[n];
-    if (w.reader != noReader) {
-        markEntry(w.reader, w.readerGroup);
+    if (const uint32_t r = soleReader[n]; r != noReader) {
+        queued->insert(r);
         return;
     }
+    const NetInfo& w = netInfo[n];
     for (uint32_t i = w.readerFirst; i < w.readerEnd; ++i) markEntry(readerIdx[i], groupOf[readerIdx[i]]);
     for (uint32_t i = w.diodeFirst; i < w.diodeEnd; ++i) markDiode(diodeReaderIdx[i]);
 }

@@ -177,11 +177,10 @@ private:
     };
     // Per net: the devices reading it (readerIdx [readerFirst, readerEnd))
     // and the diodes it feeds (diodeReaderIdx [diodeFirst, diodeEnd)). A net
-    // that one device reads and no diode also names that device and its
-    // group here (reader; noReader for every other net).
+    // that one device of no group reads and no diode names that device in
+    // soleReader (noReader for every other net), 4 bytes a net that a wave
+    // through many nets reads instead.
     struct NetInfo {
-        uint32_t reader;
-        int32_t readerGroup;
         uint32_t readerFirst, readerEnd, diodeFirst, diodeEnd;
     };
     static constexpr uint32_t noReader = UINT32_MAX;
@@ -383,6 +382,7 @@ private:
     const TChangeMark* changeMark = nullptr;
     uint64_t seenChanges = 0;
     std::vector<NetInfo> netInfo;
+    std::vector<uint32_t> soleReader;
     std::vector<Byte> diodeMarked, groupMarked, dirty;
     std::vector<uint8_t> isInput;
     TIndexList pendingDiodes, pendingGroups, currentDiodes, dirtyList, staleDelays;
