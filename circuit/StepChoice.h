@@ -34,7 +34,7 @@ public:
     // in units, as bench_ActivityStep measures it ("units_per_eval" of
     // BM_EvaluationCost, less the one unit of an inverter) on boards that fit
     // the caches.
-    static constexpr double evalUnits = 16;
+    static constexpr double evalUnits = 23;
     // The full step is taken when the activity-driven step is expected to
     // cost more than outMargin full steps, the activity-driven step taken
     // back when it is expected to cost at most backMargin of one.
