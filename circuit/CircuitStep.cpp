@@ -73,9 +73,9 @@ void TCircuitStep<Net, Device>::finish(std::span<Net* const> nets, std::span<con
     makeGroups(linkReadersAndWriters(slot));
     findAlwaysEvaluated();
     packNetsAndEntries();
+    resetStepState();
     findPlainGates();
     weighFullStep();
-    resetStepState();
     findQuietClocks();
     requestFullEvaluation();
 }
@@ -335,9 +335,11 @@ void TCircuitStep<Net, Device>::findPlainGates()
     for (uint32_t e = 0; e < entries.size(); ++e) {
         const Entry& x = entries[e];
         const uint32_t* p = pins.data() + x.first;
-        // An open input (its slot holds neither value) is read as the other devices read it.
-        if (!SignalRules::isGate(x.kind) || x.group >= 0 || x.nIn < 1 || x.nIn > 2 || p[0] == openSlot ||
-            p[x.nIn - 1] == openSlot || ((p[0] | p[x.nIn - 1] | x.aux) & flipBit) != 0) {
+        // An open input (its slot holds neither value) or an input net (set
+        // from outside, maybe to neither) is read as the other devices read it.
+        auto plainPin = [this](uint32_t n) { return n < isInput.size() && !isInput[n] && (n & flipBit) == 0; };
+        if (!SignalRules::isGate(x.kind) || x.group >= 0 || x.nIn < 1 || x.nIn > 2 || !plainPin(p[0]) ||
+            !plainPin(p[x.nIn - 1]) || (x.aux & flipBit) != 0) {
             ordered.push_back(e);
             continue;
         }
@@ -436,6 +438,8 @@ void TCircuitStep<Net, Device>::setInputNets(std::span<Net* const> nets)
     }
     inputSeen.assign(inputNets.size(), 0);
     inputAfter.assign(inputNets.size(), 0);
+    findPlainGates();
+    weighFullStep();
     findQuietClocks();
     resync = true;
 }

@@ -195,6 +195,52 @@ public:
 // net for one step, and the net falls again while the device keeps its 0.
 // So on a board and inside an IC, by the step's definition and in every
 // step mode.
+// A net set from outside to a value other than 0 and 1 reads as no value
+// (0, inverted or not) in every mode, also for gates the full step would
+// otherwise compute on its own arrays.
+TEST_F(CircuitStepTest, AnInputNetSetToNoValueReadsAsNoValueInEveryMode)
+{
+    for (int mode : {stepAuto, stepActivity, stepFull}) {
+        TTestBoard tb;
+        TWireComplex* in = tb.net();
+        TWireComplex* q = tb.net();
+        TWireComplex* nq = tb.net();
+        TWireComplex* both = tb.net();
+        TDevice* inv = tb.place(inverter);
+        TTestBoard::in(inv, 0, in);
+        TTestBoard::out(inv, 0, q);
+        TDevice* invInv = tb.place(inverter);
+        invInv->invertedInputs[0] = 1;
+        TTestBoard::in(invInv, 0, in);
+        TTestBoard::out(invInv, 0, nq);
+        TDevice* nand = tb.place(nand2);
+        TTestBoard::in(nand, 0, in);
+        TTestBoard::in(nand, 1, q);
+        TTestBoard::out(nand, 0, both);
+        TCircuitStep<TWireComplex, TDevice> plan;
+        for (const auto& d : tb.board->deviceList)
+            plan.add(d.get(), d.get(), d->draft.get(), std::span(d->inputs.data(), d->inputs.size()),
+                     std::span(d->invertedInputs.data(), d->invertedInputs.size()),
+                     std::span(d->outputs.data(), d->outputs.size()),
+                     std::span(d->invertedOutputs.data(), d->invertedOutputs.size()));
+        const std::vector<TWireComplex*> nets{in, q, nq, both};
+        plan.finish(nets, {});
+        const std::vector<TWireComplex*> inputs{in};
+        plan.setInputNets(inputs);
+        circuitStepMode = mode;
+        // Steps at 1 first, so that the arrays are what the steps run on.
+        for (int i = 0; i < 6; ++i) {
+            plan.setInput(0, i < 3 ? 1 : 2);
+            plan.step(1);
+        }
+        circuitStepMode = stepAuto;
+        EXPECT_EQ(q->GetState, 1) << "mode " << mode;
+        EXPECT_EQ(nq->GetState, 1) << "mode " << mode;
+        EXPECT_EQ(both->GetState, 1) << "mode " << mode;
+        plan.clear();
+    }
+}
+
 TEST_F(CircuitStepTest, AKeptOutputIsWhatThePinDroveWhateverElseFeedsItsNet)
 {
     auto keeping = TKeepingType::Create();
