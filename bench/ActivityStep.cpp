@@ -712,14 +712,17 @@ BENCHMARK(BM_ClockCycles)
 // inverters and on 10,000 chains of 10, within 3 for the full step on 1,000
 // chains of 10; the auto mode on 100,000 chains of 10 (a million busy gates)
 // within 1.5 of the cheaper bare loop; the 16-bit ripple counter at 2.5 M
-// cycles_per_s or more.
+// cycles_per_s or more. Beside the auto mode on the chains of 10, the
+// activity-driven step alone, to see what the auto mode's choice wins.
 BENCHMARK(BM_ClockCycles)
     ->Args({12, 1, 32})
     ->Args({13, 1, 32})
     ->Args({10, 1, 32})
+    ->Args({10, 2, 32})
     ->Args({4, 0, 32})
     ->Args({11, 1, 32})
     ->Args({11, 0, 32})
+    ->Args({11, 2, 32})
     ->Args({5, 1, 32})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvaluationCost)->DenseRange(9, 13)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
