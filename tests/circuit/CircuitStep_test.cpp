@@ -218,11 +218,7 @@ TEST_F(CircuitStepTest, AnInputNetSetToNoValueReadsAsNoValueInEveryMode)
         TTestBoard::in(nand, 1, q);
         TTestBoard::out(nand, 0, both);
         TCircuitStep<TWireComplex, TDevice> plan;
-        for (const auto& d : tb.board->deviceList)
-            plan.add(d.get(), d.get(), d->draft.get(), std::span(d->inputs.data(), d->inputs.size()),
-                     std::span(d->invertedInputs.data(), d->invertedInputs.size()),
-                     std::span(d->outputs.data(), d->outputs.size()),
-                     std::span(d->invertedOutputs.data(), d->invertedOutputs.size()));
+        for (const auto& d : tb.board->deviceList) TTestBoard::addTo(plan, d.get());
         const std::vector<TWireComplex*> nets{in, q, nq, both};
         plan.finish(nets, {});
         const std::vector<TWireComplex*> inputs{in};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "circuit/BoardEngine.h"
+#include "circuit/CircuitStep.h"
 #include "circuit/Device.h"
 #include "circuit/Diode.h"
 #include "circuit/Draft.h"
@@ -130,6 +131,14 @@ struct TTestBoard {
     {
         d->outputs[size_t(pin)] = w;
         w->Input = d;
+    }
+    // Adds a device to a step plan of one's own, with its own pins.
+    static void addTo(TCircuitStep<TWireComplex, TDevice>& plan, TDevice* d)
+    {
+        plan.add(d, d, d->draft.get(), std::span(d->inputs.data(), d->inputs.size()),
+                 std::span(d->invertedInputs.data(), d->invertedInputs.size()),
+                 std::span(d->outputs.data(), d->outputs.size()),
+                 std::span(d->invertedOutputs.data(), d->invertedOutputs.size()));
     }
     void step(int n = 1)
     {

@@ -209,11 +209,7 @@ TEST_F(StateText, APlanAndItsTextsMayGoAwayInEitherOrder)
     std::vector<TWireComplex*> all{ring, late};
     auto plan = [&](TCircuitStep<TWireComplex, TDevice>& p, const std::vector<TDevice*>& devices) {
         p.clear();
-        for (TDevice* d : devices)
-            p.add(d, d, d->draft.get(), std::span(d->inputs.data(), d->inputs.size()),
-                  std::span(d->invertedInputs.data(), d->invertedInputs.size()),
-                  std::span(d->outputs.data(), d->outputs.size()),
-                  std::span(d->invertedOutputs.data(), d->invertedOutputs.size()));
+        for (TDevice* d : devices) TTestBoard::addTo(p, d);
         p.finish(all, {});
     };
 
