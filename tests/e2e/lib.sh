@@ -482,6 +482,25 @@ qv_close_error_console() {
 
 # Starts quorvex on a copy of the blinking-lamp board (window $main at $wx,$wy;
 # its output in $out) and checks that the lamp blinks.
+# Writes $QV_E2E_DIR/$1 with the text $2 (printf's format), starts the
+# program on it in a private stage and waits until its script tab is open and
+# the main window ($main, moved to the top left) has the focus; sets $script.
+qv_start_on_script() {
+  export ASAN_OPTIONS=detect_leaks=0
+  qv_private_stage
+  out="$QV_E2E_DIR/quorvex.out"
+  script="$QV_E2E_DIR/$1"
+  # shellcheck disable=SC2059
+  printf "$2" >"$script"
+  qv_start_x
+  qv_launch quorvex "$script"
+  main=$(qv_wait_window "$1" 20) || qv_fail "no main window with the script: $(cat "$out")"
+  read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
+  qv_wait_log "Try to open txt file '$script'"
+  xdotool windowfocus "$main"
+  qv_wait_focus "$main" || qv_fail "the main window did not take the focus"
+}
+
 qv_start_on_blinker() {
   cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
   out="$QV_E2E_DIR/quorvex.out"

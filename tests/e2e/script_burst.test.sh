@@ -1,18 +1,7 @@
 # 5,000 characters typed into a script tab with no delay between them, as a
 # keyboard macro or a barcode reader types them, all arrive, in order.
 source "$QV_E2E_LIB"
-export ASAN_OPTIONS=detect_leaks=0
-qv_private_stage
-out="$QV_E2E_DIR/quorvex.out"
-script="$QV_E2E_DIR/burst.lua"
-printf 'function update()\r\n  return 1\r\nend\r\n' >"$script"
-qv_start_x
-qv_launch quorvex "$script"
-main=$(qv_wait_window "burst.lua" 20) || qv_fail "no main window with the script: $(cat "$out")"
-read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
-qv_wait_log "Try to open txt file '$script'"
-xdotool windowfocus "$main"
-qv_wait_focus "$main" || qv_fail "the main window did not take the focus"
+qv_start_on_script burst.lua 'function update()\r\n  return 1\r\nend\r\n'
 
 # One line of letters, digits, capitals, punctuation and blanks (no Enter or
 # Tab, which the word completion may take), typed at the end of line 3.

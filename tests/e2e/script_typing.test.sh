@@ -5,18 +5,7 @@
 # Ctrl+F4 never reach the script. The saved script has exactly the lines
 # these edits give.
 source "$QV_E2E_LIB"
-export ASAN_OPTIONS=detect_leaks=0
-qv_private_stage
-out="$QV_E2E_DIR/quorvex.out"
-script="$QV_E2E_DIR/typing.lua"
-printf 'function a()\r\n  local value = 1\r\nend\r\nfunction update()\r\n  return 1\r\nend\r\n' >"$script"
-qv_start_x
-qv_launch quorvex "$script"
-main=$(qv_wait_window "typing.lua" 20) || qv_fail "no main window with the script: $(cat "$out")"
-read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
-qv_wait_log "Try to open txt file '$script'"
-xdotool windowfocus "$main"
-qv_wait_focus "$main" || qv_fail "the main window did not take the focus"
+qv_start_on_script typing.lua 'function a()\r\n  local value = 1\r\nend\r\nfunction update()\r\n  return 1\r\nend\r\n'
 
 # The text area starts at the top left of the board area (below the menu bar
 # and the tab strip); its lines are $lh pixels apart; its text starts 14
