@@ -8,6 +8,7 @@
 #include "app/TabLabels.h"
 
 #include "circuit/ComPort.h"
+#include "tests/support/QuietSerialPort.h"
 #include "circuit/WirelessChannels.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
@@ -180,20 +181,11 @@ TEST_F(NetworkDialogsTest, FailedConnectionKeepsTheDialog)
 // refresh shows a port that came later; a double click stores the choice.
 TEST_F(NetworkDialogsTest, SerialPortList)
 {
-    struct TProbe : TSerialBackend {
+    struct TProbe : TQuietPort {
         std::vector<int>* ports;
         int* closes;
         int OPENCOM(const std::string&) override { return 0; }
         void CLOSECOM() override { ++*closes; }
-        void SENDBYTE(int) override {}
-        void DTR(int) override {}
-        void RTS(int) override {}
-        void TXD(int) override {}
-        int CTS() override { return 0; }
-        int DSR() override { return 0; }
-        int RI() override { return 0; }
-        int DCD() override { return 0; }
-        void REALTIME(int) override {}
         int Probe(int n) override { return std::find(ports->begin(), ports->end(), n) != ports->end(); }
     };
     RegisterEmbeddedResources();

@@ -8,6 +8,7 @@
 
 #include "circuit/BuiltInDrafts.h"
 #include "circuit/ComPort.h"
+#include "tests/support/QuietSerialPort.h"
 #include "circuit/KeyNames.h"
 #include "circuit/LoadedDraft.h"
 #include "platform/Audio.h"
@@ -24,23 +25,6 @@ public:
     TSoundPtr LoadSound(const std::vector<uint8_t>&, int, bool) override { return nullptr; }
     TChannelPtr CueSound(const TSoundPtr&) override { return nullptr; }
     bool Available() const override { return false; }
-};
-
-// A serial port whose lines are all low.
-class TQuietPort : public TSerialBackend {
-public:
-    int OPENCOM(const std::string&) override { return 1; }
-    void CLOSECOM() override {}
-    void SENDBYTE(int) override {}
-    void DTR(int) override {}
-    void RTS(int) override {}
-    void TXD(int) override {}
-    int CTS() override { return 0; }
-    int DSR() override { return 0; }
-    int RI() override { return 0; }
-    int DCD() override { return 0; }
-    void REALTIME(int) override {}
-    int Probe(int) override { return 1; }
 };
 
 // Every kind with each of its variants that counts differently.
