@@ -822,13 +822,18 @@ constexpr int64_t kAccountMs = TLuaDraft::kMaxBoardLoadMs + 100;
 
 } // namespace
 
-// A script carried 40 times (200 ms at its top level and 200 ms in init)
-// is compiled and run once, and its copies are its one type.
-TEST(ReadAccount, CopiesOfOneSourceLoadOnceAsOneType)
-{
+// Each read of this account starts from a clean registry, log and channels.
+class ReadAccount : public ::testing::Test {
+protected:
     TRegistryGuard guard;
     TCapturedLog log;
     const TChannelsCleared channels;
+};
+
+// A script carried 40 times (200 ms at its top level and 200 ms in init)
+// is compiled and run once, and its copies are its one type.
+TEST_F(ReadAccount, CopiesOfOneSourceLoadOnceAsOneType)
+{
     TTimedRead r = readTimed(boardCarryingCopies(countingScript("$copied", 0, 200, 200), "$copied", 40));
     ASSERT_EQ(r.opened, 1) << log.text().substr(0, 2000);
     EXPECT_EQ(channels.counted(), 1);
@@ -844,11 +849,8 @@ TEST(ReadAccount, CopiesOfOneSourceLoadOnceAsOneType)
 // nothing more: in one read the later copies do not run, and a later read of
 // sources it knows (an undo, the same board again) pays for them from its
 // own account, which three such scripts spend.
-TEST(ReadAccount, CopiesThatTellThemselvesApartGetNoMore)
+TEST_F(ReadAccount, CopiesThatTellThemselvesApartGetNoMore)
 {
-    TRegistryGuard guard;
-    TCapturedLog log;
-    const TChannelsCleared channels;
     TTimedRead copies = readTimed(boardCarryingCopies(countingScript("$teller", 0, 200, 2400), "$teller", 40));
     EXPECT_EQ(copies.opened, 1) << log.text().substr(0, 2000);
     EXPECT_EQ(channels.counted(), 1);
@@ -872,11 +874,8 @@ TEST(ReadAccount, CopiesThatTellThemselvesApartGetNoMore)
 // Forty different scripts of 400 ms each spend the account of their read:
 // it is refused once the account is spent, and nothing of it (no IC, no
 // type, no device) reaches the board or the application.
-TEST(ReadAccount, DistinctScriptsSpendingTheAccountRefuseTheReadWholly)
+TEST_F(ReadAccount, DistinctScriptsSpendingTheAccountRefuseTheReadWholly)
 {
-    TRegistryGuard guard;
-    TCapturedLog log;
-    const TChannelsCleared channels;
     TTestBoard tb(LuaScriptedTypes());
     tb.place(TLoadedDraft::Create(InverterDescription("$ic91")), 0, 8);
     std::vector<std::string> forty;
