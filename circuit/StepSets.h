@@ -40,29 +40,26 @@ struct TIndexList {
 
 // A set of indices below the size given to reset, taken out in ascending
 // order at a cost that follows what it holds, not how far apart: one bit
-// per index in words of 64, one summary bit per word that holds bits, and
-// while at most fewWords words hold bits, a list of those words. take walks
-// the listed words (sorted) or, past that many, the summary bits between the
-// lowest and the highest in use; either way only words that hold bits are
-// read.
+// per index in words of 64, and the list of the words that hold bits, in the
+// order they got them. An insert costs a few instructions; take walks the
+// list, which is mostly in order already (devices queue their readers in
+// the order they are evaluated): in order as it is, sorted by insertion when
+// short, and when long by a walk over the words between its lowest and
+// highest if they lie close together, else by a sort. Either way a take
+// costs at most a few times log(words listed) per word that holds bits.
 struct TStepQueue {
     static constexpr size_t fewWords = 32;
     std::vector<uint64_t> words;
-    std::vector<uint64_t> summary;   // bit w % 64 of summary[w / 64]: words[w] may hold bits
-    std::vector<uint32_t> few;       // the first fewWords words that got bits, in the order they got them
-    size_t nWords = 0;               // words that hold bits
+    std::vector<uint32_t> list;      // the words that hold bits, nWords of them
+    size_t nWords = 0;
     size_t count = 0;                // indices held
-    size_t sumLo = 0, sumHi = 0;     // summary [sumLo, sumHi) may hold bits
 
     void reset(size_t size)
     {
         words.assign(size / 64 + 1, 0);
-        summary.assign(words.size() / 64 + 1, 0);
-        few.assign(fewWords, 0);
+        list.assign(words.size(), 0);
         nWords = 0;
         count = 0;
-        sumLo = summary.size();
-        sumHi = 0;
     }
     bool empty() const { return count == 0; }
     size_t size() const { return count; }
@@ -73,7 +70,7 @@ struct TStepQueue {
         const uint64_t bit = uint64_t(1) << (x & 63);
         uint64_t& word = words[w];
         if (word & bit) return;
-        if (!word) addWord(w);
+        if (!word) list[nWords++] = uint32_t(w);
         word |= bit;
         ++count;
     }
@@ -85,39 +82,33 @@ struct TStepQueue {
     {
         if (count == 0) return;
         uint64_t* const w = words.data();
-        uint64_t* const s = summary.data();
-        if (nWords <= fewWords) {
-            uint32_t* const list = few.data();
-            const size_t n = nWords;
-            // Insertion sort: the words come mostly in order.
-            for (size_t i = 1; i < n; ++i) {
-                const uint32_t x = list[i];
-                size_t j = i;
-                for (; j > 0 && list[j - 1] > x; --j) list[j] = list[j - 1];
-                list[j] = x;
+        uint32_t* const l = list.data();
+        const size_t n = nWords;
+        nWords = 0;
+        count = 0;
+        if (!inOrder(l, n)) {
+            if (n <= fewWords) {
+                insertionSort(l, n);
+            } else {
+                const auto [lo, hi] = std::minmax_element(l, l + n);
+                if (size_t(*hi - *lo) < 4 * n) {
+                    // Close together: every word between, in order.
+                    for (size_t k = *lo, end = size_t(*hi) + 1; k < end; ++k) {
+                        if (const uint64_t bits = w[k]) {
+                            w[k] = 0;
+                            f(k, bits);
+                        }
+                    }
+                    return;
+                }
+                std::sort(l, l + n);
             }
-            for (size_t i = 0; i < n; ++i) s[list[i] >> 6] = 0;
-            forget();
-            for (size_t i = 0; i < n; ++i) {
-                const uint32_t k = list[i];
-                const uint64_t bits = w[k];
-                w[k] = 0;
-                f(k, bits);
-            }
-            return;
         }
-        const size_t lo = sumLo, hi = sumHi;
-        forget();
-        for (size_t j = lo; j < hi; ++j) {
-            uint64_t sum = s[j];
-            s[j] = 0;
-            while (sum) {
-                const size_t k = j * 64 + size_t(__builtin_ctzll(sum));
-                sum &= sum - 1;
-                const uint64_t bits = w[k];
-                w[k] = 0;
-                f(k, bits);
-            }
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t k = l[i];
+            const uint64_t bits = w[k];
+            w[k] = 0;
+            f(k, bits);
         }
     }
     void clear()
@@ -126,20 +117,19 @@ struct TStepQueue {
     }
 
 private:
-    void addWord(size_t w)
+    static bool inOrder(const uint32_t* l, size_t n)
     {
-        if (nWords < fewWords) few[nWords] = uint32_t(w);
-        ++nWords;
-        const size_t j = w >> 6;
-        summary[j] |= uint64_t(1) << (w & 63);
-        sumLo = std::min(sumLo, j);
-        sumHi = std::max(sumHi, j + 1);
+        for (size_t i = 1; i < n; ++i)
+            if (l[i] < l[i - 1]) return false;
+        return true;
     }
-    void forget()
+    static void insertionSort(uint32_t* l, size_t n)
     {
-        nWords = 0;
-        count = 0;
-        sumLo = summary.size();
-        sumHi = 0;
+        for (size_t i = 1; i < n; ++i) {
+            const uint32_t x = l[i];
+            size_t j = i;
+            for (; j > 0 && l[j - 1] > x; --j) l[j] = l[j - 1];
+            l[j] = x;
+        }
     }
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -52,7 +53,8 @@ TEST(StepQueue, GivesWhatWasQueuedInAscendingOrderOnceAndIsEmptyAfter)
     }
 }
 
-// Random sets around the switch from the list of words to the summary, taken
+// Random sets of few and many words (below, at and above fewWords), spread
+// over the whole queue or close together, inserted in order or not, taken
 // again and again from the same queue.
 TEST(StepQueue, RandomSetsOfFewAndManyWordsMatchASortedSet)
 {
@@ -60,11 +62,19 @@ TEST(StepQueue, RandomSetsOfFewAndManyWordsMatchASortedSet)
     const size_t size = 200000;
     TStepQueue a;
     a.reset(size);
-    for (int round = 0; round < 400; ++round) {
-        const size_t words = size_t(round % 80);   // below, at and above fewWords
+    for (int round = 0; round < 1200; ++round) {
+        const size_t words = size_t(round % 80);
+        // Words drawn from the whole queue, from a stretch of twice as many
+        // words as drawn, or in ascending order.
+        const int spread = round / 80 % 3;
+        const uint32_t stretch = spread == 1 ? uint32_t(std::max<size_t>(1, 2 * words)) : uint32_t(size / 64);
+        const uint32_t first = uint32_t(rnd() % (size / 64 - stretch + 1));
+        uint32_t next = 0;
         std::set<uint32_t> want;
         for (size_t w = 0; w < words; ++w) {
-            const uint32_t base = uint32_t(rnd() % (size / 64)) * 64;
+            uint32_t word = first + uint32_t(rnd() % stretch);
+            if (spread == 2) word = next = std::min<uint32_t>(uint32_t(size / 64 - 1), next + 1 + uint32_t(rnd() % 50));
+            const uint32_t base = word * 64;
             for (int k = int(rnd() % 4); k >= 0; --k) {
                 const uint32_t x = base + uint32_t(rnd() % 64);
                 if (x >= size) continue;
