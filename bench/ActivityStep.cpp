@@ -17,8 +17,8 @@
 // the program steps at its highest speed, one call per frame).
 // Circuits of inverters are also run by a bare loop over one byte per net
 // (the same work per gate, nothing else) for as many steps (timed on a sample
-// of some 0.2 s of them and scaled), and the ratio of the board's time to the
-// bare loop's is printed beside: "x_bare" (the bare
+// of them taken in slices while the board runs, and scaled), and the ratio of
+// the board's time to the bare loop's is printed beside: "x_bare" (the bare
 // activity loop for the activity-driven step, the bare full loop for the full
 // step; processor time), with "ns_per_eval" the board's time per evaluated
 // device, and for the auto mode "x_best_bare", the ratio to the cheaper of
@@ -284,12 +284,6 @@ const char* const kNames[] = {"100 inverters",  "1000 inverters", "10000 inverte
                               "10000 chains x 10", "100000 chains x 10",
                               "clock ring before 10000 inverters", "clock ring before 100000 inverters"};
 
-// The processor time a bare loop takes for a number of steps, and the gates
-// it evaluates in them, measured on a sample of the steps and scaled.
-struct TBareSample {
-    double seconds = 0, evaluations = 0;
-};
-
 // A board of one clock and inverters as plain arrays, one byte per net, with
 // the two ways of stepping it stripped to the work itself: the bare full
 // loop (every gate, then every net flips) and the bare activity loop (the
@@ -350,53 +344,6 @@ struct TBareCircuit {
     }
     bool empty() const { return period == 0; }
 
-    // How long a sample of a bare loop runs (processor time), unless the
-    // steps to stand for are fewer.
-    static constexpr double kSampleSeconds = 0.2;
-
-    // The bare full loop for `steps` steps from the first state. Its work per
-    // step does not depend on the values, so any steps stand for the others.
-    TBareSample sampleFull(long steps) const
-    {
-        TBareCircuit b = *this;
-        // Steps between two readings of the processor time: some 10^5 bytes' work.
-        const long chunk = std::max<long>(1, 100000 / long(get.size() + in.size()));
-        long made = 0;
-        double seconds = 0;
-        const std::clock_t start = std::clock();
-        while (made < steps && seconds < kSampleSeconds) {
-            const long n = std::min(chunk, steps - made);
-            for (long i = 0; i < n; ++i) b.fullStep();
-            made += n;
-            seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-        }
-        const double scale = double(steps) / double(std::max(made, 1L));
-        return {seconds * scale, double(steps) * double(in.size())};
-    }
-
-    // The bare activity loop for `steps` steps (whole periods) after the same
-    // two untimed periods as the board. Its work changes within a period, so
-    // the sample is whole periods.
-    TBareSample sampleActivity(long steps) const
-    {
-        TBareCircuit b = *this;
-        for (long i = 0; i < 2L * period; ++i) b.activityStep();
-        long made = 0, periods = 1;   // periods per reading of the processor time
-        double seconds = 0, evaluated = 0;
-        const std::clock_t start = std::clock();
-        while (made < steps && seconds < kSampleSeconds) {
-            const long n = std::min(periods * period, steps - made);
-            double e = 0;
-            for (long i = 0; i < n; ++i) e += double(b.activityStep());
-            made += n;
-            evaluated += e;
-            if (e < 1e5) periods *= 2;
-            seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-        }
-        const double scale = double(steps) / double(std::max(made, 1L));
-        return {seconds * scale, evaluated * scale};
-    }
-
     void fullStep()
     {
         set[clockNet] = uint8_t(TTicker::squareWave(period));
@@ -443,6 +390,76 @@ struct TBareCircuit {
     }
 };
 
+// One bare loop of a board timed on a sample of the board's steps: from the
+// same start, its processor time for as many steps as the board made,
+// scaled from the steps it made. The sample is taken in slices while the
+// board runs (this machine's speed drifts over seconds, so a sample taken
+// after the board's run alone may see another machine), and made up to at
+// least kSampleSeconds at the end. The loop keeps its own injected time, so
+// that its clock does not move the board's.
+struct TBareTimer {
+    static constexpr double kSampleSeconds = 0.2;
+    TBareCircuit b;
+    bool activity = false;
+    int64_t& now;      // the injected time
+    int64_t ownNow;    // the loop's own time while the board runs
+    long made = 0;
+    long chunk = 1;    // steps between two readings of the processor time
+    double seconds = 0, evaluated = 0;
+
+    // The bare activity loop first runs the same two untimed periods as
+    // the board; its work changes within a period, so it is timed in whole
+    // periods. The full loop's work does not depend on the values: any steps
+    // stand for the others, read every some 10^5 bytes' work.
+    TBareTimer(const TBareCircuit& circuit, bool activityLoop, int64_t& injectedNow)
+        : b(circuit), activity(activityLoop), now(injectedNow), ownNow(circuit.period / 2 + 1)
+    {
+        std::swap(now, ownNow);
+        if (activity)
+            for (long i = 0; i < 2L * b.period; ++i) b.activityStep();
+        std::swap(now, ownNow);
+        chunk = activity ? b.period : std::max<long>(1, 100000 / long(b.get.size() + b.in.size()));
+    }
+
+    // About `budget` more seconds of the loop (at least one reading), at
+    // most `steps` steps in all.
+    void run(double budget, long steps)
+    {
+        std::swap(now, ownNow);
+        // Stepped as a local, which no byte the loops store can alias: the
+        // compiler keeps its arrays' addresses and sizes in registers.
+        TBareCircuit local = std::move(b);
+        const std::clock_t start = std::clock();
+        double spent = 0;
+        while (made < steps && spent < budget) {
+            const long n = std::min(chunk, steps - made);
+            double e = 0;
+            if (activity) {
+                for (long i = 0; i < n; ++i) e += double(local.activityStep());
+                if (e < 1e5) chunk *= 2;
+            } else {
+                for (long i = 0; i < n; ++i) local.fullStep();
+                e = double(n) * double(local.in.size());
+            }
+            made += n;
+            evaluated += e;
+            spent = double(std::clock() - start) / CLOCKS_PER_SEC;
+        }
+        seconds += spent;
+        b = std::move(local);
+        std::swap(now, ownNow);
+    }
+
+    // The sample made up to kSampleSeconds, scaled to `steps` steps: the
+    // loop's seconds and evaluations.
+    std::pair<double, double> finish(long steps)
+    {
+        if (seconds < kSampleSeconds) run(kSampleSeconds - seconds, steps);
+        const double scale = double(steps) / double(std::max(made, 1L));
+        return {seconds * scale, evaluated * scale};
+    }
+};
+
 // The goal a run is measured against, as its label says it ("" for none).
 std::string Goal(int circuit, int mode, int stepsPerCall)
 {
@@ -468,27 +485,58 @@ void BM_ClockCycles(benchmark::State& state)
     // Whole periods per call, some 20,000 steps: a call's first step is a
     // full one that takes in changes made between calls.
     const int perCall = std::max(1, 20000 / c->period);
+    // The bare loops printed beside: the one of the board's kind, and for
+    // the activity-driven step the full one too (x_best_bare).
+    std::vector<TBareTimer> bare;
+    bare.reserve(2);
+    if (const TBareCircuit circuit = TBareCircuit::of(*c); !circuit.empty()) {
+        bare.emplace_back(circuit, activity, now);
+        if (activity) bare.emplace_back(circuit, false, now);
+    }
     // Two periods first for the auto mode: from its first state (every net 0)
     // a long chain is busy everywhere until the clock's values have run
     // through it.
-    TBareCircuit bare = TBareCircuit::of(*c);
     // The full step's work does not depend on the values: it starts timing at
     // once (a long chain's first period is a long wait otherwise).
     if (activity) c->tb.board->runSteps(2 * c->period);
     long cycles = 0;
     const uint64_t fullBefore = circuitFullSteps;
-    const std::clock_t start = std::clock();
+    // The board's processor time, without the bare slices: a slice of each
+    // bare loop after every kSliceEvery seconds of the board's, looked at
+    // every checkEvery calls (doubled while that is more often than every
+    // 10 ms).
+    constexpr double kSliceEvery = 0.25, kSlice = 0.02;
+    double boardSeconds = 0;
+    std::clock_t segment = std::clock(), checked = segment;
+    long stepsMade = 0, calls = 0, checkEvery = 1;
+    auto afterCall = [&](int steps) {
+        stepsMade += steps;
+        if (++calls % checkEvery != 0) return;
+        const std::clock_t t = std::clock();
+        if (double(t - checked) / CLOCKS_PER_SEC < 0.01) checkEvery *= 2;
+        checked = t;
+        if (bare.empty() || double(t - segment) / CLOCKS_PER_SEC < kSliceEvery) return;
+        boardSeconds += double(t - segment) / CLOCKS_PER_SEC;
+        state.PauseTiming();
+        for (TBareTimer& b : bare) b.run(kSlice, stepsMade);
+        state.ResumeTiming();
+        segment = checked = std::clock();
+    };
     for (auto _ : state) {
         const int steps = c->period * perCall;
         if (stepsPerCall <= 0) {
             c->tb.board->runSteps(steps);
+            afterCall(steps);
         } else {
-            for (int done = 0; done < steps; done += stepsPerCall)
-                c->tb.board->runSteps(std::min(stepsPerCall, steps - done));
+            for (int done = 0; done < steps; done += stepsPerCall) {
+                const int n = std::min(stepsPerCall, steps - done);
+                c->tb.board->runSteps(n);
+                afterCall(n);
+            }
         }
         cycles += perCall;
     }
-    const double boardSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    boardSeconds += double(std::clock() - segment) / CLOCKS_PER_SEC;
     circuitStepMode = stepAuto;
     if (std::string e = c->check(cycles + (activity ? 2 : 0)); !e.empty()) state.SkipWithError(e.c_str());
     state.SetLabel(std::string(kNames[circuit]) + (mode == 0 ? ", full" : mode == 1 ? ", auto" : ", activity") +
@@ -500,24 +548,16 @@ void BM_ClockCycles(benchmark::State& state)
     if (mode == 1 && cycles > 0)
         state.counters["full_share"] = double(circuitFullSteps - fullBefore) / double(cycles * c->period);
     if (!bare.empty()) {
-        // Each bare loop from the same start for as many steps as the board's
-        // timed ones, timed on a sample of them (TBareCircuit::sampleFull,
-        // sampleActivity).
+        // Each bare loop for as many steps as the board's timed ones.
         const long steps = cycles * c->period;
-        double evaluations = 0;
-        auto timeBare = [&](bool activityLoop) {
-            now = c->period / 2 + 1;
-            const TBareSample s = activityLoop ? bare.sampleActivity(steps) : bare.sampleFull(steps);
-            if (activityLoop == activity) evaluations = s.evaluations;
-            return s.seconds;
-        };
-        const double bareSeconds = timeBare(activity);
-        if (!activity) evaluations = double(steps) * double(c->tb.board->deviceList.size());
+        const auto [bareSeconds, evaluated] = bare[0].finish(steps);
+        const double evaluations =
+            activity ? evaluated : double(steps) * double(c->tb.board->deviceList.size());
         state.counters["x_bare"] = boardSeconds / bareSeconds;
         state.counters["ns_per_eval"] = boardSeconds * 1e9 / evaluations;
         state.counters["bare_ns_per_eval"] = bareSeconds * 1e9 / evaluations;
         // The auto mode against the cheaper of the two bare loops.
-        if (activity) state.counters["x_best_bare"] = boardSeconds / std::min(bareSeconds, timeBare(false));
+        if (activity) state.counters["x_best_bare"] = boardSeconds / std::min(bareSeconds, bare[1].finish(steps).first);
     }
     SetMilliSecsSource(nullptr);
     c->tb.board->Destroy();
