@@ -70,6 +70,7 @@ public:
         fullNs_ = activityNs_ = 0;
         nextEvals_ = 0;
         runUnits_ = 0;
+        rethink();
     }
 
     // Whether runs of steps of this circuit are timed and measured.
@@ -90,15 +91,15 @@ public:
         runUnits_ += fullStep ? full_ : nextEvals_ * perEval_;
         nextEvals_ = evaluations;
         mean_ = mean_ < 0 ? evaluations : mean_ + (evaluations - mean_) * smoothing;
-        const double activity = mean_ * perEval_ * ratio_;
         // One kind measured and not the other: the other is tried once (for
         // one run) when its measured cost could change the choice.
-        if (learning() && (fullNs_ > 0) != (activityNs_ > 0)) {
+        if (oneMeasured_ && learns) [[unlikely]] {
+            const double activity = mean_ * perEval_ * ratio_;
             const bool untried = activityNs_ > 0;   // the full step not measured yet
             if (untried && activity * maxRatio > full_ * backMargin) return true;
             if (!untried && activity < full_ * maxRatio) return false;
         }
-        return fullStep ? activity > full_ * backMargin : activity > full_ * outMargin;
+        return mean_ > (fullStep ? backMean_ : outMean_);
     }
 
     // A run of steps of one kind (made since the last call of measured or
@@ -116,6 +117,7 @@ public:
         double& other = fullStep ? activityNs_ : fullNs_;
         if (other > 0) other += (ns - other) * drift;
         if (fullNs_ > 0 && activityNs_ > 0) ratio_ = std::clamp(activityNs_ / fullNs_, 1 / maxRatio, maxRatio);
+        rethink();
     }
 
     // Whether the run being timed is long enough to be measured now (a long
@@ -131,10 +133,24 @@ public:
     double ratio() const { return ratio_; }
 
 private:
+    // The margins as means of evaluations (the activity-driven step's cost
+    // over the full step's is mean_ * perEval_ * ratio_ over full_), and
+    // whether one kind of step was measured and not the other; after every
+    // change of what they follow from.
+    void rethink()
+    {
+        const double perMean = perEval_ * ratio_;
+        outMean_ = full_ * outMargin / perMean;
+        backMean_ = full_ * backMargin / perMean;
+        oneMeasured_ = full_ >= minLearningUnits && (fullNs_ > 0) != (activityNs_ > 0);
+    }
+
     double full_ = 0, perEval_ = evalUnits;
     double mean_ = -1;        // smoothed evaluations per step (-1: none yet)
     double ratio_ = 1;
     double fullNs_ = 0, activityNs_ = 0;   // measured per unit (0: not yet)
     double nextEvals_ = 0;    // devices the next activity-driven step evaluates
     double runUnits_ = 0;     // units of the run being timed
+    double outMean_ = 0, backMean_ = 0;
+    bool oneMeasured_ = false;
 };
