@@ -43,12 +43,11 @@ struct TIndexList {
 // per index in words of 64, and the list of the words that hold bits, in the
 // order they got them. An insert costs a few instructions; take walks the
 // list, which is mostly in order already (devices queue their readers in
-// the order they are evaluated): in order as it is, sorted by insertion when
-// short, and when long by a walk over the words between its lowest and
-// highest if they lie close together, else by a sort. Either way a take
-// costs at most a few times log(words listed) per word that holds bits.
+// the order they are evaluated): as it is when in order, else by a walk over
+// the words between its lowest and highest if they lie close together, else
+// sorted. Either way a take costs at most a few times log(words listed) per
+// word that holds bits.
 struct TStepQueue {
-    static constexpr size_t fewWords = 32;
     std::vector<uint64_t> words;
     std::vector<uint32_t> list;      // the words that hold bits, nWords of them
     size_t nWords = 0;
@@ -86,23 +85,19 @@ struct TStepQueue {
         const size_t n = nWords;
         nWords = 0;
         count = 0;
-        if (!inOrder(l, n)) {
-            if (n <= fewWords) {
-                insertionSort(l, n);
-            } else {
-                const auto [lo, hi] = std::minmax_element(l, l + n);
-                if (size_t(*hi - *lo) < 4 * n) {
-                    // Close together: every word between, in order.
-                    for (size_t k = *lo, end = size_t(*hi) + 1; k < end; ++k) {
-                        if (const uint64_t bits = w[k]) {
-                            w[k] = 0;
-                            f(k, bits);
-                        }
+        if (!std::is_sorted(l, l + n)) {
+            const auto [lo, hi] = std::minmax_element(l, l + n);
+            if (size_t(*hi - *lo) < 4 * n) {
+                // Close together: every word between, in order.
+                for (size_t k = *lo, end = size_t(*hi) + 1; k < end; ++k) {
+                    if (const uint64_t bits = w[k]) {
+                        w[k] = 0;
+                        f(k, bits);
                     }
-                    return;
                 }
-                std::sort(l, l + n);
+                return;
             }
+            std::sort(l, l + n);
         }
         for (size_t i = 0; i < n; ++i) {
             const uint32_t k = l[i];
@@ -114,22 +109,5 @@ struct TStepQueue {
     void clear()
     {
         take([](size_t, uint64_t) {});
-    }
-
-private:
-    static bool inOrder(const uint32_t* l, size_t n)
-    {
-        for (size_t i = 1; i < n; ++i)
-            if (l[i] < l[i - 1]) return false;
-        return true;
-    }
-    static void insertionSort(uint32_t* l, size_t n)
-    {
-        for (size_t i = 1; i < n; ++i) {
-            const uint32_t x = l[i];
-            size_t j = i;
-            for (; j > 0 && l[j - 1] > x; --j) l[j] = l[j - 1];
-            l[j] = x;
-        }
     }
 };

@@ -53,7 +53,7 @@ TEST(StepQueue, GivesWhatWasQueuedInAscendingOrderOnceAndIsEmptyAfter)
     }
 }
 
-// Random sets of few and many words (below, at and above fewWords), spread
+// Random sets of none to 79 words, spread
 // over the whole queue or close together, inserted in order or not, taken
 // again and again from the same queue.
 TEST(StepQueue, RandomSetsOfFewAndManyWordsMatchASortedSet)
