@@ -93,7 +93,7 @@ public:
         mean_ = mean_ < 0 ? evaluations : mean_ + (evaluations - mean_) * smoothing;
         // One kind measured and not the other: the other is tried once (for
         // one run) when its measured cost could change the choice.
-        if (oneMeasured_ && learns) [[unlikely]] {
+        if (oneMeasured_ && learning()) [[unlikely]] {
             const double activity = mean_ * perEval_ * ratio_;
             const bool untried = activityNs_ > 0;   // the full step not measured yet
             if (untried && activity * maxRatio > full_ * backMargin) return true;
@@ -142,7 +142,7 @@ private:
         const double perMean = perEval_ * ratio_;
         outMean_ = full_ * outMargin / perMean;
         backMean_ = full_ * backMargin / perMean;
-        oneMeasured_ = full_ >= minLearningUnits && (fullNs_ > 0) != (activityNs_ > 0);
+        oneMeasured_ = (fullNs_ > 0) != (activityNs_ > 0);
     }
 
     double full_ = 0, perEval_ = evalUnits;
