@@ -8,7 +8,6 @@
 #include "app/TabLabels.h"
 
 #include "circuit/ComPort.h"
-#include "tests/support/QuietSerialPort.h"
 #include "circuit/WirelessChannels.h"
 #include "platform/FileSystem.h"
 #include "platform/Localization.h"
@@ -17,6 +16,7 @@
 #include "platform/TextHelpers.h"
 
 #include "tests/circuit/WirelessTestSupport.h"
+#include "tests/support/QuietSerialPort.h"
 
 #include <gtest/gtest.h>
 

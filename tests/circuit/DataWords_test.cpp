@@ -8,11 +8,11 @@
 
 #include "circuit/BuiltInDrafts.h"
 #include "circuit/ComPort.h"
-#include "tests/support/QuietSerialPort.h"
 #include "circuit/KeyNames.h"
 #include "circuit/LoadedDraft.h"
 #include "platform/Audio.h"
 #include "platform/Stream.h"
+#include "tests/support/QuietSerialPort.h"
 
 #include <climits>
 #include <iterator>

@@ -480,8 +480,6 @@ qv_close_error_console() {
   qv_fail "the console did not close: $(tail -n 20 "$out")"
 }
 
-# Starts quorvex on a copy of the blinking-lamp board (window $main at $wx,$wy;
-# its output in $out) and checks that the lamp blinks.
 # Writes $QV_E2E_DIR/$1 with the text $2 (printf's format), starts the
 # program on it in a private stage and waits until its script tab is open and
 # the main window ($main, moved to the top left) has the focus; sets $script.
@@ -501,6 +499,8 @@ qv_start_on_script() {
   qv_wait_focus "$main" || qv_fail "the main window did not take the focus"
 }
 
+# Starts quorvex on a copy of the blinking-lamp board (window $main at $wx,$wy;
+# its output in $out) and checks that the lamp blinks.
 qv_start_on_blinker() {
   cp "$(dirname "$QV_E2E_LIB")/data/blinker.qvx2" "$QV_E2E_DIR/blinker.qvx2"
   out="$QV_E2E_DIR/quorvex.out"
