@@ -365,7 +365,8 @@ public:
     // installed 1 for a script of the scripts folder (its extra becomes 0),
     // 0 for one a board file carried (extra 1). Null, logged, when the type
     // has no identifier or the identifier is taken (a script never replaces
-    // a built-in type, an IC or another script).
+    // a built-in type, an IC or another script). A type registered already
+    // is returned as it is (its extra unchanged), without a log line.
     std::shared_ptr<TDraft> _addLuaObj(const std::shared_ptr<TLuaDraft>& object, int installed);
     // Rebuilds the File menu's submenu of imported scripts: one item per
     // registered scripted type, sorted by chooser name, that opens its file

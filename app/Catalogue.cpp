@@ -448,8 +448,11 @@ std::shared_ptr<TDraft> TApp::_addLuaObj(const std::shared_ptr<TLuaDraft>& objec
         DebugLog("Lua script '" + object->filePath + "' (" + object->_name + ") has no identifier");
         return nullptr;
     }
+    // A type registered already (a read that found it loaded) stays as it is.
+    TDraftPtr taken = TDraftTool::getDraft(id);
+    if (taken == object) return object;
     // A script never takes the place of a built-in type, an IC or another script.
-    if (TDraftPtr taken = TDraftTool::getDraft(id)) {
+    if (taken) {
         DebugLog("Draft '" + id + "' already loaded" +
                  (dynamic_cast<TLuaDraft*>(taken.get()) ? "" : " (not a script: lua script '" + object->filePath +
                                                                    "' refused)"));

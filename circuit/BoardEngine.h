@@ -213,6 +213,10 @@ public:
     std::vector<std::shared_ptr<TLuaDraft>> luaList;
     // The script sources carried by the last board body read, as text.
     std::vector<std::string> luaSources;
+    // The scripted types of every state the board's history read (undo,
+    // redo), kept while the board is: a state read again finds its types
+    // loaded and runs nothing.
+    std::vector<std::shared_ptr<TLuaDraft>> historyScripts;
     int _MouseX = 0, _MouseY = 0, _overTextarea = 0;
     int _filetype = 0;                // 0 circuit board, 1 script board
 

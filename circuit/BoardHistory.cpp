@@ -11,6 +11,7 @@
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cctype>
 
@@ -154,6 +155,10 @@ int TBoardEngine::loadChange(const std::string& path)
     creationDate = fresh->creationDate;
     creationTime = fresh->creationTime;
     descList = std::move(fresh->descList);
+    // The types of the state left stay with the history, for a way back.
+    for (auto& t : luaList)
+        if (t && std::find(historyScripts.begin(), historyScripts.end(), t) == historyScripts.end())
+            historyScripts.push_back(std::move(t));
     luaList = std::move(fresh->luaList);
     luaSources = std::move(fresh->luaSources);
     _fileSize = fresh->_fileSize;

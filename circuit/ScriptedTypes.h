@@ -34,7 +34,8 @@ public:
     // Called when the reading of a body begins that is not part of another
     // read (a board, an undo snapshot, an IC's carried board on its own); the
     // time limits of loading scripts hold per such read, and a source carried
-    // several times in it builds one type, which create returns for each copy.
+    // several times in it builds one type, which create returns for each copy
+    // (as it returns the type an earlier read built, while that type lives).
     virtual void beginRead() = 0;
     // Called when such a read has ended, whether it succeeded or not.
     virtual void endRead() {}

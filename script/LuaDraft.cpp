@@ -20,7 +20,6 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 TLuaDraft* LuaCurrentDraft = nullptr;
 TDevice* LuaCurrentDevice = nullptr;
@@ -507,8 +506,9 @@ int TLuaDraft::Compare(TDraft& other)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Most bytes of sources kept as loaded before; later ones load under the
-// limits of a first load.
+// Most bytes kept of the sources loaded before (each with its type's
+// place); later ones load under the limits of a first load, and only the
+// registry finds their types again.
 constexpr size_t kMaxAcceptedBytes = size_t(64) << 20;
 
 TScriptedTypes& LuaScriptedTypes()
@@ -524,12 +524,21 @@ TScriptedTypes& LuaScriptedTypes()
             // A source carried again in the same read is the type of its first
             // copy: it is neither compiled nor run again.
             if (auto made = made_.find(source); made != made_.end()) return made->second;
+            // A source whose type this run still holds (an undo, a redo, a
+            // paste, the same board or IC again, a script of the user's own
+            // of the same text) is that type, as it stands (a stopped or
+            // suspended one stays so): nothing runs, nothing is charged.
+            if (std::shared_ptr<TLuaDraft> held = heldType(source)) {
+                const TBuilt built{held, held, ""};
+                made_.emplace(std::string_view(held->source), built);
+                return built;
+            }
             if (read_.spent()) return refused(slowBoard(name));
-            // A source that loaded before in this run (an undo, a redo, a
-            // paste, the same board again) may take longer than a new one in
-            // each stage (a machine slower now than then does not refuse it),
-            // but like every other its time is the read's.
-            const bool known = accepted_.count(source) != 0;
+            // A source that loaded before in this run and whose type is gone
+            // may take longer than a new one in each stage (a machine slower
+            // now than then does not refuse it), but like every other its
+            // time is the read's.
+            const bool known = loaded_.count(source) != 0;
             std::string failure;
             std::shared_ptr<TLuaDraft> t;
             {
@@ -543,7 +552,7 @@ TScriptedTypes& LuaScriptedTypes()
                                                             std::to_string(LuaCallLimitMs) + " ms to load");
             TBuilt built;
             if (t) {
-                remember(source);
+                remember(t);
                 t->extra = 1;
                 built = {t, t, ""};
                 made_.emplace(std::string_view(t->source), built);
@@ -570,23 +579,58 @@ TScriptedTypes& LuaScriptedTypes()
 
     private:
         TScriptBudget read_;
-        std::unordered_set<std::string> accepted_;
+        // Every source loaded in this run (up to kMaxAcceptedBytes) with the
+        // type it made last, for as long as something holds that type.
+        std::unordered_map<std::string, std::weak_ptr<TLuaDraft>> loaded_;
         size_t acceptedBytes_ = 0;
         // What each source of the read in progress built (keys view the
         // type's source, or the copy kept of one that built nothing).
         std::unordered_map<std::string_view, TBuilt> made_;
         std::vector<std::unique_ptr<std::string>> failedSources_;
+        // The live scripted types of the registry by source, each under its
+        // own identifier, gathered once in a read when first needed.
+        std::unordered_map<std::string_view, std::shared_ptr<TLuaDraft>> registered_;
+        bool registeredGathered_ = false;
 
         void forgetMade()
         {
             made_.clear();
             failedSources_.clear();
+            registered_.clear();
+            registeredGathered_ = false;
         }
-        void remember(const std::string& source)
+        void remember(const std::shared_ptr<TLuaDraft>& type)
         {
-            if (accepted_.count(source) || acceptedBytes_ + source.size() > kMaxAcceptedBytes) return;
-            accepted_.insert(source);
-            acceptedBytes_ += source.size();
+            if (auto it = loaded_.find(type->source); it != loaded_.end()) {
+                it->second = type;
+                return;
+            }
+            // The entry keeps the text and, once its type is gone, the
+            // type's storage.
+            const size_t bytes = type->source.size() + sizeof(TLuaDraft);
+            if (acceptedBytes_ + bytes > kMaxAcceptedBytes) return;
+            loaded_.emplace(type->source, type);
+            acceptedBytes_ += bytes;
+        }
+        // The type this run holds for source, if any that is not dead: the
+        // one it made last, else a registered one of that text. A registered
+        // type found so is the one the read gives the devices of its
+        // identifier anyway (the registry comes first), whatever its rights.
+        std::shared_ptr<TLuaDraft> heldType(const std::string& source)
+        {
+            if (auto it = loaded_.find(source); it != loaded_.end()) {
+                if (std::shared_ptr<TLuaDraft> t = it->second.lock(); t && !t->dead()) return t;
+            }
+            if (!registeredGathered_) {
+                registeredGathered_ = true;
+                for (const auto& [id, type] : draftRegistry) {
+                    auto script = std::dynamic_pointer_cast<TLuaDraft>(type);
+                    if (script && !script->dead() && script->getID() == id)
+                        registered_.emplace(std::string_view(script->source), script);
+                }
+            }
+            auto it = registered_.find(source);
+            return it != registered_.end() ? it->second : nullptr;
         }
 
         // The reader refuses the board with this text (and logs it); the

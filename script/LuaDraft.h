@@ -51,10 +51,13 @@
 //    than kMaxCarriedSource, or one that runs past these times while
 //    loading, refuses the whole board, naming the script and why. All the
 //    scripts of one read share its one account: a source carried several
-//    times is compiled and run once and its copies get its type, and a
-//    source that loaded before in this run (undo, redo, paste) may take up
-//    to the whole account in a stage, but its time is the read's like any
-//    other's.
+//    times is compiled and run once and its copies get its type; a source
+//    whose type this run still holds (an undo, a redo, a paste, the same
+//    board or IC again, a registered script of the same text) is not run
+//    at all: the read takes that type and is charged nothing for it; and a
+//    source that loaded before in this run but whose type is gone may take
+//    up to the whole account in a stage, but its time is the read's like
+//    any other's.
 //  - Restricted states (carried scripts and test runs) hold at most
 //    kRestrictedMemory each and kRestrictedMemoryTotal together, and every
 //    library function they reach is bounded in one call
@@ -302,8 +305,9 @@ private:
 };
 
 // The scripted types of boards that run scripts: a source carried by a board
-// body makes a restricted TLuaDraft (extra 1), a TLuaDraft is written as its
-// source, and each read starts a script frame of its own.
+// body makes a restricted TLuaDraft (extra 1), or is the type this run still
+// holds for the same text; a TLuaDraft is written as its source, and each
+// read starts a script frame of its own.
 TScriptedTypes& LuaScriptedTypes();
 // The same for IC files read where nothing of them runs yet (the ics folder
 // at start-up, an IC file before it is imported): the board an IC carries is

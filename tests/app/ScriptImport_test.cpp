@@ -2,6 +2,8 @@
 // folder, reload of its device type on every open board, the in-use test and
 // the installation of scripts a board file carried.
 #include "app/App.h"
+#include "app/FileCommands.h"
+#include "app/MenuTags.h"
 #include "circuit/BoardEngine.h"
 #include "circuit/Device.h"
 #include "circuit/ICDescription.h"
@@ -468,4 +470,65 @@ TEST_F(ScriptImportTest, ImportQuestionNamesTheScriptsAndTheirRights)
     dialogs->answers.push_back(1);
     app->addDrafts({}, {carried[0]}, 1, 1, 1, ics, luas);
     EXPECT_EQ(FileType("scripts/$q0.lua"), FILETYPE_FILE);
+}
+
+// ---- scripts loaded before ------------------------------------------------------------------
+
+// A board's carried scripts load once in a run: undo, redo and opening the
+// board again take the registered types, run none of the scripts again and
+// log nothing about them, and a carried script with the text of a script of
+// the scripts folder is that script. Once a reload replaced a type, a read
+// that meets its old text loads that again.
+TEST_F(ScriptImportTest, ReadsTakeTheScriptsLoadedBeforeAndRunNothingAgain)
+{
+    // Each carried script logs its loads (print writes to the log in a restricted script).
+    auto carried = [](const std::string& id) { return "print('loading " + id + "')\n" + gate(id, 2); };
+    auto own = installed(gate("$own", 2));
+    ASSERT_TRUE(own);
+    const std::string path = dir + "/carrying.qvx2";
+    {
+        auto written = TBoardEngine::Create(LuaScriptedTypes());
+        int x = 0;
+        for (const std::string id : {"$a", "$b"}) {
+            auto t = TLuaDraft::Create(carried(id), TLuaDraft::rightsRestricted);
+            ASSERT_TRUE(t);
+            written->deviceList.push_back(TDevice::Create(t, x += 6, 0));
+        }
+        written->deviceList.push_back(TDevice::Create(own, x += 6, 0));
+        ASSERT_EQ(written->writeToFile(path, 1), 1);
+        written->Destroy();
+    }
+    log.debugData.clear();
+
+    app->menOpen(path);
+    ASSERT_EQ(app->tabCount(), 1) << log.debugData;
+    const TBoardEnginePtr board = app->board;
+    auto registeredA = TDraftTool::getDraft("$a");
+    ASSERT_TRUE(registeredA);
+    EXPECT_EQ(logCount("loading $a"), 1);
+    EXPECT_EQ(logCount("loading $b"), 1);
+    EXPECT_NE(std::find(board->luaList.begin(), board->luaList.end(), own), board->luaList.end());
+
+    board->willChange("build device");
+    board->deviceList.push_back(TDevice::Create(registeredA, 0, 10));
+    app->performMenuAction(tagUndo, nullptr);   // Ctrl+Z
+    EXPECT_EQ(board->deviceList.size(), 3u);
+    app->performMenuAction(tagRedo, nullptr);   // Ctrl+Y
+    EXPECT_EQ(board->deviceList.size(), 4u);
+    ASSERT_EQ(openBoardFile(*app, path, 0), 1);   // the same board in a second tab
+    for (const TBoardEnginePtr& b : {board, app->board})
+        for (const auto& d : b->deviceList) EXPECT_EQ(d->draft, TDraftTool::getDraft(d->draft->getID()));
+    EXPECT_EQ(logCount("loading $a"), 1);
+    EXPECT_EQ(logCount("loading $b"), 1);
+    EXPECT_FALSE(logHas("already loaded")) << log.debugData;
+    EXPECT_EQ(own->extra, 0);
+
+    // "Try now!" on a script of the same identifier replaces the carried type.
+    reload(scriptTab("scripts/a.lua"), gate("$a", 2, "setColor(1, 2, 3)"));
+    auto reloaded = TDraftTool::getDraft("$a");
+    ASSERT_NE(reloaded, registeredA);
+    ASSERT_EQ(openBoardFile(*app, path, 0), 1);
+    EXPECT_EQ(logCount("loading $a"), 2);
+    EXPECT_EQ(logCount("loading $b"), 1);
+    EXPECT_EQ(app->board->deviceList.at(0)->draft, reloaded);
 }

@@ -800,19 +800,27 @@ struct TTimedRead {
     int64_t ms = 0;
     int handedOver = 0;   // types that reached the application
 };
+// Runs work under the test clock (a millisecond per look of the limits);
+// the milliseconds it took.
+int64_t msUnderTestClock(const std::function<void()>& work)
+{
+    int64_t clock = 0;
+    SetScriptClockSource([&] { return clock += 1000000; });
+    work();
+    SetScriptClockSource({});
+    return clock / 1000000;
+}
 TTimedRead readTimed(const TBank& body)
 {
     TTimedRead r;
-    int64_t clock = 0;
-    SetScriptClockSource([&] { return clock += 1000000; });
     r.board->addLuaFunc = [&r](std::shared_ptr<TLuaDraft>, void*) { ++r.handedOver; };
     r.board->addICFunc = [&r](std::shared_ptr<TICDescription>, void*) { ++r.handedOver; };
-    TBankStream stream(body);
-    r.opened = r.board->ReadFromStream(stream);
-    SetScriptClockSource({});
+    r.ms = msUnderTestClock([&] {
+        TBankStream stream(body);
+        r.opened = r.board->ReadFromStream(stream);
+    });
     r.board->addLuaFunc = nullptr;
     r.board->addICFunc = nullptr;
-    r.ms = clock / 1000000;
     return r;
 }
 
@@ -846,9 +854,10 @@ TEST_F(ReadAccount, CopiesOfOneSourceLoadOnceAsOneType)
 }
 
 // Copies that tell a later load from the first and then take far longer get
-// nothing more: in one read the later copies do not run, and a later read of
-// sources it knows (an undo, the same board again) pays for them from its
-// own account, which three such scripts spend.
+// nothing more: in one read the later copies do not run; a later read of
+// them while their types are held (an undo, the same board again) runs none
+// of them; and one after their types are gone pays for them from its own
+// account, which three such scripts spend.
 TEST_F(ReadAccount, CopiesThatTellThemselvesApartGetNoMore)
 {
     TTimedRead copies = readTimed(boardCarryingCopies(countingScript("$teller", 0, 200, 2400), "$teller", 40));
@@ -862,7 +871,15 @@ TEST_F(ReadAccount, CopiesThatTellThemselvesApartGetNoMore)
     const TBank body = boardCarrying(three);
     TTimedRead first = readTimed(body);
     ASSERT_EQ(first.opened, 1) << log.text().substr(0, 2000);
+    const int loads = channels.counted(10) + channels.counted(20) + channels.counted(30);
+    TTimedRead held = readTimed(body);
+    EXPECT_EQ(held.opened, 1) << log.text().substr(0, 2000);
+    EXPECT_EQ(channels.counted(10) + channels.counted(20) + channels.counted(30), loads);
+    EXPECT_LT(held.ms, 100);
+    held.board->Destroy();
+    held.board.reset();
     first.board->Destroy();
+    first.board.reset();
     TTimedRead again = readTimed(body);
     EXPECT_EQ(again.opened, 0);
     EXPECT_LT(again.ms, kAccountMs);
@@ -912,5 +929,145 @@ TEST(BusyMachine, SeveralDifferentSmallScriptsOpenEveryTime)
         EXPECT_EQ(board->ReadFromStream(stream), 1) << read << log.text().substr(0, 2000);
         EXPECT_EQ(board->luaList.size(), 6u) << read;
         board->Destroy();
+    }
+}
+
+// ---- types this run holds -------------------------------------------------------------------------
+
+namespace {
+
+// Twenty scripts, each counting its load and taking 200 ms to load (100 ms at
+// its top level, 100 ms in init): 4 s, within one read's account.
+std::vector<std::string> twentyCounting()
+{
+    std::vector<std::string> list;
+    for (int i = 0; i < 20; ++i) list.push_back(countingScript("$copy" + std::to_string(i), 0, 100, 100));
+    return list;
+}
+
+// The boards' history goes to a scratch folder while one lives.
+struct THistoryInScratch {
+    THistoryInScratch() { TBoardEngine::historyBase = ScratchDir() + "/"; }
+    ~THistoryInScratch() { TBoardEngine::historyBase.clear(); }
+    THistoryInScratch(const THistoryInScratch&) = delete;
+    THistoryInScratch& operator=(const THistoryInScratch&) = delete;
+};
+
+} // namespace
+
+// Reads of sources whose types this run holds take those types: the same
+// board again, a copy of it through its body, undo and redo run none of its
+// twenty scripts (4 s of loading when it opened), are charged nothing, and
+// give their devices the types of the first read.
+TEST_F(ReadAccount, ReadsOfHeldSourcesTakeTheirTypesAndRunNothing)
+{
+    const THistoryInScratch history;
+    const TBank body = boardCarrying(twentyCounting());
+    TTimedRead opened = readTimed(body);
+    ASSERT_EQ(opened.opened, 1) << log.text().substr(0, 2000);
+    ASSERT_EQ(channels.counted(), 20);
+    EXPECT_GE(opened.ms, 20 * 200);
+    const std::vector<std::shared_ptr<TLuaDraft>> types = opened.board->luaList;
+    ASSERT_EQ(types.size(), 20u);
+    TBoardEngine& board = *opened.board;
+    board.willChange("build device");
+    board.deviceList.push_back(TDevice::Create(types[0], 0, 40));
+    TBankStream edited;
+    board.WriteToStream(edited);
+    edited.Seek(0);
+
+    auto again = TBoardEngine::Create(LuaScriptedTypes());
+    auto copy = TBoardEngine::Create(LuaScriptedTypes());
+    const struct {
+        const char* what;
+        TBoardEngine& board;   // the board read into
+        std::function<int()> read;
+        size_t devices;
+    } cases[] = {
+        {"the same board again", *again, [&] { TBankStream s(body); return again->ReadFromStream(s); }, 20},
+        {"a copy through its body", *copy, [&] { return copy->ReadFromStream(edited); }, 21},
+        {"undo", board, [&] { return board.undoChange(); }, 20},
+        {"redo", board, [&] { return board.redoChange(); }, 21},
+    };
+    for (const auto& c : cases) {
+        int ok = 0;
+        const int64_t ms = msUnderTestClock([&] { ok = c.read(); });
+        ASSERT_EQ(ok, 1) << c.what << log.text().substr(0, 2000);
+        EXPECT_EQ(channels.counted(), 20) << c.what;
+        EXPECT_LT(ms, 100) << c.what;
+        EXPECT_EQ(c.board.luaList, types) << c.what;
+        ASSERT_EQ(c.board.deviceList.size(), c.devices) << c.what;
+        for (const TDevicePtr& d : c.board.deviceList)
+            EXPECT_TRUE(std::any_of(types.begin(), types.end(), [&](const auto& t) { return t.get() == d->draft.get(); }))
+                << c.what;
+    }
+    EXPECT_FALSE(log.contains("Can't read lua postscript"));
+    again->Destroy();
+    copy->Destroy();
+    board.Destroy();
+}
+
+// The undo history keeps the types of the states it reads: after a redo to a
+// state that carries no script, undo still finds the board's types loaded.
+TEST_F(ReadAccount, TheHistoryKeepsTheTypesOfItsStates)
+{
+    const THistoryInScratch history;
+    std::vector<std::string> three = twentyCounting();
+    three.resize(3);
+    TTimedRead opened = readTimed(boardCarrying(three));
+    ASSERT_EQ(opened.opened, 1) << log.text().substr(0, 2000);
+    ASSERT_EQ(channels.counted(), 3);
+    TBoardEngine& board = *opened.board;
+    board.willChange("remove things");
+    board.deviceList.clear();
+    const struct {
+        const char* what;
+        int (TBoardEngine::*step)();
+        size_t devices;
+    } steps[] = {
+        {"undo", &TBoardEngine::undoChange, 3},
+        {"redo to no scripts", &TBoardEngine::redoChange, 0},
+        {"undo again", &TBoardEngine::undoChange, 3},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ((board.*step.step)(), 1) << step.what << log.text().substr(0, 2000);
+        EXPECT_EQ(board.deviceList.size(), step.devices) << step.what;
+        EXPECT_EQ(channels.counted(), 3) << step.what;
+    }
+    board.Destroy();
+}
+
+// Beside them, what is not held loads as a new source and is charged to its
+// read: a changed source, the source of a type that was replaced (dead), and
+// one whose type nothing holds any longer.
+TEST_F(ReadAccount, ChangedReplacedOrDroppedSourcesLoadAgainAndAreCharged)
+{
+    const std::string script = countingScript("$copy0", 0, 100, 100);
+    TTimedRead first = readTimed(boardCarrying({script}));
+    ASSERT_EQ(first.opened, 1) << log.text().substr(0, 2000);
+    ASSERT_EQ(channels.counted(), 1);
+    std::vector<TTimedRead> kept;
+    kept.push_back(std::move(first));
+    const struct {
+        const char* what;
+        std::string source;
+        std::function<void()> before;
+    } cases[] = {
+        {"a changed source", script + "-- changed\n", [] {}},
+        {"a replaced type", script, [&] { kept.front().board->luaList.at(0)->Destroy(); }},
+        {"a type nothing holds", script, [&] { kept.clear(); }},
+    };
+    int loads = 1;
+    for (const auto& c : cases) {
+        c.before();
+        std::vector<TDraft*> earlier;
+        for (const TTimedRead& k : kept) earlier.push_back(k.board->luaList.at(0).get());
+        TTimedRead r = readTimed(boardCarrying({c.source}));
+        ASSERT_EQ(r.opened, 1) << c.what << log.text().substr(0, 2000);
+        EXPECT_EQ(channels.counted(), ++loads) << c.what;
+        EXPECT_GE(r.ms, 200) << c.what;
+        ASSERT_EQ(r.board->luaList.size(), 1u) << c.what;
+        EXPECT_EQ(std::count(earlier.begin(), earlier.end(), r.board->luaList[0].get()), 0) << c.what;
+        kept.push_back(std::move(r));
     }
 }

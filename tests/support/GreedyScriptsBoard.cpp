@@ -10,7 +10,8 @@
 // carried 40 times, each copy a type of its own as a writer of its own would
 // write it; "tellers": the same, but each copy after the first (as the
 // wireless channels, which all scripts share, tell it) takes 2.4 s more;
-// "distinct": 40 such scripts that differ in their identifiers.
+// "distinct": 40 such scripts that differ in their identifiers; "twenty": 20
+// different scripts that take 100 ms at their top level and 100 ms in init.
 #include "BoardWriter.h"
 
 #include <algorithm>
@@ -95,6 +96,12 @@ void distinct(TBoardEngine& board)
         board.addDevice(honestLooking("$honest" + std::to_string(i), 200, false), 2, 2 + 4 * i, 0, "");
 }
 
+void twenty(TBoardEngine& board)
+{
+    for (int i = 0; i < 20; ++i)
+        board.addDevice(honestLooking("$honest" + std::to_string(i), 100, false), 2, 2 + 4 * i, 0, "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,6 +113,7 @@ int main(int argc, char** argv)
                                    : kind == "copies"    ? copies
                                    : kind == "tellers"   ? tellers
                                    : kind == "distinct"  ? distinct
+                                   : kind == "twenty"    ? twenty
                                                          : greedy;
     if (argc == 3 && build == greedy && kind != "greedy") {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
