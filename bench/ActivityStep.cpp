@@ -300,13 +300,17 @@ struct TBareCircuit {
     uint32_t clockNet = 0;
     std::vector<uint32_t> in, out;                   // per gate
     std::vector<uint32_t> readerStart, readers;      // per net, the gates reading it
-    std::vector<uint8_t> get, set, queued, written;
+    // A byte of the loops' state. Not a character type: a store through it
+    // cannot change the vectors' own pointers, so the compiler keeps them in
+    // registers (as a plain C loop over arrays would).
+    enum Byte : uint8_t {};
+    std::vector<Byte> get, set, queued, written;
     std::vector<uint32_t> pending, current, dirty;
     // A board of toggle flip-flops instead of inverters: per gate whether its
     // input is inverted, and its state (the output, and 2 while its input has
     // been high).
     bool toggles = false;
-    std::vector<uint8_t> flip, data;
+    std::vector<Byte> flip, data;
     TTicker::TPhaseMemo memo;
 
     static TBareCircuit of(const TClocked& clocked)
@@ -335,8 +339,8 @@ struct TBareCircuit {
             if (d->draft != TDraftPtr(Inverter()) && !toggle) return {};
             if (!d->inputs[0] || !d->outputs[0] || (!c.in.empty() && toggle != c.toggles)) return {};
             c.toggles = toggle;
-            c.flip.push_back(uint8_t(toggle && d->invertedInputs[0]));
-            c.data.push_back(uint8_t(toggle ? d->data : 0));
+            c.flip.push_back(Byte(toggle && d->invertedInputs[0]));
+            c.data.push_back(Byte(toggle ? d->data : 0));
             read[index.at(d->inputs[0])].push_back(uint32_t(c.in.size()));
             c.in.push_back(index.at(d->inputs[0]));
             c.out.push_back(index.at(d->outputs[0]));
@@ -347,14 +351,14 @@ struct TBareCircuit {
             c.readers.insert(c.readers.end(), r.begin(), r.end());
             c.readerStart.push_back(uint32_t(c.readers.size()));
         }
-        c.get.assign(nets, 0);
-        c.set.assign(nets, 0);
-        c.written.assign(nets, 0);
-        c.queued.assign(c.in.size(), 0);
-        for (const auto& w : b.wireComplexList) c.get[index.at(w.get())] = uint8_t(w->GetState);
+        c.get.assign(nets, Byte(0));
+        c.set.assign(nets, Byte(0));
+        c.written.assign(nets, Byte(0));
+        c.queued.assign(c.in.size(), Byte(0));
+        for (const auto& w : b.wireComplexList) c.get[index.at(w.get())] = Byte(int(w->GetState));
         // Every gate waits for the first step.
         for (uint32_t g = 0; g < c.in.size(); ++g) {
-            c.queued[g] = 1;
+            c.queued[g] = Byte(1);
             c.pending.push_back(g);
         }
         return c;
@@ -364,17 +368,17 @@ struct TBareCircuit {
     // Gate g's value from its input's value x (a toggle flip-flop's state
     // follows its input first).
     template <bool Toggles>
-    [[gnu::always_inline]] uint8_t gate(uint32_t g, uint8_t x)
+    [[gnu::always_inline]] Byte gate(uint32_t g, Byte x)
     {
         if constexpr (!Toggles) {
-            return x ^ 1;
+            return Byte(x ^ 1);
         } else {
-            uint8_t& d = data[g];
+            Byte& d = data[g];
             if (x ^ flip[g])
-                d = d < 2 ? uint8_t((d ^ 1) | 2) : d;
+                d = d < 2 ? Byte((d ^ 1) | 2) : d;
             else
-                d &= 1;
-            return d & 1;
+                d = Byte(d & 1);
+            return Byte(d & 1);
         }
     }
 
@@ -400,11 +404,11 @@ struct TBareCircuit {
     template <bool Toggles>
     void fullStepOf()
     {
-        set[clockNet] = uint8_t(TTicker::squareWave(period, memo));
+        set[clockNet] = Byte(TTicker::squareWave(period, memo));
         for (uint32_t g = 0; g < in.size(); ++g) set[out[g]] = gate<Toggles>(g, get[in[g]]);
         for (size_t n = 0; n < get.size(); ++n) {
             get[n] = set[n];
-            set[n] = 0;
+            set[n] = Byte(0);
         }
     }
 
@@ -413,28 +417,30 @@ struct TBareCircuit {
     {
         current.swap(pending);
         pending.clear();
-        auto write = [&](uint32_t n, uint8_t v) {
+        auto write = [&](uint32_t n, Byte v) {
             set[n] = v;
             if (!written[n]) {
-                written[n] = 1;
+                written[n] = Byte(1);
                 dirty.push_back(n);
             }
         };
-        write(clockNet, uint8_t(TTicker::squareWave(period, memo)));
+        // The clock's net is written when its value changes (no other
+        // source writes it).
+        if (const Byte c = Byte(TTicker::squareWave(period, memo)); c != get[clockNet]) write(clockNet, c);
         for (uint32_t g : current) {
-            queued[g] = 0;
+            queued[g] = Byte(0);
             write(out[g], gate<Toggles>(g, get[in[g]]));
         }
         for (uint32_t n : dirty) {
-            written[n] = 0;
-            const uint8_t v = set[n];
-            set[n] = 0;
+            written[n] = Byte(0);
+            const Byte v = set[n];
+            set[n] = Byte(0);
             if (v == get[n]) continue;
             get[n] = v;
             for (uint32_t i = readerStart[n]; i < readerStart[n + 1]; ++i) {
                 const uint32_t g = readers[i];
                 if (!queued[g]) {
-                    queued[g] = 1;
+                    queued[g] = Byte(1);
                     pending.push_back(g);
                 }
             }
