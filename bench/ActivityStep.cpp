@@ -274,7 +274,10 @@ std::unique_ptr<TClocked> Make(int circuit)
     case 10: return InverterChains(10000, 10);
     case 11: return InverterChains(100000, 10);
     case 12: return RingBeforeChain(10000);
-    default: return RingBeforeChain(100000);
+    case 13: return RingBeforeChain(100000);
+    case 14: return BusyRing(1000);
+    case 15: return BusyRing(100000);
+    default: return RingBeforeChain(1000);
     }
 }
 
@@ -282,7 +285,9 @@ const char* const kNames[] = {"100 inverters",  "1000 inverters", "10000 inverte
                               "1000 chains x 10", "16-bit ripple counter", "4-bit accumulator",
                               "10000-inverter ring, all busy", "100000 inverters", "100 chains x 10",
                               "10000 chains x 10", "100000 chains x 10",
-                              "clock ring before 10000 inverters", "clock ring before 100000 inverters"};
+                              "clock ring before 10000 inverters", "clock ring before 100000 inverters",
+                              "1000-inverter ring, all busy", "100000-inverter ring, all busy",
+                              "clock ring before 1000 inverters"};
 
 // A board of one clock and inverters as plain arrays, one byte per net, with
 // the two ways of stepping it stripped to the work itself: the bare full
@@ -295,8 +300,18 @@ struct TBareCircuit {
     uint32_t clockNet = 0;
     std::vector<uint32_t> in, out;                   // per gate
     std::vector<uint32_t> readerStart, readers;      // per net, the gates reading it
-    std::vector<uint8_t> get, set, queued, written;
+    // A byte of the loops' state. Not a character type: a store through it
+    // cannot change the vectors' own pointers, so the compiler keeps them in
+    // registers (as a plain C loop over arrays would).
+    enum Byte : uint8_t {};
+    std::vector<Byte> get, set, queued, written;
     std::vector<uint32_t> pending, current, dirty;
+    // A board of toggle flip-flops instead of inverters: per gate whether its
+    // input is inverted, and its state (the output, and 2 while its input has
+    // been high).
+    bool toggles = false;
+    std::vector<Byte> flip, data;
+    TTicker::TPhaseMemo memo;
 
     static TBareCircuit of(const TClocked& clocked)
     {
@@ -319,7 +334,13 @@ struct TBareCircuit {
                 c.clockNet = index.at(d->outputs[0]);
                 continue;
             }
-            if (d->draft != TDraftPtr(Inverter()) || !d->inputs[0] || !d->outputs[0]) return {};
+            const auto* ram = dynamic_cast<const TRam*>(d->draft.get());
+            const bool toggle = ram && ram->kind == TRam::kindT;
+            if (d->draft != TDraftPtr(Inverter()) && !toggle) return {};
+            if (!d->inputs[0] || !d->outputs[0] || (!c.in.empty() && toggle != c.toggles)) return {};
+            c.toggles = toggle;
+            c.flip.push_back(Byte(toggle && d->invertedInputs[0]));
+            c.data.push_back(Byte(toggle ? d->data : 0));
             read[index.at(d->inputs[0])].push_back(uint32_t(c.in.size()));
             c.in.push_back(index.at(d->inputs[0]));
             c.out.push_back(index.at(d->outputs[0]));
@@ -330,57 +351,96 @@ struct TBareCircuit {
             c.readers.insert(c.readers.end(), r.begin(), r.end());
             c.readerStart.push_back(uint32_t(c.readers.size()));
         }
-        c.get.assign(nets, 0);
-        c.set.assign(nets, 0);
-        c.written.assign(nets, 0);
-        c.queued.assign(c.in.size(), 0);
-        for (const auto& w : b.wireComplexList) c.get[index.at(w.get())] = uint8_t(w->GetState);
+        c.get.assign(nets, Byte(0));
+        c.set.assign(nets, Byte(0));
+        c.written.assign(nets, Byte(0));
+        c.queued.assign(c.in.size(), Byte(0));
+        for (const auto& w : b.wireComplexList) c.get[index.at(w.get())] = Byte(int(w->GetState));
         // Every gate waits for the first step.
         for (uint32_t g = 0; g < c.in.size(); ++g) {
-            c.queued[g] = 1;
+            c.queued[g] = Byte(1);
             c.pending.push_back(g);
         }
         return c;
     }
     bool empty() const { return period == 0; }
 
-    void fullStep()
+    // Gate g's value from its input's value x (a toggle flip-flop's state
+    // follows its input first).
+    template <bool Toggles>
+    [[gnu::always_inline]] Byte gate(uint32_t g, Byte x)
     {
-        set[clockNet] = uint8_t(TTicker::squareWave(period));
-        for (size_t g = 0; g < in.size(); ++g) set[out[g]] = get[in[g]] ^ 1;
-        for (size_t n = 0; n < get.size(); ++n) {
-            get[n] = set[n];
-            set[n] = 0;
+        if constexpr (!Toggles) {
+            return Byte(x ^ 1);
+        } else {
+            Byte& d = data[g];
+            if (x ^ flip[g])
+                d = d < 2 ? Byte((d ^ 1) | 2) : d;
+            else
+                d = Byte(d & 1);
+            return Byte(d & 1);
         }
     }
 
-    // Returns how many gates it evaluated.
-    size_t activityStep()
+    // n steps of either loop (the kind of gate chosen once); the activity
+    // loop returns how many gates it evaluated.
+    void fullSteps(long n)
+    {
+        if (toggles)
+            for (long i = 0; i < n; ++i) fullStepOf<true>();
+        else
+            for (long i = 0; i < n; ++i) fullStepOf<false>();
+    }
+    double activitySteps(long n)
+    {
+        double e = 0;
+        if (toggles)
+            for (long i = 0; i < n; ++i) e += double(activityStepOf<true>());
+        else
+            for (long i = 0; i < n; ++i) e += double(activityStepOf<false>());
+        return e;
+    }
+
+    template <bool Toggles>
+    void fullStepOf()
+    {
+        set[clockNet] = Byte(TTicker::squareWave(period, memo));
+        for (uint32_t g = 0; g < in.size(); ++g) set[out[g]] = gate<Toggles>(g, get[in[g]]);
+        for (size_t n = 0; n < get.size(); ++n) {
+            get[n] = set[n];
+            set[n] = Byte(0);
+        }
+    }
+
+    template <bool Toggles>
+    size_t activityStepOf()
     {
         current.swap(pending);
         pending.clear();
-        auto write = [&](uint32_t n, uint8_t v) {
+        auto write = [&](uint32_t n, Byte v) {
             set[n] = v;
             if (!written[n]) {
-                written[n] = 1;
+                written[n] = Byte(1);
                 dirty.push_back(n);
             }
         };
-        write(clockNet, uint8_t(TTicker::squareWave(period)));
+        // The clock's net is written when its value changes (no other
+        // source writes it).
+        if (const Byte c = Byte(TTicker::squareWave(period, memo)); c != get[clockNet]) write(clockNet, c);
         for (uint32_t g : current) {
-            queued[g] = 0;
-            write(out[g], get[in[g]] ^ 1);
+            queued[g] = Byte(0);
+            write(out[g], gate<Toggles>(g, get[in[g]]));
         }
         for (uint32_t n : dirty) {
-            written[n] = 0;
-            const uint8_t v = set[n];
-            set[n] = 0;
+            written[n] = Byte(0);
+            const Byte v = set[n];
+            set[n] = Byte(0);
             if (v == get[n]) continue;
             get[n] = v;
             for (uint32_t i = readerStart[n]; i < readerStart[n + 1]; ++i) {
                 const uint32_t g = readers[i];
                 if (!queued[g]) {
-                    queued[g] = 1;
+                    queued[g] = Byte(1);
                     pending.push_back(g);
                 }
             }
@@ -416,7 +476,7 @@ struct TBareTimer {
     {
         std::swap(now, ownNow);
         if (activity)
-            for (long i = 0; i < 2L * b.period; ++i) b.activityStep();
+            b.activitySteps(2L * b.period);
         std::swap(now, ownNow);
         chunk = activity ? b.period : std::max<long>(1, 100000 / long(b.get.size() + b.in.size()));
     }
@@ -435,10 +495,10 @@ struct TBareTimer {
             const long n = std::min(chunk, steps - made);
             double e = 0;
             if (activity) {
-                for (long i = 0; i < n; ++i) e += double(local.activityStep());
+                e = local.activitySteps(n);
                 if (e < 1e5) chunk *= 2;
             } else {
-                for (long i = 0; i < n; ++i) local.fullStep();
+                local.fullSteps(n);
                 e = double(n) * double(local.in.size());
             }
             made += n;
@@ -465,12 +525,17 @@ std::string Goal(int circuit, int mode, int stepsPerCall)
 {
     if (stepsPerCall != 32 || mode == 2) return "";
     const bool activity = mode == 1;
-    if (circuit == 5) return ", goal: 2.5 M cycles_per_s";
+    if (circuit == 5) return ", goal: 2.5 M cycles_per_s, x_bare <= 2.5";
     if (activity && (circuit == 10 || circuit == 12 || circuit == 13)) return ", goal: x_bare <= 2";
     if (activity && circuit == 11) return ", goal: x_best_bare <= 1.5";
     if (!activity && circuit == 4) return ", goal: x_bare <= 3";
     return "";
 }
+
+// The board's steps in the timed loop, apart from the warm-up's, so that an
+// instruction count can take them alone:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TimedSteps*'
+[[gnu::noinline]] void TimedSteps(TBoardEngine& board, int steps) { board.runSteps(steps); }
 
 void BM_ClockCycles(benchmark::State& state)
 {
@@ -525,12 +590,12 @@ void BM_ClockCycles(benchmark::State& state)
     for (auto _ : state) {
         const int steps = c->period * perCall;
         if (stepsPerCall <= 0) {
-            c->tb.board->runSteps(steps);
+            TimedSteps(*c->tb.board, steps);
             afterCall(steps);
         } else {
             for (int done = 0; done < steps; done += stepsPerCall) {
                 const int n = std::min(stepsPerCall, steps - done);
-                c->tb.board->runSteps(n);
+                TimedSteps(*c->tb.board, n);
                 afterCall(n);
             }
         }
@@ -575,7 +640,7 @@ void BM_EvaluationCost(benchmark::State& state)
     const int circuit = int(state.range(0));
     auto c = Make(circuit);
     const TBareCircuit bare = TBareCircuit::of(*c);
-    if (bare.empty()) {
+    if (bare.empty() || bare.toggles) {
         state.SkipWithError("not a board of inverters");
         return;
     }
@@ -598,9 +663,8 @@ void BM_EvaluationCost(benchmark::State& state)
     circuitStepMode = stepAuto;
     TBareCircuit b = bare;
     now = c->period / 2 + 1;
-    for (long i = 0; i < 2L * c->period; ++i) b.activityStep();
-    double evaluations = 0;
-    for (long i = 0; i < steps; ++i) evaluations += double(b.activityStep());
+    b.activitySteps(2L * c->period);
+    double evaluations = b.activitySteps(steps);
     evaluations *= double(state.iterations());
     SetMilliSecsSource(nullptr);
     // A plain gate and a net are a unit each; the clock (another kernel) three.
@@ -745,18 +809,17 @@ void BM_DelayLineClock(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ClockCycles)
-    ->ArgsProduct({{0, 1, 2, 8, 12, 13, 3, 4, 9, 10, 11, 5, 6, 7}, {0, 1}, {0}})
+    ->ArgsProduct({{0, 1, 2, 8, 16, 12, 13, 3, 4, 9, 10, 11, 5, 6, 14, 7, 15}, {0, 1, 2}, {0}})
     ->Unit(benchmark::kMicrosecond);
 // At the program's highest speed (32 steps per call). The goals: x_bare within
 // 2 for the auto mode on a clock ring before 10,000 and before 100,000
-// inverters and on 10,000 chains of 10, within 3 for the full step on 1,000
-// chains of 10; the auto mode on 100,000 chains of 10 (a million busy gates)
-// within 1.5 of the cheaper bare loop; the 16-bit ripple counter at 2.5 M
-// cycles_per_s or more. Beside the auto mode on the chains of 10, the
-// activity-driven step alone, to see what the auto mode's choice wins.
+// inverters (registered below) and on 10,000 chains of 10, within 3 for the
+// full step on 1,000 chains of 10; the auto mode on 100,000 chains of 10 (a
+// million busy gates) within 1.5 of the cheaper bare loop; the 16-bit ripple
+// counter at 2.5 M cycles_per_s or more and within 2.5 of its bare activity
+// loop. Beside the auto mode on the chains of 10, the activity-driven step
+// alone, to see what the auto mode's choice wins.
 BENCHMARK(BM_ClockCycles)
-    ->Args({12, 1, 32})
-    ->Args({13, 1, 32})
     ->Args({10, 1, 32})
     ->Args({10, 2, 32})
     ->Args({4, 0, 32})
@@ -764,6 +827,11 @@ BENCHMARK(BM_ClockCycles)
     ->Args({11, 0, 32})
     ->Args({11, 2, 32})
     ->Args({5, 1, 32})
+    ->Unit(benchmark::kMicrosecond);
+// Single chains and rings at 32 steps per call in each mode: where one kind
+// of step is plainly the cheaper, the auto mode should cost what it costs.
+BENCHMARK(BM_ClockCycles)
+    ->ArgsProduct({{16, 1, 2, 8, 12, 13, 14, 7, 15}, {0, 1, 2}, {32}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvaluationCost)->DenseRange(9, 13)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRate)

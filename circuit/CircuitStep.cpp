@@ -313,15 +313,27 @@ void TCircuitStep<Net, Device>::findAlwaysEvaluated()
 }
 
 // Quiet clocks: the only source of each of their nets, none an input net.
+// They wait apart from the other always-evaluated devices (what they write
+// no other source writes, so when in a step they drive it does not matter).
+// Then the shape of the activity-driven step, which only an edit (a new
+// plan) or new input nets change.
 template <class Net, class Device>
 void TCircuitStep<Net, Device>::findQuietClocks()
 {
+    watchSteps = false;
     for (Entry& x : entries) {
+        watchSteps = watchSteps || x.kind == TDraft::kernelNone;
         if (x.kind != TDraft::kernelClock) continue;
         bool quiet = x.group < 0;
         for (uint32_t i = x.first; i < x.first + x.nIn; ++i) quiet = quiet && !isInput[pins[i]];
         x.quiet = uint8_t(quiet);
     }
+    quietClocks.clear();
+    activeAlways.clear();
+    for (uint32_t e : alwaysEntries) (entries[e].quiet ? quietClocks : activeAlways).push_back(e);
+    quietSpan = 0;
+    lean = inputNets.empty() && diodeNet.empty() && groupMarked.empty() && activeAlways.empty() &&
+           alwaysDiodes.empty();
 }
 
 template <class Net, class Device>
@@ -367,6 +379,7 @@ void TCircuitStep<Net, Device>::weighFullStep()
     for (uint32_t e : ordered) devices += entries[e].kind == TDraft::kernelNone ? typeCost : otherCost;
     choice.reset(devices + double(diodeNet.size() + netPtr.size()),
                  entries.empty() ? 0 : devices / double(entries.size()));
+    readsPerNet = netPtr.empty() ? 0 : double(readerIdx.size()) / double(netPtr.size());
     plainNext = false;
 }
 
@@ -541,29 +554,38 @@ void TCircuitStep<Net, Device>::step(int count)
 template <class Net, class Device>
 int TCircuitStep<Net, Device>::stepPrepared(int count)
 {
-    if (mayFallBack()) return stepAutoPrepared(count);
+    // A window that scaled time has turned on since is over.
+    if (ScaledTimeFlag != 0) quietSpan = 0;
+    if (mayFallBack()) return lean ? stepAutoPrepared<true>(count) : stepAutoPrepared<false>(count);
     // One kind of step throughout: nothing to weigh, no mode to test.
-    const bool hasClocks = !clocks.empty();
+    const bool hasClocks = !clocks.empty(), watch = watchSteps;
     plainNext = false;
     int made = 0;
-    auto more = [&] { return ++made < count && !loadNext && !(changeMark && seenChanges != changeMark->count); };
     if (circuitStepMode == stepFull) {
         do {
             if (hasClocks) stepNow = MilliSecs();
             runPrepared();
             ++circuitFullSteps;
-        } while (more());
+        } while (moreSteps(++made, count, watch));
         return made;
     }
     if (resync) {
         if (hasClocks) stepNow = MilliSecs();
         stepEverything();
-        if (!more()) return made;
+        if (!moreSteps(++made, count, watch)) return made;
     }
+    return lean ? activitySteps<true>(made, count) : activitySteps<false>(made, count);
+}
+
+template <class Net, class Device>
+template <bool Lean>
+int TCircuitStep<Net, Device>::activitySteps(int made, int count)
+{
+    const bool hasClocks = !clocks.empty(), watch = watchSteps;
     do {
         if (hasClocks) stepNow = MilliSecs();
-        stepActive();
-    } while (more());
+        stepActive<Lean>();
+    } while (moreSteps(++made, count, watch));
     return made;
 }
 
@@ -573,11 +595,11 @@ int64_t StepNanos() { return ThreadCpuNanoSecs(); }
 } // namespace
 
 template <class Net, class Device>
+template <bool Lean>
 int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
 {
-    const bool hasClocks = !clocks.empty();
-    const double always = double(alwaysEntries.size());
-    const double readsPerNet = netPtr.empty() ? 0 : double(readerIdx.size()) / double(netPtr.size());
+    const bool hasClocks = !clocks.empty(), watch = watchSteps;
+    const uint32_t always = Lean ? 0 : uint32_t(activeAlways.size());
     // Runs of steps of one kind are timed: from here, from each change of
     // kind and from each step that found the work, to the next such point.
     const bool timed = choice.learning() && choice.close();
@@ -588,8 +610,25 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
         choice.measured(runFull, t - runStart);
         runStart = t;
     };
+    // Below cap evaluations a step, the choice cannot change.
+    const double cap = timed ? -1 : choice.activityCap();
+    const uint64_t most = uint64_t(std::clamp(cap, 0.0, 1e18));
     int made = 0;
     do {
+        if (cap >= 0 && !plainNext && !resync) {
+            // Activity-driven steps while each leaves at most cap
+            // evaluations, taken into the choice at the end as one.
+            const int from = made;
+            uint64_t sum = 0, last = 0;
+            do {
+                if (hasClocks) stepNow = MilliSecs();
+                stepActive<Lean>();
+                last = queued->size() + always;
+                sum += last;
+            } while (++made < count && last <= most && moreSteps(made, count, watch));
+            plainNext = choice.afterActivity(made - from, double(sum), double(last));
+            continue;
+        }
         if (hasClocks) stepNow = MilliSecs();
         if (plainNext != runFull) {
             if (timed) endRun();
@@ -601,16 +640,16 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
             plainNext = choice.after(true, double(changed) * readsPerNet + always);
         } else if (resync) {
             stepEverything();
-            plainNext = choice.after(false, double(queued->size()) + always);
+            plainNext = choice.after(false, double(queued->size() + always));
             choice.forget();
             if (timed) runStart = StepNanos();
         } else {
-            stepActive();
-            plainNext = choice.after(false, double(queued->size()) + always);
+            stepActive<Lean>();
+            plainNext = choice.after(false, double(queued->size() + always));
         }
         if (timed && choice.runDue()) endRun();
         ++made;
-    } while (made < count && !loadNext && !(changeMark && seenChanges != changeMark->count));
+    } while (moreSteps(made, count, watch));
     if (timed) endRun();
     return made;
 }
@@ -817,6 +856,7 @@ inline void TCircuitStep<Net, Device>::evaluate(uint32_t e)
     case TDraft::kernelClock: {
         Clock& k = clocks[x.aux];
         k.span = 0;   // what it drives now is what it holds, whatever time the window knew
+        quietSpan = 0;
         driveClock(x, k, TTicker::squareWave(k.period, k.memo, stepNow));
         return;
     }
@@ -956,32 +996,36 @@ inline void TCircuitStep<Net, Device>::evaluateTracked(uint32_t e)
 }
 
 template <class Net, class Device>
-inline void TCircuitStep<Net, Device>::evaluateActive(uint32_t e)
+void TCircuitStep<Net, Device>::wakeQuietClocks()
 {
-    const Entry& x = entries[e];
-    if (!x.quiet) {
-        evaluateTracked(e);
-        return;
+    uint64_t window = UINT64_MAX;
+    for (uint32_t e : quietClocks) {
+        const Entry& x = entries[e];
+        Clock& k = clocks[x.aux];
+        // Within the time its value was last found to hold (time that went
+        // back is not within it), it is the value held.
+        if (uint64_t(stepNow - k.from) >= k.span || ScaledTimeFlag != 0) {
+            const int c = TTicker::squareWave(k.period, k.memo, stepNow);
+            k.from = stepNow;
+            // In phases 0 .. period / 2 the value is 1, in the rest 0.
+            const int64_t ph = k.memo.phase;
+            if (ScaledTimeFlag == 0) {
+                k.span = uint64_t(c ? k.period / 2 + 1 - ph : k.period - ph);
+                // The phase of the window's last millisecond, so that the
+                // reading after it needs no division.
+                k.memo = {stepNow + int64_t(k.span) - 1, ph + int64_t(k.span) - 1};
+            } else {
+                k.span = 0;
+            }
+            if (c != k.held) {
+                driveClock(x, k, c);
+                for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
+            }
+        }
+        window = std::min(window, k.span == 0 ? 0 : uint64_t(k.from + int64_t(k.span) - stepNow));
     }
-    Clock& k = clocks[x.aux];
-    // Within the time its value was last found to hold (time that went back
-    // is not within it), it is the value held.
-    if (uint64_t(stepNow - k.from) < k.span && ScaledTimeFlag == 0) return;
-    const int c = TTicker::squareWave(k.period, k.memo, stepNow);
-    k.from = stepNow;
-    // In phases 0 .. period / 2 the value is 1, in the rest 0.
-    const int64_t ph = k.memo.phase;
-    if (ScaledTimeFlag == 0) {
-        k.span = uint64_t(c ? k.period / 2 + 1 - ph : k.period - ph);
-        // The phase of the window's last millisecond, so that the reading
-        // after it needs no division.
-        k.memo = {stepNow + int64_t(k.span) - 1, ph + int64_t(k.span) - 1};
-    } else {
-        k.span = 0;
-    }
-    if (c == k.held) return;
-    driveClock(x, k, c);
-    for (uint32_t i = x.outFirst; i < x.outEnd; ++i) markDirty(outIdx[i]);
+    quietFrom = stepNow;
+    quietSpan = window;
 }
 
 template <class Net, class Device>
@@ -1060,14 +1104,31 @@ void TCircuitStep<Net, Device>::stepEverything()
 }
 
 template <class Net, class Device>
+template <bool Lean>
 inline void TCircuitStep<Net, Device>::stepActive()
 {
+    if (uint64_t(stepNow - quietFrom) >= quietSpan) wakeQuietClocks();
+    if constexpr (Lean) {
+        // No input nets, diodes, groups or other always-evaluated devices:
+        // the queued devices, then the written nets.
+        if (!queued->empty()) {
+            std::swap(queued, current);
+            current->take([&](size_t w, uint64_t bits) __attribute__((always_inline)) {
+                while (bits) {
+                    evaluateTracked(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
+                    bits &= bits - 1;
+                }
+            });
+        }
+        if (!dirtyList.empty()) flipWritten();
+        return;
+    }
     if (!inputNets.empty()) queueInputReaders();
-    const uint32_t* always = alwaysEntries.data();
-    const uint32_t* alwaysEnd = always + alwaysEntries.size();
+    const uint32_t* always = activeAlways.data();
+    const uint32_t* alwaysEnd = always + activeAlways.size();
     if (queued->empty() && pendingDiodes.empty() && pendingGroups.empty()) {
         // Nothing waits: only what is always evaluated.
-        while (always != alwaysEnd) evaluateActive(*always++);
+        while (always != alwaysEnd) evaluateTracked(*always++);
         for (uint32_t d : alwaysDiodes) evaluateDiode(d);
         if (!dirtyList.empty() || !inputNets.empty()) flipWritten();
         return;
@@ -1081,11 +1142,11 @@ inline void TCircuitStep<Net, Device>::stepActive()
         while (word) {
             const uint32_t e = uint32_t(w * 64 + size_t(__builtin_ctzll(word)));
             word &= word - 1;
-            while (always != alwaysEnd && *always < e) evaluateActive(*always++);
-            evaluateActive(e);
+            while (always != alwaysEnd && *always < e) evaluateTracked(*always++);
+            evaluateTracked(e);
         }
     });
-    while (always != alwaysEnd) evaluateActive(*always++);
+    while (always != alwaysEnd) evaluateTracked(*always++);
     for (uint32_t d : currentDiodes) evaluateDiode(d);
     for (uint32_t d : alwaysDiodes) evaluateDiode(d);
     if (!dirtyList.empty() || !inputNets.empty()) flipWritten();

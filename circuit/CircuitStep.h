@@ -153,7 +153,7 @@ private:
     // flip-flop: nIn inputs, then the outputs, wantOut = rule | output count
     // << 4; the delay line: the input, then the output, aux = its line in
     // delays. quiet: a clock that is the only source of its nets, none of
-    // them an input net (see evaluateActive).
+    // them an input net (see wakeQuietClocks).
     struct Entry {
         uint8_t kind, wantOut, skip, quiet;
         uint32_t first, nIn, nOut;
@@ -223,11 +223,24 @@ private:
     static constexpr double otherCost = 3, typeCost = 50;
     static constexpr size_t minFallbackDevices = 64;
     TStepChoice choice;
+    double readsPerNet = 0;   // devices reading a net, on average
     bool mayFallBack() const
     {
         return entries.size() >= minFallbackDevices && circuitStepMode == stepAuto && finished;
     }
+    template <bool Lean>
     int stepAutoPrepared(int count);   // stepPrepared in the auto mode
+    // Activity-driven steps from the made-th up to count.
+    template <bool Lean>
+    int activitySteps(int made, int count);
+    // Whether the step after the made-th of count comes in the same call:
+    // not when a step's device (through its type) has asked for a load or
+    // moved the change mark; a plan of kernels only cannot.
+    // (watch: watchSteps, read once a call).
+    [[gnu::always_inline]] bool moreSteps(int made, int count, bool watch) const
+    {
+        return made < count && !(watch && (loadNext || (changeMark && seenChanges != changeMark->count)));
+    }
 
     // The phases of finish, in order.
     void numberNets(std::span<Net* const> nets);
@@ -307,10 +320,10 @@ private:
     // the evaluation changed it. Its output nets are flipped at the step's end.
     [[gnu::always_inline]] void evaluateTracked(uint32_t e);
 
-    // evaluateTracked in an activity-driven step, where a quiet clock whose
-    // value is the one it holds writes nothing (the flip would change
-    // nothing and queue no one).
-    [[gnu::always_inline]] void evaluateActive(uint32_t e);
+    // The quiet clocks at stepNow, once the time left the window in which
+    // all of them hold their values: a clock whose value is the one it holds
+    // writes nothing (the flip would change nothing and queue no one).
+    void wakeQuietClocks();
 
     void evaluateDiode(uint32_t d);
 
@@ -328,6 +341,9 @@ private:
     // A full step that also finds what the next step must evaluate.
     void stepEverything();
 
+    // Lean: no input nets, diodes, groups or always-evaluated devices but
+    // quiet clocks.
+    template <bool Lean>
     [[gnu::always_inline]] void stepActive();
 
     // As added: per device its object, the device holding its state, its
@@ -358,6 +374,9 @@ private:
     std::vector<int32_t> groupOf;                   // per device, then per diode: its group or -1
     std::vector<uint32_t> groupStart, groupIdx;
     std::vector<uint32_t> alwaysEntries, alwaysDiodes;
+    std::vector<uint32_t> quietClocks, activeAlways;   // alwaysEntries split
+    bool lean = false;          // the activity-driven step's shape (stepActive)
+    bool watchSteps = true;     // some device steps through its type
     std::vector<DelayLine> delays;
     std::vector<Clock> clocks;
     std::vector<Plain1> plain1;                    // one input: the result is the input
@@ -379,6 +398,9 @@ private:
     bool plainNext = false;      // the next step is the full step (the circuit is busy)
     bool objectsNext = false;    // the next step is made on the objects (stepObjectsOnce)
     int64_t stepNow = 0;         // the time as read for the clocks of the step being made
+    // Every quiet clock holds its value from quietFrom for quietSpan ms.
+    int64_t quietFrom = 0;
+    uint64_t quietSpan = 0;
     const TChangeMark* changeMark = nullptr;
     uint64_t seenChanges = 0;
     std::vector<NetInfo> netInfo;

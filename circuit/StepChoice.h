@@ -20,12 +20,20 @@
 // in this process (a circuit too large for the caches pays more per
 // evaluation than the model says); a kind not measured yet is tried for one
 // run when its cost could change the choice. A ratio not measured again for a while
-// drifts back to the model, so the other kind of step is tried again.
+// drifts back to the model, so the other kind of step is tried again; the
+// drift halves each time such a try finds the other kind as dear as before
+// (the choice comes back within two runs of it, the first of which counts
+// whole), so the tries grow rare as the evidence grows, and is back at its
+// start once a try changes the choice.
+// Where the model's margin is wide (the two estimates more than maxRatio
+// apart), no run is timed and the model alone chooses.
 // Everything here is arithmetic on what the caller passes: the caller times
 // the runs of steps.
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 class TStepChoice {
@@ -43,7 +51,8 @@ public:
     // steps, so that rests shorter than that between bursts do not send a
     // busy circuit through the dear step that finds the work.
     static constexpr double smoothing = 1.0 / 32;
-    // Weight of the newest run of steps in a measured cost per unit; how far
+    // Weight of the newest run of steps of a stretch of one kind in a
+    // measured cost per unit (the first run of a stretch counts whole); how far
     // the measured ratio may stray from the model; the share of its distance
     // to the model the ratio drifts back after each run of the other kind.
     static constexpr double learnRate = 1.0 / 16, maxRatio = 4, drift = 1.0 / 256;
@@ -68,6 +77,9 @@ public:
         mean_ = -1;
         ratio_ = 1;
         fullNs_ = activityNs_ = 0;
+        drift_ = drift;
+        lastKind_ = -1;
+        stretch_ = before_ = 0;
         nextEvals_ = 0;
         runUnits_ = 0;
         rethink();
@@ -102,6 +114,23 @@ public:
         return mean_ > (fullStep ? backMean_ : outMean_);
     }
 
+    // The most evaluations activity-driven steps may each leave and take
+    // the activity-driven step again without asking after: below it the mean
+    // cannot pass the margin out (-1 while the full step is to be tried).
+    double activityCap() const { return oneMeasured_ && learning() ? -1 : outMean_; }
+
+    // After k activity-driven steps in a row that left `sum` evaluations in
+    // all, `last` in the last, the others at most activityCap(): as k calls
+    // of after(false, ...), with the k taken into the mean as their average.
+    bool afterActivity(int k, double sum, double last)
+    {
+        runUnits_ += (nextEvals_ + sum - last) * perEval_;
+        nextEvals_ = last;
+        const double keep = keptAfter(k), average = sum / k;
+        mean_ = mean_ < 0 ? average : mean_ * keep + average * (1 - keep);
+        return mean_ > outMean_;
+    }
+
     // A run of steps of one kind (made since the last call of measured or
     // forget) took `nanos` nanoseconds.
     void measured(bool fullStep, int64_t nanos)
@@ -109,13 +138,16 @@ public:
         const double units = runUnits_;
         runUnits_ = 0;
         if (!learning() || units < minMeasuredUnits || nanos <= 0) return;
+        noteRun(fullStep);
         double& ns = fullStep ? fullNs_ : activityNs_;
         double perUnit = double(nanos) / units;
         if (ns > 0) perUnit = std::clamp(perUnit, ns / 1.5, ns * 1.5);
-        ns = ns == 0 ? perUnit : ns + (perUnit - ns) * learnRate;
+        // The first run after a change of kind stands for the kind (within
+        // the bound): what was known of it may have drifted.
+        ns = ns == 0 || stretch_ == 1 ? perUnit : ns + (perUnit - ns) * learnRate;
         // The kind not measured now drifts towards the same cost per unit.
         double& other = fullStep ? activityNs_ : fullNs_;
-        if (other > 0) other += (ns - other) * drift;
+        if (other > 0) other += (ns - other) * drift_;
         if (fullNs_ > 0 && activityNs_ > 0) ratio_ = std::clamp(activityNs_ / fullNs_, 1 / maxRatio, maxRatio);
         rethink();
     }
@@ -133,6 +165,38 @@ public:
     double ratio() const { return ratio_; }
 
 private:
+    // Counts a measured run of one kind: at most tryRuns runs of a kind
+    // between longer stretches of the other are a try that found it as dear
+    // as before (the drift halves, down to minDrift); one run more of the
+    // kind a try switched to means the try changed the choice (the drift
+    // starts again). A try is two runs when the choice learns of the first
+    // one's time only after it chose the next step's kind.
+    static constexpr int tryRuns = 2;
+    static constexpr double minDrift = drift / (1 << 20);
+    void noteRun(bool fullStep)
+    {
+        const int kind = fullStep;
+        if (kind != lastKind_) {
+            if (stretch_ <= tryRuns && before_ > tryRuns) drift_ = std::max(drift_ / 2, minDrift);
+            before_ = stretch_;
+            stretch_ = 0;
+            lastKind_ = kind;
+        }
+        if (++stretch_ == tryRuns + 1 && before_ > tryRuns) drift_ = drift;
+    }
+
+    // The weight the mean keeps over k steps: (1 - smoothing)^k.
+    static double keptAfter(int k)
+    {
+        static const auto powers = [] {
+            std::array<double, 65> p{};
+            p[0] = 1;
+            for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * (1 - smoothing);
+            return p;
+        }();
+        return k < int(powers.size()) ? powers[size_t(k)] : std::pow(1 - smoothing, k);
+    }
+
     // The margins as means of evaluations (the activity-driven step's cost
     // over the full step's is mean_ * perEval_ * ratio_ over full_), and
     // whether one kind of step was measured and not the other; after every
@@ -153,4 +217,7 @@ private:
     double runUnits_ = 0;     // units of the run being timed
     double outMean_ = 0, backMean_ = 0;
     bool oneMeasured_ = false;
+    double drift_ = drift;    // the drift now
+    int lastKind_ = -1;       // the kind of the last measured run (1: full), -1 none
+    int stretch_ = 0, before_ = 0;   // runs of it in a row; of the kind before it
 };

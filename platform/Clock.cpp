@@ -19,13 +19,17 @@ struct tm localNow()
 }
 } // namespace
 
-int64_t MilliSecs()
+namespace {
+int64_t systemMilliSecs()
 {
-    if (auto& s = source()) return s();
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
+int64_t replacedMilliSecs() { return source()(); }
+} // namespace
+
+int64_t (*clock_detail::milliSecsReader)() = systemMilliSecs;
 
 int64_t EpochMilliSecs()
 {
@@ -35,7 +39,11 @@ int64_t EpochMilliSecs()
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void SetMilliSecsSource(std::function<int64_t()> s) { source() = std::move(s); }
+void SetMilliSecsSource(std::function<int64_t()> s)
+{
+    source() = std::move(s);
+    clock_detail::milliSecsReader = source() ? replacedMilliSecs : systemMilliSecs;
+}
 
 int64_t TInputClock::timeOf(uint32_t stamp, int64_t now)
 {

@@ -6,8 +6,15 @@
 #include <functional>
 #include <string>
 
-// Milliseconds from a fixed point in the past; never goes backwards.
-int64_t MilliSecs();
+namespace clock_detail {
+// The reader MilliSecs calls: the system's clock, or one that calls the
+// replacement of SetMilliSecsSource.
+extern int64_t (*milliSecsReader)();
+} // namespace clock_detail
+
+// Milliseconds from a fixed point in the past; never goes backwards. One
+// call through a pointer (the simulation step reads it once a step).
+inline int64_t MilliSecs() { return clock_detail::milliSecsReader(); }
 // Milliseconds since 1970-01-01 UTC (the replaced clock's value while tests
 // replace the clock).
 int64_t EpochMilliSecs();

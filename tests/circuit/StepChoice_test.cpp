@@ -144,6 +144,36 @@ TEST_F(StepChoiceBoard, AutoReturnsToTheActivityStepWhenTheBoardRests)
     }
 }
 
+// A plan rebuilt for another circuit judges it by its own steps from the
+// first: the mean of evaluations of the busy circuit it was built for
+// before does not keep it on the full step.
+TEST_F(StepChoiceBoard, ARebuiltPlanStartsItsMeanAgain)
+{
+    TWireComplex* clk = clock(1000);   // high for the first 501 ms
+    chains(clk, 20, 10);
+    const size_t quiet = tb.board->deviceList.size();
+    oscillators(clk, 300);
+    std::vector<TWireComplex*> nets;
+    for (const auto& w : tb.board->wireComplexList) nets.push_back(w.get());
+    TCircuitStep<TWireComplex, TDevice> plan;
+    auto build = [&](size_t devices) {
+        plan.clear();
+        for (size_t i = 0; i < devices; ++i) TTestBoard::addTo(plan, tb.board->deviceList[i].get());
+        plan.finish(nets, {});
+    };
+    auto fullSteps = [&](int steps) {
+        const uint64_t before = circuitFullSteps;
+        for (int i = 0; i < steps; ++i, ++now) plan.step(1);
+        return circuitFullSteps - before;
+    };
+    build(tb.board->deviceList.size());
+    EXPECT_GE(fullSteps(200), 150u);   // some 300 evaluations a step
+    // The chains alone, settled while the clock stays high.
+    build(quiet);
+    EXPECT_EQ(fullSteps(50), 0u);
+    plan.clear();
+}
+
 // ---- the choice itself, fed with estimates and measured times ----------------------------------------------------
 
 // Feeds `steps` steps of the kind the choice asks for, each leaving
@@ -205,6 +235,29 @@ TEST(StepChoice, AMeasurementGrownOldIsTriedAgain)
     EXPECT_GE(Drive(c, 1000, evaluations, dear, fullUnits, perEval), 900);
     Drive(c, 2000, evaluations, cheap, fullUnits, perEval);
     EXPECT_EQ(Drive(c, 500, evaluations, cheap, fullUnits, perEval), 0);
+}
+
+// Where the measured times overrule the model, the kind the model prefers is
+// tried again now and then, each time later when a try finds it as dear as
+// before: a few tries in 20,000 runs, where a drift that never slowed would
+// try it every some 20 runs.
+TEST(StepChoice, TriesOfTheDearerKindGrowRare)
+{
+    constexpr double fullUnits = 100000, deviceUnits = 1;
+    constexpr double perEval = TStepChoice::evalUnits + deviceUnits;
+    // The model expects the activity-driven step at half the full step's
+    // cost; measured, its unit is three times dearer.
+    const double evaluations = 0.5 * fullUnits / perEval;
+    TStepChoice c;
+    c.reset(fullUnits, deviceUnits);
+    const double dear[2] = {3, 1};
+    Drive(c, 1000, evaluations, dear, fullUnits, perEval);
+    // Each step is a run of its own: the activity-driven ones are the tries.
+    const int firstTries = 5000 - Drive(c, 5000, evaluations, dear, fullUnits, perEval);
+    const int laterTries = 15000 - Drive(c, 15000, evaluations, dear, fullUnits, perEval);
+    EXPECT_GE(firstTries, 1);
+    EXPECT_LE(firstTries + laterTries, 12);
+    EXPECT_LE(laterTries, firstTries);
 }
 
 TEST(StepChoice, ShortRunsSmallCircuitsAndTheSwitchOffAreNotMeasured)
