@@ -139,3 +139,33 @@ TEST(GroupPanel, TitleFrameAndClientArea)
     SetLocalizationMode(false);
     Drain();
 }
+
+// Blocking a window takes the keyboard from the canvas in it (Qt clears the
+// focus of what it disables); unblocking gives it back, with the canvas's
+// focus events, so that keys typed next reach the canvas again.
+TEST(WindowBlocking, UnblockingGivesTheKeyboardBackToTheCanvas)
+{
+    Drain();
+    auto main = CreateWindow("main", 20, 20, 300, 200, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
+    auto canvas = CreateCanvas(0, 0, 300, 200, main);
+    main->Activate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(GadgetWidget(main)));
+    canvas->Activate();
+    Drain(10);
+    ASSERT_TRUE(canvas->HasFocus());
+
+    main->Disable();
+    auto blocked = Drain(10);
+    EXPECT_FALSE(canvas->HasFocus());
+    auto lost = from(blocked, canvas);
+    ASSERT_FALSE(lost.empty());
+    EXPECT_EQ(lost.back()->id, EVENT_GADGETLOSTFOCUS);
+
+    main->Enable();
+    auto back = Drain(10);
+    EXPECT_TRUE(canvas->HasFocus());
+    auto got = from(back, canvas);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back()->id, EVENT_GADGETGOTFOCUS);
+    main->Free();
+}
