@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<TEventPtr> from(const std::vector<TEventPtr>& events, const TGadgetPtr& source)
@@ -16,6 +18,12 @@ std::vector<TEventPtr> from(const std::vector<TEventPtr>& events, const TGadgetP
     for (const auto& e : events)
         if (e->source == source) out.push_back(e);
     return out;
+}
+
+// How many of the events have the id.
+int ids(const std::vector<TEventPtr>& events, int id)
+{
+    return int(std::count_if(events.begin(), events.end(), [id](const TEventPtr& e) { return e->id == id; }));
 }
 
 } // namespace
@@ -157,15 +165,11 @@ TEST(WindowBlocking, UnblockingGivesTheKeyboardBackToTheCanvas)
     main->Disable();
     auto blocked = Drain(10);
     EXPECT_FALSE(canvas->HasFocus());
-    auto lost = from(blocked, canvas);
-    ASSERT_FALSE(lost.empty());
-    EXPECT_EQ(lost.back()->id, EVENT_GADGETLOSTFOCUS);
+    EXPECT_EQ(ids(from(blocked, canvas), EVENT_GADGETLOSTFOCUS), 1);
 
     main->Enable();
     auto back = Drain(10);
     EXPECT_TRUE(canvas->HasFocus());
-    auto got = from(back, canvas);
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back()->id, EVENT_GADGETGOTFOCUS);
+    EXPECT_EQ(ids(from(back, canvas), EVENT_GADGETGOTFOCUS), 1);
     main->Free();
 }

@@ -209,7 +209,9 @@ TEST_F(ScriptEditor, TypingIntoAFullLineSaysSoInTheStatusLine)
     EXPECT_TRUE(Text() == (std::vector<std::string>{"a", full})); // (not printed: 65,500 characters)
     EXPECT_EQ(editor->textarea->pos1, (TTextPos{int(full.size()), 1}));
     EXPECT_EQ(editor->changed, 0); // nothing to test-run
-    EXPECT_EQ(Caption(*editor->cmdOk), " 1 typed characters did not fit in line 2!");
+    // The status button shows what fits of it, the panel beside the try button all.
+    EXPECT_EQ(Caption(*editor->cmdOk).substr(0, 31), " 1 typed characters did not fit");
+    EXPECT_EQ(PanelText(), "1 typed characters did not fit in line 2!");
     EXPECT_EQ(Icon(*editor->cmdOk), 1);
     EXPECT_EQ(editor->textarea->errorLine, 1);
     ASSERT_EQ(logged.lines.size(), 1u);
