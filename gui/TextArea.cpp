@@ -274,7 +274,6 @@ bool TTextArea::TypeIn(int first)
         const std::vector<int> more = TakeTypedRun(kTypingSlice, true);
         if (more.empty()) break;
         for (int ch : more) take(ch);
-        flush();
     } while (MilliSecs() < until);
     flush();
     return inserted;
