@@ -352,9 +352,7 @@ void TApp::changeLanguage(const TLanguagePtr& lang)
     updateWindowTitle();
     updateImportMenuTexts();
     for (auto& item : toolbarItems) {
-        std::string tip = LocalizeString(item.text);
-        tip.erase(std::remove(tip.begin(), tip.end(), '&'), tip.end());
-        item.tooltip = item.text.empty() ? "" : tip;
+        item.tooltip = item.text.empty() ? "" : LocalizePlain(item.text);
     }
 }
 

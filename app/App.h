@@ -5,6 +5,7 @@
 //
 // app/README.md says which file of this folder defines which part of TApp.
 #pragma once
+#include "app/AppInput.h"
 #include "app/AppPartHost.h"
 #include "app/AppTool.h"
 #include "app/BusyWindow.h"
@@ -62,7 +63,7 @@ extern TApp* currentApp;
 void registerLiveApp(TApp* app);
 void unregisterLiveApp(const TApp* app);
 
-class TApp : public TToolHost, public TScriptHost {
+class TApp : public TToolHost, public TScriptHost, public TAppInput {
 public:
     static constexpr const char* version = "quorvex";
     static constexpr int mouseButtonAction = 0, mouseButtonMenu = 1, mouseButtonMove = 2;
@@ -429,23 +430,7 @@ public:
     // The canvas's back buffer (drawn by the frame function, flipped to the canvas).
     TCanvasBuffer canvasBuffer;
 
-    // View of the current board.
-    float xMove = 0, yMove = 0, xScale = 1.0f, yScale = 1.0f;
-
-    // Input state kept by the dispatcher.
-    int mx = 0, my = 0, mz = 0;
-    int amx = 0, amy = 0, amz = 0;
-    std::array<int, 3> md{}, amd{};
-    std::array<int64_t, 3> pressTime{};   // when each button was last pressed (its event's time)
-    int ctrl_Down = 0, enter_Down = 0, alt_down = 0;
-    int keyUp_down = 0, keyDown_down = 0, keyLeft_down = 0, keyRight_down = 0;
-    TKeyTable keyVar_down{};
-    int hoverCan = 0;
-    float avgMouseSpeedX = 0, avgMouseSpeedY = 0;
-    int OnMove = 0;
-    int pointerShape = 0;   // shape last given to the canvas
-    // The board the drawn widgets' input was last polled for (AppFrame.cpp).
-    std::weak_ptr<TBoardEngine> inputBoard;
+    // The view and the input state are the base's (app/AppInput.h).
 
     // Boards and tabs: six parallel arrays, one entry per tab in strip order.
     TBoardEnginePtr board;

@@ -177,6 +177,25 @@ TFrame beginFrame(TApp& app)
     return frame;
 }
 
+// The frame's polled input as the board's widgets see it: a press made
+// outside the board area (on the toolbar or the tab strip) is that part's,
+// so until its button is released it is neither a hit nor held for them, and
+// a text that has the keyboard keeps it.
+TGuiFrameInput boardInput(TApp& app, const TFrame& frame)
+{
+    TGuiFrameInput input = GuiFrameInput;
+    const bool inBoard = TApp::inField(float(input.mouseX), float(input.mouseY), 0, float(frame.boardTop),
+                                       float(frame.clientWidth), float(frame.boardHeight));
+    for (size_t b = 0; b < 3; ++b) {
+        if (input.mouseHit[b] && !inBoard) app.pressOutsideBoard[b] = 1;
+        if (!app.pressOutsideBoard[b]) continue;
+        // Its release is not theirs either.
+        if (!input.mouseDown[b]) app.pressOutsideBoard[b] = 0;
+        input.mouseHit[b] = input.mouseDown[b] = input.mouseDownBefore[b] = 0;
+    }
+    return input;
+}
+
 // The current board takes the pointer and the frame's polled input.
 void updateBoardInput(TApp& app, TFrame& frame)
 {
@@ -204,7 +223,7 @@ void updateBoardInput(TApp& app, TFrame& frame)
     const int ctrlHeld = (app.ctrl_Down && frame.pointerInBoardArea) ? 1 : 0;
     const int boardX = pointerX == kNowhere ? kNowhere : int(float(pointerX) / app.xScale);
     const int boardY = pointerY == kNowhere ? kNowhere : int(float(pointerY) / app.yScale);
-    board.takeFrameInput(GuiFrameInput);
+    board.takeFrameInput(boardInput(app, frame));
     board.clickTime = clicked ? app.pressTime[0] : 0;
     ++app.boardUpdating;
     board.Update(boardX, boardY, clicked, held, ctrlHeld, app.enter_Down);
@@ -262,9 +281,7 @@ void tabStripTipAndMenu(TApp& app, const TFrame& frame)
         return;
     }
     if (frame.closeUnderPointer == frame.tabUnderPointer) {
-        std::string closeTip = LocalizeString("{{wmf_exit}}");
-        closeTip.erase(std::remove(closeTip.begin(), closeTip.end(), '&'), closeTip.end());
-        app.canTip = closeTip;
+        app.canTip = LocalizePlain("{{wmf_exit}}");
     } else {
         const size_t tab = size_t(frame.tabUnderPointer);
         app.canTip = tabInfoText(app.tabFileNames[tab], app.tabBoards[tab].get());

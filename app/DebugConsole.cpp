@@ -121,8 +121,7 @@ int TDebugConsole::show()
     opening_ = 1;
     host_.dropHeldKeys();
     if (!debugWindow || debugWindow->Freed()) {
-        std::string title = LocalizeString("{{wmi_console}}");
-        title.erase(std::remove(title.begin(), title.end(), '&'), title.end());
+        const std::string title = LocalizePlain("{{wmi_console}}");
         const TGadgetPtr parent = host_.parentWindow();
         debugWindow = CreateWindow(title, 0, 0, 600, 300, parent,
                                    WINDOW_TITLEBAR | WINDOW_RESIZABLE | WINDOW_HIDDEN | WINDOW_CENTER |

@@ -103,8 +103,9 @@ int askToSaveCurrent(TApp& app)
     if (!app.board || !app.board->isChanged()) return 0;
     const std::string path = app.getLastSavepath();
     app.board->muteDevices();
-    // The question names the tab it is about.
-    int answer = Proceed("{{dm_close}}", false, LocalizeString(tabLabel(path)));
+    // The question names the tab it is about, and what it holds.
+    const char* question = app.board->_filetype == 1 ? "{{dm_closescript}}" : "{{dm_close}}";
+    int answer = Proceed(question, false, LocalizeString(tabLabel(path)));
     if (answer == 1) {
         app.menSave("");
         // A cancelled save-as or a failed write keeps the tab with its changes.

@@ -44,8 +44,9 @@ void errorNotice(const std::string& text) { ::Notify(text, true); }
 // when it cannot be made.
 TGadgetPtr dialogWindow(const std::string& title, int w, int h, const TGadgetPtr& parent, const char* what)
 {
-    TGadgetPtr window =
-        CreateWindow(title, 0, 0, w, h, parent, WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
+    // The titles are the menu's texts, shown without their access-key marks.
+    TGadgetPtr window = CreateWindow(LocalizePlain(title), 0, 0, w, h, parent,
+                                     WINDOW_TITLEBAR | WINDOW_HIDDEN | WINDOW_CENTER | WINDOW_CLIENTCOORDS);
     if (!window) DebugLog(std::string("Cannot create the ") + what + "!");
     return window;
 }

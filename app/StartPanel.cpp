@@ -14,12 +14,7 @@
 namespace {
 constexpr int POINTER_HAND = 12;
 
-std::string linkText(const char* key)
-{
-    std::string t = LocalizeString(key);
-    t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
-    return t;
-}
+std::string linkText(const char* key) { return LocalizePlain(key); }
 } // namespace
 
 void TStartPanel::Rebuild()

@@ -326,7 +326,11 @@ int TLoadedDraft::Update(std::span<const int> in, std::span<int> out, TDevice* d
     return written;
 }
 
-std::string TLoadedDraft::GetName() { return dsc ? dsc->cap : std::string(); }
+std::string TLoadedDraft::GetName()
+{
+    if (!dsc) return {};
+    return dsc->cap.empty() ? dsc->Name : dsc->cap;
+}
 std::string TLoadedDraft::getID() { return dsc ? dsc->id : std::string(); }
 
 int TLoadedDraft::onClose(TDevice* device)

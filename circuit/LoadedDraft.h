@@ -154,6 +154,7 @@ public:
     // circuit is not built gives a new word every time.
     uint64_t stepStateWord(const TDevice* device) override;
     int clickAble() override { return 0; }
+    // The caption drawn on the body; an IC given none shows its title.
     std::string GetName() override;
     std::string getID() override;
     int onClose(TDevice* device) override;

@@ -178,7 +178,7 @@ bool Printable(int c) { return c >= CHAR_FIRST_PRINTABLE && c != CHAR_DELETE; }
 bool IsShift(int k) { return k == KEY_LSHIFT || k == KEY_RSHIFT || k == 16; }
 } // namespace
 
-std::vector<int> TakeTypedRun(size_t most)
+std::vector<int> TakeTypedRun(size_t most, bool lineBreaks)
 {
     if (GuiInput().poll == 0 || GuiInput().poll != lastPoll) return {};
     TGuiRawInput& raw = GuiRawInput;
@@ -186,13 +186,14 @@ std::vector<int> TakeTypedRun(size_t most)
     auto held = [&down](std::initializer_list<int> keys) {
         return std::any_of(keys.begin(), keys.end(), [&down](int k) { return down[size_t(k)] != 0; });
     };
+    auto typing = [lineBreaks](int c) { return Printable(c) || (lineBreaks && c == CHAR_RETURN); };
     std::vector<int> typed;
     std::deque<TGuiInputEvent>& events = raw.events;
     while (!events.empty()) {
         const TGuiInputEvent e = events.front();
         const size_t key = size_t(e.code & 255);
         if (e.kind == TGuiInputEvent::Character) {
-            if (!Printable(e.code) || typed.size() >= most) break;
+            if (!typing(e.code) || typed.size() >= most) break;
             typed.push_back(e.code);
             --raw.pendingChars;
         } else if (e.kind == TGuiInputEvent::KeyPress) {
@@ -201,7 +202,7 @@ std::vector<int> TakeTypedRun(size_t most)
                 // A key counts with the printable character it typed, and
                 // only without Ctrl or Alt (a command, not typing).
                 if (held({KEY_LCONTROL, KEY_RCONTROL, 17, KEY_LALT, KEY_RALT, 18})) break;
-                if (events.size() < 2 || events[1].kind != TGuiInputEvent::Character || !Printable(events[1].code))
+                if (events.size() < 2 || events[1].kind != TGuiInputEvent::Character || !typing(events[1].code))
                     break;
             }
             down[key] = 1;
@@ -248,6 +249,7 @@ void PollInput()
     in.mouseZSpeed = in.mouseZ - in.mouseZBefore;
 
     in.character = taken.character;
+    in.keyboard = raw.keyboard;
     in.droppedChars = ReportDroppedInput(raw, now);
     in.poll = ++lastPoll;
 
@@ -317,6 +319,8 @@ TEventPtr PolledInputHook(int, const TEventPtr& event, void*)
         raw.mouseY = event->y;
         break;
     case EVENT_MOUSEWHEEL: raw.mouseZ += data; break;
+    case EVENT_GADGETLOSTFOCUS: raw.keyboard = 0; break;
+    case EVENT_GADGETGOTFOCUS: raw.keyboard = 1; break;
     default: break;
     }
     return event;

@@ -84,6 +84,9 @@ struct TGuiRawInput {
     uint64_t droppedChars = 0, droppedEvents = 0;
     int64_t droppedReportTime = 0;
     int terminate = 0;
+    // The canvas the widgets are drawn on has the keyboard focus (keys typed
+    // now reach them).
+    uint8_t keyboard = 1;
 
     uint32_t Pending() const { return uint32_t(events.size()); }
 };
@@ -110,6 +113,9 @@ struct TGuiFrameInput {
     int64_t keyRepeatStart = 0, keyRepeatLast = 0;
     // Size of the drawing target at the last poll.
     uint16_t screenWidth = 0, screenHeight = 0;
+    // Keys typed now reach the widgets (their canvas has the keyboard focus):
+    // a text widget shows its caret only then.
+    uint8_t keyboard = 1;
     // Typed characters dropped because the queue was full, reported by this
     // poll (0 in most frames; at most one report a second).
     uint64_t droppedChars = 0;
@@ -168,17 +174,19 @@ void PollInput();
 // waiting events while they are such characters, the presses and releases
 // of the keys that typed them, Shift, and the system's key repeats. It
 // stops at the first other event: a key press that types no printable
-// character or comes with Ctrl or Alt held, a control character (Enter,
-// Tab, Backspace, Ctrl+letter), a button or the loss of the focus, which
-// wait for the next frames. The keys the taken events press and release
-// count for the next poll as held or let go. Nothing unless the input in
-// force is (a copy of) the last poll's.
-std::vector<int> TakeTypedRun(size_t most);
+// character or comes with Ctrl or Alt held, a control character (Tab,
+// Backspace, Ctrl+letter, and Enter unless lineBreaks is set, when Enter
+// counts as typed), a button or the loss of the focus, which wait for the
+// next frames. The keys the taken events press and release count for the
+// next poll as held or let go. Nothing unless the input in force is (a copy
+// of) the last poll's.
+std::vector<int> TakeTypedRun(size_t most, bool lineBreaks = false);
 
 // Feeds one event into GuiRawInput and returns it unchanged (an event hook):
 // key down/up/repeat set the key's flag, mouse down/up the button's flag and,
 // like a move, the position, and each of them (and every character) is queued;
-// the wheel adds its notches; terminate sets the flag. When the program loses
+// the wheel adds its notches; terminate sets the flag; the canvas losing and
+// getting the keyboard focus clear and set keyboard. When the program loses
 // the focus (suspend) every key and button flag is cleared, as their releases
 // never arrive.
 TEventPtr PolledInputHook(int hookId, const TEventPtr& event, void* context);

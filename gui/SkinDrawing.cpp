@@ -17,6 +17,7 @@
 #include "gui/GadgetGroup.h"
 #include "gui/Label.h"
 #include "gui/ListBox.h"
+#include "gui/PolledInput.h"
 #include "gui/Slider.h"
 #include "gui/TextArea.h"
 #include "gui/TextField.h"
@@ -316,7 +317,7 @@ int TSkin::DrawTextField(TTextField& f)
     if (p2 >= 0 && p2 < p1) std::swap(p1, p2);
     TTextLinePtr line = f.Line();
     if (p1 >= 0 && p2 == -1 && f.clicked && f.editable) {
-        if (CaretShown(f.ms, f.FPS))
+        if (GuiInput().keyboard && CaretShown(f.ms, f.FPS))
             DrawCaret(TextCursorImg, std::trunc(line->GetRealPos(x + 4, y, w - 8, h, p1) - f.Move) + 0.5f, y, h);
     } else if (p1 >= 0 && p2 >= 0 && f.clicked) {
         const float x1 = line->GetRealPos(x + 4, y, w - 8, h, p1), x2 = line->GetRealPos(x + 4, y, w - 8, h, p2);
@@ -372,7 +373,7 @@ int TSkin::DrawTextArea(TTextArea& t)
             }
             top += line.h;
         }
-    } else if (valid1 && focused && t.editable && CaretShown(t.ms, t.FPS)) {
+    } else if (valid1 && focused && t.editable && GuiInput().keyboard && CaretShown(t.ms, t.FPS)) {
         const TTextPoint p = at(a.column, a.row);
         DrawCaret(TextCursorImg, std::trunc(p.x) + 0.5f, p.y, L(a.row) + 6);
     }

@@ -8,7 +8,6 @@
 #include "platform/KeyCodes.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 // a / b, 0 for b = 0 (a slider hidden at the edge of showing).
@@ -225,6 +224,61 @@ int TTextArea::Foku()
 
 // ---- editing -----------------------------------------------------------------------------
 
+bool TTextArea::TypeIn(int first)
+{
+    TContentPtr c = Content();
+    const int64_t until = MilliSecs() + kTypingBudgetMs;
+    bool inserted = false;
+    std::string run; // printable characters not inserted yet
+    // The run goes in up to the room its line has left (maxchars >= 0
+    // limits a line); what does not fit is refused, the line stays whole.
+    auto flush = [&] {
+        if (run.empty()) return;
+        const int limit = c->LineList[size_t(pos1.row)]->maxchars;
+        const size_t room = limit < 0 ? run.size() : size_t(std::max(0, limit - c->LineList[size_t(pos1.row)]->Volume));
+        const size_t fits = std::min(room, run.size());
+        if (fits > 0) {
+            c->AddPlace(run.substr(0, fits), pos1, code);
+            pos1.column += int(fits);
+            inserted = true;
+        }
+        if (fits < run.size()) {
+            if (refused.empty() || refused.back().row != pos1.row) refused.push_back({pos1.row, 0});
+            refused.back().chars += run.size() - fits;
+        }
+        run.clear();
+    };
+    auto take = [&](int ch) {
+        if (ch != CHAR_RETURN) {
+            run += TypedChar(ch);
+            return;
+        }
+        flush();
+        // A line break takes nothing off a full line: both halves keep its limit.
+        TTextLine& line = *c->LineList[size_t(pos1.row)];
+        const int limit = line.maxchars;
+        line.maxchars = -1;
+        c->AddPlace(std::string(1, '\r'), pos1, code);
+        for (int r : {pos1.row, pos1.row + 1})
+            if (r < c->LineCount()) c->LineList[size_t(r)]->maxchars = limit;
+        pos1.column += 1;
+        c->CorrectPos(pos1, code);
+        inserted = true;
+    };
+    take(first);
+    // What was typed right after the frame's character (a paste by a typing
+    // tool, a scanner, a macro: a burst) goes in with it as one edit, line
+    // breaks and all, as much as the frame's time allows; the rest waits for
+    // the next frames.
+    do {
+        const std::vector<int> more = TakeTypedRun(kTypingSlice, true);
+        if (more.empty()) break;
+        for (int ch : more) take(ch);
+    } while (MilliSecs() < until);
+    flush();
+    return inserted;
+}
+
 void TTextArea::RestartBlink() { ms = MilliSecs() - int64_t(FPS > 0 ? 500 / FPS : 0); }
 
 void TTextArea::ClampCaret() { pos1 = Content()->ClampPos(pos1); }
@@ -266,36 +320,8 @@ void TTextArea::Keyboard()
     if ((ch >= CHAR_FIRST_PRINTABLE || ch == CHAR_RETURN) && editable) {
         RemoveSelection();
         ClampCaret();
-        TTextLine& line = *c->LineList[size_t(pos1.row)];
-        const int limit = line.maxchars;
-        // Room left in a line of limited length (maxchars >= 0).
-        auto room = [&c, limit](int row) {
-            return limit < 0 ? INT_MAX : std::max(0, limit - c->LineList[size_t(row)]->Volume);
-        };
-        if (ch != CHAR_RETURN && room(pos1.row) == 0) {
-            // A full line takes no more characters; its text stays whole.
-            event = kEventLineFull;
-        } else {
-            std::string typed;
-            if (ch == CHAR_RETURN) {
-                // A line break takes nothing off a full line.
-                line.maxchars = -1;
-                c->AddPlace(std::string(1, '\r'), pos1, code);
-                for (int r : {pos1.row, pos1.row + 1})
-                    if (r < c->LineCount()) c->LineList[size_t(r)]->maxchars = limit;
-                pos1.column += 1;
-                c->CorrectPos(pos1, code);
-            } else {
-                typed += TypedChar(ch);
-            }
-            // The characters typed right after this one go in with it as one
-            // edit, as many as the line has room for; the rest wait.
-            const int most = room(pos1.row) - int(typed.size());
-            for (int more : TakeTypedRun(size_t(std::max(0, most)))) typed += TypedChar(more);
-            if (!typed.empty()) c->AddPlace(typed, pos1, code);
-            pos1.column += int(typed.size());
-            edited(kEventTyped);
-        }
+        if (TypeIn(ch)) edited(kEventTyped);
+        else event = kEventLineFull;
     } else if (in.keyHit[KEY_BACKSPACE] && editable) {
         // Edits work on the caret as it stands in the text (Up and Down keep
         // a column past a shorter line's end).
@@ -318,7 +344,7 @@ void TTextArea::Keyboard()
         cmdPaste();
     } else {
         int key = 0;
-        for (int k : {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN})
+        for (int k : {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_HOME, KEY_END})
             if (in.keyHit[size_t(k)]) {
                 key = k;
                 break;
@@ -326,10 +352,16 @@ void TTextArea::Keyboard()
         if (key) {
             if (!shift) pos2 = {-1, -1};
             else if (pos2.column < 0) pos2 = c->ClampPos(pos1);
+            const bool control = in.keyDown[KEY_LCONTROL] || in.keyDown[KEY_RCONTROL] || in.keyDown[17];
             if (key == KEY_LEFT || key == KEY_RIGHT) {
                 ClampCaret();
                 pos1.column += key == KEY_LEFT ? -1 : 1;
                 c->CorrectPos(pos1, 0);
+            } else if (key == KEY_HOME || key == KEY_END) {
+                // The start or end of the line; with Ctrl of the whole text.
+                if (control) pos1.row = key == KEY_HOME ? 0 : c->LineCount() - 1;
+                ClampCaret();
+                pos1.column = key == KEY_HOME ? 0 : c->LineList[size_t(pos1.row)]->Volume;
             } else {
                 pos1.row += key == KEY_UP ? -1 : 1;
             }

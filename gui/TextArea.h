@@ -14,7 +14,8 @@
 // Up and Down keep the caret's column past the end of a shorter line (so it
 // comes back on a longer one); every edit works on the caret and anchor
 // moved onto the text first, and the anchor is moved onto the text every
-// frame. A line at its maxchars takes no typed character.
+// frame. A line at its maxchars takes no typed character: what a full line
+// refuses is counted (refusedChars) for the owner to name.
 #pragma once
 
 #include "gui/Content.h"
@@ -22,6 +23,7 @@
 #include "gui/Slider.h"
 
 #include <cstdint>
+#include <vector>
 
 class TTextArea;
 using TTextAreaPtr = std::shared_ptr<TTextArea>;
@@ -42,6 +44,19 @@ public:
     int event = 0;
     int code = 0;       // auto-indentation
     int errorLine = -1; // row the skin marks; -1 none
+    // Typed characters full lines could not take (each line keeps its text
+    // whole): how many per row, in the order they came; the owner reads them,
+    // says so and empties the list.
+    struct TRefused {
+        int row = 0;
+        uint64_t chars = 0;
+    };
+    std::vector<TRefused> refused;
+
+    // A frame takes typing for at most this long (then the rest of a burst
+    // waits for the next frame), in slices of kTypingSlice characters.
+    static constexpr int64_t kTypingBudgetMs = 8;
+    static constexpr size_t kTypingSlice = 4096;
 
     static constexpr int kEventClipboard = 1; // select all, copy, copy all, cut
     static constexpr int kEventTyped = 2;     // a character or Enter typed
@@ -49,7 +64,7 @@ public:
     static constexpr int kEventDelete = 4;
     static constexpr int kEventPaste = 5;
     static constexpr int kEventCaret = 6; // caret, selection, focus or scroll changed
-    // A typed character refused: the caret's line is full (maxchars).
+    // Typing refused: the caret's line is full (maxchars).
     static constexpr int kEventLineFull = 7;
     // A completion inserted (set by the script editor's word completion).
     static constexpr int kEventCompleted = 11;
@@ -97,6 +112,9 @@ public:
 
 private:
     void Keyboard();
+    // Types the frame's character first and what was typed right after it
+    // (see TypeIn in the source); true when anything went into the text.
+    bool TypeIn(int first);
     void RemoveSelection();
     void ClampCaret();
     // The caret and the anchor moved onto the text.

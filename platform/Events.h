@@ -55,7 +55,8 @@ enum TEventId : int {
     EVENT_GADGETACTION = 8193,
     EVENT_GADGETPAINT = 8194,
     EVENT_GADGETSELECT = 8195,      // a list's selection changed; data = index
-    EVENT_GADGETLOSTFOCUS = 8196,   // a text field or area lost the keyboard focus
+    EVENT_GADGETLOSTFOCUS = 8196,   // a text field or area, or the canvas, lost the keyboard focus
+    EVENT_GADGETGOTFOCUS = 8197,    // the canvas got the keyboard focus
     EVENT_WINDOWMOVE = 16385,
     EVENT_WINDOWSIZE = 16386,
     EVENT_WINDOWCLOSE = 16387,

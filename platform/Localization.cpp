@@ -4,6 +4,7 @@
 #include "platform/TextCase.h"
 #include "platform/TextHelpers.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -204,6 +205,13 @@ std::string LocalizeString(const std::string& text)
 {
     if (!state().on) return text;
     return LocalizeWith(state().language.get(), text);
+}
+
+std::string LocalizePlain(const std::string& text)
+{
+    std::string plain = LocalizeString(text);
+    plain.erase(std::remove(plain.begin(), plain.end(), '&'), plain.end());
+    return plain;
 }
 
 std::string ReplacePlaceholder(const std::string& text, const std::string& name, const std::string& value)

@@ -48,6 +48,9 @@ void RemoveLocalizationListener(int id);
 std::string LocalizeString(const std::string& text);
 // The same with an explicit language (null: every key shows as itself).
 std::string LocalizeWith(const TLanguage* language, const std::string& text);
+// LocalizeString without the "&" that marks a menu text's access key, for
+// the same text shown elsewhere (a window title, a tooltip, a link).
+std::string LocalizePlain(const std::string& text);
 
 // Replaces every occurrence of "%" + name + "%" by value.
 std::string ReplacePlaceholder(const std::string& text, const std::string& name, const std::string& value);

@@ -410,6 +410,21 @@ void TLuaDraft::flushConsoleCount()
     consoleDropped_ = 0;
 }
 
+namespace {
+// An error text begins with the position Lua gives it, the chunk named by
+// its own text ([string "function init() ..."]:5:); the log names the
+// script by its file (or identifier) instead, keeping the line.
+std::string atScript(const std::string& text, const std::string& script)
+{
+    if (text.rfind("[string \"", 0) != 0) return text;
+    for (size_t at = text.find("\"]:"); at != std::string::npos; at = text.find("\"]:", at + 1)) {
+        const size_t digits = at + 3, end = text.find_first_not_of("0123456789", digits);
+        if (end != std::string::npos && end > digits && text[end] == ':') return script + ":" + text.substr(digits);
+    }
+    return text;
+}
+} // namespace
+
 void TLuaDraft::onError(const std::string& text)
 {
     // A call stopped for running too long says where it stood; it counts once.
@@ -419,7 +434,8 @@ void TLuaDraft::onError(const std::string& text)
     if (!takeConsoleLine()) return;
     if (L_) ScriptHoldHostBytes(L_, 0, key.size(), true);
     loggedErrors_.insert(key);
-    DebugLog("Error in lua device '" + filePath + "'(" + _name + ")[" + text + "]!");
+    DebugLog("Error in lua device '" + filePath + "'(" + _name + ")[" + atScript(text, filePath.empty() ? id : filePath) +
+             "]!");
     if (loggedErrors_.size() == kMaxLoggedErrors)
         DebugLog("Further errors of lua device '" + filePath + "' are not logged");
 }

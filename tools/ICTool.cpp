@@ -442,6 +442,7 @@ void TICTool::cmdNewAction()
     widthValue = heightValue = 2;
     colR = colG = colB = 255;
     showFields();
+    if (Window) Window->SetText(LocalizePlain("{{ic_windowname}}"));
     TBoardEnginePtr b = board();
     if (b && b->currentMode == TBoardEngine::modeIC) b->startDefaultMode();
     rebuild();
@@ -491,15 +492,18 @@ int TICTool::cmdSaveAction()
     if (app) app->showBusy(0);
     if (!saved) {
         DebugLog("Cannot save IC '" + path + "'!");
-        Notify("Sorry, I cannot save the IC! Check debug.txt for more information.", true);
+        Notify(LocalizeString("{{ic_saveerr}}"), true);
         return 0;
     }
     TDraftPtr type = app ? app->registerUserIC(desc) : nullptr;
     if (!type) {
         DebugLog("IC '" + path + "' was saved but could not be registered");
-        Notify("Sorry, I cannot add the IC to the devices! Check debug.txt for more information.", true);
+        Notify(LocalizeString("{{ic_adderr}}"), true);
         return 0;
     }
+    // The window's title says where the IC went; the board places it next.
+    if (Window) Window->SetText(LocalizePlain("{{ic_windowname}}") + " - " +
+                                ReplacePlaceholder(LocalizeString("{{ic_saved}}"), "dat", path));
     b->startDeviceMode(type, "");
     return 1;
 }

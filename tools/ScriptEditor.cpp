@@ -6,6 +6,7 @@
 #include "gui/PolledInput.h"
 #include "gui/TextMetrics.h"
 #include "platform/Clock.h"
+#include "platform/DebugLog.h"
 #include "platform/Graphics.h"
 #include "platform/KeyCodes.h"
 #include "platform/Localization.h"
@@ -138,6 +139,12 @@ TScriptEditorPtr TScriptEditor::Create(int w, int h)
     e->cmdCancel->SetShape(1, 0, 0, 1);
     e->cmdHelp = TButton::Create(ButtonFace(LuaEditCell(2), " Help", PicsFont16), W - 145, H - 58, 125, 38, group);
     e->cmdHelp->SetShape(0, 0, 1, 1);
+    e->errorPanel = TLabel::Create(TGadgetContent(), 490, H - 58, W - 145 - 490 - 10, 38, group);
+    e->errorPanel->SetShape(1, 0, 1, 1);
+
+    e->errorWindow = TWindow::Create("", 0, 0, 0, 0);
+    e->errorWindow->Hide();
+    e->errorWhole = TLabel::Create(TGadgetContent(), 8, 6, 0, 0, e->errorWindow);
 
     e->alwindow = TWindow::Create("", 0, 0, 0, 0);
     e->alwindow->Hide();
@@ -266,11 +273,58 @@ std::vector<std::string> TScriptEditor::getArrText() const
 
 // ---- buttons ------------------------------------------------------------------------------
 
+namespace {
+// A text that wraps at the width it is drawn in, in the 13-point font.
+TContentPtr WrappedText(const std::string& text)
+{
+    TContentPtr c = TContent::Create();
+    c->autobreak = 1;
+    c->NewLine()->AddString(text, PicsFont13);
+    return c;
+}
+} // namespace
+
+void TScriptEditor::ShowErrorText()
+{
+    const TGadgetContent content =
+        errorText_.empty() ? TGadgetContent() : TGadgetContent(std::shared_ptr<TDrawnContent>(WrappedText(errorText_)));
+    errorPanel->content = content;
+    errorWhole->content =
+        errorText_.empty() ? TGadgetContent() : TGadgetContent(std::shared_ptr<TDrawnContent>(WrappedText(errorText_)));
+    errorWindow->Hide();
+}
+
+void TScriptEditor::UpdateErrorWindow()
+{
+    auto whole = std::dynamic_pointer_cast<TContent>(errorWhole->content.object);
+    auto shown = std::dynamic_pointer_cast<TContent>(errorPanel->content.object);
+    const bool hovered = cmdOk->MouseIn() || errorPanel->MouseIn();
+    if (!whole || !shown || !hovered || shown->Measure(errorPanel->w) <= errorPanel->h) {
+        errorWindow->Hide();
+        return;
+    }
+    // Above the buttons, as wide as the editor allows.
+    const float left = cmdOk->AX(), width = std::max(200.0f, Window->w - 40 - left);
+    const float height = whole->Measure(width - 16) + 12;
+    errorWhole->w = width - 16;
+    errorWhole->h = height - 12;
+    errorWindow->w = width;
+    errorWindow->h = height;
+    errorWindow->SetPosition(left, std::max(0.0f, cmdOk->AY() - height - 4));
+    errorWindow->Show();
+    errorWindow->SetInFront();
+}
+
 void TScriptEditor::setError(int isError, const std::string& message, int line)
 {
     if (isError) {
-        cmdOk->content = ButtonFace(LuaEditCell(1), FitText(" " + message + "!", PicsFont16, FaceTextWidth(*cmdOk)),
+        const std::string text =
+            line > 0 ? ReplacePlaceholder(LocalizeString("{{le_atline}}"), "dat", std::to_string(line)) + ": " + message
+                     : message;
+        cmdOk->content = ButtonFace(LuaEditCell(1), FitText(" " + text + "!", PicsFont16, FaceTextWidth(*cmdOk)),
                                     PicsFont16);
+        errorText_ = text + "!";
+        ShowErrorText();
         errorLine = line;
         textarea->errorLine = line - 1;
         cmdOk->Enable();
@@ -283,6 +337,8 @@ void TScriptEditor::setError(int isError, const std::string& message, int line)
         errorLine = 0;
         textarea->errorLine = -1;
         cmdOk->Disable();
+        errorText_.clear();
+        ShowErrorText();
     }
 }
 
@@ -291,6 +347,25 @@ void TScriptEditor::noteDroppedInput(uint64_t characters)
     inputNote_ = ReplacePlaceholder(Localized("le_inputdropped"), "dat", std::to_string(characters));
     inputNoteUntil_ = MilliSecs() + kInputNoteMs;
     if (errorLine == 0) setError(0, "", 0);
+}
+
+void TScriptEditor::noteRefusedTyping()
+{
+    if (textarea->refused.empty()) return;
+    for (const TTextArea::TRefused& r : textarea->refused)
+        DebugLog(std::to_string(r.chars) + " typed characters did not fit in line " + std::to_string(r.row + 1));
+    const TTextArea::TRefused last = textarea->refused.back();
+    textarea->refused.clear();
+    const std::string note = ReplacePlaceholder(
+        ReplacePlaceholder(LocalizeString("{{le_linefull}}"), "dat", std::to_string(last.chars)), "line",
+        std::to_string(last.row + 1));
+    // The line is marked; once a test run finds the script clean the note
+    // stays a while without the mark.
+    inputNote_ = " " + note;
+    inputNoteUntil_ = MilliSecs() + kInputNoteMs;
+    setError(1, note, 0); // the note names its line already
+    errorLine = last.row + 1;
+    textarea->errorLine = last.row;
 }
 
 std::string TScriptEditor::setTryButtonText(const std::string& text, int icon, int enabled)
@@ -443,9 +518,14 @@ void TScriptEditor::Update(const TGuiFrameInput& frame, int x, int y, int, int d
     RouteCompletionKeys(in, windowInput);
     {
         TGuiInputScope windowScope(windowInput);
+        const int hadKeys = textarea->clicked;
         Window->Update();
+        // The try/import button acts on the text and leaves the keyboard
+        // with it: a press on it does not take the focus from the text.
+        if (hadKeys && !textarea->clicked && windowInput.mouseHit[0] && cmdCancel->MouseIn()) textarea->clicked = 1;
     }
     alwindow->Update();
+    UpdateErrorWindow();
     SetButtonCaption(*cmdHelp, Localized("le_help"));
     tryHit_ = cmdCancel->Hit() > 0;
 
@@ -461,14 +541,10 @@ void TScriptEditor::Update(const TGuiFrameInput& frame, int x, int y, int, int d
         }
     }
 
+    noteRefusedTyping();
     const int event = textarea->event;
     if (event == TTextArea::kEventLineFull) {
-        // Typing was refused: the status line says why.
         textarea->event = 0;
-        const TTextPos at = textarea->Content()->ClampPos(textarea->pos1);
-        const int limit = textarea->Content()->LineList[size_t(at.row)]->maxchars;
-        setError(1, "Line " + std::to_string(at.row + 1) + " is full (" + std::to_string(limit) + " characters)",
-                 at.row + 1);
     } else if (event > 0 && event != TTextArea::kEventCaret) {
         textarea->event = 0;
         changed = 1;
@@ -508,6 +584,7 @@ void TScriptEditor::Draw(int x, int y, int w, int h)
         TGraphicsStateSaver saver(CurrentGraphics());
         Window->Draw();
         if (!alwindow->hidev) alwindow->Draw();
+        if (!errorWindow->hidev) errorWindow->Draw();
         if (!helpWindow->hidev) {
             SetColor(0, 0, 0);
             SetAlpha(0.5f);
@@ -530,7 +607,8 @@ void TScriptEditor::onClose()
     if (closed_) return;
     closed_ = 1;
     TGuiSpaceScope scope(guiSpace);
-    for (const TPMGadgetPtr& root : {TPMGadgetPtr(Window), TPMGadgetPtr(alwindow), TPMGadgetPtr(helpWindow)})
+    for (const TPMGadgetPtr& root :
+         {TPMGadgetPtr(Window), TPMGadgetPtr(alwindow), TPMGadgetPtr(helpWindow), TPMGadgetPtr(errorWindow)})
         if (root) root->Free();
     guiSpace->clear();
     arr.clear();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "gui/Button.h"
+#include "gui/Label.h"
 #include "gui/ListBox.h"
 #include "gui/PolledInput.h"
 #include "gui/TextArea.h"
@@ -49,6 +50,12 @@ public:
     TButtonPtr cmdHelp;
     TButtonPtr cmdOk2; // closes the help window
     TButtonPtr cmdPage; // opens the Lua web site
+    // The whole text of the shown error, beside the try/import button;
+    // errorWindow shows it whole above the buttons while the mouse is over
+    // the status button or the panel and the panel is too small for it.
+    TLabelPtr errorPanel;
+    TWindowPtr errorWindow;
+    TLabelPtr errorWhole;
     std::vector<THighlightPtr> arr; // completion candidates; empty: none offered
     TWindowPtr alwindow;            // completion window
     TListBoxPtr allist;
@@ -79,9 +86,11 @@ public:
     // One line per element (all kept). Sets changed.
     void setArrText(const std::vector<std::string>& lines);
     std::vector<std::string> getArrText() const;
-    // isError 1: the status button shows " " + message + "!" and is enabled,
-    // the text area marks line - 1 (line is 1-based); 0: "No errors",
-    // disabled, no line marked.
+    // isError 1: the status button shows " Line n: " (for a line n above 0)
+    // + message + "!" as far as it fits and is enabled, the panel beside the
+    // try/import button the whole text, and the text area marks line - 1
+    // (line is 1-based); 0: "No errors", disabled, no line marked, the panel
+    // empty.
     void setError(int isError, const std::string& message, int line);
     // The try/import button shows picture cell icon and " " + text.
     std::string setTryButtonText(const std::string& text, int icon, int enabled);
@@ -92,6 +101,10 @@ public:
     // takes its place.
     void noteDroppedInput(uint64_t characters);
     static constexpr int64_t kInputNoteMs = 5000;
+    // Typed characters a full line refused (the text area's refused list):
+    // the log names each line and count, the status line the last one,
+    // marking its line.
+    void noteRefusedTyping();
     int OnEvent() { return 0; }
     int OnResize() { return 0; }
     // One frame of the editor's widgets with frame, the frame's polled input,
@@ -121,6 +134,12 @@ private:
     std::string inputNote_;      // the status line's note on dropped input
     int64_t inputNoteUntil_ = 0; // it stays until then
 
+    std::string errorText_; // the whole text of the shown error; "" for none
+    // Shows errorText_ in the panel (and the window that shows it whole).
+    void ShowErrorText();
+    // errorWindow shown while the mouse is over the status button or the
+    // panel and the text does not fit into the panel.
+    void UpdateErrorWindow();
     // Takes the candidates away and hides the completion window.
     void CloseCompletion();
     // Fills allist with arr and shows alwindow next to the caret.

@@ -1,5 +1,6 @@
 #include "tools/TextBoardEngine.h"
 
+#include "circuit/Draft.h"
 #include "gui/Pics.h"
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
@@ -393,18 +394,38 @@ void TTextBoardEngine::onMoveBoard(int dx, int dy)
     if (area.sl1) scroll(*area.sl1, dy);
 }
 
+TScriptError TTextBoardEngine::typeProblem(TLuaDraft& type) const
+{
+    // The line that defines init, where the identifier and the size are given.
+    int initLine = 0;
+    const std::vector<std::string> lines = editor->getArrText();
+    for (size_t i = 0; i < lines.size() && initLine == 0; ++i)
+        if (lines[i].find("function init") != std::string::npos) initLine = int(i) + 1;
+    const std::string id = type.getID();
+    if (id.empty()) return {LocalizeString("{{le_noid}}"), initLine};
+    if (type.width > TDraftTool::maxDraftSide || type.Height > TDraftTool::maxDraftSide)
+        return {ReplacePlaceholder(LocalizeString("{{le_toolarge}}"), "dat", std::to_string(TDraftTool::maxDraftSide)),
+                initLine};
+    const TDraftPtr registered = TDraftTool::getDraft(id);
+    if (registered && !std::dynamic_pointer_cast<TLuaDraft>(registered))
+        return {ReplacePlaceholder(LocalizeString("{{le_idtaken}}"), "dat", id), initLine};
+    return {};
+}
+
 void TTextBoardEngine::runTest()
 {
     editor->changed = 0;
     auto type = std::make_shared<TLuaDraft>();
     std::string error;
     std::string result;
-    if (type->TestCode(Latin1ToUtf8(editor->GetText()), error)) {
+    TScriptError e;
+    if (type->TestCode(Latin1ToUtf8(editor->GetText()), error)) e = typeProblem(*type);
+    else e = ParseScriptError(error);
+    if (e.message.empty()) {
         editor->setError(0, "", 0);
         testFailed_ = 0;
         result = "Script test passed";
     } else {
-        const TScriptError e = ParseScriptError(error);
         editor->setError(1, Utf8ToLatin1(e.message), e.line);
         testFailed_ = 1;
         result = "Script test failed (line " + std::to_string(e.line) + "): " + e.message;

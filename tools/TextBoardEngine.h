@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+class TLuaDraft;
 class TScriptHost;
 class TTextBoardEngine;
 using TTextBoardEnginePtr = std::shared_ptr<TTextBoardEngine>;
@@ -145,7 +146,9 @@ public:
     void Draw(float originX, float originY, float zoomX, float zoomY, float viewWidth, float viewHeight,
               int showMouse) override;
 
-    // Runs the test of the editor's text now and shows its result.
+    // Runs the test of the editor's text now and shows its result: the
+    // script's first error, or what keeps it from becoming a device type
+    // (typeProblem).
     void runTest();
 
 private:
@@ -162,6 +165,11 @@ private:
     TGuiFrameInput input_;   // the input for the editor's next frame
 
     void closeEditor();
+    // What keeps a script that ran without an error from being loaded as a
+    // device type (no identifier from init, too large, an identifier of a
+    // built-in device or an IC), with the line of init; an empty message
+    // when nothing does.
+    TScriptError typeProblem(TLuaDraft& type) const;
     // The text area's pos1 and pos2 as four ints.
     std::array<int, 4> caret() const;
     // Writes a snapshot file: the four ints, then the lines. 1 on success;

@@ -113,12 +113,25 @@ public:
     // the close box does nothing, while the windows this one owns (its child
     // windows) stay usable, as a dialog above a blocked main window must.
     bool blocked = false;
+    // What had the keyboard in the window when it was blocked: disabling the
+    // client takes the focus from it, and it gets it back when the window is
+    // usable again (unless something else of the window took it meanwhile).
+    QPointer<QWidget> focusBeforeBlock;
 
     void setBlocked(bool on)
     {
+        if (on && !blocked) {
+            QWidget* f = focusWidget();
+            focusBeforeBlock = f && isAncestorOf(f) ? f : nullptr;
+        }
         blocked = on;
         client->setEnabled(!on);
         if (bar) bar->setEnabled(!on);
+        if (on) return;
+        QWidget* now = focusWidget();
+        if (focusBeforeBlock && (!now || now == this) && focusBeforeBlock->isEnabled() && focusBeforeBlock->isVisible())
+            focusBeforeBlock->setFocus(Qt::OtherFocusReason);
+        focusBeforeBlock = nullptr;
     }
 
     int barHeight() const { return bar ? bar->sizeHint().height() : 0; }
@@ -401,6 +414,12 @@ protected:
         std::set<int> held;
         held.swap(g->impl->heldKeys);
         for (int vk : held) emitFrom(owner, EVENT_KEYUP, vk);
+        emitFrom(owner, EVENT_GADGETLOSTFOCUS);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QWidget::focusInEvent(e);
+        emitFrom(owner, EVENT_GADGETGOTFOCUS);
     }
     void mousePressEvent(QMouseEvent* e) override
     {

@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "platform/qt/Gui.h"
 #include "platform/qt/RasterGraphics.h"
+#include "tools/TextBoardEngine.h"
 
 #include "tests/circuit/WirelessTestSupport.h"
 
@@ -487,6 +488,17 @@ INSTANTIATE_TEST_SUITE_P(Ways, TabCloseWayTest,
                          ::testing::Values(TCloseWay::click, TCloseWay::heldClick, TCloseWay::middleClick,
                                            TCloseWay::tabMenu),
                          closeWayName);
+
+// A changed script tab is asked about as a script, not as a board.
+TEST_F(TabCloseTest, TheQuestionOfAScriptTabSpeaksOfAScript)
+{
+    auto script = TTextBoardEngine::CreateTextBoard();
+    app->setNewBoard(app->_addTab(script, dir + "/s.lua", 0, 0, 1, 1), 0, 1);
+    script->setChanged(1);
+    app->performMenuAction(tagCloseTab, nullptr);
+    EXPECT_EQ(dialogs->questions, std::vector<std::string>{LocalizeString("{{dm_closescript}}")});
+    EXPECT_EQ(app->tabCount(), 3);
+}
 
 // The close command (Ctrl+F4) asks about the current tab; an unnamed one is
 // named by the unsaved label.

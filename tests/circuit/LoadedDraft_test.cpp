@@ -211,6 +211,24 @@ TEST_F(LoadedDraftTest, LifecycleTransistorsPanMuteAndClose)
     EXPECT_EQ(dev->notValid, 1);
 }
 
+// The body shows the IC's caption; an IC given none shows its title.
+TEST_F(LoadedDraftTest, TheBodyShowsTheCaptionElseTheTitle)
+{
+    TTestBoard cb;
+    TWireComplex* a = cb.net();
+    TWireComplex* q = cb.net();
+    TDevice* g = cb.place(and3);
+    TTestBoard::in(g, 0, a);
+    TTestBoard::out(g, 0, q);
+    auto desc = flatten(*cb.board, {a}, {q}, "$ic12");
+    desc->Name = "My AND";
+    desc->cap = "";
+    auto ic = TLoadedDraft::Create(desc);
+    EXPECT_EQ(ic->GetName(), "My AND");
+    desc->cap = "&";
+    EXPECT_EQ(ic->GetName(), "&");
+}
+
 TEST_F(LoadedDraftTest, BadDescriptionsNeitherCrashNorRecurse)
 {
     struct Case {

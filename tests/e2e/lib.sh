@@ -481,15 +481,16 @@ qv_close_error_console() {
 }
 
 # Writes $QV_E2E_DIR/$1 with the text $2 (printf's format), starts the
-# program on it in a private stage and waits until its script tab is open and
-# the main window ($main, moved to the top left) has the focus; sets $script.
+# program on it in a private stage (with the toolbar when $3 = "toolbar") and
+# waits until its script tab is open and the main window ($main, moved to the
+# top left) has the focus; sets $script.
 qv_start_on_script() {
   export ASAN_OPTIONS=detect_leaks=0
-  qv_private_stage
+  qv_private_stage "${3:-}"
   out="$QV_E2E_DIR/quorvex.out"
   script="$QV_E2E_DIR/$1"
   # shellcheck disable=SC2059
-  printf "$2" >"$script"
+  printf -- "$2" >"$script"
   qv_start_x
   qv_launch quorvex "$script"
   main=$(qv_wait_window "$1" 20) || qv_fail "no main window with the script: $(cat "$out")"

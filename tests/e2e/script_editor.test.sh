@@ -54,16 +54,18 @@ plain=$(pixels_of new 'rgb(0,0,120)' "200x${lh}+4+$((top + 1 * lh))")
 qv_at 300 $((top + lh + lh / 2))
 xdotool type --delay 40 "x = = 1"
 qv_wait_log "Script test failed (line 2): unexpected symbol near '='"
-# The status line shows the error with its red sign at its left end (drawn in
-# one of the next frames; a busy machine may take a few seconds).
+# The status line shows the error with its red sign before the text (drawn in
+# one of the next frames; a busy machine may take a few seconds); the text,
+# which names the line, is centred, so the sign is looked for in the left
+# part of the status button.
 for i in $(seq 1 40); do
   qv_screenshot "$QV_E2E_DIR/error.png"
-  read -r r g b < <(convert "$QV_E2E_DIR/error.png" -crop 16x16+$((wx + 36))+$((wy + buttons - 8)) +repage \
-    -format "%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]\n" info:)
-  (( r > g + 60 )) && break
+  red=$(convert "$QV_E2E_DIR/error.png" -crop 160x16+$((wx + 4))+$((wy + buttons - 8)) +repage \
+    -fx "r > g + 0.25 ? 1 : 0" -format "%[fx:round(mean*w*h)]" info:)
+  (( red > 40 )) && break
   sleep 0.25
 done
-(( r > g + 60 )) || qv_fail "the status line shows no error sign ($r $g $b): $(tail -n 20 "$out")"
+(( red > 40 )) || qv_fail "the status line shows no error sign ($red red pixels): $(tail -n 20 "$out")"
 xdotool key BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
 qv_wait_log "Script test passed" 2
 

@@ -372,6 +372,21 @@ TEST_F(PolledInput, FocusLossReleasesKeysAndButtons)
     EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
 }
 
+TEST_F(PolledInput, TheFrameSaysWhetherTheKeyboardIsHere)
+{
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.keyboard, 1);
+    Feed(EVENT_GADGETLOSTFOCUS);
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.keyboard, 0);
+    now += 16;
+    PollInput(); // it stays so until the focus comes back
+    EXPECT_EQ(GuiFrameInput.keyboard, 0);
+    Feed(EVENT_GADGETGOTFOCUS);
+    PollInput();
+    EXPECT_EQ(GuiFrameInput.keyboard, 1);
+}
+
 TEST_F(PolledInput, ResetInputClearsFlagsButNotPositions)
 {
     MoveTo(30, 40);

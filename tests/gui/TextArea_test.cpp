@@ -73,6 +73,14 @@ TEST_F(TextArea, KeysEditAndMoveTheCaret)
          {"abc"}, {2, 0}, {1, 0}, TTextArea::kEventCaret},
         {"right ends a selection", {"abc"}, {1, 0}, {2, 0}, 0, KEY_RIGHT, false, 0,
          {"abc"}, {2, 0}, none, TTextArea::kEventCaret},
+        {"home", {"ab", "  cde"}, {3, 1}, none, 0, KEY_HOME, false, 0,
+         {"ab", "  cde"}, {0, 1}, none, TTextArea::kEventCaret},
+        {"end", {"ab", "  cde"}, {1, 1}, none, 0, KEY_END, false, 0,
+         {"ab", "  cde"}, {5, 1}, none, TTextArea::kEventCaret},
+        {"end from past a shorter line's end", {"abcdef", "ab"}, {6, 1}, none, 0, KEY_END, false, 0,
+         {"abcdef", "ab"}, {2, 1}, none, TTextArea::kEventCaret},
+        {"shift+end selects", {"abcd"}, {1, 0}, none, 0, KEY_END, true, 0,
+         {"abcd"}, {4, 0}, {1, 0}, TTextArea::kEventCaret},
         {"typing replaces a selection", {"abcd"}, {1, 0}, {3, 0}, 'X', 0, false, 0,
          {"aXd"}, {2, 0}, none, TTextArea::kEventTyped},
         {"typing over rows", {"ab", "cd"}, {1, 1}, {1, 0}, 'X', 0, false, 0,
@@ -104,6 +112,28 @@ TEST_F(TextArea, KeysEditAndMoveTheCaret)
         EXPECT_EQ(a->event, c.event) << c.what;
         EXPECT_EQ(TClipboard::read(), c.clipboard) << c.what;
         EXPECT_EQ(GuiFrameInput.character, 0) << c.what; // the character is used up
+    }
+}
+
+// Ctrl+Home and Ctrl+End go to the start and the end of the whole text;
+// the next letter goes in there.
+TEST_F(TextArea, CtrlHomeAndEndGoToTheEndsOfTheText)
+{
+    for (int key : {KEY_HOME, KEY_END}) {
+        SetGuiSpace(nullptr);
+        TTextAreaPtr a = TTextArea::Create(ContentOf({"ab", "cde", "f"}), 0, 0, 400, 300);
+        a->clicked = 1;
+        a->pos1 = {1, 1};
+        GuiFrameInput = TGuiFrameInput();
+        GuiFrameInput.mouseX = GuiFrameInput.mouseY = -100;
+        GuiFrameInput.keyDown[KEY_LCONTROL] = 1;
+        GuiFrameInput.keyHit[size_t(key)] = 1;
+        a->Update();
+        EXPECT_EQ(a->pos1, key == KEY_HOME ? (TTextPos{0, 0}) : (TTextPos{1, 2})) << key;
+        Input(*a, 'X');
+        EXPECT_EQ(Lines(*a->Content()), key == KEY_HOME ? (std::vector<std::string>{"Xab", "cde", "f"})
+                                                        : (std::vector<std::string>{"ab", "cde", "fX"}))
+            << key;
     }
 }
 
@@ -281,12 +311,41 @@ TEST_F(TextArea, ABurstOfTypingGoesInWholeAndInOrder)
     a = TTextArea::Create(std::string(), 0, 0, 400, 300);
     a->clicked = 1;
     TypeAsMacro(text);
-    for (int frame = 0; frame < 40; ++frame) {
-        EXPECT_GT(GuiRawInput.Pending(), 0u) << frame;
-        Frame();
-    }
+    Frame(); // the line breaks go in with the lines, in one frame
     EXPECT_EQ(GuiRawInput.Pending(), 0u);
     EXPECT_EQ(Lines(*a->Content()), lines);
+    EXPECT_EQ(a->event, TTextArea::kEventTyped);
+}
+
+// A burst longer than a frame can take goes in over a few frames, each
+// taking what its time allows (slices of kTypingSlice), not one line.
+TEST_F(TextArea, ABurstTakesAsMuchAsTheFrameTimeAllows)
+{
+    std::vector<std::string> lines;
+    std::string text;
+    for (int i = 0; text.size() < 60000; ++i) {
+        lines.push_back("row " + std::to_string(i) + " " + std::string(size_t(i % 50), 'x'));
+        text += (i ? "\n" : "") + lines.back();
+    }
+    TTextAreaPtr a = TTextArea::Create(std::string(), 0, 0, 400, 300);
+    a->clicked = 1;
+    TypeAsMacro(text);
+    // Every reading of the clock is a millisecond later: a frame's budget
+    // lasts a few slices.
+    SetMilliSecsSource([this] { return now++; });
+    int frames = 0;
+    while (GuiRawInput.Pending() > 0 && frames < 1000) {
+        Frame();
+        ++frames;
+        if (frames == 1) {
+            const size_t taken = a->Read().size();
+            EXPECT_GE(taken, TTextArea::kTypingSlice); // more than one line
+            EXPECT_LT(taken, text.size());             // not more than the time allows
+        }
+    }
+    EXPECT_EQ(Lines(*a->Content()), lines);
+    EXPECT_GT(frames, 1);
+    EXPECT_LT(frames, int(lines.size()) / 20); // far fewer frames than lines
 }
 
 // A key, a button or a control character between typed characters keeps its
@@ -318,22 +377,34 @@ TEST_F(TextArea, KeysBetweenTypedCharactersActWhereTheyWereTyped)
     EXPECT_EQ(a->pos1, (TTextPos{5, 0}));
 }
 
-// A run never makes a line longer than its limit: what does not fit waits
-// and is refused when its turn comes, as one character at a time would be.
-TEST_F(TextArea, ABurstStopsAtAFullLine)
+// A burst never makes a line longer than its limit: what does not fit is
+// refused and counted for its row, and a line break after it goes on on
+// the new line.
+TEST_F(TextArea, ABurstIntoAFullLineIsCountedForItsRow)
 {
     const int limit = TTextLine::Create()->maxchars;
     TTextAreaPtr a = TTextArea::Create(ContentOf({std::string(size_t(limit) - 3, 'x')}), 0, 0, 400, 300);
     a->clicked = 1;
     a->pos1 = {limit - 3, 0};
-    TypeAsMacro("abcdef");
+    TypeAsMacro("abcdef\ngh");
     Frame();
-    EXPECT_EQ(a->Read(), std::string(size_t(limit) - 3, 'x') + "abc");
+    EXPECT_EQ(GuiRawInput.Pending(), 0u);
+    EXPECT_TRUE(Lines(*a->Content()) == (std::vector<std::string>{std::string(size_t(limit) - 3, 'x') + "abc", "gh"}));
     EXPECT_EQ(a->event, TTextArea::kEventTyped);
+    ASSERT_EQ(a->refused.size(), 1u);
+    EXPECT_EQ(a->refused[0].row, 0);
+    EXPECT_EQ(a->refused[0].chars, 3u);
+
+    // Into the full line alone: nothing goes in.
+    a->refused.clear();
     a->event = 0;
+    a->pos1 = {5, 0};
+    TypeAsMacro("zzzz");
     Frame();
     EXPECT_EQ(a->event, TTextArea::kEventLineFull);
-    EXPECT_EQ(int(a->Read().size()), limit);
+    EXPECT_EQ(int(Lines(*a->Content())[0].size()), limit);
+    ASSERT_EQ(a->refused.size(), 1u);
+    EXPECT_EQ(a->refused[0].chars, 4u);
 }
 
 TEST_F(TextArea, PasteSplitsAtLineBreaks)
@@ -539,6 +610,32 @@ TEST_F(TextArea, SkinDrawsTheCaretOrTheSelection)
     EXPECT_EQ(first.x, 10 + 4 + 8 - 1);
     EXPECT_EQ(first.w, 16);
     EXPECT_EQ(first.state.blend, BLEND_SHADE);
+}
+
+// The caret blinks only while keys typed now reach the area: not while its
+// canvas has lost the keyboard focus (a dialog, a menu, another window).
+TEST_F(TextArea, NoCaretWhileTheKeyboardIsElsewhere)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abc"}), 10, 10, 200, 100);
+    TSkinPtr skin = std::make_shared<TSkin>();
+    skin->TextCursorImg = CreateImage(7, 7, 3);
+    a->Skin = skin;
+    a->clicked = 1;
+    a->pos1 = {1, 0};
+    now += 600; // second half of the blink period
+    auto carets = [&] {
+        g.Clear();
+        a->Draw();
+        size_t n = 0;
+        for (const TDrawCall& c : g.Calls(TDrawOp::Image)) n += c.image == skin->TextCursorImg.get();
+        return n;
+    };
+    Feed(EVENT_GADGETLOSTFOCUS);
+    PollInput();
+    EXPECT_EQ(carets(), 0u);
+    Feed(EVENT_GADGETGOTFOCUS);
+    PollInput();
+    EXPECT_EQ(carets(), 3u);
 }
 
 TEST_F(TextArea, ASelectionIsDrawnForTheRowsInViewOnly)

@@ -77,6 +77,13 @@ TEST(Localization, Resolving)
     EXPECT_EQ(LocalizeString("{{hist_set wire}}"), "Wire");
     EXPECT_EQ(LocalizeString("open {{a"), "open {{a");
     EXPECT_EQ(ReplacePlaceholder(LocalizeString("{{b}}/%dat%"), "dat", "7"), "Beta 7/7");
+    // A menu text shown as a title or tooltip drops its access-key marks.
+    auto menus = TLanguage::FromBytes(std::string(header) + "m = \"&Connect to a server...\"\n");
+    ASSERT_TRUE(menus);
+    SetLocalizationLanguage(menus);
+    EXPECT_EQ(LocalizeString("{{m}}"), "&Connect to a server...");
+    EXPECT_EQ(LocalizePlain("{{m}}"), "Connect to a server...");
+    SetLocalizationLanguage(lang);
 
     int calls = 0;
     int id = AddLocalizationListener([&] { ++calls; });

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<TEventPtr> from(const std::vector<TEventPtr>& events, const TGadgetPtr& source)
@@ -16,6 +18,12 @@ std::vector<TEventPtr> from(const std::vector<TEventPtr>& events, const TGadgetP
     for (const auto& e : events)
         if (e->source == source) out.push_back(e);
     return out;
+}
+
+// How many of the events have the id.
+int ids(const std::vector<TEventPtr>& events, int id)
+{
+    return int(std::count_if(events.begin(), events.end(), [id](const TEventPtr& e) { return e->id == id; }));
 }
 
 } // namespace
@@ -138,4 +146,30 @@ TEST(GroupPanel, TitleFrameAndClientArea)
     SetLocalizationLanguage(nullptr);
     SetLocalizationMode(false);
     Drain();
+}
+
+// Blocking a window takes the keyboard from the canvas in it (Qt clears the
+// focus of what it disables); unblocking gives it back, with the canvas's
+// focus events, so that keys typed next reach the canvas again.
+TEST(WindowBlocking, UnblockingGivesTheKeyboardBackToTheCanvas)
+{
+    Drain();
+    auto main = CreateWindow("main", 20, 20, 300, 200, nullptr, WINDOW_TITLEBAR | WINDOW_CLIENTCOORDS);
+    auto canvas = CreateCanvas(0, 0, 300, 200, main);
+    main->Activate();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(GadgetWidget(main)));
+    canvas->Activate();
+    Drain(10);
+    ASSERT_TRUE(canvas->HasFocus());
+
+    main->Disable();
+    auto blocked = Drain(10);
+    EXPECT_FALSE(canvas->HasFocus());
+    EXPECT_EQ(ids(from(blocked, canvas), EVENT_GADGETLOSTFOCUS), 1);
+
+    main->Enable();
+    auto back = Drain(10);
+    EXPECT_TRUE(canvas->HasFocus());
+    EXPECT_EQ(ids(from(back, canvas), EVENT_GADGETGOTFOCUS), 1);
+    main->Free();
 }

@@ -141,6 +141,24 @@ TEST_F(LuaDraftTest, LoadAndRunErrorsMakeNoTypeAndKeepTheLineForm)
     EXPECT_EQ(t->getID(), "$i");
 }
 
+// A placed device's runtime error names the script by its file (or, for a
+// script without one, its identifier) and the line, not the chunk's text.
+TEST_F(LuaDraftTest, ARuntimeErrorNamesTheScriptsFileAndLine)
+{
+    const std::string src = "function init() setID('$fails') addOutputRight('q', 0, 0) end\n"
+                            "function update()\n  return nil + 1\nend\n";
+    for (const std::string file : {"scripts/fails.lua", ""}) {
+        auto t = make(src);
+        ASSERT_TRUE(t);
+        t->filePath = file;
+        log.clear();
+        run(*t, {});
+        const std::string at = (file.empty() ? "$fails" : file) + ":3: ";
+        EXPECT_TRUE(log.contains("[" + at)) << log.text();
+        EXPECT_FALSE(log.contains("[string")) << log.text();
+    }
+}
+
 TEST_F(LuaDraftTest, DefaultsComeAfterTheChunkAndBeforeInit)
 {
     auto t = make("setSize(5, 5) setColor(1, 2, 3) setID('$top')\nfunction init() setTurnable(0) end");

@@ -26,11 +26,14 @@
 #include <gtest/gtest.h>
 
 // The next queued event that is not a window's own move, resize or
-// activation (which the windowing system sends when windows come and go).
+// activation, nor the canvas losing or getting the keyboard (which the
+// windowing system sends when windows come and go).
 inline TEventPtr NextQueuedEvent()
 {
     while (TEventPtr e = PollEvent())
-        if (e->id != EVENT_WINDOWMOVE && e->id != EVENT_WINDOWSIZE && e->id != EVENT_WINDOWACTIVATE) return e;
+        if (e->id != EVENT_WINDOWMOVE && e->id != EVENT_WINDOWSIZE && e->id != EVENT_WINDOWACTIVATE &&
+            e->id != EVENT_GADGETLOSTFOCUS && e->id != EVENT_GADGETGOTFOCUS)
+            return e;
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "tests/gui/TextRig.h"
 
 #include "gui/Pics.h"
+#include "platform/LogCapture.h"
 #include "platform/Localization.h"
 #include "tools/Highlight.h"
 #include "tools/ScriptEditor.h"
@@ -98,6 +99,12 @@ protected:
         Frame();
     }
     std::vector<std::string> Text() const { return editor->getArrText(); }
+    // The text of the panel beside the try button.
+    std::string PanelText() const
+    {
+        auto c = std::dynamic_pointer_cast<TContent>(editor->errorPanel->content.object);
+        return c ? c->ToString() : editor->errorPanel->content.text;
+    }
     static std::string Caption(const TButton& b)
     {
         auto c = std::dynamic_pointer_cast<TContent>(b.content.object);
@@ -158,7 +165,8 @@ TEST_F(ScriptEditor, StatusButtonShowsTheError)
 {
     editor->setArrText({"a", "b", "c", "d"});
     editor->setError(1, "'end' expected", 3);
-    EXPECT_EQ(Caption(*editor->cmdOk), " 'end' expected!");
+    EXPECT_EQ(Caption(*editor->cmdOk), " Line 3: 'end' expected!");
+    EXPECT_EQ(PanelText(), "Line 3: 'end' expected!");
     EXPECT_EQ(Icon(*editor->cmdOk), 1);
     EXPECT_FALSE(editor->cmdOk->disablev);
     EXPECT_EQ(editor->errorLine, 3);
@@ -171,22 +179,29 @@ TEST_F(ScriptEditor, StatusButtonShowsTheError)
     EXPECT_EQ(editor->textarea->pos2, (TTextPos{1, 2}));
     EXPECT_EQ(editor->textarea->clicked, 1);
 
-    // A message longer than the button is cut short (8 pixels a character here).
+    // A message longer than the button is cut short there (8 pixels a
+    // character here); the panel beside the try button holds it whole.
     editor->setError(1, std::string(100, 'x'), 2);
     const std::string shown = Caption(*editor->cmdOk);
-    EXPECT_EQ(shown.substr(0, 4), " xxx");
+    EXPECT_EQ(shown.substr(0, 12), " Line 2: xxx");
     EXPECT_EQ(shown.substr(shown.size() - 4), "x...");
     EXPECT_LE(shown.size() * 8, editor->cmdOk->w - 20);
+    EXPECT_EQ(PanelText(), "Line 2: " + std::string(100, 'x') + "!");
+    // A message without a line is shown as it is.
+    editor->setError(1, "not enough memory", 0);
+    EXPECT_EQ(Caption(*editor->cmdOk), " not enough memory!");
 
     editor->setError(0, "", 0);
     EXPECT_EQ(Caption(*editor->cmdOk), " No errors");
     EXPECT_EQ(Icon(*editor->cmdOk), 0);
     EXPECT_TRUE(editor->cmdOk->disablev);
     EXPECT_EQ(editor->textarea->errorLine, -1);
+    EXPECT_EQ(PanelText(), "");
 }
 
 TEST_F(ScriptEditor, TypingIntoAFullLineSaysSoInTheStatusLine)
 {
+    TLogCapture logged;
     const std::string full(size_t(TTextLine::Create()->maxchars), 'x');
     Focus({"a", full});
     editor->changed = 0;
@@ -194,9 +209,13 @@ TEST_F(ScriptEditor, TypingIntoAFullLineSaysSoInTheStatusLine)
     EXPECT_TRUE(Text() == (std::vector<std::string>{"a", full})); // (not printed: 65,500 characters)
     EXPECT_EQ(editor->textarea->pos1, (TTextPos{int(full.size()), 1}));
     EXPECT_EQ(editor->changed, 0); // nothing to test-run
-    EXPECT_EQ(Caption(*editor->cmdOk), " Line 2 is full (65500 characters)!");
+    // The status button shows what fits of it, the panel beside the try button all.
+    EXPECT_EQ(Caption(*editor->cmdOk).substr(0, 31), " 1 typed characters did not fit");
+    EXPECT_EQ(PanelText(), "1 typed characters did not fit in line 2!");
     EXPECT_EQ(Icon(*editor->cmdOk), 1);
     EXPECT_EQ(editor->textarea->errorLine, 1);
+    ASSERT_EQ(logged.lines.size(), 1u);
+    EXPECT_EQ(logged.lines[0], "1 typed characters did not fit in line 2");
 }
 
 // Typing beyond what the input queue holds is lost; the status line says

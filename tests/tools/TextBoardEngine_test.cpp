@@ -543,7 +543,7 @@ TEST_F(TextBoardTest, TheButtonIsUsableExactlyWhileTheScriptIsClean)
     EXPECT_EQ(board->editor->cmdCancel->disablev, 1);
     EXPECT_EQ(board->editor->textarea->errorLine, 1);   // line 2, 0-based
     EXPECT_EQ(board->editor->errorLine, 2);
-    type("function init() end\nfunction update() end\nfunction close() end\n");
+    type("function init() setID('$clean') end\nfunction update() end\nfunction close() end\n");
     frameAt(now + 500);
     EXPECT_EQ(board->testFailed(), 0);
     EXPECT_EQ(board->editor->cmdCancel->disablev, 0);
@@ -560,6 +560,39 @@ TEST_F(TextBoardTest, TheStatusNamesTheFailingCallbackAndItsLine)
     EXPECT_NE(log.debugData.find("Script test failed (line 3): in update: attempt to perform arithmetic on local 'a'"),
               std::string::npos)
         << log.debugData;
+}
+
+// A script that runs without an error but would not become a device type
+// says why before Import (the button stays off), at the line of init.
+TEST_F(TextBoardTest, WhatKeepsAScriptFromBecomingATypeIsNamed)
+{
+    struct Case {
+        const char* source;
+        const char* says;
+        int line;
+    } cases[] = {
+        {"function update() return 1 end\n", "No identifier: init must call setID", 0},
+        {"-- a type\nfunction init() setName('x') end\nfunction update() end\n", "No identifier: init must call setID",
+         2},
+        {"function init() setID('$big') setSize(300, 2) end\nfunction update() end\n",
+         "The device is larger than 256 grid units", 1},
+    };
+    TLanguagePtr english = TLanguage::Load("incbin::lang/english.lng");
+    ASSERT_TRUE(english);
+    SetLocalizationLanguage(english);
+    SetLocalizationMode(true);
+    for (const auto& c : cases) {
+        type(c.source);
+        frameAt(now + 500);
+        EXPECT_EQ(board->testFailed(), 1) << c.source;
+        EXPECT_EQ(board->editor->cmdCancel->disablev, 1) << c.source;
+        EXPECT_EQ(board->editor->errorLine, c.line) << c.source;
+        auto panel = std::dynamic_pointer_cast<TContent>(board->editor->errorPanel->content.object);
+        ASSERT_TRUE(panel) << c.source;
+        EXPECT_NE(panel->ToString().find(c.says), std::string::npos) << panel->ToString();
+    }
+    SetLocalizationMode(false);
+    SetLocalizationLanguage(nullptr);
 }
 
 TEST_F(TextBoardTest, AnOpenedScriptIsNotRunUntilItIsEdited)
@@ -645,14 +678,17 @@ TEST_F(TextBoardTest, TheButtonImportsOrSavesAndThenReloads)
         std::string source;
         std::vector<std::string> calls;
     } cases[] = {
-        {0, "function init() end\nfunction update() end\nfunction close() end\n", {"import", "reload"}},
-        {1, "function init() end\nfunction update() end\nfunction close() end\n", {"save ", "reload"}},
+        {0, "function init() setID('$b') end\nfunction update() end\nfunction close() end\n", {"import", "reload"}},
+        {1, "function init() setID('$b') end\nfunction update() end\nfunction close() end\n", {"save ", "reload"}},
         // Without the callbacks the program calls only when they are there.
-        {0, "function init() for i = 1, 3 do addInput('', -1, 0, i - 1) end addOutput('q', 1, 0, 1) end\n"
+        {0, "function init() setID('$x') for i = 1, 3 do addInput('', -1, 0, i - 1) end addOutput('q', 1, 0, 1) end\n"
             "function update(a, b, c) return (a ~= b) ~= c end\n",
          {"import", "reload"}},
         // A script whose test fails is neither imported nor reloaded: the error shows.
         {0, "function init(\n", {}},
+        // Nor is one that runs but could not be loaded as a type: no identifier.
+        {0, "function update() return 1 end\n", {}},
+        {1, "function init() setName('x') end\nfunction update() end\n", {}},
     };
     for (const auto& c : cases) {
         host.calls.clear();
