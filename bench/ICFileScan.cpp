@@ -167,9 +167,15 @@ void BM_RunningCircuitBuild(benchmark::State& state)
     auto d = summaryOf(path);
     benchmark::DoNotOptimize(d->circuit());
     auto type = TLoadedDraft::Create(d);
+    const bool step = state.range(2) != 0;
     for (auto _ : state) {
         auto device = TDevice::Create(type, 0, 0, 0);
-        benchmark::DoNotOptimize(type->generateVirtualDraft(device.get()));
+        if (step) {
+            std::vector<int> in(1, 1), out(1, 0);
+            type->Update(in, out, device.get());
+        } else {
+            benchmark::DoNotOptimize(type->generateVirtualDraft(device.get()));
+        }
         state.PauseTiming();
         type->onClose(device.get());
         state.ResumeTiming();
@@ -183,7 +189,12 @@ BENCHMARK(BM_WholeRead)->CHAIN_SIZES;
 BENCHMARK(BM_SummaryInPieces)->CHAIN_SIZES;
 BENCHMARK(BM_CircuitAfterSummary)->CHAIN_SIZES;
 BENCHMARK(BM_CircuitInPieces)->CHAIN_SIZES;
-BENCHMARK(BM_RunningCircuitBuild)->CHAIN_SIZES;
+// The build alone, and the first step (the build, the inner step plan and one step).
+BENCHMARK(BM_RunningCircuitBuild)
+    ->Args({200000, 125, 0})
+    ->Args({200000, 125, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_MemoryPerInnerDevice)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
