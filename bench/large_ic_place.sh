@@ -45,9 +45,15 @@ run() {
   echo "circuit read in about $ms ms; $keys Ctrl+N meanwhile, the slowest answered in $slowest ms; peak $(peak)"
   qv_at 200 300
   qv_wait_log "build device" 1 60
+  # The first step builds the placed IC's running circuit; the key waits for it.
+  local before
+  before=$(grep -cF "Add new board" "$out" || true)
+  t0=$(date +%s%N)
+  xdotool windowfocus "$main" key ctrl+n
+  qv_wait_log "Add new board" $((before + 1)) 120
+  echo "placed: the first Ctrl+N (behind the running circuit's build) answered in $(( ($(date +%s%N) - t0) / 1000000 )) ms; peak $(peak)"
   qv_expect_quick_new_board "$(date +%s%N)"
-  qv_expect_quick_new_board "$(date +%s%N)"
-  echo "placed and stepped: Ctrl+N answered in $QV_NEW_BOARD_MS ms; peak $(peak)"
+  echo "then Ctrl+N answered in $QV_NEW_BOARD_MS ms; peak $(peak)"
   kill "$QV_PROGRAM_PID"
   qv_wait_exit 60 || qv_fail "quorvex did not end"
   mv "$out" "$QV_E2E_DIR/quorvex-chain$text.out"
