@@ -73,6 +73,17 @@ void BM_WholeRead(benchmark::State& state)
     state.counters["file_MB"] = double(FileSize(path)) / 1e6;
 }
 
+// Reads the scan to its end, one piece a call; longest: the longest call so far.
+void readByPieces(TICFileScan& scan, int64_t& longest)
+{
+    for (;;) {
+        const int64_t t0 = MilliSecs();
+        const bool done = scan.readFor(0);
+        longest = std::max(longest, MilliSecs() - t0);
+        if (done) return;
+    }
+}
+
 void BM_SummaryInPieces(benchmark::State& state)
 {
     TQuietLog quiet;
@@ -81,12 +92,7 @@ void BM_SummaryInPieces(benchmark::State& state)
     int pieces = 0;
     for (auto _ : state) {
         TICFileScan scan(path);
-        for (;;) {
-            const int64_t t0 = MilliSecs();
-            const bool done = scan.readFor(0);
-            longest = std::max(longest, MilliSecs() - t0);
-            if (done) break;
-        }
+        readByPieces(scan, longest);
         pieces = scan.pieces();
         benchmark::DoNotOptimize(scan.take());
     }
@@ -119,12 +125,7 @@ void BM_CircuitInPieces(benchmark::State& state)
         auto d = summaryOf(path);
         state.ResumeTiming();
         TICFileScan scan(path, TICFileScan::TWhat::circuit);
-        for (;;) {
-            const int64_t t0 = MilliSecs();
-            const bool done = scan.readFor(0);
-            longest = std::max(longest, MilliSecs() - t0);
-            if (done) break;
-        }
+        readByPieces(scan, longest);
         pieces = scan.pieces();
         auto whole = scan.take();
         benchmark::DoNotOptimize(d->takeCircuitOf(*whole));

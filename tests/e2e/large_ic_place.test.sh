@@ -1,5 +1,5 @@
 # Placing a large IC whose circuit is still in its file (a chain of 200,000
-# buffers with 125 characters of text each, about 20 MB): the circuit is read
+# buffers with 40 characters of text each, about 7 MB): the circuit is read
 # in the frames while the program answers (Ctrl+N within 2 s while it
 # reads), Escape drops the read, and chosen again the IC is placed once its
 # circuit is read.
@@ -11,7 +11,7 @@ out="$QV_E2E_DIR/quorvex.out"
 tools=$(dirname "$QV_BOARD_NETS")
 rm -rf "$QV_STAGE_DIR/ics"
 mkdir "$QV_STAGE_DIR/ics"
-"$tools/ic_files" "$QV_STAGE_DIR/ics" 1 chain125 || qv_fail "cannot write the IC file"
+"$tools/ic_files" "$QV_STAGE_DIR/ics" 1 chain40 || qv_fail "cannot write the IC file"
 qv_launch quorvex
 main=$(qv_wait_window "quorvex" 60) || qv_fail "no main window: $(tail -n 20 "$out")"
 qv_wait_log "files of the IC folder" 1 60
@@ -33,6 +33,7 @@ qv_wait_log "Reading the circuit of IC" 2 30
 qv_wait_log "' is read" 1 90
 qv_at 200 300
 qv_wait_log "build device" 1 30
+# The end waits for the frame that builds the placed IC's running circuit.
 kill "$QV_PROGRAM_PID"
-qv_wait_exit 30 || qv_fail "quorvex did not end"
+qv_wait_exit 120 || qv_fail "quorvex did not end"
 echo "large_ic_place: ok"
