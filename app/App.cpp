@@ -534,6 +534,8 @@ int TApp::_redrawNotifyCanvas(const TGadgetPtr& target, const std::string& text,
 std::vector<std::string> TApp::getHintText()
 {
     if (!board || tabBoards.empty()) return {""};
+    // The status of an IC circuit being read stands in the hint's place.
+    if (icRead) return {icRead->statusText()};
     return THints::Lines(*board);
 }
 

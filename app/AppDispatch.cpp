@@ -318,9 +318,13 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
     case tagToolMove:
     case tagToolCaption:
     case tagToolInvert:
-    case tagToolRemove: selectMode(toolOfTag(tag)); break;
+    case tagToolRemove:
+        dropICRead("another tool was chosen");
+        selectMode(toolOfTag(tag));
+        break;
     case tagToolDevice: startDraftSelector(); break;
     case tagToolIC:
+        dropICRead("another tool was chosen");
         defineIC();
         selectMode(toolIC);
         break;
@@ -406,7 +410,10 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
             DebugLog("Menu action " + std::to_string(tag) + " ignored: no IC with a board");
             break;
         }
-        menOpenBoard(ic->dsc->circuitData, ic->dsc);
+        // A circuit still in its file is read in the frames first.
+        if (readICCircuitFirst(ic, TICCircuitRead::TPurpose::openBoard, "")) break;
+        const TICDescription::TCircuit* circuit = ic->dsc->circuit();
+        menOpenBoard(circuit ? circuit->circuitData : nullptr, ic->dsc);
         break;
     }
     case tagNewScript: menNewLua(); break;

@@ -521,7 +521,8 @@ void drawFrame(TApp& app, TGraphics& g, const TFrame& frame, int flip)
     if (app.settings.showFPS && app.FPS > 0) drawFrameRate(app, g, frame);
     const int64_t now = MilliSecs();
     if (app.tabCount() > 0 && app.board)
-        app.hints.Show(app.getHintText(), 0, frame.boardTop, frame.clientWidth, frame.boardHeight, now);
+        app.hints.Show(app.getHintText(), 0, frame.boardTop, frame.clientWidth, frame.boardHeight, now,
+                       app.icRead != nullptr);
     const TSettings& settings = app.settings;
     const int target =
         settings.iniKeyTargetFPS ? std::atoi(settings.iniKeyTargetFPS->value.c_str()) : settings.targetFPS;
@@ -572,6 +573,8 @@ int TApp::redrawCanvas(int draw, int flip)
     // The IC folder's files left after the start, in what the frame leaves
     // of its time; what they add shows in the next frame.
     loadPendingICs(MilliSecs() - frameBegun);
+    // The circuit of an IC being read for placing or opening, likewise.
+    continueICRead(MilliSecs() - frameBegun);
     // A clicked start-panel link acts now that the frame is over.
     if (!insideDraw) startPanel.RunPending();
     return 0;

@@ -112,24 +112,79 @@ void startToolOn(const TBoardEnginePtr& b, int tool, const std::shared_ptr<TDraf
 
 // ---- tools -------------------------------------------------------------------------
 
-namespace {
-
-// A user IC read with only its file's summary has its circuit read before it
-// is placed (which may take a moment for a large one). False, with the error
-// notice, when the circuit cannot be read: such an IC is not placed.
-bool circuitReadForPlacing(TApp& app, const std::shared_ptr<TDraft>& draft)
+bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRead::TPurpose purpose,
+                              const std::string& creationInfo)
 {
-    auto* ic = dynamic_cast<TLoadedDraft*>(draft.get());
-    if (!ic || !ic->dsc || !ic->dsc->circuitDeferred) return true;
-    app.setLoadingWindow(1);
-    const int read = ic->dsc->readDeferredCircuit();
-    app.setLoadingWindow(0);
-    if (read) return true;
-    ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
-    return false;
+    auto type = std::dynamic_pointer_cast<TLoadedDraft>(draft);
+    // The chooser asks again for what it shows: the read asked for goes on.
+    // Anything else asked for instead ends it.
+    if (icRead && icRead->isFor(type.get(), purpose)) {
+        icRead->setCreationInfo(creationInfo);
+        return true;
+    }
+    dropICRead("another was asked for");
+    const TICDescription::TCircuitInFile* inFile = type && type->dsc ? type->dsc->circuitInFile() : nullptr;
+    if (!inFile) return false;
+    if (type->dsc->circuitUnreadable()) {
+        ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
+        return true;
+    }
+    const TICDescription& desc = *type->dsc;
+    const int64_t needed = inFile->memoryBytes(), bound = icMemoryBound ? icMemoryBound : TICCircuitRead::MemoryBound();
+    if (needed > bound) {
+        const int64_t MiB = int64_t(1) << 20;
+        DebugLog("IC '" + desc.id + "' is not read: its circuit would take about " + std::to_string(needed / MiB) +
+                 " MiB (" + std::to_string(inFile->bodyBytes) + " bytes of body, " + std::to_string(inFile->devices) +
+                 " inner devices), more than the " + std::to_string(bound / MiB) + " MiB allowed");
+        std::string text = LocalizeString("{{ic_toolarge}}");
+        text = ReplacePlaceholder(text, "dat1", desc.Name);
+        text = ReplacePlaceholder(text, "dat2", std::to_string((needed + MiB - 1) / MiB));
+        text = ReplacePlaceholder(text, "dat3", std::to_string(bound / MiB));
+        ::Notify(text, true);
+        return true;
+    }
+    DebugLog("Reading the circuit of IC '" + desc.id + "' from '" + desc.filePath + "'");
+    icRead = std::make_unique<TICCircuitRead>(type, purpose, creationInfo, board);
+    // One piece now: a small file is read whole at once and the caller goes
+    // on; a larger one is read on in the frames.
+    if (!icRead->readFor(0)) return true;
+    return !endICRead();
 }
 
-} // namespace
+bool TApp::endICRead()
+{
+    const std::unique_ptr<TICCircuitRead> read = std::move(icRead);
+    if (!read || !read->succeeded()) {
+        ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
+        return false;
+    }
+    DebugLog("The circuit of IC '" + read->type()->dsc->id + "' is read");
+    return true;
+}
+
+void TApp::dropICRead(const std::string& why)
+{
+    if (!icRead) return;
+    DebugLog("The circuit of IC '" + icRead->type()->dsc->id + "' is not read on: " + why);
+    icRead.reset();
+}
+
+void TApp::continueICRead(int64_t frameWorkMs)
+{
+    if (!icRead) return;
+    const TBoardEnginePtr tab = icRead->tab();
+    if (!tab || std::find(tabBoards.begin(), tabBoards.end(), tab) == tabBoards.end()) {
+        dropICRead("its tab was closed");
+        return;
+    }
+    if (!icRead->readFor(TICFolderScan::sliceAfter(frameWorkMs))) return;
+    const auto type = icRead->type();
+    const auto purpose = icRead->purpose();
+    const std::string creationInfo = icRead->creationInfo();
+    if (!endICRead()) return;
+    if (purpose == TICCircuitRead::TPurpose::place) selectMode(toolDevice, type, creationInfo);
+    else menOpenBoard(nullptr, type->dsc);
+}
 
 int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& creationInfo)
 {
@@ -138,7 +193,8 @@ int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::
         DebugLog("Unknown tool " + std::to_string(mode) + " ignored");
         return 0;
     }
-    if (mode == toolDevice && !circuitReadForPlacing(*this, draft)) return 0;
+    // An IC whose circuit is still in its file is placed once it is read.
+    if (mode == toolDevice && readICCircuitFirst(draft, TICCircuitRead::TPurpose::place, creationInfo)) return 0;
     curMode = mode;
     for (const auto& t : appToolList) {
         mark(menuModes[size_t(t.tool)], t.tool == mode);

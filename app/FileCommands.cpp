@@ -246,8 +246,9 @@ int TApp::_openLuaOrICFile(const std::string& path)
         errorNotice(kCannotOpenFile);
         return 0;
     }
-    if (desc->deferredScripts > 0) {
-        if (Confirm(icScriptsQuestion(StripDir(path), desc->deferredScripts), true) != 1) {
+    const int scripts = desc->circuit() ? desc->circuit()->deferredScripts : 0;   // read whole: here
+    if (scripts > 0) {
+        if (Confirm(icScriptsQuestion(StripDir(path), scripts), true) != 1) {
             DebugLog("IC (" + path + ") carries scripts and was not imported");
             return 0;
         }
@@ -271,7 +272,8 @@ int TApp::menOpenBoard(const TBoardEnginePtr& given, const std::shared_ptr<TICDe
 {
     constexpr const char* kCannotOpenBoard = "Sorry, I cannot open the board! Check debug.txt for more information.";
     // An IC whose circuit is still in its file brings it first.
-    if (!given && desc && desc->circuitDeferred && !desc->readDeferredCircuit()) {
+    const TICDescription::TCircuit* circuit = !given && desc ? desc->circuit() : nullptr;
+    if (!given && desc && !circuit) {
         DebugLog("Wanted to open board but failed");
         cannotOpenNotice(LuaScriptedTypes(), kCannotOpenBoard);
         return 0;
@@ -281,8 +283,8 @@ int TApp::menOpenBoard(const TBoardEnginePtr& given, const std::shared_ptr<TICDe
     // under the limits of one read (building it first and copying it after
     // would load every one of them twice).
     const std::string* unbuilt =
-        !given && desc && !desc->circuitData && !desc->deferredBoard.empty() ? &desc->deferredBoard : nullptr;
-    const TBoardEnginePtr source = given ? given : desc && !unbuilt ? desc->circuitData : nullptr;
+        circuit && !circuit->circuitData && !circuit->deferredBoard.empty() ? &circuit->deferredBoard : nullptr;
+    const TBoardEnginePtr source = given ? given : circuit && !unbuilt ? circuit->circuitData : nullptr;
     if (!source && !unbuilt) return 0;
     if (board) board->muteDevices();
     setLoadingWindow(1);

@@ -135,9 +135,10 @@ void THints::Size(const std::vector<std::string>& lines, int maxWidth, int& widt
     height += 4;
 }
 
-void THints::Draw(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since) const
+void THints::Draw(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since,
+                  bool always) const
 {
-    if (!settings_.toolHintOn || lines.empty() || lines.front().empty()) return;
+    if (!(settings_.toolHintOn || always) || lines.empty() || lines.front().empty()) return;
     TGraphics& g = CurrentGraphics();
     int r = 255, gr = 255, b = 255;
     if (since >= 0 && settings_.toolHintBlinkingOn) BlinkColor(MilliSecs() - since, r, gr, b);
@@ -177,7 +178,7 @@ void THints::DrawPopup(const std::vector<std::string>& lines, int x, int y, int 
     g.ResetState();
 }
 
-void THints::Show(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t now)
+void THints::Show(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t now, bool always)
 {
     std::string text;
     for (const auto& l : lines) text += l + "\n";
@@ -186,5 +187,5 @@ void THints::Show(const std::vector<std::string>& lines, int x, int y, int w, in
         last = text;
     }
     lastLines = lines;
-    if (text.find_first_not_of(" \t\r\n") != std::string::npos) Draw(lines, x, y, w, h, lastChange);
+    if (text.find_first_not_of(" \t\r\n") != std::string::npos) Draw(lines, x, y, w, h, lastChange, always);
 }

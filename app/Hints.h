@@ -35,15 +35,16 @@ public:
     // The box size the lines need in an area maxWidth wide (current graphics).
     static void Size(const std::vector<std::string>& lines, int maxWidth, int& width, int& height);
     // Draws the hint box at the bottom-left corner of the area when hints
-    // are on and the first line is not empty; since = the time the text
-    // last changed (-1: no flashing).
-    void Draw(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since) const;
+    // are on (or always: a status the user must see) and the first line is
+    // not empty; since = the time the text last changed (-1: no flashing).
+    void Draw(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t since,
+              bool always = false) const;
     // The pop-in rectangle that shrinks onto the box in the first 200 ms
     // after start.
     static void DrawPopup(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t start, int64_t now);
     // A frame's hint: the text and the time it last changed are kept, and
     // the box is drawn unless the text is blank.
-    void Show(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t now);
+    void Show(const std::vector<std::string>& lines, int x, int y, int w, int h, int64_t now, bool always = false);
 
     // The lines of the last frame, their text (each line followed by a line
     // break) and the time that text last changed.

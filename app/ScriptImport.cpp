@@ -45,9 +45,10 @@ void rewireUserICs(const TDraftPtr& type, const std::vector<TBoardEnginePtr>& bo
         // The pins are found on the board the IC carries. One not built yet
         // stays so (its scripts load when it is opened, after the question);
         // it is wired again then.
-        const auto& ids = desc.deviceID;
-        const bool holds = desc.circuitDeferred || std::find(ids.begin(), ids.end(), id) != ids.end();
-        if (holds && !desc.circuitData && desc.hasBoard()) {
+        // A circuit still in its file is not read for this.
+        const TICDescription::TCircuit* here = desc.circuitInFile() ? nullptr : desc.circuit();
+        const bool holds = !here || std::find(here->deviceID.begin(), here->deviceID.end(), id) != here->deviceID.end();
+        if (holds && !(here && here->circuitData) && desc.hasBoard()) {
             auto& noted = desc.rewireWhenBuilt;
             if (std::find(noted.begin(), noted.end(), id) == noted.end()) {
                 noted.push_back(id);
@@ -85,7 +86,8 @@ void rewireUserICs(const TDraftPtr& type, const std::vector<TBoardEnginePtr>& bo
 
 void rewireBuiltIC(const std::shared_ptr<TICDescription>& desc, const std::vector<TBoardEnginePtr>& boards)
 {
-    if (!desc || !desc->circuitData) return;
+    const TICDescription::TCircuit* circuit = desc ? desc->circuit() : nullptr;
+    if (!circuit || !circuit->circuitData) return;
     const std::vector<std::string> noted = std::move(desc->rewireWhenBuilt);
     desc->rewireWhenBuilt.clear();
     for (const auto& id : noted)

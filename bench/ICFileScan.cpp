@@ -6,7 +6,9 @@
 //
 // Also writes such a file for trying the program by hand:
 //   bench_ICFileScan --write-chain-ic <path> <devices> <text bytes per device>
+#include "circuit/Device.h"
 #include "circuit/ICFileScan.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/ScriptedTypes.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -27,9 +30,10 @@ namespace {
 std::shared_ptr<TICDescription> noisyChain(int devices, int textBytes)
 {
     auto d = ChainDescription(devices, "$ic1765432100000");
+    d->updateCycles = 1;   // 200,000 inner steps per step: within the limit, so the program places it
     std::mt19937 rnd(7);
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (auto& text : d->deviceStateInfo) {
+    for (auto& text : d->circuit()->deviceStateInfo) {
         text.resize(size_t(textBytes));
         for (char& c : text) c = letters[rnd() % (sizeof letters - 1)];
     }
@@ -49,6 +53,15 @@ const std::string& benchFile(int devices, int textBytes)
     return path;
 }
 
+// The file's summary, read whole (as the start's scan reads it).
+std::shared_ptr<TICDescription> summaryOf(const std::string& path)
+{
+    TICFileScan scan(path);
+    while (!scan.readFor(1000)) {
+    }
+    return scan.take();
+}
+
 void BM_WholeRead(benchmark::State& state)
 {
     TQuietLog quiet;
@@ -60,6 +73,17 @@ void BM_WholeRead(benchmark::State& state)
     state.counters["file_MB"] = double(FileSize(path)) / 1e6;
 }
 
+// Reads the scan to its end, one piece a call; longest: the longest call so far.
+void readByPieces(TICFileScan& scan, int64_t& longest)
+{
+    for (;;) {
+        const int64_t t0 = MilliSecs();
+        const bool done = scan.readFor(0);
+        longest = std::max(longest, MilliSecs() - t0);
+        if (done) return;
+    }
+}
+
 void BM_SummaryInPieces(benchmark::State& state)
 {
     TQuietLog quiet;
@@ -68,12 +92,7 @@ void BM_SummaryInPieces(benchmark::State& state)
     int pieces = 0;
     for (auto _ : state) {
         TICFileScan scan(path);
-        for (;;) {
-            const int64_t t0 = MilliSecs();
-            const bool done = scan.readFor(0);
-            longest = std::max(longest, MilliSecs() - t0);
-            if (done) break;
-        }
+        readByPieces(scan, longest);
         pieces = scan.pieces();
         benchmark::DoNotOptimize(scan.take());
     }
@@ -87,12 +106,80 @@ void BM_CircuitAfterSummary(benchmark::State& state)
     const std::string& path = benchFile(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();
-        TICFileScan scan(path);
-        while (!scan.readFor(1000)) {
-        }
-        auto d = scan.take();
+        auto d = summaryOf(path);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(d->readDeferredCircuit());
+        benchmark::DoNotOptimize(d->circuit());
+    }
+}
+
+// The circuit read in pieces as placing an IC reads it, one piece a call:
+// the longest call is what one frame of the read costs at most.
+void BM_CircuitInPieces(benchmark::State& state)
+{
+    TQuietLog quiet;
+    const std::string& path = benchFile(int(state.range(0)), int(state.range(1)));
+    int64_t longest = 0;
+    int pieces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = summaryOf(path);
+        state.ResumeTiming();
+        TICFileScan scan(path, TICFileScan::TWhat::circuit);
+        readByPieces(scan, longest);
+        pieces = scan.pieces();
+        auto whole = scan.take();
+        benchmark::DoNotOptimize(d->takeCircuitOf(*whole));
+    }
+    state.counters["pieces"] = pieces;
+    state.counters["longest_piece_ms"] = double(longest);
+}
+
+// The heap one inner device costs, apart from its texts: in the description
+// once its circuit is read, and in the running circuit of one placed IC.
+void BM_MemoryPerInnerDevice(benchmark::State& state)
+{
+    TQuietLog quiet;
+    const int devices = int(state.range(0));
+    const std::string& path = benchFile(devices, 0);
+    double inDescription = 0, running = 0;
+    for (auto _ : state) {
+        auto d = summaryOf(path);
+        const size_t before = size_t(mallinfo2().uordblks);
+        benchmark::DoNotOptimize(d->circuit());
+        const size_t read = size_t(mallinfo2().uordblks);
+        auto type = TLoadedDraft::Create(d);
+        auto device = TDevice::Create(type, 0, 0, 0);
+        benchmark::DoNotOptimize(type->generateVirtualDraft(device.get()));
+        const size_t built = size_t(mallinfo2().uordblks);
+        inDescription = double(read - before) / devices;
+        running = double(built - read) / devices;
+        type->onClose(device.get());
+    }
+    state.counters["description_bytes_per_device"] = inDescription;
+    state.counters["running_bytes_per_device"] = running;
+}
+
+// Building the running circuit of a placed IC whose circuit is read (what
+// its first step does).
+void BM_RunningCircuitBuild(benchmark::State& state)
+{
+    TQuietLog quiet;
+    const std::string& path = benchFile(int(state.range(0)), int(state.range(1)));
+    auto d = summaryOf(path);
+    benchmark::DoNotOptimize(d->circuit());
+    auto type = TLoadedDraft::Create(d);
+    const bool step = state.range(2) != 0;
+    for (auto _ : state) {
+        auto device = TDevice::Create(type, 0, 0, 0);
+        if (step) {
+            std::vector<int> in(1, 1), out(1, 0);
+            type->Update(in, out, device.get());
+        } else {
+            benchmark::DoNotOptimize(type->generateVirtualDraft(device.get()));
+        }
+        state.PauseTiming();
+        type->onClose(device.get());
+        state.ResumeTiming();
     }
 }
 
@@ -102,6 +189,14 @@ void BM_CircuitAfterSummary(benchmark::State& state)
 BENCHMARK(BM_WholeRead)->CHAIN_SIZES;
 BENCHMARK(BM_SummaryInPieces)->CHAIN_SIZES;
 BENCHMARK(BM_CircuitAfterSummary)->CHAIN_SIZES;
+BENCHMARK(BM_CircuitInPieces)->CHAIN_SIZES;
+// The build alone, and the first step (the build, the inner step plan and one step).
+BENCHMARK(BM_RunningCircuitBuild)
+    ->Args({200000, 125, 0})
+    ->Args({200000, 125, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_MemoryPerInnerDevice)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

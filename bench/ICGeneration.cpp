@@ -61,11 +61,11 @@ void BM_ICDescription(benchmark::State& state)
     size_t devices = 0;
     for (auto _ : state) {
         TICDescription desc;
-        desc.circuitData = CopyBoardThroughBody(*board);
+        desc.circuit()->circuitData = CopyBoardThroughBody(*board);
         FlattenIntoDescription(*board, ins, outs, desc);
-        devices = desc.deviceID.size();
+        devices = desc.circuit()->deviceID.size();
         benchmark::DoNotOptimize(devices);
-        if (desc.circuitData) desc.circuitData->Destroy();
+        if (desc.circuit()->circuitData) desc.circuit()->circuitData->Destroy();
     }
     state.counters["devices"] = double(devices);
     board->Destroy();

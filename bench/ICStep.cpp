@@ -28,8 +28,8 @@ std::shared_ptr<TICDescription> generate(int gates, int seed)
     d->id = "$ic4242";
     d->Name = d->cap = "bench";
     const int nets = gates + 2;
-    d->wireBelongs.resize(size_t(nets));
-    d->wireState.assign(size_t(nets), 0);
+    d->circuit()->wireBelongs.resize(size_t(nets));
+    d->circuit()->wireState.assign(size_t(nets), 0);
     for (int i = 0; i < gates; ++i) {
         auto pick = [&]() {
             if (i == 0 || rnd.GetIntIn(0, 19) == 0) return rnd.GetIntIn(0, nets - 1);
@@ -37,24 +37,24 @@ std::shared_ptr<TICDescription> generate(int gates, int seed)
         };
         const bool inverter = rnd.GetIntIn(0, 9) == 0;
         if (inverter) {
-            d->deviceID.push_back("$logic2|1");
-            d->invertedInputs.push_back({0});
-            d->wireBelongs[size_t(pick())].push_back({0, 0, i});
+            d->circuit()->deviceID.push_back("$logic2|1");
+            d->circuit()->invertedInputs.push_back({0});
+            d->circuit()->wireBelongs[size_t(pick())].push_back({0, 0, i});
         } else {
             static const int kinds[3] = {TLogic::kindAnd, TLogic::kindOr, TLogic::kindXor};
-            d->deviceID.push_back("$logic" + std::to_string(kinds[rnd.GetIntIn(0, 2)]) + "|2");
-            d->invertedInputs.push_back({rnd.GetIntIn(0, 7) == 0, rnd.GetIntIn(0, 7) == 0});
-            d->wireBelongs[size_t(pick())].push_back({0, 0, i});
-            d->wireBelongs[size_t(pick())].push_back({0, 1, i});
+            d->circuit()->deviceID.push_back("$logic" + std::to_string(kinds[rnd.GetIntIn(0, 2)]) + "|2");
+            d->circuit()->invertedInputs.push_back({rnd.GetIntIn(0, 7) == 0, rnd.GetIntIn(0, 7) == 0});
+            d->circuit()->wireBelongs[size_t(pick())].push_back({0, 0, i});
+            d->circuit()->wireBelongs[size_t(pick())].push_back({0, 1, i});
         }
-        d->invertedOutputs.push_back({inverter ? 1 : rnd.GetIntIn(0, 1)});
-        d->wireBelongs[size_t(i)].push_back({1, 0, i});
-        d->deviceData.push_back(0);
-        d->deviceCreationInfo.push_back("");
-        d->deviceStateInfo.push_back("");
+        d->circuit()->invertedOutputs.push_back({inverter ? 1 : rnd.GetIntIn(0, 1)});
+        d->circuit()->wireBelongs[size_t(i)].push_back({1, 0, i});
+        d->circuit()->deviceData.push_back(0);
+        d->circuit()->deviceCreationInfo.push_back("");
+        d->circuit()->deviceStateInfo.push_back("");
     }
     for (int i = 0; i < gates / 100; ++i)
-        d->diodeBelongs.push_back({rnd.GetIntIn(0, gates - 1), rnd.GetIntIn(0, gates - 1)});
+        d->circuit()->diodeBelongs.push_back({rnd.GetIntIn(0, gates - 1), rnd.GetIntIn(0, gates - 1)});
     d->inputWires = {gates, gates + 1};
     d->input_cap = {"", ""};
     d->input_xpos = {-1, -1};

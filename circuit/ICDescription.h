@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,53 +39,70 @@ public:
     // The version marker written at the end of the output_ypos list.
     static constexpr uint8_t currentVersion = 43;
 
+    // The circuit of an IC: its inner devices and nets (a flattened netlist;
+    // all per-device lists parallel, as are wireBelongs and wireState), the
+    // board it was made from and the IC tool's pin places. The nets of the
+    // IC's own pins (inputWires, outputWires) are part of the description.
+    struct TCircuit {
+        std::vector<std::string> deviceID;
+        std::vector<int32_t> deviceData;
+        std::vector<std::vector<int32_t>> invertedInputs, invertedOutputs;
+        std::vector<std::string> deviceCreationInfo, deviceStateInfo;
+
+        std::vector<std::vector<TPinRef>> wireBelongs;
+        std::vector<int32_t> wireState;
+        std::vector<TDiodeRef> diodeBelongs;
+
+        std::shared_ptr<TBoardEngine> circuitData;
+        // The carried board as read (its body's bytes) while it is not built:
+        // read through scripted types that defer carried boards
+        // (TScriptedTypes::defersCarriedBoards), none of its scripts has been
+        // loaded. Written back as it is; buildDeferredBoard makes circuitData
+        // of it. deferredScripts: the scripts it carries (nested boards
+        // included).
+        std::string deferredBoard;
+        int deferredScripts = 0;
+        std::vector<TConPlace> conData;
+
+        bool hasBoard() const { return circuitData || !deferredBoard.empty(); }
+    };
+
+    // What an IC read with its file's summary (TICFileScan) knows of the
+    // circuit it left in the file: the file's announced body size, and the
+    // inner devices and carried board the summary counted.
+    struct TCircuitInFile {
+        int64_t bodyBytes = 0;
+        int64_t devices = 0;
+        bool hasBoard = false;
+
+        // Memory one inner device costs beside its texts, read and placed
+        // once: its entries in the description's lists and its part of the
+        // running circuit (about 1,070 bytes measured on a chain of buffers,
+        // bench_ICFileScan BM_MemoryPerInnerDevice; a fifth more for margin).
+        static constexpr int64_t kBytesPerDevice = 1280;
+        // The memory the circuit takes once read and placed once, from what
+        // the file announced: its texts and lists count twice (the
+        // description and the running circuit's devices each hold them),
+        // and each inner device its fixed cost.
+        int64_t memoryBytes() const { return 2 * bodyBytes + devices * kBytesPerDevice; }
+    };
+
     std::string Name, info, cap, id, author;
 
-    std::vector<std::string> deviceID;
-    std::vector<int32_t> deviceData;
-    std::vector<std::vector<int32_t>> invertedInputs, invertedOutputs;
-    std::vector<std::string> deviceCreationInfo, deviceStateInfo;
-
-    std::vector<std::vector<TPinRef>> wireBelongs;
-    std::vector<int32_t> wireState;
     std::vector<int32_t> inputWires, outputWires;
-    std::vector<TDiodeRef> diodeBelongs;
-
     std::vector<std::string> input_cap, output_cap;
     std::vector<int32_t> input_xpos, input_ypos, output_xpos, output_ypos;
 
     int32_t width = 0, Height = 0;
     int32_t colR = 255, colG = 255, colB = 255;
     int32_t kat = -2, icon = -2;
-    std::shared_ptr<TBoardEngine> circuitData;
-    // The carried board as read (its body's bytes) while it is not built:
-    // read through scripted types that defer carried boards
-    // (TScriptedTypes::defersCarriedBoards), none of its scripts has been
-    // loaded. Written back as it is; buildDeferredBoard makes circuitData of
-    // it. deferredScripts: the scripts it carries (nested boards included).
-    std::string deferredBoard;
-    int deferredScripts = 0;
     // Scripted types loaded again while the carried board was not built: the
     // board is wired again for them once it is built (by whoever builds it).
     std::vector<std::string> rewireWhenBuilt;
-    std::vector<TConPlace> conData;
     int32_t updateCycles = 0;
     // The .ic file this description was last read from or saved to; empty
     // for one that only a board carries.
     std::string filePath;
-
-    // Read with its circuit deferred (readSummary, TICFileScan): the texts,
-    // pins, look, place in the chooser and cycles are here; the netlist
-    // (deviceID ... diodeBelongs but inputWires and outputWires), the carried
-    // board, conData and the device texts stay in filePath until
-    // readDeferredCircuit brings them.
-    bool circuitDeferred = false;
-    // While deferred: how many inner devices the file holds, and whether it
-    // carries a board.
-    int64_t deferredDevices = 0;
-    bool deferredHasBoard = false;
-    // The deferred circuit could not be read (logged once).
-    bool deferredUnreadable = false;
 
     // A new description: empty texts and lists, white, no category or icon,
     // no board, and a fresh identifier "$ic" + milliseconds since 1970.
@@ -106,16 +124,30 @@ public:
     // identifier that is not an IC identifier. A read past the end raises
     // TReadError, which the caller handles.
     virtual int ReadFromStream(TStream* stream, TScriptedTypes& scripts);
+    // The circuit. One still in its file (circuitInFile) is read from it
+    // first, whole and at once; null when it cannot be read or the file no
+    // longer holds this IC as it was summarised (the reason logged once; a
+    // failed read is not tried again). A description made in memory or read
+    // whole always has its circuit.
+    TCircuit* circuit();
+    const TCircuit* circuit() const;
+    // While the circuit stays in filePath: what the summary knows of it; else null.
+    const TCircuitInFile* circuitInFile() const { return inFile_ ? &*inFile_ : nullptr; }
+    // The circuit is left in filePath (a summary read).
+    void leaveCircuitInFile(const TCircuitInFile& known);
+    // Takes the circuit of `whole`, the same file read whole (for instance
+    // in pieces, TICFileScan), when it shows this very IC; else the circuit
+    // counts as unreadable. True when the circuit is here afterwards.
+    bool takeCircuitOf(TICDescription& whole);
+    // The circuit still in the file could not be read there (the reader
+    // logged why): it is not tried again.
+    void markCircuitUnreadable() { unreadable_ = inFile_.has_value(); }
+    // Whether the circuit stays in a file it could not be read from.
+    bool circuitUnreadable() const { return unreadable_; }
     // Whether there is a carried board, built or deferred.
-    bool hasBoard() const { return circuitData || !deferredBoard.empty() || (circuitDeferred && deferredHasBoard); }
-    // Inner devices, read or deferred.
-    int64_t deviceCount() const { return circuitDeferred ? deferredDevices : int64_t(deviceID.size()); }
-    // Reads the deferred circuit from filePath (its carried board is kept
-    // unbuilt, as scripts that defer carried boards keep it). 1 when the
-    // circuit is here (at once when it was never deferred); 0 with a log line
-    // when the file cannot be read or no longer holds this IC as it was
-    // read. A failed read is not tried again.
-    int readDeferredCircuit();
+    bool hasBoard() const { return inFile_ ? inFile_->hasBoard : circuit_.hasBoard(); }
+    // Inner devices, read or still in the file.
+    int64_t deviceCount() const { return inFile_ ? inFile_->devices : int64_t(circuit_.deviceID.size()); }
     // Builds the deferred board with scripts (its carried scripts load under
     // the limits of one read). 1 when circuitData is there afterwards; 0 (the
     // reason logged and given to scripts' refusal where there is one) when
@@ -127,14 +159,15 @@ public:
 
     // The body reader with the nesting depth of carried boards (IC in board in
     // IC ...); the public reader starts at depth 0. summary: the circuit is
-    // parsed, checked and counted but not kept (circuitDeferred; the file is
-    // filePath); the nets the pins and diodes name must exist.
+    // parsed, checked and counted but not kept (leaveCircuitInFile with
+    // bodyBytes 0: the caller knows the size); the nets the pins and diodes
+    // name must exist.
     int readBody(TStream& stream, TScriptedTypes& scripts, int depth, bool summary = false);
     // Writes the body of what the description holds.
     void writeBody(TStream& stream) const;
-    // Writes the body after reading a deferred circuit (readDeferredCircuit);
-    // when that fails only what the description holds is written, and false
-    // is returned (logged).
+    // Writes the body after reading a circuit still in its file; when that
+    // fails only what the description holds is written, and false is
+    // returned (logged).
     bool writeWholeBody(TStream& stream);
     // Whether a description read from a file may become a type: at most
     // TDraftTool::maxDraftSide tiles on a side, pins within that distance of
@@ -151,6 +184,16 @@ public:
     static bool IsICIdentifier(const std::string& id);
     // A new identifier from the wall clock; never the same twice in one run.
     static std::string NewIdentifier();
+
+private:
+    // Reads the circuit from filePath when it is still there.
+    bool bringCircuit() const;
+
+    mutable TCircuit circuit_;
+    // Set while the circuit stays in filePath.
+    mutable std::optional<TCircuitInFile> inFile_;
+    // The circuit could not be read from the file (logged once).
+    mutable bool unreadable_ = false;
 };
 
 using TICDescriptionPtr = std::shared_ptr<TICDescription>;

@@ -2,12 +2,16 @@
 #include "circuit/BoardFile.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
+#include "circuit/ICFileScan.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/Packing.h"
 #include "circuit/ScriptedTypes.h"
 
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -69,6 +73,67 @@ void readFlagLists(TStream& s, std::vector<std::vector<int32_t>>& lists)
     }
 }
 
+// Reads through another stream and keeps every byte it passes over, so that
+// what was read can be kept as it is without seeking back to it. Seeks go
+// back within the kept bytes (they are read from the copy) or forward (the
+// bytes between are read and kept).
+class TRecordingStream final : public TStream {
+public:
+    explicit TRecordingStream(TStream& s) : s_(s), start_(s.Pos()) {}
+
+    size_t ReadRaw(void* buf, size_t n) override
+    {
+        auto* out = static_cast<uint8_t*>(buf);
+        size_t got = 0;
+        const int64_t kept = int64_t(bytes_.size());
+        if (pos_ < kept) {
+            got = std::min(n, size_t(kept - pos_));
+            std::memcpy(out, bytes_.data() + pos_, got);
+            pos_ += int64_t(got);
+        }
+        if (got < n) {
+            const size_t more = s_.ReadRaw(out + got, n - got);
+            bytes_.append(reinterpret_cast<const char*>(out + got), more);
+            pos_ += int64_t(more);
+            got += more;
+        }
+        return got;
+    }
+    size_t WriteRaw(const void*, size_t) override
+    {
+        writeFailed_ = true;
+        return 0;
+    }
+    int64_t Pos() const override { return start_ + pos_; }
+    int64_t Size() const override { return s_.Size(); }
+    bool Seek(int64_t pos) override
+    {
+        if (pos < start_ || pos > Size()) return false;
+        while (pos - start_ > int64_t(bytes_.size())) {
+            char buf[4096];
+            pos_ = int64_t(bytes_.size());
+            const size_t want = size_t(std::min<int64_t>(sizeof buf, pos - start_ - pos_));
+            if (ReadRaw(buf, want) == 0) return false;
+        }
+        pos_ = pos - start_;
+        return true;
+    }
+    // The bytes read up to the current position; the stream read through
+    // goes back to it.
+    std::string take()
+    {
+        if (!s_.Seek(start_ + pos_)) throw TReadError("Error reading from stream: cannot go back to the end of a board");
+        bytes_.resize(size_t(pos_));
+        return std::move(bytes_);
+    }
+
+private:
+    TStream& s_;
+    const int64_t start_;
+    int64_t pos_ = 0;   // from start_
+    std::string bytes_;
+};
+
 } // namespace
 
 // ---- body -----------------------------------------------------------------------
@@ -81,7 +146,7 @@ int TICDescription::SaveToStream(TStream* stream)
 
 bool TICDescription::writeWholeBody(TStream& s)
 {
-    const bool whole = readDeferredCircuit() == 1;
+    const bool whole = circuit() != nullptr;
     if (!whole) DebugLog("IC '" + id + "' is written without its circuit: it could not be read from '" + filePath + "'");
     writeBody(s);
     return whole;
@@ -89,25 +154,27 @@ bool TICDescription::writeWholeBody(TStream& s)
 
 void TICDescription::writeBody(TStream& s) const
 {
+    // What is here: a circuit still in the file is written empty.
+    const TCircuit& c = circuit_;
     s.WriteLine(Name);
     s.WriteLine(info);
     s.WriteLine(cap);
     s.WriteLine(id);
 
-    for (size_t i = 0; i < deviceID.size(); ++i) {
+    for (size_t i = 0; i < c.deviceID.size(); ++i) {
         s.WriteByte(2);
-        s.WriteLine(deviceID[i]);
-        s.WriteInt(i < deviceData.size() ? deviceData[i] : 0);
+        s.WriteLine(c.deviceID[i]);
+        s.WriteInt(i < c.deviceData.size() ? c.deviceData[i] : 0);
     }
     s.WriteByte(0);
 
-    writeFlagLists(s, invertedInputs);
-    writeFlagLists(s, invertedOutputs);
+    writeFlagLists(s, c.invertedInputs);
+    writeFlagLists(s, c.invertedOutputs);
 
-    for (size_t i = 0; i < wireBelongs.size(); ++i) {
-        int32_t state = i < wireState.size() ? wireState[i] : 0;
+    for (size_t i = 0; i < c.wireBelongs.size(); ++i) {
+        int32_t state = i < c.wireState.size() ? c.wireState[i] : 0;
         s.WriteByte(uint8_t(state + 1));
-        for (const TPinRef& r : wireBelongs[i]) {
+        for (const TPinRef& r : c.wireBelongs[i]) {
             s.WriteByte(1);
             s.WriteByte(uint8_t(r.kind));
             s.WriteInt(r.pin);
@@ -126,23 +193,23 @@ void TICDescription::writeBody(TStream& s) const
     writeIntList(s, output_xpos);
     writeIntList(s, output_ypos, currentVersion);
 
-    s.WriteInt(int32_t(diodeBelongs.size()));
-    for (const TDiodeRef& d : diodeBelongs) {
+    s.WriteInt(int32_t(c.diodeBelongs.size()));
+    for (const TDiodeRef& d : c.diodeBelongs) {
         s.WriteInt(d.from);
         s.WriteInt(d.to);
         s.WriteByte(0);
     }
 
-    if (circuitData || !deferredBoard.empty()) {
+    if (c.circuitData || !c.deferredBoard.empty()) {
         s.WriteByte(1);
-        if (circuitData) WriteBoardBody(*circuitData, s);
-        else s.WriteBytes(deferredBoard.data(), deferredBoard.size());
-        s.WriteInt(int32_t(conData.size()));
-        for (const TConPlace& c : conData) {
-            s.WriteByte(uint8_t(c.direction));
-            s.WriteInt(c.netIndex);
-            s.WriteInt(c.place);
-            s.WriteByte(uint8_t(c.side));
+        if (c.circuitData) WriteBoardBody(*c.circuitData, s);
+        else s.WriteBytes(c.deferredBoard.data(), c.deferredBoard.size());
+        s.WriteInt(int32_t(c.conData.size()));
+        for (const TConPlace& p : c.conData) {
+            s.WriteByte(uint8_t(p.direction));
+            s.WriteInt(p.netIndex);
+            s.WriteInt(p.place);
+            s.WriteByte(uint8_t(p.side));
             s.WriteInt(0);
         }
     } else {
@@ -150,10 +217,10 @@ void TICDescription::writeBody(TStream& s) const
     }
 
     s.WriteByte(1);
-    s.WriteInt(int32_t(deviceID.size()));
-    for (size_t i = 0; i < deviceID.size(); ++i) {
-        s.WriteLine(i < deviceCreationInfo.size() ? deviceCreationInfo[i] : std::string());
-        s.WriteLine(i < deviceStateInfo.size() ? deviceStateInfo[i] : std::string());
+    s.WriteInt(int32_t(c.deviceID.size()));
+    for (size_t i = 0; i < c.deviceID.size(); ++i) {
+        s.WriteLine(i < c.deviceCreationInfo.size() ? c.deviceCreationInfo[i] : std::string());
+        s.WriteLine(i < c.deviceStateInfo.size() ? c.deviceStateInfo[i] : std::string());
     }
 
     s.WriteByte(1);
@@ -188,17 +255,18 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth, boo
     info = ReadBodyLine(s);
     cap = ReadBodyLine(s);
     id = ReadBodyLine(s);
+    TCircuit& c = circuit_;
 
-    const size_t firstDevice = deviceID.size();
+    const size_t firstDevice = c.deviceID.size();
     int64_t devices = 0, nets = 0;
     for (uint8_t b; (b = s.ReadByte()) != 0; ++devices) {
         std::string type = ReadBodyLine(s);
         const int32_t data = b == 1 ? 0 : s.ReadInt();
         if (summary) continue;
-        deviceID.push_back(std::move(type));
-        deviceData.push_back(data);
-        deviceCreationInfo.emplace_back();
-        deviceStateInfo.emplace_back();
+        c.deviceID.push_back(std::move(type));
+        c.deviceData.push_back(data);
+        c.deviceCreationInfo.emplace_back();
+        c.deviceStateInfo.emplace_back();
     }
 
     if (summary) {
@@ -206,8 +274,8 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth, boo
             while (s.ReadByte() != 0)
                 while (s.ReadByte() != 0) s.ReadByte();
     } else {
-        readFlagLists(s, invertedInputs);
-        readFlagLists(s, invertedOutputs);
+        readFlagLists(s, c.invertedInputs);
+        readFlagLists(s, c.invertedOutputs);
     }
 
     for (uint8_t b; (b = s.ReadByte()) != 0; ++nets) {
@@ -220,8 +288,8 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth, boo
             if (!summary) refs.push_back(r);
         }
         if (summary) continue;
-        wireState.push_back(int32_t(b) - 1);
-        wireBelongs.push_back(std::move(refs));
+        c.wireState.push_back(int32_t(b) - 1);
+        c.wireBelongs.push_back(std::move(refs));
     }
 
     readIntList(s, inputWires);
@@ -255,7 +323,7 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth, boo
             d.from = s.ReadInt();
             d.to = s.ReadInt();
             s.ReadByte();
-            if (!summary) diodeBelongs.push_back(d);
+            if (!summary) c.diodeBelongs.push_back(d);
             else if (sound) sound = netsExist({d.from, d.to}, "a diode");
         }
     }
@@ -267,24 +335,23 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth, boo
             if (summary) {
                 SkipCarriedBoard(s, NoScriptedTypes(), depth + 1);
             } else if (scripts.defersCarriedBoards()) {
-                const int64_t start = s.Pos();
-                deferredScripts = SkipCarriedBoard(s, scripts, depth + 1);
-                const int64_t end = s.Pos();
-                s.Seek(start);
-                const TBank bytes = s.ReadBank(size_t(end - start));
-                deferredBoard.assign(bytes.begin(), bytes.end());
+                // Kept as the bytes the skip passes over (the stream need not
+                // seek back to them).
+                TRecordingStream recording(s);
+                c.deferredScripts = SkipCarriedBoard(recording, scripts, depth + 1);
+                c.deferredBoard = recording.take();
             } else {
-                circuitData = ReadCarriedBoard(s, scripts, depth + 1);
+                c.circuitData = ReadCarriedBoard(s, scripts, depth + 1);
             }
             int32_t m = s.ReadInt();
             for (int32_t i = 0; i < m; ++i) {
-                TConPlace c;
-                c.direction = s.ReadByte();
-                c.netIndex = s.ReadInt();
-                c.place = s.ReadInt();
-                c.side = s.ReadByte();
+                TConPlace p;
+                p.direction = s.ReadByte();
+                p.netIndex = s.ReadInt();
+                p.place = s.ReadInt();
+                p.side = s.ReadByte();
                 skipBytes(s, s.ReadInt());
-                if (!summary) conData.push_back(c);
+                if (!summary) c.conData.push_back(p);
             }
         }
         // Creation and state texts by device index; surplus pairs are read
@@ -297,9 +364,9 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth, boo
                 std::string ci = ReadBodyLine(s);
                 std::string si = ReadBodyLine(s);
                 size_t d = firstDevice + size_t(i);
-                if (!summary && d < deviceCreationInfo.size()) {
-                    deviceCreationInfo[d] = std::move(ci);
-                    deviceStateInfo[d] = std::move(si);
+                if (!summary && d < c.deviceCreationInfo.size()) {
+                    c.deviceCreationInfo[d] = std::move(ci);
+                    c.deviceStateInfo[d] = std::move(si);
                 }
             }
         }
@@ -329,11 +396,7 @@ int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth, boo
         DebugLog("IC '" + Name + "' has no valid IC identifier ('" + id + "')");
         return 0;
     }
-    if (summary) {
-        circuitDeferred = true;
-        deferredDevices = devices;
-        deferredHasBoard = board;
-    }
+    if (summary) leaveCircuitInFile({s.Size(), devices, board});
     return sound && withinLimits() ? 1 : 0;
 }
 
@@ -388,20 +451,6 @@ int TICDescription::SaveToFile(const std::string& path)
 
 namespace {
 
-// Reads an IC's body keeping its carried board unbuilt, without scripts.
-TScriptedTypes& deferringTypes()
-{
-    class TDeferring final : public TScriptedTypes {
-    public:
-        TBuilt create(const std::string&) override { return {}; }
-        std::optional<std::string> sourceOf(TDraft&) override { return std::nullopt; }
-        void beginRead() override {}
-        bool defersCarriedBoards() const override { return true; }
-    };
-    static TDeferring deferring;
-    return deferring;
-}
-
 // Whether two descriptions show the same IC: everything a summary holds.
 bool sameOutside(const TICDescription& a, const TICDescription& b)
 {
@@ -416,56 +465,68 @@ bool sameOutside(const TICDescription& a, const TICDescription& b)
 
 } // namespace
 
-int TICDescription::readDeferredCircuit()
+// ---- the circuit ----------------------------------------------------------------
+
+TICDescription::TCircuit* TICDescription::circuit() { return bringCircuit() ? &circuit_ : nullptr; }
+
+const TICDescription::TCircuit* TICDescription::circuit() const { return bringCircuit() ? &circuit_ : nullptr; }
+
+void TICDescription::leaveCircuitInFile(const TCircuitInFile& known)
 {
-    if (!circuitDeferred) return 1;
-    if (deferredUnreadable) return 0;
+    circuit_ = TCircuit();
+    inFile_ = known;
+    unreadable_ = false;
+}
+
+bool TICDescription::takeCircuitOf(TICDescription& whole)
+{
+    if (!inFile_) return true;
+    if (unreadable_) return false;
+    const TCircuit* read = whole.circuit();
+    if (!read || !sameOutside(*this, whole)) {
+        DebugLog("IC '" + id + "' cannot be used: '" + filePath + "' has changed since it was read");
+        unreadable_ = true;
+        return false;
+    }
+    circuit_ = std::move(*whole.circuit());
+    inFile_.reset();
+    return true;
+}
+
+bool TICDescription::bringCircuit() const
+{
+    if (!inFile_) return true;
+    if (unreadable_) return false;
     auto refuse = [&](const std::string& why) {
         DebugLog("IC '" + id + "' cannot be used: " + why);
-        deferredUnreadable = true;
-        return 0;
+        unreadable_ = true;
+        return false;
     };
     if (filePath.empty()) return refuse("it has no file to read its circuit from");
     TICDescription whole;
-    if (!whole.readFromFile(filePath, deferringTypes()))
+    if (!whole.readFromFile(filePath, DeferringNoScriptedTypes()))
         return refuse("its circuit cannot be read from '" + filePath + "'");
-    if (!sameOutside(*this, whole)) return refuse("'" + filePath + "' has changed since it was read");
-    deviceID = std::move(whole.deviceID);
-    deviceData = std::move(whole.deviceData);
-    invertedInputs = std::move(whole.invertedInputs);
-    invertedOutputs = std::move(whole.invertedOutputs);
-    deviceCreationInfo = std::move(whole.deviceCreationInfo);
-    deviceStateInfo = std::move(whole.deviceStateInfo);
-    wireBelongs = std::move(whole.wireBelongs);
-    wireState = std::move(whole.wireState);
-    diodeBelongs = std::move(whole.diodeBelongs);
-    circuitData = std::move(whole.circuitData);
-    deferredBoard = std::move(whole.deferredBoard);
-    deferredScripts = whole.deferredScripts;
-    conData = std::move(whole.conData);
-    circuitDeferred = false;
-    deferredDevices = 0;
-    deferredHasBoard = false;
-    return 1;
+    return const_cast<TICDescription*>(this)->takeCircuitOf(whole);
 }
 
 int TICDescription::buildDeferredBoard(TScriptedTypes& scripts)
 {
-    if (!readDeferredCircuit()) return 0;
-    if (circuitData) return 1;
-    if (deferredBoard.empty()) return 0;
+    TCircuit* c = circuit();
+    if (!c) return 0;
+    if (c->circuitData) return 1;
+    if (c->deferredBoard.empty()) return 0;
     scripts.forgetRefusal();
     try {
-        TBankStream s(TBank(deferredBoard.begin(), deferredBoard.end()));
-        circuitData = ReadCarriedBoard(s, scripts, 1);
+        TBankStream s(TBank(c->deferredBoard.begin(), c->deferredBoard.end()));
+        c->circuitData = ReadCarriedBoard(s, scripts, 1);
     } catch (const std::exception& e) {
         DebugLog("The board carried by IC '" + id + "' cannot be read: " + e.what());
         return 0;
     }
-    if (!circuitData) return 0;
-    deferredBoard.clear();
-    deferredBoard.shrink_to_fit();
-    deferredScripts = 0;
+    if (!c->circuitData) return 0;
+    c->deferredBoard.clear();
+    c->deferredBoard.shrink_to_fit();
+    c->deferredScripts = 0;
     return 1;
 }
 
@@ -473,45 +534,28 @@ int TICDescription::readFromFile(const std::string& path, TScriptedTypes& script
 {
     scripts.forgetRefusal();
     try {
-        auto file = TFileStream::Open(path, TFileStream::ReadOnly);
-        if (!file) return 0;
-        const int64_t size = file->Size();
-        if (size < 0 || uint64_t(size) > kMaxPackedBodySize) {
-            DebugLog("IC '" + path + "' is too large");
-            return 0;
-        }
-        // The whole file is parsed from memory.
-        TBankStream fs(file->ReadBank(size_t(size)));
-        file.reset();
-        if (fs.Eof()) DebugLog("Unexpected end@" + path);
-        const std::string header = icFileHeader;
-        int32_t n = fs.ReadInt();
-        bool match = false;
-        if (n == int32_t(header.size())) {
-            std::string text = fs.ReadString(size_t(n));
-            match = text == header;
-            if (!match) DebugLog("Unknown header '" + text + "'");
-        }
-        if (match) {
-            auto body = UnpackBank(fs.Bank().data() + fs.Pos(), size_t(fs.Remaining()));
-            if (!body) {
+        // The body is parsed as it is inflated, piece by piece.
+        auto body = TICBodyStream::Open(path);
+        if (!body) return 0;
+        if (body->packed()) {
+            if (!readBody(*body, scripts, 0)) return 0;
+            if (!body->finish()) {
+                DebugLog("UnpackBank: packed data is corrupt");
                 DebugLog("Can't unpack IC '" + path + "'");
                 return 0;
             }
-            TBankStream bs(std::move(*body));
-            if (!readBody(bs, scripts, 0)) return 0;
             filePath = path;
             return 1;
         }
         DebugLog("IC '" + path + "' isn't compressed yet! I'll do this now...");
-        fs.Seek(0);
-        if (!readBody(fs, scripts, 0)) return 0;
+        if (!readBody(*body, scripts, 0)) return 0;
         // Only a file that is exactly one old body is rewritten; anything
         // else is left alone.
-        if (!fs.Eof()) {
+        if (!body->Eof()) {
             DebugLog("IC '" + path + "' has unknown data after its body; it is left as it is");
             return 0;
         }
+        body.reset();
         if (!SaveToFile(path)) DebugLog("IC '" + path + "' could not be rewritten");
         filePath = path;
         return 1;

@@ -18,36 +18,36 @@ bool validNet(int32_t idx, size_t count) { return idx >= 0 && size_t(idx) < coun
 
 // Builds the running circuit of a description. Null with the reason in error
 // when it cannot be built; problems that only drop a pin are logged here.
-std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, std::string& error)
+std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, const TICDescription::TCircuit& c, std::string& error)
 {
     auto v = std::make_unique<TVDraft>();
-    const size_t nDev = d.deviceID.size();
-    const size_t nNet = d.wireBelongs.size();
+    const size_t nDev = c.deviceID.size();
+    const size_t nNet = c.wireBelongs.size();
 
     bool fittedFlags = false;
     for (size_t i = 0; i < nDev; ++i) {
-        TDraftPtr type = TDraftTool::getOrMakeDraft(d.deviceID[i]);
+        TDraftPtr type = TDraftTool::getOrMakeDraft(c.deviceID[i]);
         if (!type) {
-            error = "IC '" + d.id + "' can't be built: missed draft " + d.deviceID[i];
+            error = "IC '" + d.id + "' can't be built: missed draft " + c.deviceID[i];
             return nullptr;
         }
         if (dynamic_cast<TLoadedDraft*>(type.get())) {
             // Inner ICs are flattened when an IC is made; one found here would
             // build itself again and again.
-            error = "IC '" + d.id + "' can't be built: it holds the user IC " + d.deviceID[i];
+            error = "IC '" + d.id + "' can't be built: it holds the user IC " + c.deviceID[i];
             return nullptr;
         }
         auto vd = TVDevice::Create(type);
         const size_t ni = vd->inputs.size(), no = vd->outputs.size();
         static const std::vector<int32_t> none;
-        const auto& inv = i < d.invertedInputs.size() ? d.invertedInputs[i] : none;
-        const auto& outv = i < d.invertedOutputs.size() ? d.invertedOutputs[i] : none;
+        const auto& inv = i < c.invertedInputs.size() ? c.invertedInputs[i] : none;
+        const auto& outv = i < c.invertedOutputs.size() ? c.invertedOutputs[i] : none;
         if (inv.size() != ni || outv.size() != no) fittedFlags = true;
         vd->invertedInput = fitted(inv, ni);
         vd->invertedOutput = fitted(outv, no);
-        if (i < d.deviceData.size()) vd->device->data = d.deviceData[i];
-        if (i < d.deviceCreationInfo.size()) vd->device->creationInfo = d.deviceCreationInfo[i];
-        if (i < d.deviceStateInfo.size()) vd->device->stateInfo = d.deviceStateInfo[i];
+        if (i < c.deviceData.size()) vd->device->data = c.deviceData[i];
+        if (i < c.deviceCreationInfo.size()) vd->device->creationInfo = c.deviceCreationInfo[i];
+        if (i < c.deviceStateInfo.size()) vd->device->stateInfo = c.deviceStateInfo[i];
         v->vDevices.push_back(std::move(vd));
     }
     if (fittedFlags) DebugLog("IC '" + d.id + "': inversion flags fitted to the pins of the inner types");
@@ -55,11 +55,11 @@ std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, std::string&
     auto net = [&](int32_t idx) { return v->vWires[size_t(idx)].get(); };
     for (size_t i = 0; i < nNet; ++i) {
         auto w = std::make_unique<TVWire>();
-        w->GetState = i < d.wireState.size() ? SignalRules::netValue(d.wireState[i]) : 0;
+        w->GetState = i < c.wireState.size() ? SignalRules::netValue(c.wireState[i]) : 0;
         v->vWires.push_back(std::move(w));
     }
     for (size_t i = 0; i < nNet; ++i) {
-        for (const TICDescription::TPinRef& r : d.wireBelongs[i]) {
+        for (const TICDescription::TPinRef& r : c.wireBelongs[i]) {
             if (r.device < 0 || size_t(r.device) >= nDev) {
                 DebugLog("Device(" + std::to_string(r.device) + ") is not available for devices(" +
                          std::to_string(nDev) + ")@vdg!");
@@ -91,7 +91,7 @@ std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, std::string&
         }
         v->outputs.push_back(net(d.outputWires[k]));
     }
-    for (const TICDescription::TDiodeRef& dr : d.diodeBelongs) {
+    for (const TICDescription::TDiodeRef& dr : c.diodeBelongs) {
         if (!validNet(dr.from, nNet) || !validNet(dr.to, nNet)) {
             error = "IC '" + d.id + "' can't be built: a diode names nets " + std::to_string(dr.from) + "/" +
                     std::to_string(dr.to) + " of " + std::to_string(nNet);
@@ -108,9 +108,10 @@ std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, std::string&
 
 std::unique_ptr<TVDraft> TICDescription::generateVirtualDraft()
 {
-    if (!readDeferredCircuit()) return nullptr;
+    const TCircuit* c = circuit();
+    if (!c) return nullptr;
     std::string error;
-    auto v = buildVirtualDraft(*this, error);
+    auto v = buildVirtualDraft(*this, *c, error);
     if (!v) DebugLog(error);
     return v;
 }
@@ -280,9 +281,10 @@ TVDraft* TLoadedDraft::generateVirtualDraft(TDevice* device)
     if (!device || !dsc) return nullptr;
     // A circuit read with its IC file's summary comes from the file now (the
     // reason is logged once when it cannot).
-    if (!dsc->readDeferredCircuit()) return nullptr;
+    const TICDescription::TCircuit* c = dsc->circuit();
+    if (!c) return nullptr;
     std::string error;
-    std::unique_ptr<TVDraft> v = buildVirtualDraft(*dsc, error);
+    std::unique_ptr<TVDraft> v = buildVirtualDraft(*dsc, *c, error);
     if (!v) {
         // A missing inner type is retried on every step until it is loaded;
         // say so once, not on every step.

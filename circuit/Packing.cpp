@@ -7,17 +7,10 @@
 
 namespace {
 
-// The largest size a packed block of packedSize bytes can honestly expand to.
-size_t plausibleLimit(size_t packedSize, size_t hardCap)
-{
-    size_t ratioCap = packedSize > hardCap / kMaxZlibRatio ? hardCap : packedSize * kMaxZlibRatio + 64;
-    return ratioCap < hardCap ? ratioCap : hardCap;
-}
-
 std::optional<TBank> inflateChecked(const uint8_t* data, size_t size, size_t expected, size_t hardCap,
                                     const char* what)
 {
-    if (expected > plausibleLimit(size, hardCap)) {
+    if (expected > PlausibleUnpackedSize(size, hardCap)) {
         DebugLog(std::string(what) + ": stored size " + std::to_string(expected) + " is not plausible for " +
                  std::to_string(size) + " packed bytes");
         return std::nullopt;
@@ -52,6 +45,12 @@ size_t readHeader(const uint8_t* data, int headerBytes)
 }
 
 } // namespace
+
+size_t PlausibleUnpackedSize(size_t packedSize, size_t hardCap)
+{
+    const size_t ratioCap = packedSize > hardCap / kMaxZlibRatio ? hardCap : packedSize * kMaxZlibRatio + 64;
+    return ratioCap < hardCap ? ratioCap : hardCap;
+}
 
 std::optional<TBank> PackBank(const TBank& bank, int level)
 {

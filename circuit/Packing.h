@@ -16,6 +16,9 @@ constexpr size_t kMaxPackedBodySize = size_t(512) << 20;
 // zlib cannot expand data by more than about 1032 times; a stored size beyond
 // that for the packed bytes at hand is corrupt.
 constexpr size_t kMaxZlibRatio = 1032;
+// The largest size packedSize bytes of zlib data can honestly expand to, and
+// never more than hardCap: a stored size beyond it is corrupt.
+size_t PlausibleUnpackedSize(size_t packedSize, size_t hardCap);
 // 3-byte length fields cannot describe more than this.
 constexpr size_t kMaxPackedStringSize = (size_t(1) << 24) - 1;
 

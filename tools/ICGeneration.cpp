@@ -74,6 +74,7 @@ namespace {
 struct TNested {
     TDevice* device = nullptr;
     std::shared_ptr<TICDescription> dsc;
+    const TICDescription::TCircuit* circuit = nullptr;   // dsc's, read
     int offset = 0;
     // Flattened net index of each inner net (-1: not joined to a board net yet).
     std::vector<int> netIndex;
@@ -84,7 +85,7 @@ struct TNested {
 // values of its description.
 class TInnerValues {
 public:
-    TInnerValues(const TDevice& device, const TICDescription& d) : d_(d)
+    TInnerValues(const TDevice& device, const TICDescription::TCircuit& d) : d_(d)
     {
         TVDraft* v = TLoadedDraft::virtualDraftOf(&device);
         if (v && v->vDevices.size() == d.deviceID.size() && v->vWires.size() == d.wireBelongs.size()) running_ = v;
@@ -116,7 +117,7 @@ public:
     }
 
 private:
-    const TICDescription& d_;
+    const TICDescription::TCircuit& d_;
     TVDraft* running_ = nullptr;
     TStoredICState* stored_ = nullptr;
 };
@@ -126,7 +127,7 @@ bool takenDevice(const TDevice* d)
     if (!d || d->notValid || !d->draft) return false;
     if (dynamic_cast<const TSwich*>(d->draft.get())) return false;
     // A nested IC's netlist is flattened in: one still in its file is read now.
-    if (auto* ic = dynamic_cast<const TLoadedDraft*>(d->draft.get()); ic && (!ic->dsc || !ic->dsc->readDeferredCircuit()))
+    if (auto* ic = dynamic_cast<const TLoadedDraft*>(d->draft.get()); ic && (!ic->dsc || !ic->dsc->circuit()))
         return false;
     if (d->draft->invisibleOutput) return true;
     for (size_t i = 0; i < d->outputs.size(); ++i)
@@ -147,6 +148,9 @@ void toggleFlag(std::vector<int32_t>& row, int32_t pin)
 void FlattenIntoDescription(const TBoardEngine& board, const std::vector<TWireComplex*>& inputNets,
                             const std::vector<TWireComplex*>& outputNets, TICDescription& desc)
 {
+    // desc's circuit is here (a description made in memory, or one whose
+    // circuit was read to be made again).
+    TICDescription::TCircuit& out = *desc.circuit();
     // Devices and diodes the pin nets reach.
     TICCollection found(board);
     for (TWireComplex* n : outputNets) found.addDevices(n);
@@ -177,47 +181,47 @@ void FlattenIntoDescription(const TBoardEngine& board, const std::vector<TWireCo
     for (TDevice* d : taken) {
         if (auto* ic = dynamic_cast<TLoadedDraft*>(d->draft.get())) {
             nestedOf.emplace(d, nested.size());
-            nested.push_back(TNested{d, ic->dsc, 0, {}});
+            nested.push_back(TNested{d, ic->dsc, ic->dsc->circuit(), 0, {}});
             continue;
         }
-        ownIndex.emplace(d, int(desc.deviceID.size()));
-        desc.deviceID.push_back(d->draft->getID());
-        desc.invertedInputs.emplace_back(d->invertedInputs.begin(), d->invertedInputs.end());
-        desc.invertedOutputs.emplace_back(d->invertedOutputs.begin(), d->invertedOutputs.end());
-        desc.deviceData.push_back(d->data);
-        desc.deviceCreationInfo.push_back(d->creationInfo);
-        desc.deviceStateInfo.push_back(d->stateInfo);
+        ownIndex.emplace(d, int(out.deviceID.size()));
+        out.deviceID.push_back(d->draft->getID());
+        out.invertedInputs.emplace_back(d->invertedInputs.begin(), d->invertedInputs.end());
+        out.invertedOutputs.emplace_back(d->invertedOutputs.begin(), d->invertedOutputs.end());
+        out.deviceData.push_back(d->data);
+        out.deviceCreationInfo.push_back(d->creationInfo);
+        out.deviceStateInfo.push_back(d->stateInfo);
     }
     for (TNested& n : nested) {
-        const TICDescription& inner = *n.dsc;
+        const TICDescription::TCircuit& inner = *n.circuit;
         const TInnerValues values(*n.device, inner);
-        n.offset = int(desc.deviceID.size());
+        n.offset = int(out.deviceID.size());
         n.netIndex.assign(inner.wireBelongs.size(), -1);
         for (size_t j = 0; j < inner.deviceID.size(); ++j) {
-            desc.deviceID.push_back(inner.deviceID[j]);
-            desc.deviceData.push_back(values.data(j));
-            desc.deviceCreationInfo.push_back(values.creationInfo(j));
-            desc.deviceStateInfo.push_back(values.stateInfo(j));
-            desc.invertedInputs.push_back(j < inner.invertedInputs.size() ? inner.invertedInputs[j]
+            out.deviceID.push_back(inner.deviceID[j]);
+            out.deviceData.push_back(values.data(j));
+            out.deviceCreationInfo.push_back(values.creationInfo(j));
+            out.deviceStateInfo.push_back(values.stateInfo(j));
+            out.invertedInputs.push_back(j < inner.invertedInputs.size() ? inner.invertedInputs[j]
                                                                           : std::vector<int32_t>());
-            desc.invertedOutputs.push_back(j < inner.invertedOutputs.size() ? inner.invertedOutputs[j]
+            out.invertedOutputs.push_back(j < inner.invertedOutputs.size() ? inner.invertedOutputs[j]
                                                                             : std::vector<int32_t>());
         }
     }
 
-    const int innerCount = int(desc.deviceID.size());
+    const int innerCount = int(out.deviceID.size());
     auto validRef = [&](const TNested& n, const TICDescription::TPinRef& r) {
-        return r.device >= 0 && size_t(r.device) < n.dsc->deviceID.size() && n.offset + r.device < innerCount;
+        return r.device >= 0 && size_t(r.device) < n.circuit->deviceID.size() && n.offset + r.device < innerCount;
     };
 
     // Board nets in the net set's order.
     const auto& nets = netSet.nets();
-    desc.wireBelongs.assign(nets.size(), {});
-    desc.wireState.assign(nets.size(), 0);
+    out.wireBelongs.assign(nets.size(), {});
+    out.wireState.assign(nets.size(), 0);
     std::unordered_map<const TDevice*, int> fedSeen;
     for (size_t s = 0; s < nets.size(); ++s) {
         TWireComplex* S = nets[s];
-        auto& entries = desc.wireBelongs[s];
+        auto& entries = out.wireBelongs[s];
         fedSeen.clear();
         for (TDevice* d : S->outputList) {
             if (!d || !fedSeen.emplace(d, 1).second) continue;
@@ -232,13 +236,13 @@ void FlattenIntoDescription(const TBoardEngine& board, const std::vector<TWireCo
             for (size_t l = 0; l < d->inputs.size() && l < n.dsc->inputWires.size(); ++l) {
                 if (d->inputs[l] != S) continue;
                 const int32_t i = n.dsc->inputWires[l];
-                if (i < 0 || size_t(i) >= n.dsc->wireBelongs.size()) continue;
+                if (i < 0 || size_t(i) >= n.circuit->wireBelongs.size()) continue;
                 if (n.netIndex[size_t(i)] < 0) n.netIndex[size_t(i)] = int(s);
                 const bool inverted = l < d->invertedInputs.size() && d->invertedInputs[l];
-                for (const auto& r : n.dsc->wireBelongs[size_t(i)]) {
+                for (const auto& r : n.circuit->wireBelongs[size_t(i)]) {
                     if (r.kind != 0 || !validRef(n, r)) continue;
                     entries.push_back({0, r.pin, r.device + n.offset});
-                    if (inverted) toggleFlag(desc.invertedInputs[size_t(r.device + n.offset)], r.pin);
+                    if (inverted) toggleFlag(out.invertedInputs[size_t(r.device + n.offset)], r.pin);
                 }
             }
         }
@@ -251,35 +255,35 @@ void FlattenIntoDescription(const TBoardEngine& board, const std::vector<TWireCo
             for (size_t l = 0; l < driver->outputs.size() && l < n.dsc->outputWires.size(); ++l) {
                 if (driver->outputs[l] != S) continue;
                 const int32_t i = n.dsc->outputWires[l];
-                if (i < 0 || size_t(i) >= n.dsc->wireBelongs.size()) continue;
+                if (i < 0 || size_t(i) >= n.circuit->wireBelongs.size()) continue;
                 if (n.netIndex[size_t(i)] < 0) n.netIndex[size_t(i)] = int(s);
                 // The net now carries the inverted value: its inner driver
                 // inverts, and its inner loads invert back so that they see
                 // what they saw inside the IC.
                 const bool inverted = l < driver->invertedOutputs.size() && driver->invertedOutputs[l];
-                for (const auto& r : n.dsc->wireBelongs[size_t(i)]) {
+                for (const auto& r : n.circuit->wireBelongs[size_t(i)]) {
                     if (!validRef(n, r)) continue;
                     entries.push_back({r.kind, r.pin, r.device + n.offset});
                     if (!inverted) continue;
-                    auto& rows = r.kind ? desc.invertedOutputs : desc.invertedInputs;
+                    auto& rows = r.kind ? out.invertedOutputs : out.invertedInputs;
                     toggleFlag(rows[size_t(r.device + n.offset)], r.pin);
                 }
             }
         }
-        desc.wireState[s] = SignalRules::netValue(S->GetState);
+        out.wireState[s] = SignalRules::netValue(S->GetState);
     }
 
     // Inner nets that no board net joins.
     for (TNested& n : nested) {
-        const TInnerValues values(*n.device, *n.dsc);
-        for (size_t i = 0; i < n.dsc->wireBelongs.size(); ++i) {
+        const TInnerValues values(*n.device, *n.circuit);
+        for (size_t i = 0; i < n.circuit->wireBelongs.size(); ++i) {
             if (n.netIndex[i] >= 0) continue;
-            n.netIndex[i] = int(desc.wireBelongs.size());
+            n.netIndex[i] = int(out.wireBelongs.size());
             std::vector<TICDescription::TPinRef> entries;
-            for (const auto& r : n.dsc->wireBelongs[i])
+            for (const auto& r : n.circuit->wireBelongs[i])
                 if (validRef(n, r)) entries.push_back({r.kind, r.pin, r.device + n.offset});
-            desc.wireBelongs.push_back(std::move(entries));
-            desc.wireState.push_back(values.netState(i));
+            out.wireBelongs.push_back(std::move(entries));
+            out.wireState.push_back(values.netState(i));
         }
     }
 
@@ -290,13 +294,13 @@ void FlattenIntoDescription(const TBoardEngine& board, const std::vector<TWireCo
     // nested ICs on their flattened nets.
     for (const auto& diode : board.diodeList) {
         const int from = netSet.indexOf(diode->fromWire), to = netSet.indexOf(diode->toWire);
-        if (from >= 0 && to >= 0) desc.diodeBelongs.push_back({from, to});
+        if (from >= 0 && to >= 0) out.diodeBelongs.push_back({from, to});
     }
     for (const TNested& n : nested) {
         const int netCount = int(n.netIndex.size());
-        for (const auto& dr : n.dsc->diodeBelongs) {
+        for (const auto& dr : n.circuit->diodeBelongs) {
             if (dr.from < 0 || dr.from >= netCount || dr.to < 0 || dr.to >= netCount) continue;
-            desc.diodeBelongs.push_back({n.netIndex[size_t(dr.from)], n.netIndex[size_t(dr.to)]});
+            out.diodeBelongs.push_back({n.netIndex[size_t(dr.from)], n.netIndex[size_t(dr.to)]});
         }
     }
 }
@@ -353,14 +357,15 @@ void ForEachICPinPlace(int W, int H, const std::function<void(int side, int plac
 bool ICPinNetsOnCarriedBoard(const TICDescription& desc, std::vector<TWireComplex*>& inputNets,
                              std::vector<TWireComplex*>& outputNets)
 {
-    if (!desc.circuitData) return false;
+    const TICDescription::TCircuit* c = desc.circuit();
+    if (!c || !c->circuitData) return false;
     bool complete = true;
     ForEachICPinPlace(desc.width, desc.Height, [&](int side, int place) {
-        for (const auto& c : desc.conData) {
-            if (c.side != side || c.place != place) continue;
-            TWireComplexPtr net = desc.circuitData->getWireFromIdx(c.netIndex);
+        for (const auto& p : c->conData) {
+            if (p.side != side || p.place != place) continue;
+            TWireComplexPtr net = c->circuitData->getWireFromIdx(p.netIndex);
             if (!net) complete = false;
-            else (c.direction == 1 ? outputNets : inputNets).push_back(net.get());
+            else (p.direction == 1 ? outputNets : inputNets).push_back(net.get());
             return;
         }
     });
@@ -371,38 +376,40 @@ bool RewireICForType(TICDescription& desc, const TDraftPtr& type, std::set<const
 {
     if (!type) return false;
     const std::string id = type->getID();
-    if (std::find(desc.deviceID.begin(), desc.deviceID.end(), id) == desc.deviceID.end()) return false;
+    TICDescription::TCircuit* c = desc.circuit();
+    if (!c) return false;
+    if (std::find(c->deviceID.begin(), c->deviceID.end(), id) == c->deviceID.end()) return false;
     if (!done.insert(&desc).second) return false;
-    if (!desc.circuitData) {
+    if (!c->circuitData) {
         DebugLog("IC '" + desc.id + "' carries no board: its devices of " + id + " keep their pins by number");
         return false;
     }
-    for (const auto& device : desc.circuitData->deviceList) {
+    for (const auto& device : c->circuitData->deviceList) {
         auto* ic = dynamic_cast<TLoadedDraft*>(device->draft.get());
         if (!ic || !ic->dsc) continue;
         RewireICForType(*ic->dsc, type, done);
         // Ends its inner circuit: the flattening below reads the IC's netlist.
         if (done.count(ic->dsc.get())) ic->onClose(device.get());
     }
-    desc.circuitData->reloadDraft(type);
+    c->circuitData->reloadDraft(type);
     std::vector<TWireComplex*> ins, outs;
     if (!ICPinNetsOnCarriedBoard(desc, ins, outs)) {
         DebugLog("IC '" + desc.id + "': its pin places do not give its pins; its devices of " + id +
                  " keep their pins by number");
         return false;
     }
-    desc.deviceID.clear();
-    desc.deviceData.clear();
-    desc.invertedInputs.clear();
-    desc.invertedOutputs.clear();
-    desc.deviceCreationInfo.clear();
-    desc.deviceStateInfo.clear();
-    desc.wireBelongs.clear();
-    desc.wireState.clear();
+    c->deviceID.clear();
+    c->deviceData.clear();
+    c->invertedInputs.clear();
+    c->invertedOutputs.clear();
+    c->deviceCreationInfo.clear();
+    c->deviceStateInfo.clear();
+    c->wireBelongs.clear();
+    c->wireState.clear();
     desc.inputWires.clear();
     desc.outputWires.clear();
-    desc.diodeBelongs.clear();
-    FlattenIntoDescription(*desc.circuitData, ins, outs, desc);
+    c->diodeBelongs.clear();
+    FlattenIntoDescription(*c->circuitData, ins, outs, desc);
     return true;
 }
 

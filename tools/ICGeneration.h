@@ -59,7 +59,7 @@ private:
     std::unordered_map<const TWireComplex*, int> index_;
 };
 
-// Fills the netlist of desc (deviceID ... diodeBelongs, inputWires,
+// Fills the netlist of desc (its circuit's deviceID ... diodeBelongs, inputWires,
 // outputWires) from what the pin nets reach on the board. inputNets and
 // outputNets are the nets of the IC's input and output pins in pin order;
 // none may be null.

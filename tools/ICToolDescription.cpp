@@ -25,8 +25,9 @@ std::shared_ptr<TICDescription> TICTool::generateDescritption()
     desc->colG = colG;
     desc->colB = colB;
 
-    desc->circuitData = CopyBoardThroughBody(*b);
-    if (!desc->circuitData) return nullptr;
+    TICDescription::TCircuit& circuit = *desc->circuit();   // made here, so here
+    circuit.circuitData = CopyBoardThroughBody(*b);
+    if (!circuit.circuitData) return nullptr;
 
     bool released = false;
     for (int s : {sideLeft, sideRight, sideTop, sideBottom}) {
@@ -37,7 +38,7 @@ std::shared_ptr<TICDescription> TICTool::generateDescritption()
                 released = true;
             }
             const int idx = p.conWire ? b->getWireIdx(p.conWire.get()) : -1;
-            if (idx >= 0) desc->conData.push_back({p.conTypeOutput ? 1 : 0, idx, i, s});
+            if (idx >= 0) circuit.conData.push_back({p.conTypeOutput ? 1 : 0, idx, i, s});
         }
     }
     desc->kat = katRow;
@@ -72,7 +73,8 @@ void TICTool::useDesc(const std::shared_ptr<TICDescription>& desc, const TBoardE
 {
     // The pin places (conData) are part of the circuit an IC read with its
     // file's summary leaves in the file.
-    if (!desc || !desc->readDeferredCircuit()) return;
+    const TICDescription::TCircuit* circuit = desc ? desc->circuit() : nullptr;
+    if (!circuit) return;
     DebugLog("try to adapt!");
     clearConPlaces();
     title = desc->Name;
@@ -88,7 +90,7 @@ void TICTool::useDesc(const std::shared_ptr<TICDescription>& desc, const TBoardE
     if (desc->icon >= -1 && desc->icon < 20) iconRow = desc->icon + 1;
     showFields();
 
-    for (const auto& c : desc->conData) {
+    for (const auto& c : circuit->conData) {
         DebugLog(std::to_string(c.direction) + "," + std::to_string(c.netIndex) + "," + std::to_string(c.place) +
                  "," + std::to_string(c.side));
         TWireComplexPtr net = b ? b->getWireFromIdx(c.netIndex) : nullptr;

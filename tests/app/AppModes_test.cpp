@@ -840,16 +840,16 @@ TEST_F(AppModesTest, OpeningTheBoardOfAnIC)
     app->performMenuAction(tagOpenIC, open);
     EXPECT_EQ(app->tabCount(), 1);
 
-    desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
-    desc->circuitData->setBackgroundColor(1, 2, 3);
+    desc->circuit()->circuitData = TBoardEngine::Create(LuaScriptedTypes());
+    desc->circuit()->circuitData->setBackgroundColor(1, 2, 3);
     open = child(app->buildDeviceMenu(d), "{{wmt_openic}}");
     EXPECT_TRUE(open->Enabled());
     EXPECT_EQ(open->tag, tagOpenIC);
     app->performMenuAction(tagOpenIC, open);
     ASSERT_EQ(app->tabCount(), 2);
     EXPECT_NE(app->board, b);
-    EXPECT_NE(app->board, desc->circuitData);   // a copy in a tab of its own
-    desc->circuitData->Destroy();
+    EXPECT_NE(app->board, desc->circuit()->circuitData);   // a copy in a tab of its own
+    desc->circuit()->circuitData->Destroy();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "circuit/KeyTable.h"
 #include "circuit/Lamps.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/ScriptedTypes.h"
 #include "circuit/Switches.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
@@ -37,6 +38,8 @@
 #include "tests/support/ICChain.h"
 #include "tools/AppToolNumbers.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace {
@@ -565,8 +568,8 @@ TEST_F(CatalogueApp, ALargeICIsScannedForTheChooserAndItsCircuitReadWhenItIsChos
     writeIC("ics/b_small.ic", icDesc("$ic8002", "Small"));
     // An IC whose input pin names a net it does not have is never offered.
     auto broken = icDesc("$ic8003", "Broken");
-    broken->wireBelongs = {{}};
-    broken->wireState = {0};
+    broken->circuit()->wireBelongs = {{}};
+    broken->circuit()->wireState = {0};
     broken->inputWires = {5};
     writeIC("ics/c_broken.ic", broken);
     makeApp();
@@ -578,19 +581,21 @@ TEST_F(CatalogueApp, ALargeICIsScannedForTheChooserAndItsCircuitReadWhenItIsChos
     auto chain = as<TLoadedDraft>(TDraftTool::getDraft("$ic8001"));
     ASSERT_TRUE(chain) << log.debugData;
     EXPECT_TRUE(hasRow(app->katAdder, "Chain 40000"));
-    EXPECT_TRUE(chain->dsc->circuitDeferred);
-    EXPECT_TRUE(chain->dsc->deviceID.empty());
+    EXPECT_NE(chain->dsc->circuitInFile(), nullptr);
     EXPECT_EQ(TLoadedDraft::innerWork(*chain->dsc), int64_t(n) * 2);
     EXPECT_TRUE(TDraftTool::getDraft("$ic8002"));
     EXPECT_FALSE(TDraftTool::getDraft("$ic8003"));
     EXPECT_FALSE(hasRow(app->katUDIC, "Broken"));
     EXPECT_TRUE(logHas("IC '$ic8003' refused: an input names net 5 of 1"));
 
-    // Chosen for placing: the circuit comes from the file.
+    // Chosen for placing: the circuit comes from the file in the frames;
+    // the IC is placed when it is read.
     app->addNewBoard(nullptr, 0);
     app->selectMode(toolDevice, chain);
-    EXPECT_FALSE(chain->dsc->circuitDeferred);
-    EXPECT_EQ(chain->dsc->deviceID.size(), size_t(n));
+    EXPECT_NE(app->board->modeDevice_Draft.get(), chain.get());
+    for (int frame = 0; frame < 100000 && app->icRead; ++frame) app->continueICRead();
+    EXPECT_EQ(chain->dsc->circuitInFile(), nullptr);
+    EXPECT_EQ(chain->dsc->circuit()->deviceID.size(), size_t(n));
     EXPECT_EQ(app->board->modeDevice_Draft.get(), chain.get());
 
     // One whose file went away meanwhile is refused with a notice, not placed.
@@ -601,7 +606,8 @@ TEST_F(CatalogueApp, ALargeICIsScannedForTheChooserAndItsCircuitReadWhenItIsChos
     ASSERT_TRUE(late);
     ASSERT_TRUE(DeleteFile("ics/d_late.ic"));
     app->selectMode(toolDevice, late);
-    EXPECT_TRUE(late->dsc->circuitDeferred);
+    for (int frame = 0; frame < 100000 && app->icRead; ++frame) app->continueICRead();
+    EXPECT_NE(late->dsc->circuitInFile(), nullptr);
     EXPECT_NE(app->board->modeDevice_Draft.get(), late.get());
     EXPECT_TRUE(logHas("IC '$ic8004' cannot be used"));
     ASSERT_FALSE(dialogs->notices.empty());
@@ -635,6 +641,162 @@ TEST_F(CatalogueApp, AFrameThatUsedItsTimeReadsOnePieceOfTheScan)
     EXPECT_TRUE(TDraftTool::getDraft("$ic8101"));
     // A quick frame reads on for its slice.
     EXPECT_EQ(TICFolderScan::sliceAfter(0), TICFolderScan::kSliceMs);
+}
+
+// The percentage a status line of an IC being read names ("... 42 % ...").
+int statusPercent(const std::string& line)
+{
+    const size_t at = line.find(" %");
+    size_t from = at;
+    while (from > 0 && std::isdigit(static_cast<unsigned char>(line[from - 1]))) --from;
+    return at == std::string::npos || from == at ? -1 : std::stoi(line.substr(from, at - from));
+}
+
+// Placing a large IC whose circuit is still in its file, or opening its
+// board: the frames read the circuit, one piece a frame that used its time,
+// the status line says how far, and the IC is placed (or its board opened)
+// when the read is done. The chooser asking again for what it shows lets the
+// read go on; Escape drops it, and so does closing the tab it was asked on.
+TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
+{
+    const TEnglishTexts english;
+    ASSERT_TRUE(CreateDir("ics", false));
+    auto withBoard = ChainDescription(40000, "$ic8202");
+    withBoard->Name = "Chain with its board";
+    withBoard->circuit()->circuitData = TBoardEngine::Create(NoScriptedTypes());
+    withBoard->circuit()->circuitData->deviceList.push_back(
+        TDevice::Create(TLogic::Create(2, TLogic::kindAnd, 0), 3, 4));
+    writeIC("ics/a_place.ic", ChainDescription(40000, "$ic8201"));
+    writeIC("ics/b_open.ic", withBoard);
+    TICFileScan alone("ics/a_place.ic", TICFileScan::TWhat::circuit);
+    for (int calls = 0; !alone.readFor(0) && calls < 100000; ++calls) {
+    }
+    const int pieces = alone.pieces();
+    ASSERT_GT(pieces, 4);
+    ASSERT_TRUE(alone.take());
+    makeApp();
+    app->generateDraftElements();
+    for (int frame = 0; frame < 100000 && !app->icScan.done(); ++frame) app->loadPendingICs();
+    auto place = as<TLoadedDraft>(TDraftTool::getDraft("$ic8201"));
+    auto open = as<TLoadedDraft>(TDraftTool::getDraft("$ic8202"));
+    ASSERT_TRUE(place && open) << log.debugData;
+    app->addNewBoard(nullptr, 0);
+
+    // Escape: the read is dropped, nothing is placed, the circuit stays in its file.
+    app->selectMode(toolDevice, place);
+    ASSERT_TRUE(app->icRead);
+    app->continueICRead(TICFolderScan::kFrameMs);
+    app->performMenuAction(tagToolDefault, nullptr);
+    EXPECT_FALSE(app->icRead);
+    EXPECT_TRUE(logHas("The circuit of IC '$ic8201' is not read on: another tool was chosen"));
+    EXPECT_NE(place->dsc->circuitInFile(), nullptr);
+    EXPECT_NE(app->board->modeDevice_Draft.get(), place.get());
+
+    // Closing the tab it was asked on.
+    app->selectMode(toolDevice, place);
+    ASSERT_TRUE(app->icRead);
+    ASSERT_EQ(app->menClose(1), 0);
+    app->addNewBoard(nullptr, 0);
+    app->continueICRead(TICFolderScan::kFrameMs);
+    EXPECT_FALSE(app->icRead);
+    EXPECT_TRUE(logHas("The circuit of IC '$ic8201' is not read on: its tab was closed"));
+    EXPECT_NE(place->dsc->circuitInFile(), nullptr);
+
+    // Another device chosen instead.
+    app->selectMode(toolDevice, place);
+    ASSERT_TRUE(app->icRead);
+    const TDraftPtr gate = TDraftTool::getDraft(TLogic::Create(2, TLogic::kindAnd, 0)->getID());
+    ASSERT_TRUE(gate);
+    app->selectMode(toolDevice, gate);
+    EXPECT_FALSE(app->icRead);
+    EXPECT_TRUE(logHas("The circuit of IC '$ic8201' is not read on: another was asked for"));
+    EXPECT_EQ(app->board->modeDevice_Draft.get(), gate.get());
+
+    // Placed when read: one piece a frame, the status line rising to the end.
+    app->selectMode(toolDevice, place);
+    std::vector<int> percents;
+    int frames = 0;
+    for (; app->icRead && frames < 100000; ++frames) {
+        const std::string status = app->getHintText().front();
+        EXPECT_NE(status.find("Reading IC Chain 40000"), std::string::npos) << status;
+        percents.push_back(statusPercent(status));
+        if (frames == 2) app->selectMode(toolDevice, place);   // the chooser asks again
+        app->continueICRead(TICFolderScan::kFrameMs);
+    }
+    // The first piece was read when the IC was chosen.
+    EXPECT_EQ(frames, pieces - 1);
+    ASSERT_GT(percents.size(), size_t(4));
+    EXPECT_GT(percents.front(), 0);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_GT(percents.back(), 50);
+    EXPECT_EQ(place->dsc->circuitInFile(), nullptr);
+    EXPECT_EQ(place->dsc->deviceCount(), 40000);
+    EXPECT_EQ(app->board->modeDevice_Draft.get(), place.get());
+    EXPECT_EQ(app->curMode, toolDevice);
+    EXPECT_EQ(app->getHintText().front().find("Reading IC"), std::string::npos) << app->getHintText().front();
+
+    // Its board opened when read, in a tab of its own.
+    const int tabs = app->tabCount();
+    ASSERT_TRUE(app->readICCircuitFirst(open, TICCircuitRead::TPurpose::openBoard, ""));
+    EXPECT_EQ(app->tabCount(), tabs);
+    for (frames = 0; app->icRead && frames < 100000; ++frames) app->continueICRead(TICFolderScan::kFrameMs);
+    EXPECT_GT(frames, 4);
+    EXPECT_EQ(open->dsc->circuitInFile(), nullptr);
+    EXPECT_EQ(app->tabCount(), tabs + 1);
+    EXPECT_EQ(app->board->deviceList.size(), size_t(1));
+    // A circuit that is here goes on at once.
+    EXPECT_FALSE(app->readICCircuitFirst(open, TICCircuitRead::TPurpose::openBoard, ""));
+}
+
+// An IC whose circuit, as its file announces it, would take more memory than
+// one IC may have is refused with a notice before anything of it is read.
+TEST_F(CatalogueApp, AnICTooLargeForTheMemoryIsRefusedBeforeItIsRead)
+{
+    const TEnglishTexts english;
+    ASSERT_TRUE(CreateDir("ics", false));
+    writeIC("ics/a_chain.ic", ChainDescription(40000, "$ic8301"));
+    makeApp();
+    app->generateDraftElements();
+    for (int frame = 0; frame < 100000 && !app->icScan.done(); ++frame) app->loadPendingICs();
+    auto chain = as<TLoadedDraft>(TDraftTool::getDraft("$ic8301"));
+    ASSERT_TRUE(chain);
+    const TICDescription::TCircuitInFile* inFile = chain->dsc->circuitInFile();
+    ASSERT_NE(inFile, nullptr);
+    const int64_t needed = inFile->memoryBytes();
+    EXPECT_GT(inFile->bodyBytes, 40000 * 20);
+    EXPECT_EQ(inFile->devices, 40000);
+    app->addNewBoard(nullptr, 0);
+
+    struct Case {
+        const char* name;
+        int64_t bound;
+        bool refused;
+    };
+    for (const Case& c : {Case{"one byte too many", needed - 1, true}, Case{"just fits", needed, false}}) {
+        dialogs->notices.clear();
+        log.debugData.clear();
+        app->icMemoryBound = c.bound;
+        app->selectMode(toolDevice, chain);
+        if (c.refused) {
+            EXPECT_FALSE(app->icRead) << c.name;
+            ASSERT_EQ(dialogs->notices.size(), size_t(1)) << c.name;
+            const int64_t MiB = int64_t(1) << 20;
+            const std::string notice = dialogs->notices.back();
+            EXPECT_NE(notice.find("IC Chain 40000 is not read"), std::string::npos) << notice;
+            EXPECT_NE(notice.find(std::to_string((needed + MiB - 1) / MiB) + " MiB"), std::string::npos) << notice;
+            EXPECT_TRUE(logHas("IC '$ic8301' is not read: its circuit would take about")) << c.name;
+            EXPECT_FALSE(logHas("Reading the circuit of IC")) << c.name;
+            EXPECT_NE(chain->dsc->circuitInFile(), nullptr) << c.name;
+            EXPECT_NE(app->board->modeDevice_Draft.get(), chain.get()) << c.name;
+        } else {
+            EXPECT_TRUE(dialogs->notices.empty()) << c.name;
+            ASSERT_TRUE(app->icRead) << c.name;
+            for (int frame = 0; app->icRead && frame < 100000; ++frame) app->continueICRead();
+            EXPECT_EQ(app->board->modeDevice_Draft.get(), chain.get()) << c.name;
+        }
+    }
+    // The bound a user may be assumed to have: half the machine's memory.
+    EXPECT_GE(TICCircuitRead::MemoryBound(), int64_t(512) << 20);
 }
 
 TEST_F(CatalogueApp, UserICsLandInTheirCategoryWithTheirIcon)
@@ -781,10 +943,10 @@ TEST_F(CatalogueApp, AnICCarryingScriptsIsImportedOnlyWhenTheUserAgreesAndLoadsN
     endless->id = "$endless";
     endless->source = "while true do end";
     auto desc = icDesc("$ic500", "Scripted IC");
-    desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
-    desc->circuitData->addDevice(endless, 0, 0, 0, "");
+    desc->circuit()->circuitData = TBoardEngine::Create(LuaScriptedTypes());
+    desc->circuit()->circuitData->addDevice(endless, 0, 0, 0, "");
     writeIC(dir + "/scripted.ic", desc);
-    desc->circuitData->deviceList.clear();
+    desc->circuit()->circuitData->deviceList.clear();
 
     struct Case {
         int answer;
@@ -805,7 +967,7 @@ TEST_F(CatalogueApp, AnICCarryingScriptsIsImportedOnlyWhenTheUserAgreesAndLoadsN
 
     auto ic = as<TLoadedDraft>(TDraftTool::getDraft("$ic500"));
     ASSERT_TRUE(ic && ic->dsc);
-    EXPECT_FALSE(ic->dsc->circuitData);
+    EXPECT_FALSE(ic->dsc->circuit()->circuitData);
     EXPECT_TRUE(ic->dsc->hasBoard());
     const size_t notices = dialogs->notices.size();
     app->menOpenBoard(nullptr, ic->dsc);

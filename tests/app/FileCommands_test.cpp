@@ -445,17 +445,17 @@ TEST_F(FileCommandsTest, OpeningAnICsUnbuiltBoardLoadsItsScriptsOnce)
 {
     TRegistryGuard guard;
     auto desc = InverterDescription("$ic92");
-    desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
+    desc->circuit()->circuitData = TBoardEngine::Create(LuaScriptedTypes());
     auto counted = std::make_shared<TLuaDraft>();
     counted->id = "$counted";
     counted->source = "console('the counted script loads')\n"
                       "function init() setID('$counted') setMenuName('counted') end\nfunction update() end\n";
-    desc->circuitData->addDevice(counted, 0, 0, 0, "");
+    desc->circuit()->circuitData->addDevice(counted, 0, 0, 0, "");
     ASSERT_EQ(desc->SaveToFile(dir + "/counted.ic"), 1);
-    desc->circuitData->Destroy();
+    desc->circuit()->circuitData->Destroy();
     auto read = std::make_shared<TICDescription>();
     ASSERT_EQ(read->readFromFile(dir + "/counted.ic", LuaDeferringScriptedTypes()), 1);
-    ASSERT_FALSE(read->circuitData);
+    ASSERT_FALSE(read->circuit()->circuitData);
     ASSERT_EQ(logCount("the counted script loads"), 0);
 
     app->menOpenBoard(nullptr, read);

@@ -287,8 +287,8 @@ std::shared_ptr<TICDescription> followerIC(const TBoardEnginePtr& b, const std::
     d->id = id;
     d->Name = d->cap = "follower";
     d->width = d->Height = 3;
-    d->circuitData = b;
-    d->conData = {{1, 2, 0, TDraft::SIDE_RIGHT}, {0, 0, 0, TDraft::SIDE_LEFT}, {0, 1, 1, TDraft::SIDE_LEFT}};
+    d->circuit()->circuitData = b;
+    d->circuit()->conData = {{1, 2, 0, TDraft::SIDE_RIGHT}, {0, 0, 0, TDraft::SIDE_LEFT}, {0, 1, 1, TDraft::SIDE_LEFT}};
     int x = 0, y = 0;
     ICPinPosition(3, 3, TDraft::SIDE_RIGHT, 0, 1, x, y);
     d->output_xpos = {x};
@@ -336,23 +336,23 @@ TEST_F(ScriptImportTest, ReloadMakesTheInnerCircuitOfICsAgainFromTheirBoards)
     auto afresh = TLuaDraft::Create(kFollowerAfter);
     ASSERT_TRUE(afresh);
     auto expected = followerIC(followerBoard(afresh), "$ic1765000000002");
-    EXPECT_EQ(desc->deviceID, expected->deviceID);
-    EXPECT_EQ(desc->wireBelongs, expected->wireBelongs);
+    EXPECT_EQ(desc->circuit()->deviceID, expected->circuit()->deviceID);
+    EXPECT_EQ(desc->circuit()->wireBelongs, expected->circuit()->wireBelongs);
     EXPECT_EQ(desc->inputWires, expected->inputWires);
     EXPECT_EQ(desc->outputWires, expected->outputWires);
-    TDevice* inner = desc->circuitData->deviceList[0].get();
-    EXPECT_EQ(inner->outputs[0], desc->circuitData->wireComplexList[2].get());
-    EXPECT_EQ(inner->inputs[0], desc->circuitData->wireComplexList[1].get());
+    TDevice* inner = desc->circuit()->circuitData->deviceList[0].get();
+    EXPECT_EQ(inner->outputs[0], desc->circuit()->circuitData->wireComplexList[2].get());
+    EXPECT_EQ(inner->inputs[0], desc->circuit()->circuitData->wireComplexList[1].get());
     // Its file holds the new wiring, for the next start.
     auto fromFile = TICDescription::Create();
     ASSERT_TRUE(fromFile->readFromFile("ics/follower.ic", LuaScriptedTypes()));
-    EXPECT_EQ(fromFile->wireBelongs, expected->wireBelongs);
+    EXPECT_EQ(fromFile->circuit()->wireBelongs, expected->circuit()->wireBelongs);
     EXPECT_EQ(fromFile->inputWires, expected->inputWires);
     EXPECT_EQ(fromFile->outputWires, expected->outputWires);
 
     // An IC that carries no board keeps the pins of its follower by number:
     // a stays on B although the old type has it where A ends.
-    desc->circuitData = nullptr;
+    desc->circuit()->circuitData = nullptr;
     reload(tab, kFollowerBefore);
     EXPECT_TRUE(logHas("carries no board"));
     EXPECT_EQ(run(1, 0), 0);
@@ -370,23 +370,23 @@ TEST_F(ScriptImportTest, ReloadBuildsNoUnbuiltICBoardAndItsBoardIsWiredWhenOpene
     // reads it (its whole circuit left in the file).
     auto boardLeft = TICDescription::Create();
     ASSERT_TRUE(boardLeft->readFromFile("ics/board.ic", LuaDeferringScriptedTypes()));
-    ASSERT_FALSE(boardLeft->deferredBoard.empty());
+    ASSERT_FALSE(boardLeft->circuit()->deferredBoard.empty());
     TICFileScan scan("ics/circuit.ic");
     for (int i = 0; i < 1000 && !scan.readFor(0); ++i) {
     }
     auto circuitLeft = scan.take();
     ASSERT_TRUE(circuitLeft);
-    ASSERT_TRUE(circuitLeft->circuitDeferred);
-    const auto wiresBefore = boardLeft->wireBelongs;
+    ASSERT_NE(circuitLeft->circuitInFile(), nullptr);
+    const auto wiresBefore = boardLeft->circuit()->wireBelongs;
     ASSERT_TRUE(app->registerUserIC(boardLeft));
     ASSERT_TRUE(app->registerUserIC(circuitLeft));
 
     auto tab = scriptTab("scripts/follow.lua");
     reload(tab, kFollowerAfter);
-    EXPECT_TRUE(boardLeft->circuitData == nullptr);
-    EXPECT_FALSE(boardLeft->deferredBoard.empty());
-    EXPECT_EQ(boardLeft->wireBelongs, wiresBefore);
-    EXPECT_TRUE(circuitLeft->circuitDeferred);
+    EXPECT_TRUE(boardLeft->circuit()->circuitData == nullptr);
+    EXPECT_FALSE(boardLeft->circuit()->deferredBoard.empty());
+    EXPECT_EQ(boardLeft->circuit()->wireBelongs, wiresBefore);
+    EXPECT_NE(circuitLeft->circuitInFile(), nullptr);
     EXPECT_TRUE(logHas("IC '$ic1765000000011': its board is wired again for"));
     EXPECT_TRUE(logHas("IC '$ic1765000000012': its board is wired again for"));
 
@@ -396,8 +396,8 @@ TEST_F(ScriptImportTest, ReloadBuildsNoUnbuiltICBoardAndItsBoardIsWiredWhenOpene
     auto expected = followerIC(followerBoard(afresh), "$ic1765000000013");
     for (const auto& desc : {boardLeft, circuitLeft}) {
         app->menOpenBoard(nullptr, desc);
-        ASSERT_TRUE(desc->circuitData) << desc->id;
-        EXPECT_EQ(desc->wireBelongs, expected->wireBelongs) << desc->id;
+        ASSERT_TRUE(desc->circuit()->circuitData) << desc->id;
+        EXPECT_EQ(desc->circuit()->wireBelongs, expected->circuit()->wireBelongs) << desc->id;
         EXPECT_TRUE(desc->rewireWhenBuilt.empty()) << desc->id;
     }
 }

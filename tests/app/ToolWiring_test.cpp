@@ -126,8 +126,8 @@ TEST_F(ToolWiringTest, OpeningAnICBoardLoadsItIntoTheTool)
     desc->Name = "opened";
     desc->width = 4;
     desc->Height = 5;
-    desc->circuitData = b;
-    desc->conData = {{1, 2, 3, 1}};
+    desc->circuit()->circuitData = b;
+    desc->circuit()->conData = {{1, 2, 3, 1}};
     desc->output_cap = {"out"};
     app->menOpenBoard(b, desc);
     ASSERT_EQ(app->tabCount(), 2);

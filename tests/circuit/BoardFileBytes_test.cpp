@@ -62,9 +62,9 @@ TBoardEnginePtr RichBoard()
     desc->kat = 3;
     desc->icon = 1;
     desc->updateCycles = 2;
-    desc->circuitData = MakeSmallBoard();
-    FixDate(*desc->circuitData);
-    desc->conData = {{0, 0, 0, 0}, {1, 1, 0, 1}};
+    desc->circuit()->circuitData = MakeSmallBoard();
+    FixDate(*desc->circuit()->circuitData);
+    desc->circuit()->conData = {{0, 0, 0, 0}, {1, 1, 0, 1}};
     auto ic = TLoadedDraft::Create(desc);
     auto script = TFakeScriptType::Create("script:$lua_or");
 

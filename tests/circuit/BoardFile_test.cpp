@@ -38,7 +38,7 @@ protected:
             draftRegistry[t->getID()] = t;
         icInv = TLoadedDraft::Create(InverterDescription("$ic1000"));
         auto broken = InverterDescription("$ic2000");
-        broken->deviceID = {"$notloaded"};
+        broken->circuit()->deviceID = {"$notloaded"};
         icBroken = TLoadedDraft::Create(broken);
     }
 
@@ -506,17 +506,17 @@ TEST_F(BodyCases, CarriedICsObeyTheRegistrysSizeLimit)
 static std::shared_ptr<TICDescription> inverterChain(const std::string& id, int n, int cycles)
 {
     auto d = InverterDescription(id);
-    d->deviceID.assign(size_t(n), "$logic2|1");
-    d->deviceData.assign(size_t(n), 0);
-    d->invertedInputs.assign(size_t(n), {0});
-    d->invertedOutputs.assign(size_t(n), {1});
-    d->wireBelongs.clear();
-    d->wireState.assign(size_t(n) + 1, 0);
+    d->circuit()->deviceID.assign(size_t(n), "$logic2|1");
+    d->circuit()->deviceData.assign(size_t(n), 0);
+    d->circuit()->invertedInputs.assign(size_t(n), {0});
+    d->circuit()->invertedOutputs.assign(size_t(n), {1});
+    d->circuit()->wireBelongs.clear();
+    d->circuit()->wireState.assign(size_t(n) + 1, 0);
     for (int i = 0; i <= n; ++i) {
         std::vector<TICDescription::TPinRef> refs;
         if (i > 0) refs.push_back({1, 0, i - 1});
         if (i < n) refs.push_back({0, 0, i});
-        d->wireBelongs.push_back(refs);
+        d->circuit()->wireBelongs.push_back(refs);
     }
     d->outputWires = {n};
     d->updateCycles = cycles;
@@ -644,7 +644,7 @@ TEST_F(BoardFileTest, AnICThatCannotBeBuiltKeepsWhatTheFileStored)
     const std::string innerID = "$testinverter";
     draftRegistry[innerID] = inv;
     auto description = InverterDescription("$ic1001");
-    description->deviceID = {innerID};
+    description->circuit()->deviceID = {innerID};
     auto icOwn = TLoadedDraft::Create(description);
     draftRegistry[icOwn->getID()] = icOwn;
     TTestBoard tb(FakeScriptedTypes());

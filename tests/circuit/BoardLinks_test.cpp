@@ -246,7 +246,7 @@ TEST_F(BoardLinksTest, FilesWithBrokenLinksAreRefusedAndStayAsTheyWere)
     auto readIC = [](const std::string& path, TBoardEnginePtr& read) {
         auto desc = TICDescription::Create();
         const int ok = desc->readFromFile(path, FakeScriptedTypes());
-        read = desc->circuitData;
+        read = desc->circuit()->circuitData;
         return ok;
     };
     struct Container {

@@ -200,23 +200,23 @@ inline std::shared_ptr<TICDescription> flatten(TBoardEngine& b, const std::vecto
     std::map<const TWireComplex*, int> netIdx;
     for (size_t i = 0; i < b.wireComplexList.size(); ++i) {
         netIdx[b.wireComplexList[i].get()] = int(i);
-        d->wireBelongs.emplace_back();
-        d->wireState.push_back(b.wireComplexList[i]->GetState);
+        d->circuit()->wireBelongs.emplace_back();
+        d->circuit()->wireState.push_back(b.wireComplexList[i]->GetState);
     }
     for (size_t k = 0; k < b.deviceList.size(); ++k) {
         TDevice& dev = *b.deviceList[k];
-        d->deviceID.push_back(dev.draft->getID());
-        d->deviceData.push_back(dev.data);
-        d->invertedInputs.emplace_back(dev.invertedInputs.begin(), dev.invertedInputs.end());
-        d->invertedOutputs.emplace_back(dev.invertedOutputs.begin(), dev.invertedOutputs.end());
-        d->deviceCreationInfo.push_back(dev.creationInfo);
-        d->deviceStateInfo.push_back(dev.stateInfo);
+        d->circuit()->deviceID.push_back(dev.draft->getID());
+        d->circuit()->deviceData.push_back(dev.data);
+        d->circuit()->invertedInputs.emplace_back(dev.invertedInputs.begin(), dev.invertedInputs.end());
+        d->circuit()->invertedOutputs.emplace_back(dev.invertedOutputs.begin(), dev.invertedOutputs.end());
+        d->circuit()->deviceCreationInfo.push_back(dev.creationInfo);
+        d->circuit()->deviceStateInfo.push_back(dev.stateInfo);
         for (size_t p = 0; p < dev.inputs.size(); ++p)
-            if (dev.inputs[p]) d->wireBelongs[size_t(netIdx[dev.inputs[p]])].push_back({0, int(p), int(k)});
+            if (dev.inputs[p]) d->circuit()->wireBelongs[size_t(netIdx[dev.inputs[p]])].push_back({0, int(p), int(k)});
         for (size_t p = 0; p < dev.outputs.size(); ++p)
-            if (dev.outputs[p]) d->wireBelongs[size_t(netIdx[dev.outputs[p]])].push_back({1, int(p), int(k)});
+            if (dev.outputs[p]) d->circuit()->wireBelongs[size_t(netIdx[dev.outputs[p]])].push_back({1, int(p), int(k)});
     }
-    for (const auto& di : b.diodeList) d->diodeBelongs.push_back({netIdx[di->fromWire], netIdx[di->toWire]});
+    for (const auto& di : b.diodeList) d->circuit()->diodeBelongs.push_back({netIdx[di->fromWire], netIdx[di->toWire]});
     for (size_t i = 0; i < ins.size(); ++i) {
         d->inputWires.push_back(netIdx[ins[i]]);
         d->input_cap.push_back("");

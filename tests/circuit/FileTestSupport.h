@@ -116,11 +116,11 @@ inline TBank IcBody(const TICDescription& d)
 // taken as it is (hand-made bodies included).
 inline TBank IcBodyCarrying(TICDescription& d, const TBank& boardBody)
 {
-    d.circuitData = TBoardEngine::Create(NoScriptedTypes());
-    d.circuitData->creationDate = "a stand-in for the carried board";
-    const TBank standIn = WriteBody(*d.circuitData);
+    d.circuit()->circuitData = TBoardEngine::Create(NoScriptedTypes());
+    d.circuit()->circuitData->creationDate = "a stand-in for the carried board";
+    const TBank standIn = WriteBody(*d.circuit()->circuitData);
     TBank ic = IcBody(d);
-    d.circuitData = nullptr;
+    d.circuit()->circuitData = nullptr;
     auto at = std::search(ic.begin(), ic.end(), standIn.begin(), standIn.end());
     at = ic.erase(at, at + std::ptrdiff_t(standIn.size()));
     ic.insert(at, boardBody.begin(), boardBody.end());
@@ -135,14 +135,14 @@ inline std::shared_ptr<TICDescription> InverterDescription(const std::string& id
     d->info = "inverts";
     d->cap = "!";
     d->id = id;
-    d->deviceID = {"$logic2|1"};
-    d->deviceData = {0};
-    d->invertedInputs = {{0}};
-    d->invertedOutputs = {{1}};
-    d->deviceCreationInfo = {""};
-    d->deviceStateInfo = {""};
-    d->wireBelongs = {{{0, 0, 0}}, {{1, 0, 0}}};
-    d->wireState = {0, 0};
+    d->circuit()->deviceID = {"$logic2|1"};
+    d->circuit()->deviceData = {0};
+    d->circuit()->invertedInputs = {{0}};
+    d->circuit()->invertedOutputs = {{1}};
+    d->circuit()->deviceCreationInfo = {""};
+    d->circuit()->deviceStateInfo = {""};
+    d->circuit()->wireBelongs = {{{0, 0, 0}}, {{1, 0, 0}}};
+    d->circuit()->wireState = {0, 0};
     d->inputWires = {0};
     d->outputWires = {1};
     d->input_cap = {"a"};

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "CircuitTestUtil.h"
@@ -76,11 +77,8 @@ TEST_F(ICFileScanTest, ALargeFileIsReadOverSeveralPiecesWithoutItsCircuit)
     EXPECT_EQ(desc->icon, 2);
     EXPECT_EQ(desc->updateCycles, 2);
     EXPECT_EQ(desc->filePath, path);
-    EXPECT_TRUE(desc->circuitDeferred);
+    EXPECT_NE(desc->circuitInFile(), nullptr);
     EXPECT_EQ(desc->deviceCount(), n);
-    EXPECT_TRUE(desc->deviceID.empty());
-    EXPECT_TRUE(desc->wireBelongs.empty());
-    EXPECT_TRUE(desc->deviceCreationInfo.empty());
 }
 
 TEST_F(ICFileScanTest, TheCircuitIsBuiltWhenFirstPlacedAndEqualsAnEagerRead)
@@ -96,19 +94,19 @@ TEST_F(ICFileScanTest, TheCircuitIsBuiltWhenFirstPlacedAndEqualsAnEagerRead)
 
     auto type = TLoadedDraft::Create(desc);
     auto device = TDevice::Create(type, 0, 0, 0);
-    EXPECT_TRUE(desc->circuitDeferred);
+    EXPECT_NE(desc->circuitInFile(), nullptr);
     TVDraft* inner = type->generateVirtualDraft(device.get());
     ASSERT_TRUE(inner) << log.text();
-    EXPECT_FALSE(desc->circuitDeferred);
+    EXPECT_EQ(desc->circuitInFile(), nullptr);
     EXPECT_EQ(inner->vDevices.size(), size_t(n));
     EXPECT_EQ(inner->vWires.size(), size_t(n + 1));
-    EXPECT_EQ(desc->deviceID, eager->deviceID);
-    EXPECT_EQ(desc->deviceData, eager->deviceData);
-    EXPECT_EQ(desc->invertedOutputs, eager->invertedOutputs);
-    EXPECT_EQ(desc->wireBelongs, eager->wireBelongs);
-    EXPECT_EQ(desc->wireState, eager->wireState);
-    EXPECT_EQ(desc->diodeBelongs, eager->diodeBelongs);
-    EXPECT_EQ(desc->deviceCreationInfo, eager->deviceCreationInfo);
+    EXPECT_EQ(desc->circuit()->deviceID, eager->circuit()->deviceID);
+    EXPECT_EQ(desc->circuit()->deviceData, eager->circuit()->deviceData);
+    EXPECT_EQ(desc->circuit()->invertedOutputs, eager->circuit()->invertedOutputs);
+    EXPECT_EQ(desc->circuit()->wireBelongs, eager->circuit()->wireBelongs);
+    EXPECT_EQ(desc->circuit()->wireState, eager->circuit()->wireState);
+    EXPECT_EQ(desc->circuit()->diodeBelongs, eager->circuit()->diodeBelongs);
+    EXPECT_EQ(desc->circuit()->deviceCreationInfo, eager->circuit()->deviceCreationInfo);
     EXPECT_EQ(bodyOf(*desc), bodyOf(*eager));
     // The placed IC runs as the eagerly read one does.
     auto eagerType = TLoadedDraft::Create(eager);
@@ -137,8 +135,8 @@ TEST_F(ICFileScanTest, ADeferredICIsWrittenBackByteForByte)
         if (c.board) {
             auto board = TBoardEngine::Create(NoScriptedTypes());
             board->deviceList.push_back(TDevice::Create(TLogic::Create(2, TLogic::kindAnd, 0), 3, 4));
-            original->circuitData = board;
-            original->conData = {{0, 0, 0, 1}};
+            original->circuit()->circuitData = board;
+            original->circuit()->conData = {{0, 0, 0, 1}};
         }
         const std::string path = ScratchFile("back.ic"), again = ScratchFile("again.ic");
         ASSERT_EQ(original->SaveToFile(path), 1) << c.name;
@@ -147,7 +145,7 @@ TEST_F(ICFileScanTest, ADeferredICIsWrittenBackByteForByte)
         int pieces = 0;
         auto desc = scanByPieces(path, pieces);
         ASSERT_TRUE(desc) << c.name << "\n" << log.text();
-        ASSERT_TRUE(desc->circuitDeferred);
+        ASSERT_NE(desc->circuitInFile(), nullptr);
         EXPECT_EQ(desc->hasBoard(), c.board) << c.name;
         // Over itself (as a rewire writes it) and elsewhere: the same bytes.
         ASSERT_EQ(desc->SaveToFile(again), 1) << c.name;
@@ -158,8 +156,8 @@ TEST_F(ICFileScanTest, ADeferredICIsWrittenBackByteForByte)
         EXPECT_TRUE(written == before) << c.name;
         EXPECT_TRUE(rewritten == before) << c.name;
         if (c.board) {
-            EXPECT_TRUE(desc->circuitData == nullptr) << c.name;   // still unbuilt
-            EXPECT_FALSE(desc->deferredBoard.empty()) << c.name;
+            EXPECT_TRUE(desc->circuit()->circuitData == nullptr) << c.name;   // still unbuilt
+            EXPECT_FALSE(desc->circuit()->deferredBoard.empty()) << c.name;
         }
     }
 }
@@ -228,4 +226,144 @@ TEST_F(ICFileScanTest, BrokenFilesFailCleanlyWithALogLine)
     ASSERT_TRUE(DeleteFile(path));
     auto gone = scanByPieces(path, pieces);
     EXPECT_FALSE(gone);
+}
+
+namespace {
+
+// A chain whose inner devices all carry creation and state texts of their
+// own, with a carried board and pin places when board is set.
+std::shared_ptr<TICDescription> textedChain(int n, const std::string& id, bool board)
+{
+    auto d = ChainDescription(n, id);
+    TICDescription::TCircuit& c = *d->circuit();
+    for (int i = 0; i < n; ++i) {
+        c.deviceCreationInfo[size_t(i)] = "made " + std::to_string(i);
+        c.deviceStateInfo[size_t(i)] = "state " + std::to_string(i * 7);
+    }
+    if (board) {
+        c.circuitData = TBoardEngine::Create(NoScriptedTypes());
+        c.circuitData->deviceList.push_back(TDevice::Create(TLogic::Create(2, TLogic::kindAnd, 0), 3, 4));
+        c.conData = {{0, 0, 0, 1}, {1, 0, 1, 0}};
+    }
+    return d;
+}
+
+// Reads the circuit a summary left in its file in pieces, one per call, and
+// hands it to the summary (as the application's read in the frames does).
+bool readCircuitInPieces(TICDescription& d)
+{
+    TICFileScan scan(d.filePath, TICFileScan::TWhat::circuit);
+    int calls = 0;
+    while (!scan.readFor(0) && ++calls < 100000) {
+    }
+    auto whole = scan.take();
+    return whole && d.takeCircuitOf(*whole);
+}
+
+} // namespace
+
+// However the circuit a summary left in its file is read, at first use or in
+// pieces, its inner devices equal those of an eager read field by field, the
+// texts of each device included, and so do the inner devices it runs.
+TEST_F(ICFileScanTest, ADeferredReadGivesInnerDevicesEqualToAnEagerRead)
+{
+    struct Route {
+        const char* name;
+        std::function<bool(TICDescription&)> read;
+    };
+    const Route routes[] = {
+        {"at first use", [](TICDescription& d) { return d.circuit() != nullptr; }},
+        {"in pieces", readCircuitInPieces},
+    };
+    struct Shape {
+        const char* name;
+        int devices;
+        bool board;
+    };
+    const Shape shapes[] = {{"small, with a board", 5, true}, {"large, no board", 20000, false},
+                            {"large, with a board", 20000, true}};
+    for (const Shape& shape : shapes) {
+        const std::string path = ScratchFile("texts.ic");
+        ASSERT_EQ(textedChain(shape.devices, "$ic7010", shape.board)->SaveToFile(path), 1) << shape.name;
+        auto eager = TICDescription::Create();
+        ASSERT_EQ(eager->readFromFile(path, DeferringNoScriptedTypes()), 1) << shape.name << "\n" << log.text();
+        const TICDescription::TCircuit& e = *eager->circuit();
+        for (const Route& route : routes) {
+            const std::string what = std::string(shape.name) + ", " + route.name;
+            int pieces = 0;
+            auto desc = scanByPieces(path, pieces);
+            ASSERT_TRUE(desc) << what << "\n" << log.text();
+            ASSERT_NE(desc->circuitInFile(), nullptr) << what;
+            ASSERT_TRUE(route.read(*desc)) << what << "\n" << log.text();
+            EXPECT_EQ(desc->circuitInFile(), nullptr) << what;
+            const TICDescription::TCircuit& c = *desc->circuit();
+            EXPECT_EQ(c.deviceID, e.deviceID) << what;
+            EXPECT_EQ(c.deviceData, e.deviceData) << what;
+            EXPECT_EQ(c.invertedInputs, e.invertedInputs) << what;
+            EXPECT_EQ(c.invertedOutputs, e.invertedOutputs) << what;
+            EXPECT_EQ(c.deviceCreationInfo, e.deviceCreationInfo) << what;
+            EXPECT_EQ(c.deviceStateInfo, e.deviceStateInfo) << what;
+            EXPECT_EQ(c.wireBelongs, e.wireBelongs) << what;
+            EXPECT_EQ(c.wireState, e.wireState) << what;
+            EXPECT_EQ(c.diodeBelongs, e.diodeBelongs) << what;
+            EXPECT_EQ(c.conData, e.conData) << what;
+            EXPECT_EQ(c.deferredBoard, e.deferredBoard) << what;
+            EXPECT_EQ(c.deferredBoard.empty(), !shape.board) << what;
+            EXPECT_EQ(bodyOf(*desc), bodyOf(*eager)) << what;
+
+            // The inner devices it runs, each device's own fields.
+            auto type = TLoadedDraft::Create(desc), eagerType = TLoadedDraft::Create(eager);
+            auto device = TDevice::Create(type, 0, 0, 0), eagerDevice = TDevice::Create(eagerType, 0, 0, 0);
+            TVDraft* inner = type->generateVirtualDraft(device.get());
+            TVDraft* eagerInner = eagerType->generateVirtualDraft(eagerDevice.get());
+            ASSERT_TRUE(inner && eagerInner) << what << "\n" << log.text();
+            ASSERT_EQ(inner->vDevices.size(), eagerInner->vDevices.size()) << what;
+            for (size_t i = 0; i < inner->vDevices.size(); ++i) {
+                const TVDevice& a = *inner->vDevices[i];
+                const TVDevice& b = *eagerInner->vDevices[i];
+                ASSERT_EQ(a.draft->getID(), b.draft->getID()) << what << " device " << i;
+                ASSERT_EQ(a.device->data, b.device->data) << what << " device " << i;
+                ASSERT_EQ(a.device->creationInfo, b.device->creationInfo) << what << " device " << i;
+                ASSERT_EQ(a.device->stateInfo, b.device->stateInfo) << what << " device " << i;
+                ASSERT_EQ(a.invertedInput, b.invertedInput) << what << " device " << i;
+                ASSERT_EQ(a.invertedOutput, b.invertedOutput) << what << " device " << i;
+            }
+            ASSERT_EQ(inner->vWires.size(), eagerInner->vWires.size()) << what;
+            for (size_t i = 0; i < inner->vWires.size(); ++i)
+                ASSERT_EQ(inner->vWires[i]->GetState, eagerInner->vWires[i]->GetState) << what << " net " << i;
+            type->onClose(device.get());
+            eagerType->onClose(eagerDevice.get());
+        }
+    }
+}
+
+// The circuit read in pieces: a large file takes many, each a bounded part
+// of the body, and the part read grows to the whole.
+TEST_F(ICFileScanTest, TheCircuitIsReadInBoundedPiecesWithItsProgress)
+{
+    const int n = 40000;
+    const std::string path = ScratchFile("pieces.ic");
+    ASSERT_EQ(textedChain(n, "$ic7011", true)->SaveToFile(path), 1);
+    TICFileScan scan(path, TICFileScan::TWhat::circuit);
+    EXPECT_EQ(scan.progress(), 0.0);
+    std::vector<double> seen;
+    int calls = 0;
+    while (!scan.readFor(0) && ++calls < 100000) seen.push_back(scan.progress());
+    ASSERT_TRUE(scan.done());
+    EXPECT_EQ(scan.progress(), 1.0);
+    // One piece a call: the body's pieces, each at most kPieceBytes of it.
+    TBankStream body;
+    textedChain(n, "$ic7011", true)->writeBody(body);
+    const size_t bodyPieces = (body.Bank().size() + TICBodyStream::kPieceBytes - 1) / TICBodyStream::kPieceBytes;
+    EXPECT_GE(size_t(scan.pieces()), bodyPieces);
+    EXPECT_LE(size_t(scan.pieces()), bodyPieces + 1);
+    ASSERT_GT(seen.size(), size_t(4));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.front(), 0.0);
+    EXPECT_LT(seen.back(), 1.0);
+    auto whole = scan.take();
+    ASSERT_TRUE(whole) << log.text();
+    EXPECT_EQ(whole->circuitInFile(), nullptr);
+    EXPECT_EQ(whole->deviceCount(), n);
+    EXPECT_FALSE(whole->circuit()->deferredBoard.empty());
 }

@@ -68,16 +68,16 @@ TEST_F(ICFileTest, GoldenBodyOfTheInverter)
 std::shared_ptr<TICDescription> richDescription(bool withBoard)
 {
     auto d = InverterDescription("$ic42");
-    d->deviceID.push_back("$logic0|2");
-    d->deviceData.push_back(-7);
-    d->invertedInputs.push_back({1, 0});
-    d->invertedOutputs.push_back({0});
-    d->deviceCreationInfo = {"ci0", "ci1"};
-    d->deviceStateInfo = {"", "si1"};
-    d->wireBelongs.push_back({{0, 0, 1}, {0, 1, 1}});
-    d->wireBelongs.push_back({{1, 0, 1}});
-    d->wireState = {0, 1, 0, 1};
-    d->diodeBelongs = {{1, 2}, {3, 0}};
+    d->circuit()->deviceID.push_back("$logic0|2");
+    d->circuit()->deviceData.push_back(-7);
+    d->circuit()->invertedInputs.push_back({1, 0});
+    d->circuit()->invertedOutputs.push_back({0});
+    d->circuit()->deviceCreationInfo = {"ci0", "ci1"};
+    d->circuit()->deviceStateInfo = {"", "si1"};
+    d->circuit()->wireBelongs.push_back({{0, 0, 1}, {0, 1, 1}});
+    d->circuit()->wireBelongs.push_back({{1, 0, 1}});
+    d->circuit()->wireState = {0, 1, 0, 1};
+    d->circuit()->diodeBelongs = {{1, 2}, {3, 0}};
     d->updateCycles = 3;
     d->kat = 4;
     d->icon = 2;
@@ -91,8 +91,8 @@ std::shared_ptr<TICDescription> richDescription(bool withBoard)
         TDevice* g = tb.place(draftRegistry["$logic0|2"], 2, 3);
         TTestBoard::in(g, 0, n);
         n->addWire(0, 0, 1, 0);
-        d->circuitData = tb.board;
-        d->conData = {{0, 0, 1, 0}, {1, 0, 2, 3}};
+        d->circuit()->circuitData = tb.board;
+        d->circuit()->conData = {{0, 0, 1, 0}, {1, 0, 2, 3}};
     }
     return d;
 }
@@ -104,8 +104,8 @@ TEST_F(ICFileTest, FilesAndStreamsRoundTrip)
         std::shared_ptr<TICDescription> d;
     };
     auto noTexts = InverterDescription("$ic5");
-    noTexts->deviceCreationInfo.clear();
-    noTexts->deviceStateInfo.clear();
+    noTexts->circuit()->deviceCreationInfo.clear();
+    noTexts->circuit()->deviceStateInfo.clear();
     const Case cases[] = {
         {"inverter", InverterDescription()},
         {"rich", richDescription(false)},
@@ -129,31 +129,31 @@ TEST_F(ICFileTest, FilesAndStreamsRoundTrip)
         EXPECT_EQ(IcBody(*r), body) << c.name;
         EXPECT_EQ(r->Name, c.d->Name);
         EXPECT_EQ(r->id, c.d->id);
-        EXPECT_EQ(r->deviceID, c.d->deviceID);
-        EXPECT_EQ(r->deviceData, c.d->deviceData);
-        EXPECT_EQ(r->invertedInputs, c.d->invertedInputs);
-        EXPECT_EQ(r->wireBelongs, c.d->wireBelongs);
-        EXPECT_EQ(r->wireState, c.d->wireState);
-        EXPECT_EQ(r->diodeBelongs, c.d->diodeBelongs);
-        EXPECT_EQ(r->deviceStateInfo, c.d->deviceStateInfo);
+        EXPECT_EQ(r->circuit()->deviceID, c.d->circuit()->deviceID);
+        EXPECT_EQ(r->circuit()->deviceData, c.d->circuit()->deviceData);
+        EXPECT_EQ(r->circuit()->invertedInputs, c.d->circuit()->invertedInputs);
+        EXPECT_EQ(r->circuit()->wireBelongs, c.d->circuit()->wireBelongs);
+        EXPECT_EQ(r->circuit()->wireState, c.d->circuit()->wireState);
+        EXPECT_EQ(r->circuit()->diodeBelongs, c.d->circuit()->diodeBelongs);
+        EXPECT_EQ(r->circuit()->deviceStateInfo, c.d->circuit()->deviceStateInfo);
         EXPECT_EQ(r->updateCycles, c.d->updateCycles);
         EXPECT_EQ(r->kat, c.d->kat);
         EXPECT_EQ(r->icon, c.d->icon);
         EXPECT_EQ(r->author, c.d->author);
-        EXPECT_EQ(r->conData, c.d->conData);
+        EXPECT_EQ(r->circuit()->conData, c.d->circuit()->conData);
         EXPECT_EQ(r->width, c.d->width);
         EXPECT_EQ(r->colR, c.d->colR);
-        EXPECT_EQ(bool(r->circuitData), bool(c.d->circuitData));
-        if (r->circuitData) {
-            EXPECT_EQ(r->circuitData->deviceList.size(), 1u);
-            EXPECT_EQ(r->circuitData->wireComplexList[0]->outputList.size(), 1u);
+        EXPECT_EQ(bool(r->circuit()->circuitData), bool(c.d->circuit()->circuitData));
+        if (r->circuit()->circuitData) {
+            EXPECT_EQ(r->circuit()->circuitData->deviceList.size(), 1u);
+            EXPECT_EQ(r->circuit()->circuitData->wireComplexList[0]->outputList.size(), 1u);
         }
     }
     // Texts missing from a description are written empty.
     auto r = std::make_shared<TICDescription>();
     TBankStream s(IcBody(*noTexts));
     ASSERT_EQ(r->ReadFromStream(&s, FakeScriptedTypes()), 1);
-    EXPECT_EQ(r->deviceCreationInfo, std::vector<std::string>{""});
+    EXPECT_EQ(r->circuit()->deviceCreationInfo, std::vector<std::string>{""});
     EXPECT_EQ(r->ReadFromStream(nullptr, FakeScriptedTypes()), 0);
     EXPECT_EQ(r->SaveToStream(nullptr), 0);
 }
@@ -187,12 +187,12 @@ TEST_F(ICFileTest, VersionsAndSkippableBlocks)
         t.bytes(head).byte(0);
         sizeAndColour(t);
         auto d = readIc(t.b);
-        EXPECT_TRUE(d->diodeBelongs.empty());
+        EXPECT_TRUE(d->circuit()->diodeBelongs.empty());
         EXPECT_EQ(d->author, "");
         EXPECT_EQ(d->kat, -2);
         EXPECT_EQ(d->icon, -2);
         EXPECT_EQ(d->updateCycles, 1);
-        EXPECT_EQ(d->deviceCreationInfo, std::vector<std::string>{""});
+        EXPECT_EQ(d->circuit()->deviceCreationInfo, std::vector<std::string>{""});
         EXPECT_EQ(d->width, 4);
         EXPECT_EQ(d->Height, 6);
         EXPECT_EQ(d->colB, 3);
@@ -202,8 +202,8 @@ TEST_F(ICFileTest, VersionsAndSkippableBlocks)
         t.bytes(head).byte(42).i32(1).i32(1).i32(0).byte(0);
         sizeAndColour(t);
         auto d = readIc(t.b);
-        ASSERT_EQ(d->diodeBelongs.size(), 1u);
-        EXPECT_EQ(d->diodeBelongs[0].from, 1);
+        ASSERT_EQ(d->circuit()->diodeBelongs.size(), 1u);
+        EXPECT_EQ(d->circuit()->diodeBelongs[0].from, 1);
         EXPECT_EQ(d->updateCycles, 1);
         EXPECT_EQ(d->width, 4);
     }
@@ -225,8 +225,8 @@ TEST_F(ICFileTest, VersionsAndSkippableBlocks)
         t.byte(0).byte(0).byte(0).byte(0).byte(0).byte(0).byte(0);
         sizeAndColour(t);
         auto d = readIc(t.b);
-        EXPECT_EQ(d->deviceCreationInfo, std::vector<std::string>{"a"});
-        EXPECT_EQ(d->deviceStateInfo, std::vector<std::string>{"b"});
+        EXPECT_EQ(d->circuit()->deviceCreationInfo, std::vector<std::string>{"a"});
+        EXPECT_EQ(d->circuit()->deviceStateInfo, std::vector<std::string>{"b"});
         EXPECT_EQ(d->width, 4);
     }
     {   // Negative block lengths are refused, not sought backwards.
@@ -390,7 +390,7 @@ namespace {
 TEST_F(ICFileTest, AnICFileBeyondTheTypeLimitsIsRefused)
 {
     auto big = InverterDescription("$ic4242");
-    big->deviceID.assign(300, "$logic2|1");
+    big->circuit()->deviceID.assign(300, "$logic2|1");
     big->updateCycles = 1000; // 300,000 inner steps per step
     const std::string path = ScratchFile("toomuchwork.ic");
     ASSERT_EQ(big->SaveToFile(path), 1);

@@ -141,11 +141,11 @@ TEST_F(LoadedDraftTest, InnerNetsAndDiodes)
 {
     // Inner nets: 0 input, 1 stored as 1 but undriven, 2 driven by a probe that returns nothing.
     auto d = InverterDescription("$ic9");
-    d->deviceID = {"$testprobe"};
-    d->invertedInputs = {{0, 0}};
-    d->invertedOutputs = {{0}};
-    d->wireBelongs = {{{0, 0, 0}}, {}, {{1, 0, 0}}};
-    d->wireState = {0, 1, 1};
+    d->circuit()->deviceID = {"$testprobe"};
+    d->circuit()->invertedInputs = {{0, 0}};
+    d->circuit()->invertedOutputs = {{0}};
+    d->circuit()->wireBelongs = {{{0, 0, 0}}, {}, {{1, 0, 0}}};
+    d->circuit()->wireState = {0, 1, 1};
     d->outputWires = {2};
     probe->returned = 0;
     auto ic = TLoadedDraft::Create(d);
@@ -161,7 +161,7 @@ TEST_F(LoadedDraftTest, InnerNetsAndDiodes)
     EXPECT_EQ(probe->seen, (std::vector<int>{1, 0}));
 
     // A diode from the input net into the output net: wired OR in one direction.
-    d->diodeBelongs = {{0, 2}};
+    d->circuit()->diodeBelongs = {{0, 2}};
     auto withDiode = TLoadedDraft::Create(d);
     TDevice dev2;
     dev2.draft = withDiode;
@@ -238,20 +238,20 @@ TEST_F(LoadedDraftTest, BadDescriptionsNeitherCrashNorRecurse)
         const char* log;
     };
     const Case cases[] = {
-        {"pin beyond the inputs", [](TICDescription& d) { d.wireBelongs[0].push_back({0, 5, 0}); }, true,
+        {"pin beyond the inputs", [](TICDescription& d) { d.circuit()->wireBelongs[0].push_back({0, 5, 0}); }, true,
          "Port(5) is not available for inputs(1)@vdg!"},
-        {"negative output pin", [](TICDescription& d) { d.wireBelongs[1].push_back({1, -1, 0}); }, true,
+        {"negative output pin", [](TICDescription& d) { d.circuit()->wireBelongs[1].push_back({1, -1, 0}); }, true,
          "Port(-1) is not available for outputs(1)@vdg!"},
-        {"device index", [](TICDescription& d) { d.wireBelongs[0].push_back({0, 0, 9}); }, true,
+        {"device index", [](TICDescription& d) { d.circuit()->wireBelongs[0].push_back({0, 0, 9}); }, true,
          "Device(9) is not available for devices(1)@vdg!"},
-        {"short inversion lists", [](TICDescription& d) { d.invertedInputs.clear(); d.invertedOutputs = {{1, 1, 1}}; },
+        {"short inversion lists", [](TICDescription& d) { d.circuit()->invertedInputs.clear(); d.circuit()->invertedOutputs = {{1, 1, 1}}; },
          true, "inversion flags fitted"},
-        {"net state 7", [](TICDescription& d) { d.wireState = {7, 7}; }, true, nullptr},
+        {"net state 7", [](TICDescription& d) { d.circuit()->wireState = {7, 7}; }, true, nullptr},
         {"input net index", [](TICDescription& d) { d.inputWires = {4}; }, false, "input 0 names net 4 of 2"},
         {"output net index", [](TICDescription& d) { d.outputWires = {-1}; }, false, "output 0 names net -1"},
-        {"diode net index", [](TICDescription& d) { d.diodeBelongs = {{0, 2}}; }, false, "a diode names nets 0/2"},
-        {"missing type", [](TICDescription& d) { d.deviceID = {"$gone"}; }, false, "missed draft $gone"},
-        {"itself inside", [](TICDescription& d) { d.deviceID = {d.id}; }, false, "holds the user IC"},
+        {"diode net index", [](TICDescription& d) { d.circuit()->diodeBelongs = {{0, 2}}; }, false, "a diode names nets 0/2"},
+        {"missing type", [](TICDescription& d) { d.circuit()->deviceID = {"$gone"}; }, false, "missed draft $gone"},
+        {"itself inside", [](TICDescription& d) { d.circuit()->deviceID = {d.id}; }, false, "holds the user IC"},
     };
     for (const Case& c : cases) {
         auto d = InverterDescription("$ic321");
@@ -287,7 +287,7 @@ TEST_F(LoadedDraftTest, BadDescriptionsNeitherCrashNorRecurse)
 TEST_F(LoadedDraftTest, AMissingInnerTypeIsLoggedOnceAndBuildsWhenLoaded)
 {
     auto d = InverterDescription("$ic66");
-    d->deviceID = {"$later"};
+    d->circuit()->deviceID = {"$later"};
     auto ic = TLoadedDraft::Create(d);
     TCapturedLog log;
     TRig r = rig(ic);
@@ -316,8 +316,8 @@ TEST_F(LoadedDraftTest, BoardCarriesICThatCarriesIC)
     TTestBoard::out(bdev, 0, aout);
     aBoard.step(); // the B device has built its circuit, as on a board that ran
     auto descA = InverterDescription("$ic600");
-    descA->circuitData = aBoard.board;
-    descA->conData = {{0, 0, 0, 0}, {1, 1, 0, 1}};
+    descA->circuit()->circuitData = aBoard.board;
+    descA->circuit()->conData = {{0, 0, 0, 0}, {1, 1, 0, 1}};
     auto typeA = TLoadedDraft::Create(descA);
 
     TRig top = rig(typeA);
@@ -336,9 +336,9 @@ TEST_F(LoadedDraftTest, BoardCarriesICThatCarriesIC)
     auto* readA = dynamic_cast<TLoadedDraft*>(read->deviceList[1]->draft.get());
     ASSERT_NE(readA, nullptr);
     EXPECT_EQ(readA->getID(), "$ic600");
-    ASSERT_NE(readA->dsc->circuitData, nullptr);
-    EXPECT_EQ(readA->dsc->circuitData->deviceList[0]->draft->getID(), "$ic500");
-    EXPECT_EQ(readA->dsc->conData, descA->conData);
+    ASSERT_NE(readA->dsc->circuit()->circuitData, nullptr);
+    EXPECT_EQ(readA->dsc->circuit()->circuitData->deviceList[0]->draft->getID(), "$ic500");
+    EXPECT_EQ(readA->dsc->circuit()->conData, descA->circuit()->conData);
     EXPECT_EQ(read->captionList.size(), 1u);
     read->wireComplexList[0]->GetState = 1;
     read->deviceList[0]->data = 1;
@@ -361,8 +361,8 @@ TEST_F(LoadedDraftTest, BoardCarriesICThatCarriesIC)
     EXPECT_TRUE(log.contains("Missed draft: $gone"));
     auto* readA2 = dynamic_cast<TLoadedDraft*>(read2->deviceList[1]->draft.get());
     ASSERT_NE(readA2, nullptr);
-    EXPECT_EQ(readA2->dsc->circuitData, nullptr);
-    EXPECT_EQ(readA2->dsc->conData, descA->conData);
+    EXPECT_EQ(readA2->dsc->circuit()->circuitData, nullptr);
+    EXPECT_EQ(readA2->dsc->circuit()->conData, descA->circuit()->conData);
     EXPECT_EQ(read2->captionList.size(), 1u);
     read2->deviceList[0]->data = 1;
     read2->updateDevices();
@@ -408,7 +408,7 @@ TEST_F(LoadedDraftTest, CarriedBoardsNestOnlySoDeep)
         TTestBoard tb;
         tb.place(TLoadedDraft::Create(desc));
         auto next = InverterDescription("$ic" + std::to_string(k));
-        next->circuitData = tb.board;
+        next->circuit()->circuitData = tb.board;
         desc = next;
     }
     TTestBoard top;

@@ -267,7 +267,18 @@ qv_start_older_copy() {
 # row and clicks the board at ($2, $3). QV_PLACED counts the devices placed.
 QV_PLACED=0
 qv_place() {
-  local text=$1 x=$2 y=$3 chooser cx cy i
+  local x=$2 y=$3
+  qv_choose "$1"
+  qv_at "$x" "$y"
+  QV_PLACED=$((QV_PLACED + 1))
+  qv_wait_log "build device" "$QV_PLACED"
+  xdotool key Escape
+}
+
+# Opens the device chooser over the main window $main, searches for $1 and
+# picks the first row it finds (the device to place, once it can be).
+qv_choose() {
+  local text=$1 chooser cx cy i
   xdotool windowfocus "$main" key F1
   chooser=$(qv_wait_window "Choose a device" 10) || qv_fail "the device chooser did not open"
   # To the right edge of the screen, off the board where it can be.
@@ -293,10 +304,6 @@ qv_place() {
   done
   (( (changed && still >= 3) || still >= 7 )) || qv_fail "the device list did not follow the search for '$text'"
   xdotool mousemove $((cx + 342)) $((cy + 45)) click 1
-  qv_at "$x" "$y"
-  QV_PLACED=$((QV_PLACED + 1))
-  qv_wait_log "build device" "$QV_PLACED"
-  xdotool key Escape
 }
 
 # Presses key $1 in the main window $main, waits for the question box it

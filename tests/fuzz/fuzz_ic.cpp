@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         auto desc = TICDescription::Create();
         if (desc->readFromFile(path, LuaScriptedTypes())) {
-            if (desc->circuitData)
-                for (int i = 0; i < kSteps; ++i) desc->circuitData->updateDevices();
+            if (desc->circuit()->circuitData)
+                for (int i = 0; i < kSteps; ++i) desc->circuit()->circuitData->updateDevices();
             auto board = TBoardEngine::Create(LuaScriptedTypes());
             if (auto type = TLoadedDraft::Create(desc); type && TDraftTool::registerDraft(type)) {
                 board->deviceList.push_back(TDevice::Create(type, 0, 0));
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             } catch (const std::exception& e) {
                 FuzzFail(std::string("an IC that was read does not read back after saving: ") + e.what());
             }
-            if (desc->circuitData) FuzzTakeApart(*desc->circuitData, data, size);
+            if (desc->circuit()->circuitData) FuzzTakeApart(*desc->circuit()->circuitData, data, size);
         }
     }
     FuzzResetAfterInput();

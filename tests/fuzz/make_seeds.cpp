@@ -219,7 +219,7 @@ void ics()
     put("ic", "inverter-old.ic", body.Bank());   // an old, uncompressed file
     auto carrying = inverterIC();
     carrying->id = "$ic2000";
-    carrying->circuitData = sampleBoard(false);
+    carrying->circuit()->circuitData = sampleBoard(false);
     carrying->SaveToFile(path("ic", "carried-board.ic"));
     // An IC carrying the hand-made board whose levers both drive one net.
     auto broken = inverterIC();
@@ -232,7 +232,7 @@ void ics()
     // An IC carrying the board of crossing nets with diodes.
     auto withDiodes = inverterIC();
     withDiodes->id = "$ic4000";
-    withDiodes->circuitData = diodeBoard();
+    withDiodes->circuit()->circuitData = diodeBoard();
     withDiodes->SaveToFile(path("ic", "carried-diodes.ic"));
 }
 

@@ -527,7 +527,7 @@ TEST(CarriedSource, EachICFileHasItsOwnLoadTime)
         TTestBoard tb(LuaScriptedTypes());
         placeCarried(tb, copies(scripts, "return 1",
                                 "for i = 1, " + std::to_string(topLevelMs * kScriptInstructionsPerLook) + " do end"));
-        d->circuitData = tb.board;
+        d->circuit()->circuitData = tb.board;
         const std::string path = ScratchFile(id.substr(1) + ".ic");
         EXPECT_EQ(d->SaveToFile(path), 1);
         tb.board->deviceList.clear();
@@ -538,9 +538,9 @@ TEST(CarriedSource, EachICFileHasItsOwnLoadTime)
     for (const std::string& path : {slowA, slowB}) {
         TICDescription d;
         EXPECT_EQ(d.readFromFile(path, LuaScriptedTypes()), 1) << path << log.text().substr(0, 2000);
-        ASSERT_TRUE(d.circuitData);
-        EXPECT_EQ(d.circuitData->luaList.size(), 30u);
-        d.circuitData->Destroy();
+        ASSERT_TRUE(d.circuit()->circuitData);
+        EXPECT_EQ(d.circuit()->circuitData->luaList.size(), 30u);
+        d.circuit()->circuitData->Destroy();
     }
     TICDescription refused;
     EXPECT_EQ(refused.readFromFile(tooSlow, LuaScriptedTypes()), 0);
@@ -717,7 +717,7 @@ TEST(CarriedSource, ADeferredBoardIsKeptAsItWasAndBuiltWhenAsked)
     auto d = InverterDescription("$ic81");
     TTestBoard tb(LuaScriptedTypes());
     placeCarried(tb, copies(3, "return 1", "ran = true"));
-    d->circuitData = tb.board;
+    d->circuit()->circuitData = tb.board;
     const std::string path = ScratchFile("deferred.ic");
     ASSERT_EQ(d->SaveToFile(path), 1);
     TBankStream written;
@@ -726,17 +726,17 @@ TEST(CarriedSource, ADeferredBoardIsKeptAsItWasAndBuiltWhenAsked)
 
     TICDescription read;
     ASSERT_EQ(read.readFromFile(path, LuaDeferringScriptedTypes()), 1) << log.text();
-    EXPECT_FALSE(read.circuitData);
-    EXPECT_EQ(read.deferredScripts, 3);
+    EXPECT_FALSE(read.circuit()->circuitData);
+    EXPECT_EQ(read.circuit()->deferredScripts, 3);
     TBankStream again;
     read.writeBody(again);
     EXPECT_EQ(again.Bank(), written.Bank());
 
     ASSERT_EQ(read.buildDeferredBoard(LuaScriptedTypes()), 1) << log.text();
-    ASSERT_TRUE(read.circuitData);
-    EXPECT_EQ(read.circuitData->luaList.size(), 3u);
-    EXPECT_TRUE(read.deferredBoard.empty());
-    read.circuitData->Destroy();
+    ASSERT_TRUE(read.circuit()->circuitData);
+    EXPECT_EQ(read.circuit()->circuitData->luaList.size(), 3u);
+    EXPECT_TRUE(read.circuit()->deferredBoard.empty());
+    read.circuit()->circuitData->Destroy();
 }
 
 // ---- one account per read -----------------------------------------------------------------------

@@ -18,23 +18,23 @@ inline std::shared_ptr<TICDescription> ChainDescription(int n, const std::string
     d->id = id;
     const std::string buffer = TLogic::Create(1, TLogic::kindDelay, 0)->getID();
     for (int i = 0; i < n; ++i) {
-        d->deviceID.push_back(buffer);
-        d->deviceData.push_back(i % 7);
-        d->invertedInputs.push_back({0});
-        d->invertedOutputs.push_back({i % 2});
-        d->deviceCreationInfo.push_back(i % 5 == 0 ? "c" + std::to_string(i) : "");
-        d->deviceStateInfo.push_back("");
+        d->circuit()->deviceID.push_back(buffer);
+        d->circuit()->deviceData.push_back(i % 7);
+        d->circuit()->invertedInputs.push_back({0});
+        d->circuit()->invertedOutputs.push_back({i % 2});
+        d->circuit()->deviceCreationInfo.push_back(i % 5 == 0 ? "c" + std::to_string(i) : "");
+        d->circuit()->deviceStateInfo.push_back("");
     }
     for (int i = 0; i <= n; ++i) {
         std::vector<TICDescription::TPinRef> refs;
         if (i > 0) refs.push_back({1, 0, i - 1});
         if (i < n) refs.push_back({0, 0, i});
-        d->wireBelongs.push_back(refs);
-        d->wireState.push_back(i % 3 == 0 ? 1 : 0);
+        d->circuit()->wireBelongs.push_back(refs);
+        d->circuit()->wireState.push_back(i % 3 == 0 ? 1 : 0);
     }
     d->inputWires = {0};
     d->outputWires = {n};
-    d->diodeBelongs = {{0, 1}};
+    d->circuit()->diodeBelongs = {{0, 1}};
     d->input_cap = {"in"};
     d->input_xpos = {-2};
     d->input_ypos = {0};

@@ -28,8 +28,8 @@ std::shared_ptr<TICDescription> makeIC(int n, bool scripted)
     desc->cap = "T" + std::to_string(n);
     desc->width = 2;
     desc->Height = 2;
-    desc->wireBelongs.push_back({});
-    desc->wireState.push_back(0);
+    desc->circuit()->wireBelongs.push_back({});
+    desc->circuit()->wireState.push_back(0);
     desc->inputWires.push_back(0);
     desc->outputWires.push_back(0);
     desc->input_cap.push_back("a");
@@ -40,9 +40,9 @@ std::shared_ptr<TICDescription> makeIC(int n, bool scripted)
     desc->output_ypos.push_back(0);
     desc->updateCycles = 1;
     if (scripted) {
-        desc->circuitData = TBoardEngine::Create(LuaScriptedTypes());
+        desc->circuit()->circuitData = TBoardEngine::Create(LuaScriptedTypes());
         for (int i = 0; i < kScripts; ++i)
-            desc->circuitData->addDevice(
+            desc->circuit()->circuitData->addDevice(
                 CarriedScriptType("$slow" + std::to_string(n) + "_" + std::to_string(i), "return true", kSlowTop), 2,
                 2 + 4 * i, 0, "");
     }
@@ -54,11 +54,11 @@ std::shared_ptr<TICDescription> makeChain(int n, int textBytes)
     auto desc = ChainDescription(200000, "$ic" + std::to_string(1765400000000 + n));
     desc->updateCycles = 1;   // 200,000 inner steps per step: within the limit
     // Plain buffers on nets at 0: placed, the chain is at rest at once.
-    for (auto& flags : desc->invertedOutputs) flags = {0};
-    for (auto& state : desc->wireState) state = 0;
+    for (auto& flags : desc->circuit()->invertedOutputs) flags = {0};
+    for (auto& state : desc->circuit()->wireState) state = 0;
     std::mt19937 rnd(unsigned(n + 1));
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (auto& text : desc->deviceStateInfo) {
+    for (auto& text : desc->circuit()->deviceStateInfo) {
         text.resize(size_t(textBytes));
         for (char& c : text) c = letters[rnd() % (sizeof letters - 1)];
     }
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         auto desc = chain ? makeChain(n, std::stoi(kind.substr(5))) : makeIC(n, kind == "scripted");
         const std::string path = folder + "/" + desc->fileName();
         const int ok = desc->SaveToFile(path);
-        if (desc->circuitData) desc->circuitData->Destroy();
+        if (desc->circuit()->circuitData) desc->circuit()->circuitData->Destroy();
         if (!ok) {
             std::fprintf(stderr, "cannot write %s\n%s", path.c_str(), log.debugData.c_str());
             return 1;

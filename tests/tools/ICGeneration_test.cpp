@@ -168,7 +168,7 @@ TEST_F(ICGenerationTest, ICsBehaveStepByStepLikeTheirBoards)
         EXPECT_EQ(desc->inputWires.size(), 2u);
         EXPECT_EQ(desc->outputWires.size(), 2u);
         // The switches are not part of the IC.
-        EXPECT_EQ(desc->deviceID.size(), 2u);
+        EXPECT_EQ(desc->circuit()->deviceID.size(), 2u);
         TCircuit ic = placed(desc);
         EXPECT_EQ(ic.run(kSequence), reference.run(kSequence));
     }
@@ -192,7 +192,7 @@ TEST_F(ICGenerationTest, NestedICsKeepTheirBehaviourAlsoWithAnInvertedFeedbackOu
         tool->clearConPlaces();
         auto nested = describe(*tool, host, source);
         ASSERT_TRUE(nested);
-        EXPECT_EQ(nested->deviceID, latchDesc->deviceID);
+        EXPECT_EQ(nested->circuit()->deviceID, latchDesc->circuit()->deviceID);
         TCircuit flat = placed(nested);
         EXPECT_EQ(flat.run(kSequence), outerBoard.run(kSequence)) << "inverted output " << inverted;
     }
@@ -214,7 +214,7 @@ TEST_F(ICGenerationTest, NetsBetweenTwoDiodesCarryTheSignal)
     TCircuit reference = c;   // the same board, run after the IC was made
     auto desc = describe(*tool, host, c);
     ASSERT_TRUE(desc);
-    EXPECT_EQ(desc->diodeBelongs.size(), 2u);
+    EXPECT_EQ(desc->circuit()->diodeBelongs.size(), 2u);
     TCircuit ic = placed(desc);
     const std::vector<int> seq = {1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1};
     EXPECT_EQ(ic.run(seq), reference.run(seq));
@@ -236,14 +236,14 @@ TEST_F(ICGenerationTest, DiodesOfANestedICComeAlong)
     inner.outs = {x};
     auto innerDesc = describe(*tool, host, inner);
     ASSERT_TRUE(innerDesc);
-    ASSERT_EQ(innerDesc->diodeBelongs.size(), 1u);
+    ASSERT_EQ(innerDesc->circuit()->diodeBelongs.size(), 1u);
 
     TCircuit outerBoard = placed(innerDesc);
     TCircuit source = placed(innerDesc);
     tool->clearConPlaces();
     auto nested = describe(*tool, host, source);
     ASSERT_TRUE(nested);
-    EXPECT_EQ(nested->diodeBelongs.size(), 1u);
+    EXPECT_EQ(nested->circuit()->diodeBelongs.size(), 1u);
     TCircuit flat = placed(nested);
     EXPECT_EQ(flat.run(kSequence), outerBoard.run(kSequence));
 }
@@ -278,8 +278,8 @@ TEST_F(ICGenerationTest, RoundTripGivesTheToolBackItsPlaces)
     ASSERT_TRUE(desc->SaveToFile(path));
     auto back = std::make_shared<TICDescription>();
     ASSERT_TRUE(back->readFromFile(path, NoScriptedTypes()));
-    ASSERT_TRUE(back->circuitData);
-    TBoardEnginePtr opened = CopyBoardThroughBody(*back->circuitData);
+    ASSERT_TRUE(back->circuit()->circuitData);
+    TBoardEnginePtr opened = CopyBoardThroughBody(*back->circuit()->circuitData);
     ASSERT_TRUE(opened);
 
     TFakeToolHost host2;
@@ -312,7 +312,7 @@ TEST_F(ICGenerationTest, RoundTripGivesTheToolBackItsPlaces)
     EXPECT_EQ(again->input_xpos, desc->input_xpos);
     EXPECT_EQ(again->input_ypos, desc->input_ypos);
     EXPECT_EQ(again->output_cap, desc->output_cap);
-    EXPECT_EQ(again->conData, desc->conData);
+    EXPECT_EQ(again->circuit()->conData, desc->circuit()->conData);
 }
 
 TEST_F(ICGenerationTest, BadPlaceEntriesStayFree)
@@ -322,7 +322,7 @@ TEST_F(ICGenerationTest, BadPlaceEntriesStayFree)
     auto desc = TICDescription::Create();
     desc->width = 99;
     desc->Height = -4;
-    desc->conData = {{1, 999, 0, 0}, {0, 0, 1, 7}, {0, 0, 25, 0}, {0, 0, -1, 1}, {5, 1, 0, 1}};
+    desc->circuit()->conData = {{1, 999, 0, 0}, {0, 0, 1, 7}, {0, 0, 25, 0}, {0, 0, -1, 1}, {5, 1, 0, 1}};
     tool->useDesc(desc, c.t.board);
     EXPECT_EQ(tool->getWidth(), 20);
     EXPECT_EQ(tool->getHeight(), 1);
@@ -350,9 +350,9 @@ TEST_F(ICGenerationTest, NetsOfAnotherBoardCountAsUnbound)
     tool->title = "x";
     auto desc = tool->generateDescritption();
     ASSERT_TRUE(desc);
-    EXPECT_TRUE(desc->conData.empty());
+    EXPECT_TRUE(desc->circuit()->conData.empty());
     EXPECT_TRUE(desc->inputWires.empty());
-    EXPECT_TRUE(desc->deviceID.empty());
+    EXPECT_TRUE(desc->circuit()->deviceID.empty());
 }
 
 TEST_F(ICGenerationTest, SaveWritesInsideTheICFolderAndRegisters)
@@ -449,8 +449,8 @@ TEST_F(ICGenerationTest, AChainOfAHundredThousandDevicesFlattens)
     }
     TICDescription desc;
     FlattenIntoDescription(*t.board, {first}, {w}, desc);
-    EXPECT_EQ(desc.deviceID.size(), 100000u);
-    EXPECT_EQ(desc.wireBelongs.size(), 100001u);
+    EXPECT_EQ(desc.circuit()->deviceID.size(), 100000u);
+    EXPECT_EQ(desc.circuit()->wireBelongs.size(), 100001u);
     EXPECT_EQ(desc.inputWires.size(), 1u);
 }
 
