@@ -121,11 +121,11 @@ void flood(TBoardEngine& board)
                             "return string.char(unpack(c)) end\n"
                             "kept = {} made = 0 pattern = string.rep('(' .. string.rep('.', 32) .. ')', 32)\n";
     board.addDevice(CarriedScriptType("$flood",
-                                      "if made < 10000 then local t = os.clock()\n"
-                                      "while made < 10000 and os.clock() - t < 0.02 do made = made + 1 "
-                                      "kept[made] = text(made) end return true end\n"
-                                      "if not subject then local p = {} for i = 1, 2048 do p[i] = text(10000 + i) end "
-                                      "subject = table.concat(p) console('flooded') return true end\n"
+                                      "if not subject then local t = os.clock()\n"
+                                      "while made < 12048 and os.clock() - t < 0.02 do made = made + 1 "
+                                      "kept[made] = text(made) end\n"
+                                      "if made == 12048 then subject = table.concat(kept, '', 10001) "
+                                      "for i = 10001, 12048 do kept[i] = nil end console('flooded') end return true end\n"
                                       "while true do string.gsub(subject, pattern, string.len) end",
                                       top),
                     2, 30, 0, "");
