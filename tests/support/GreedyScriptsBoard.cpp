@@ -31,7 +31,7 @@ void greedy(TBoardEngine& board)
 {
     board.addDevice(CarriedScriptType("$looper", "while true do end"), 2, 2, 0, "");
     // 2 MiB more in every call, until the memory cap stops it.
-    board.addDevice(CarriedScriptType("$hoarder", "held = held or {} mb = mb or string.rep(string.rep('m', 1024), 1024)\n"
+    board.addDevice(CarriedScriptType("$hoarder", "held = held or {} mb = mb or string.rep('m', 2^20 - 16)\n"
                                         "for i = 1, 2 do held[#held + 1] = mb .. #held end"),
                     2, 8, 0, "");
 }
