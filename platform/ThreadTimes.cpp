@@ -1,6 +1,8 @@
 #include "platform/ThreadTimes.h"
 
 #include <cstdio>
+#include <ctime>
+#include <pthread.h>
 
 int64_t ThreadWaitNanoSecs()
 {
@@ -12,4 +14,17 @@ int64_t ThreadWaitNanoSecs()
     const bool read = std::fscanf(f, "%llu %llu", &running, &waiting) == 2;
     std::fclose(f);
     return read ? int64_t(waiting) : -1;
+}
+
+int64_t ThreadCpuClock()
+{
+    clockid_t id;
+    return pthread_getcpuclockid(pthread_self(), &id) == 0 ? int64_t(id) : -1;
+}
+
+int64_t ThreadCpuNanoSecsOf(int64_t clock)
+{
+    struct timespec ts;
+    if (clock == -1 || clock_gettime(clockid_t(clock), &ts) != 0) return -1;
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }

@@ -8,3 +8,10 @@
 // programs had the cores, in nanoseconds: the turns a busy machine did not
 // give it. -1 where the system does not tell.
 int64_t ThreadWaitNanoSecs();
+
+// The calling thread's processor-time clock, which another thread may read
+// (ThreadCpuNanoSecsOf); -1 where the system has none.
+int64_t ThreadCpuClock();
+// The processor time in nanoseconds of the thread whose clock ThreadCpuClock
+// gave (ThreadCpuNanoSecs for another thread); -1 when unknown.
+int64_t ThreadCpuNanoSecsOf(int64_t clock);

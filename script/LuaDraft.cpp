@@ -244,15 +244,42 @@ int TLuaDraft::pcall(int nargs, int nresults)
         lastSkipFrame_ = frame;
         return r;
     }
-    const bool stopped =
-        account(ScriptLastCall(), r != 0 && ScriptErrorText(L_).find(kTooLong) != std::string::npos);
+    const TScriptCallReport call = ScriptLastCall();
+    const bool stopped = account(call, r != 0 && ScriptErrorText(L_).find(kTooLong) != std::string::npos);
     stopHistory_ = ((stopHistory_ << 1) | (stopped ? 1u : 0u)) & ((1u << kStopWindow) - 1);
-    if (stopped && !suspended_ && std::popcount(stopHistory_) >= kStopsToSuspend) {
-        suspended_ = true;
-        DebugLog("Lua device '" + filePath + "'(" + _name + ") is stopped: it ran too long " +
-                 std::to_string(kStopsToSuspend) + " times in its last " + std::to_string(kStopWindow) + " calls");
-    }
+    const std::string overran = overrunStop(call);
+    if (stopped && std::popcount(stopHistory_) >= kStopsToSuspend)
+        suspend("it ran too long " + std::to_string(kStopsToSuspend) + " times in its last " +
+                std::to_string(kStopWindow) + " calls");
+    else if (!overran.empty())
+        suspend(overran);
     return r;
+}
+
+namespace {
+std::string milliseconds(int64_t ns) { return std::to_string(ns / 1000000) + " ms"; }
+} // namespace
+
+std::string TLuaDraft::overrunStop(const TScriptCallReport& call)
+{
+    const int64_t now = ScriptClockNs();
+    const int64_t windowNs = kOverrunWindowMs * 1000000;
+    const int64_t elapsed = std::clamp<int64_t>(now - overrunsAtNs_, 0, windowNs);
+    overrunsNs_ = std::max<int64_t>(0, overrunsNs_ - elapsed * kOverrunBudgetMs / kOverrunWindowMs);
+    overrunsAtNs_ = now;
+    overrunsNs_ += call.overrunNs;
+    if (call.overrunNs >= kStopOverrunMs * 1000000)
+        return "a call went on " + milliseconds(call.overrunNs) + " past its deadline";
+    if (overrunsNs_ >= kOverrunBudgetMs * 1000000)
+        return "its calls went on " + milliseconds(overrunsNs_) + " past their deadlines";
+    return "";
+}
+
+void TLuaDraft::suspend(const std::string& why)
+{
+    if (suspended_) return;
+    suspended_ = true;
+    DebugLog("Lua device '" + filePath + "'(" + _name + ") is stopped: " + why);
 }
 
 std::string TLuaDraft::callHook(const char* name, TDevice* device, bool report)

@@ -148,6 +148,15 @@ public:
     // calls (a tenth or less), below what a loop behind them takes (a quarter
     // and more).
     static constexpr int kStoppedSharePercent = 15;
+    // A type is also stopped by the time its calls went on past their
+    // deadlines (a single operation the time limit cannot cut short),
+    // however the calls are spaced: at once by one call kStopOverrunMs past
+    // its deadline, and by overruns that add up to kOverrunBudgetMs, of which
+    // kOverrunBudgetMs are forgiven every kOverrunWindowMs. An honest call
+    // stopped at its deadline goes on for microseconds.
+    static constexpr int64_t kStopOverrunMs = 1000;
+    static constexpr int64_t kOverrunBudgetMs = 2000;
+    static constexpr int64_t kOverrunWindowMs = 60000;
     // console(): longest text of one line, lines per type and second.
     static constexpr size_t kConsoleLineBytes = 4096;
     // Longest name, title or identifier, and longest caption, menu caption or
@@ -263,6 +272,10 @@ private:
     std::set<std::string> loggedErrors_;
     // One bit per call of the last kStopWindow, 1 for a stopped one.
     uint32_t stopHistory_ = 0;
+    // The overruns held against the type (kOverrunBudgetMs), as of
+    // overrunsAtNs (ScriptClockNs).
+    int64_t overrunsNs_ = 0;
+    int64_t overrunsAtNs_ = 0;
     bool suspended_ = false;
     // The account that decides whether a stop at the frame's end is held
     // against this type: for each of the last kStopWindow script frames it
@@ -283,12 +296,18 @@ private:
     int consoleDropped_ = 0;
 
     // ScriptPCall; records whether the call was stopped (account) and
-    // suspends the type when too many of the last calls were. A call skipped
+    // suspends the type when too many of the last calls were, or they went
+    // on too long past their deadlines (overrunStop). A call skipped
     // for the frame budget is logged once and returns kScriptNotCalled.
     int pcall(int nargs, int nresults);
     // Adds a finished call to the account of its frame; whether it was
     // stopped for time and that stop is held against the type.
     bool account(const TScriptCallReport& call, bool stoppedForTime);
+    // Adds a finished call's overrun to the overruns held against the type;
+    // the reason to stop the type, or "".
+    std::string overrunStop(const TScriptCallReport& call);
+    // Suspends the type (once) and logs why.
+    void suspend(const std::string& why);
     // Whether one more line may be logged in this second (console, print,
     // errors); a refused one is counted.
     bool takeConsoleLine();

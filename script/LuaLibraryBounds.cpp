@@ -3,9 +3,7 @@
 // start or to look at the call's deadline as they work.
 #include "script/LuaLibraryBounds.h"
 
-#include "script/LuaDraft.h"
-#include "script/LuaPatterns.h"
-#include "script/LuaScriptApi.h"
+#include "script/ScriptRuntime.h"
 
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
@@ -165,11 +163,13 @@ int selectIndex(lua_State* L)
 // is released before the next result is made, also when a call failed.
 std::unique_ptr<char[]> scratch;
 
-// A scratch block for a result of count * len bytes, or the error "not
-// enough memory" when the state has no room for it.
+// A scratch block for a result of count * len bytes, or an error: "text
+// longer than ..." beyond kScriptMaxText, "not enough memory" when the state
+// has no room for it.
 char* resultBlock(lua_State* L, size_t len, size_t count)
 {
     scratch.reset();
+    if (count > 0 && len > kScriptMaxText / count) luaL_error(L, "%s", kScriptTextTooLong);
     const size_t cap = ScriptMemoryCap(L);
     const size_t room = cap ? cap - std::min(cap, ScriptMemoryInUse(L)) : std::numeric_limits<size_t>::max() / 2;
     if (count > 0 && len > room / count) luaL_error(L, "not enough memory");
@@ -421,6 +421,9 @@ int boundedConcat(lua_State* L)
             lua_pushvalue(L, 2);
             luaL_addvalue(&b);
         }
+        // Each piece the buffer lets go of is interned (pushCapture in
+        // LuaPatterns.cpp says why that may take long).
+        ScriptCheckWatchdog(L);
         countIteration(L, count);
         if (joined >= kBytesPerCheck) {
             joined = 0;
@@ -450,7 +453,7 @@ int boundedMaxn(lua_State* L)
 // ---- base ------------------------------------------------------------------------------------------------------
 
 // Longest error text of a stopped call: the chunk's name (at most
-// LUA_IDSIZE), a line number and TLuaDraft::kTooLong.
+// LUA_IDSIZE), a line number and kScriptTooLong.
 constexpr size_t kMaxStopMessage = 256;
 
 // tonumber(e [, base]): a text longer than kMaxNumberText is no number (its
@@ -475,7 +478,7 @@ int guardedHandler(lua_State* L)
 {
     size_t len = 0;
     const char* message = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &len) : nullptr;
-    if (message && len <= kMaxStopMessage && std::strstr(message, TLuaDraft::kTooLong)) {
+    if (message && len <= kMaxStopMessage && std::strstr(message, kScriptTooLong)) {
         lua_settop(L, 1);
         return 1;
     }
@@ -579,9 +582,16 @@ int timeFields(lua_State* L)
 } // namespace
 
 // What each C function a restricted script reaches costs (Lua 5.1; n: the
-// size of its inputs, which the memory cap keeps at most 64 MiB; "a copy":
-// one allocation and copy of at most n bytes or values, as the `..`
-// operator makes, a few milliseconds for the largest), and its bound. Keep
+// size of its inputs, which the memory cap keeps at most 64 MiB and a text at
+// most kScriptMaxText, 1 MiB; "a copy": one allocation and copy of at most n
+// bytes or values, as the `..` operator makes, a few milliseconds for the
+// largest), and its bound. A text a function would make longer than 1 MiB
+// is refused ("text longer than 1048576 bytes"): by string.rep, lower, upper
+// and reverse before any work, by the others where Lua joins the pieces
+// (ScriptRuntime.cpp). Interning a text walks the texts that share its hash,
+// which a script can make many (Lua hashes at most 32 bytes of a text): the
+// functions that intern many texts in one call (the pattern functions, the
+// pieces of table.concat) look at the watchdog's flag after each. Keep
 // this list and the README's paragraph on limits in step with the code.
 //
 // Every argument or table field a function converts to a number costs time
@@ -635,8 +645,9 @@ int timeFields(lua_State* L)
 // sub                           a copy; i, j numbers             deadline first (long texts);
 //                                                                numbers: i, j
 // lower, upper, reverse         O(n), up to 30 ns per byte       ours: deadline every 64 KiB
-// rep                           O(result); the count a number    ours: refused beyond the cap,
-//                                                                deadline every 64 KiB; numbers: count
+// rep                           O(result); the count a number    ours: refused beyond 1 MiB or the
+//                                                                cap, deadline every 64 KiB; numbers:
+//                                                                count
 // format                        O(format); per conversion up to  ours: format at most 64 KiB, 256
 //                               50 us (%f of 1e308) and a        conversions, 64 KiB quoted by %q;
 //                               conversion of its argument for   numbers: the arguments of
@@ -646,8 +657,10 @@ int timeFields(lua_State* L)
 // find, match, gmatch, gfind,   backtracking, deep recursion,    ours (LuaPatterns.cpp): depth 200,
 //  gsub                         long replacements, the text      deadline every 64K steps,
 //                               between matches copied byte by   replacement bytes and spans copied
-//                               byte; find and match's init,     counted, long spans copied as one
-//                               gsub's count numbers             piece; numbers: init, count
+//                               byte; a text interned per        counted, long spans copied as one
+//                               capture pushed; find and         piece, the watchdog's flag after
+//                               match's init, gsub's count       every capture and replacement;
+//                               numbers                          numbers: init, count
 // ---- table ----
 // getn                          a binary search (as the #        none needed
 //                               operator)
@@ -679,10 +692,15 @@ int timeFields(lua_State* L)
 //
 // The operators are the interpreter's own, not bounded here: a comparison or
 // concatenation of two texts and the conversion of a text to a number in
-// arithmetic or a numeric for are O(n) (the cap keeps a text below 64 MiB,
-// whose conversion takes a few tens of milliseconds; at most three of them
-// run in one instruction, a for's), a table's growth rehashes it; once the
-// deadline has passed the watchdog stops the script at the next instruction.
+// arithmetic or a numeric for are O(n), a few milliseconds for the longest
+// text (comparisons byte by byte: script calls run in the "C" locale; two
+// texts of zero bytes compare by a call of the C library per byte, about 10
+// ms for 1 MiB), interning a new text walks the texts of its hash (O(texts of
+// the state), a few milliseconds), a table's growth rehashes it (O(table),
+// tens of milliseconds for a table of 2^20 elements where fresh memory is
+// slow); once the deadline has passed the watchdog stops the script at the
+// next instruction, and a type whose calls went on long past their deadlines
+// is stopped (TLuaDraft::kOverrunBudgetMs).
 void CheckNumberText(lua_State* L, int arg)
 {
     if (lua_type(L, arg) == LUA_TSTRING && lua_objlen(L, arg) > kMaxNumberText)
@@ -692,7 +710,6 @@ void CheckNumberText(lua_State* L, int arg)
 void OpenBoundedLibraryFunctions(lua_State* L)
 {
     lua_getglobal(L, LUA_STRLIBNAME);
-    SetBoundedPatternFunctions(L);
     setFunction(L, "rep", ScriptGuarded<boundedRep>);
     setFunction(L, "lower", ScriptGuarded<mappedText<lowerAt>>);
     setFunction(L, "upper", ScriptGuarded<mappedText<upperAt>>);

@@ -42,5 +42,5 @@ void CheckNumberText(lua_State* L, int arg);
 
 // Replaces the functions of a restricted state's base, string, table, math
 // and os libraries (which must be open) and print whose cost Lua leaves
-// open; the pattern functions are ours (LuaPatterns.h).
+// open, except the pattern functions (LuaPatterns.h, built on these bounds).
 void OpenBoundedLibraryFunctions(lua_State* L);

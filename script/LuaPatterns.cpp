@@ -9,7 +9,7 @@
 #include "script/LuaPatterns.h"
 
 #include "script/LuaLibraryBounds.h"
-#include "script/LuaScriptApi.h"
+#include "script/ScriptRuntime.h"
 
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
@@ -131,20 +131,24 @@ public:
     void charge(size_t n) { step(n); }
 
     // Pushes capture i of the match [s, e) (the whole match when the pattern
-    // has no captures and i is 0).
+    // has no captures and i is 0). Interning a text walks the texts of the
+    // state that share its hash, and a script can make many of them share
+    // one (Lua hashes only some bytes of a text), so after each the call
+    // ends once its time is up.
     void pushCapture(int i, const char* s, const char* e)
     {
         if (i >= level_) {
             if (i != 0) fail("invalid capture index");
             lua_pushlstring(L_, s, size_t(e - s));
-            return;
+        } else {
+            const ptrdiff_t len = caps_[i].len;
+            if (len == kCapOpen) fail("unfinished capture");
+            if (len == kCapPosition)
+                lua_pushinteger(L_, caps_[i].start - src_ + 1);
+            else
+                lua_pushlstring(L_, caps_[i].start, size_t(len));
         }
-        const ptrdiff_t len = caps_[i].len;
-        if (len == kCapOpen) fail("unfinished capture");
-        if (len == kCapPosition)
-            lua_pushinteger(L_, caps_[i].start - src_ + 1);
-        else
-            lua_pushlstring(L_, caps_[i].start, size_t(len));
+        ScriptCheckWatchdog(L_);
     }
     // Pushes every capture (or the whole match when s is set and there are
     // none); returns how many.
@@ -582,6 +586,9 @@ void addReplacement(TMatcher& m, luaL_Buffer& b, const char* s, const char* e, i
         luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
     }
     luaL_addvalue(&b);
+    // A function given as the replacement may be one of C (no instruction
+    // of it counts), and each replacement may intern texts (pushCapture).
+    ScriptCheckWatchdog(L);
 }
 
 int boundedGsub(lua_State* L)

@@ -12,6 +12,7 @@
 #include "circuit/WirelessChannels.h"
 #include "script/LuaDraft.h"
 #include "script/LuaLibraryBounds.h"
+#include "script/LuaPatterns.h"
 
 #include "platform/Stream.h"
 
@@ -512,6 +513,9 @@ int openLibraries(lua_State* L)
         lua_pushcfunction(L, ScriptGuarded<fPrint>);
         lua_setglobal(L, "print");
         OpenBoundedLibraryFunctions(L);
+        lua_getglobal(L, LUA_STRLIBNAME);
+        SetBoundedPatternFunctions(L);
+        lua_pop(L, 1);
         // Without newproxy no userdata with a finalizer can be made, so no
         // script code runs while the collector works outside a call.
         if (rights == TLuaDraft::rightsTest) addTestStubs(L);
@@ -542,8 +546,6 @@ void PushRawGlobal(lua_State* L, const char* name)
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
 }
-
-int RaiseHostFailure(lua_State* L, const char* what) { return luaL_error(L, "%s", what); }
 
 void PushScriptText(lua_State* L, const std::string& utf8)
 {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <condition_variable>
 #include <cstdlib>
 #include <limits>
@@ -32,6 +33,10 @@ struct TScriptMemory {
     size_t cap = 0;   // 0: no cap (full rights)
     int rights = kScriptRightsFull;
     lua_State* L = nullptr;   // the state's main thread
+    // The state's concatenation buffer (see learnConcatBuffer), null before
+    // it is known or while it has no block.
+    void* concatBuffer = nullptr;
+    bool learning = false;
 };
 
 // Bytes held by every capped (restricted) state together.
@@ -53,6 +58,31 @@ TScriptMemory& memoryOf(lua_State* L)
 
 // See the time limit below.
 void checkDeadlineOnLargeAllocation(lua_State* L);
+void refuseLongText();
+
+// ---- texts of restricted states ----------------------------------------------------------
+// Lua makes every text longer than its pieces in one place: the `..`
+// operator and lua_concat (which the library's buffers use for their
+// results) copy the pieces into the state's concatenation buffer, grown to
+// the whole length first, and intern the text from there. The other
+// functions that make texts give at most what they were given, or are ours
+// and bound their results beforehand (LuaLibraryBounds.cpp). So a restricted
+// state holds no text longer than kScriptMaxText when its concatenation
+// buffer may not grow beyond that: a concatenation is refused before any
+// byte is copied.
+//
+// The buffer is one block of the allocator's, known by its size when a state
+// is made: the first concatenation of a fresh state (kLearnedLength bytes)
+// allocates it, and from then on the allocator follows it as it moves.
+constexpr size_t kLearnedLength = 977;
+int learnConcatBuffer(lua_State* L)
+{
+    static const char piece[kLearnedLength] = {};
+    lua_pushlstring(L, piece, 500);
+    lua_pushlstring(L, piece, kLearnedLength - 500);
+    lua_concat(L, 2);
+    return 0;
+}
 
 // Whether a block of `before` bytes may grow to `after` now: a capped state
 // is refused beyond its own cap or the one of all restricted states, and
@@ -75,16 +105,26 @@ void* scriptAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
 {
     auto* mem = static_cast<TScriptMemory*>(ud);
     const size_t before = std::min(mem->used, osize);
+    const bool concatBuffer = ptr && ptr == mem->concatBuffer;
     if (nsize == 0) {
         std::free(ptr);
         recount(*mem, before, 0);
+        if (concatBuffer) mem->concatBuffer = nullptr;
         return nullptr;
     }
     if (!mayGrow(*mem, before, nsize)) return nullptr;
+    if (concatBuffer && mem->cap && callDepth > 0 && nsize > kScriptMaxText && nsize > osize) {
+        refuseLongText();
+        return nullptr;
+    }
     if (nsize >= kLargeAllocation && mem->L) checkDeadlineOnLargeAllocation(mem->L);
     void* p = std::realloc(ptr, nsize);
     if (!p) return nullptr;
     recount(*mem, before, nsize);
+    if (concatBuffer || (mem->learning && !ptr && nsize == kLearnedLength)) {
+        mem->concatBuffer = p;
+        mem->learning = false;
+    }
     return p;
 }
 
@@ -166,7 +206,9 @@ public:
     {
         expired_ = false;
         if (clockSource) return;
+        static const thread_local int64_t callerClock = ThreadCpuClock();
         std::lock_guard lock(m_);
+        callerClock_ = callerClock;
         if (!started_) {
             std::thread([this] { run(); }).detach();
             started_ = true;
@@ -197,6 +239,16 @@ public:
     }
     // Whether the deadline of the running call has passed by the real clock.
     bool expired() const { return expired_; }
+    // The processor time of the calling thread when the deadline passed (-1:
+    // unknown).
+    int64_t cpuAtExpiry() const { return cpuAtExpiry_; }
+    // The Lua thread that runs now: the innermost of the call's chain (null
+    // outside calls).
+    lua_State* running()
+    {
+        std::lock_guard lock(m_);
+        return chain_.empty() ? nullptr : chain_.back();
+    }
     // thread begins to run (the state of a ScriptPCall, or a coroutine
     // resumed by the running thread); its hook is set afresh, to fire at once
     // when the deadline has passed. Returns the place to give leave when it
@@ -230,6 +282,7 @@ private:
                 continue;
             }
             armed_ = false;
+            cpuAtExpiry_ = ThreadCpuNanoSecsOf(callerClock_);
             expired_ = true;
             for (lua_State* thread : chain_) lua_sethook(thread, limitHook, LUA_MASKCOUNT, 1);
         }
@@ -244,6 +297,8 @@ private:
     Clock::time_point waitingUntil_ = Clock::time_point::max();
     bool armed_ = false;
     std::atomic<bool> expired_{false};
+    int64_t callerClock_ = -1;
+    std::atomic<int64_t> cpuAtExpiry_{-1};
 };
 
 // Made once and never destroyed: its thread waits for the program's end,
@@ -296,6 +351,22 @@ void limitHook(lua_State* L, lua_Debug* ar)
 void checkDeadlineOnLargeAllocation(lua_State* L)
 {
     if (pastDeadline()) lua_sethook(L, limitHook, LUA_MASKCOUNT, 1);
+}
+
+// A concatenation of a restricted state would make a text longer than
+// kScriptMaxText: the error is raised in the thread that runs it, before
+// anything is copied (the allocator is where Lua raises its own memory
+// errors, so every caller leaves the state whole). Returns only when no Lua
+// thread runs, for a refusal as a memory error.
+void refuseLongText()
+{
+    lua_State* T = watchdog().running();
+    if (!T) return;
+    lua_checkstack(T, 4);
+    luaL_where(T, 0);
+    lua_pushstring(T, kScriptTextTooLong);
+    lua_concat(T, 2);
+    lua_error(T);
 }
 
 // coroutine.resume of a restricted state: the standard one (upvalue 1) with
@@ -381,6 +452,14 @@ lua_State* NewLimitedScriptState(int rights, lua_CFunction open)
     }
     mem->L = L;
     lua_atpanic(L, atPanic);
+    if (mem->cap) {
+        mem->learning = true;
+        if (lua_cpcall(L, learnConcatBuffer, nullptr) != 0 || !mem->concatBuffer) {
+            DebugLog("Cannot prepare a Lua state: its concatenation buffer is not where expected");
+            CloseScriptState(L);
+            return nullptr;
+        }
+    }
     if (lua_cpcall(L, open, &rights) != 0) {
         DebugLog("Cannot prepare a Lua state: " + ScriptErrorText(L));
         CloseScriptState(L);
@@ -467,13 +546,34 @@ TScriptLoading::~TScriptLoading()
 bool TScriptLoading::spent() { return loading && TScriptBudget{loadingCpuEnd, loadingWallEnd, loadingGivenEnd}.spent(); }
 
 namespace {
+// The locale of script calls: "C" in every category.
+locale_t scriptLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+
+// The time the running outermost call went on past its deadline at end, as
+// far as the thread had the processor then (see TScriptCallReport).
+int64_t overrunAt(Clock::time_point end)
+{
+    if (end <= callDeadline) return 0;
+    int64_t overrun = std::chrono::duration_cast<std::chrono::nanoseconds>(end - callDeadline).count();
+    if (!clockSource && watchdog().expired()) {
+        const int64_t cpuAtDeadline = watchdog().cpuAtExpiry();
+        if (cpuAtDeadline >= 0) overrun = std::clamp<int64_t>(ThreadCpuNanoSecs() - cpuAtDeadline, 0, overrun);
+    }
+    return overrun;
+}
+
 // The end of a call made by ScriptPCall, on every way out of it.
 class TCallScope {
 public:
     TCallScope(lua_State* L, Clock::time_point outerDeadline, int64_t outerCpuDeadline, bool outermost, bool budgeted,
                Clock::time_point start)
         : outerDeadline_(outerDeadline), outerCpuDeadline_(outerCpuDeadline), outermost_(outermost),
-          budgeted_(budgeted), start_(start), place_(watchdog().enter(L))
+          budgeted_(budgeted), timed_(!loading), start_(start), place_(watchdog().enter(L)),
+          previousLocale_(outermost ? uselocale(scriptLocale()) : locale_t(nullptr))
     {
         ++callDepth;
     }
@@ -482,8 +582,11 @@ public:
         --callDepth;
         watchdog().leave(place_);
         if (!outermost_) return;
+        if (previousLocale_) uselocale(previousLocale_);
+        const Clock::time_point end = now();
+        lastCall.overrunNs = timed_ ? overrunAt(end) : 0;
         watchdog().disarm();
-        const Clock::duration ran = now() - start_;
+        const Clock::duration ran = end - start_;
         if (budgeted_) frameSpent += ran;
         lastCall.ranNs = std::chrono::duration_cast<std::chrono::nanoseconds>(ran).count();
         callDeadline = outerDeadline_;
@@ -496,9 +599,10 @@ public:
 private:
     Clock::time_point outerDeadline_;
     int64_t outerCpuDeadline_;
-    bool outermost_, budgeted_;
+    bool outermost_, budgeted_, timed_;
     Clock::time_point start_;
     size_t place_;
+    locale_t previousLocale_;
 };
 } // namespace
 
@@ -650,6 +754,8 @@ int ScriptTimeLeft(int atMost)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(callDeadline - now()).count();
     return int(std::clamp<int64_t>(left, 0, atMost));
 }
+
+int RaiseHostFailure(lua_State* L, const char* what) { return luaL_error(L, "%s", what); }
 
 void CloseScriptState(lua_State* L)
 {

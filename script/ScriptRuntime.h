@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,15 @@ constexpr int kScriptRightsTest = 2;
 // Memory a restricted state may hold, and all restricted states together.
 constexpr size_t kScriptRestrictedMemory = size_t(64) << 20;
 constexpr size_t kScriptRestrictedMemoryTotal = size_t(256) << 20;
+// Longest text a restricted state may hold, in bytes. The dearest single
+// operation on a text (comparing two that differ only in their last byte or
+// are made of zero bytes, concatenating two, converting one to a number,
+// interning a new one beside others of its length) costs time in proportion
+// to its length and cannot be cut short; at this length it takes at most a
+// few tens of milliseconds even where fresh memory is slow to come by. An
+// operation that would make a longer text fails with kScriptTextTooLong.
+constexpr size_t kScriptMaxText = size_t(1) << 20;
+constexpr const char* kScriptTextTooLong = "text longer than 1048576 bytes";
 // Longest a single call into a script may run, in ms (LuaCallLimitMs starts so).
 constexpr int64_t kScriptCallMs = 250;
 // Time the calls into carried scripts may take together in one frame, in ms
@@ -63,6 +75,12 @@ void CloseScriptState(lua_State* L);
 constexpr int kScriptNotCalled = -1;
 constexpr const char* kFrameSpent = "the scripts of this frame used up their time";
 
+// Script calls run in the "C" locale (collation, character classes, numbers
+// and dates), whatever the user's: texts compare byte by byte, the pattern
+// classes and case mappings are those of ASCII, numbers are read and written
+// with a point. Only the thread running the call is switched, and only while
+// it runs; the program's own texts keep the user's locale.
+//
 // lua_pcall under the time limit (LuaCallLimitMs; for a carried script also
 // what is left of the frame's budget, unless a TScriptLoading is in effect)
 // and, for a restricted state, the memory caps. Returns lua_pcall's result or
@@ -85,8 +103,12 @@ constexpr int kScriptInstructionsPerLook = 1000;
 // How the last outermost call made by ScriptPCall went: the time it ran, and
 // whether its deadline was the end of the frame's budget rather than its own
 // limit (it may then have been stopped because other types used the frame).
+// overrunNs is the time it went on after its deadline, as far as it had the
+// processor then (a busy machine's turns for other programs are not the
+// script's); 0 while types load, whose deadlines are processor time anyway.
 struct TScriptCallReport {
     int64_t ranNs = 0;
+    int64_t overrunNs = 0;
     bool cutByFrame = false;
 };
 TScriptCallReport ScriptLastCall();
@@ -203,6 +225,26 @@ void SetScriptClockSource(std::function<int64_t()> nanoseconds);
 // Bytes a state's allocator holds, and all restricted states together (tests).
 size_t ScriptMemoryInUse(lua_State* L);
 size_t RestrictedScriptMemoryInUse();
+
+// Raises the Lua error "<what>" (a C++ failure at a registered function's edge).
+int RaiseHostFailure(lua_State* L, const char* what);
+
+// A C function as Lua calls it: a C++ exception thrown by F becomes a Lua
+// error here, at F's edge, instead of unwinding through Lua's own frames
+// (which would skip the end of the call that runs it).
+template <int (*F)(lua_State*)> int ScriptGuarded(lua_State* L)
+{
+    char what[160] = "not enough memory";
+    try {
+        return F(L);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::exception& e) {
+        std::snprintf(what, sizeof what, "%s", e.what());
+    } catch (...) {
+        std::snprintf(what, sizeof what, "%s", "internal failure");
+    }
+    return RaiseHostFailure(L, what);
+}
 
 // Replaces resume and wrap of the coroutine table of L's globals, so that the
 // coroutines a call resumes are in the watchdog's reach while they run.

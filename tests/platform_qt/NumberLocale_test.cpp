@@ -2,7 +2,7 @@
 // numbers with a decimal comma, which scripts and our own texts never expect.
 #include <gtest/gtest.h>
 
-#include "tests/support/Scratch.h"
+#include "tests/support/ScratchLocale.h"
 
 #include <clocale>
 #include <cstdio>
@@ -11,20 +11,6 @@
 #include <string>
 
 namespace {
-
-// Builds a German locale into the scratch folder; false when the machine
-// cannot make one.
-bool makeGermanLocale(std::string& folder)
-{
-    folder = ScratchDir();
-    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return false;
-    ::setenv("LOCPATH", folder.c_str(), 1);
-    const std::string before = std::setlocale(LC_ALL, nullptr);
-    const bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    std::setlocale(LC_ALL, before.c_str());
-    return ok;
-}
 
 // Runs in a fresh copy of the test program, started with a German
 // environment: the toolkit was set up by the test environment before this.
@@ -40,8 +26,7 @@ bool makeGermanLocale(std::string& folder)
 
 TEST(NumberLocale, NumbersKeepTheirPointUnderAGermanLocale)
 {
-    std::string folder;
-    if (!makeGermanLocale(folder)) GTEST_SKIP() << "no German locale can be made here";
+    if (!MakeScratchLocale("de_DE.UTF-8")) GTEST_SKIP() << "no German locale can be made here";
     ::setenv("LANG", "de_DE.UTF-8", 1);
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -15,6 +15,7 @@
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,24 +26,12 @@
 #include <mutex>
 #include <pthread.h>
 #include <set>
-#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// What one call may take beyond its frame's deadline, in processor time of
-// the calling thread in user mode (other programs' turns on a busy machine do
-// not count):
-// the piece of work under way when the deadline passes, and a large result
-// made or freed. The address sanitizer makes large allocations and copies
-// slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int64_t kMarginMs = 100;
-#else
-constexpr int64_t kMarginMs = 60;
-#endif
 // The frame's budget while the functions are called: shorter than the
 // program's, so that the many calls that run until they are stopped keep the
 // test short. The budget comes back afterwards.
@@ -124,16 +113,6 @@ int64_t threadCpuMs(clockid_t clock)
     timespec t{};
     clock_gettime(clock, &t);
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// The time this thread has run in user mode, in ms. The kernel's time to map
-// fresh memory for a large text, bounded by the memory cap but slow and
-// uneven on a busy virtual machine, is left out.
-int64_t userMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return int64_t(u.ru_utime.tv_sec) * 1000 + u.ru_utime.tv_usec / 1000;
 }
 
 // Stops the test, naming the call, when one call runs past kHopelessMs.
@@ -263,11 +242,11 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
     lua_State* L = type->luaState();
     LuaCurrentDraft = type.get();
 
-    // The long text of digits, as long as the memory cap allows beside a
-    // medium one (and the shapes), with which the functions have room to
-    // work (a copy or two of it).
+    // The long text of digits, as long as the caps allow (the longest text,
+    // and room in memory beside a medium one and the shapes for the
+    // functions to work: a copy or two of it).
     ASSERT_EQ(luaL_loadstring(L, "local n = ... return string.rep('7', n * 12), string.rep('7', n)"), 0);
-    lua_pushnumber(L, lua_Number(TLuaDraft::kRestrictedMemory / 16));
+    lua_pushnumber(L, lua_Number(std::min(TLuaDraft::kRestrictedMemory / 16, kScriptMaxText / 12)));
     ASSERT_TRUE(roomyCall(L, 1, 2));
     const int medium = luaL_ref(L, LUA_REGISTRYINDEX);
     const int digits = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -329,13 +308,13 @@ TEST(LibraryHostileArgs, EveryReachableFunctionEndsWithinItsDeadlineOrIsRefused)
             LuaFrameBudgetMs = kFrameMs;   // making the shapes had room of its own
             StartScriptFrame();
             stop.begin(what);
-            const int64_t start = userMs();
+            const int64_t start = ThreadUserMs();
             const int r = ScriptPCall(L, n, LUA_MULTRET, 0);
-            const int64_t ms = userMs() - start;
+            const int64_t ms = ThreadUserMs() - start;
             stop.end();
             ++calls;
             if (r != 0) ++refused;
-            EXPECT_LE(ms, kFrameMs + kMarginMs)
+            EXPECT_LE(ms, kFrameMs + kScriptMarginMs)
                 << what << " took " << ms << " ms of processor time in user mode: " << (r ? ScriptErrorText(L) : "no error");
             // C functions among the results are called too.
             if (r == 0)

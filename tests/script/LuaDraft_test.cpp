@@ -25,10 +25,12 @@
 #include <lua5.1/lauxlib.h>
 #include <lua5.1/lua.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cmath>
 #include <limits>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -569,11 +571,16 @@ TEST_F(LuaDraftTest, TheTestRunIsRestrictedButFindsTheLeftOutFunctionsAsNoOps)
     TBank bytes;
     ASSERT_TRUE(LoadBank(keep, bytes));
     EXPECT_EQ(bytes, TBank{'k'});
-    // The memory cap holds too, and a runaway test run stops with its line.
+    // The memory cap holds too (with time enough to fill it), and a runaway
+    // test run stops with its line.
     TLuaDraft t;
     std::string error;
-    EXPECT_EQ(t.TestCode("local s = string.rep('x', 100 * 1024 * 1024)\nfunction init() end", error), 0);
+    std::optional<TRoomyCallLimits> roomy(std::in_place);
+    EXPECT_EQ(t.TestCode("local t = {} for i = 1, 100 do t[i] = string.rep('x', 2^20 - i) end\nfunction init() end",
+                         error),
+              0);
     EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
+    roomy.reset();
     EXPECT_EQ(t.TestCode("function init()\nwhile true do end\nend", error), 0);
     EXPECT_EQ(error.rfind("[string \"function init()...\"]:2: in init: script ran too long", 0), 0u) << error;
     EXPECT_EQ(LuaTestMode, 0);
@@ -581,8 +588,9 @@ TEST_F(LuaDraftTest, TheTestRunIsRestrictedButFindsTheLeftOutFunctionsAsNoOps)
 
 TEST_F(LuaDraftTest, RestrictedMemoryIsCapped)
 {
+    TRoomyCallLimits roomy;   // time enough to fill the memory
     auto t = make("function init() setID('$m') setMenuName('m') addOutput('', 1, 0, 0) end\n"
-                  "function update() local s = string.rep('x', 100 * 1024 * 1024) return #s end",
+                  "function update() local t = {} for i = 1, 100 do t[i] = string.rep('x', 2^20 - i) end return #t end",
                   TLuaDraft::rightsRestricted);
     ASSERT_TRUE(t);
     EXPECT_EQ(run(*t, {}), std::vector<int>{0});
@@ -653,6 +661,60 @@ TEST_F(LuaDraftTest, ARunawayCallIsStoppedAndTheTypeGoesOn)
     std::string error;
     EXPECT_EQ(t.TestCode("function init() while true do end end", error), 0);
     EXPECT_NE(error.find(TLuaDraft::kTooLong), std::string::npos);
+}
+
+namespace {
+// The clock of the stop-rule test, and stall(ms): a C function that holds
+// the call as one operation the time limit cannot cut short would.
+int64_t stallClockNs = 0;
+int stall(lua_State* L)
+{
+    stallClockNs += int64_t(luaL_checknumber(L, 1) * 1e6);
+    return 0;
+}
+} // namespace
+
+TEST_F(LuaDraftTest, ATypeIsStoppedByTheTimeItsCallsWentOnPastTheirDeadlines)
+{
+    // Every 11th call goes on past its deadline (too seldom for the count of
+    // stopped calls); the others return at once, a frame apart. A type is
+    // stopped once its overruns add up to a few seconds, or at once by one
+    // call far past its end; small overruns now and then are forgiven.
+    struct Case {
+        const char* what;
+        int64_t overrunMs;   // of every 11th call
+        bool stopped;
+    } cases[] = {
+        {"one call far past its end", 5000, true},
+        {"calls well past their ends", 400, true},
+        {"calls just past their ends", 150, true},
+        {"calls a few milliseconds past their ends", 5, false},
+    };
+    const int64_t frameNs = 16000000;
+    SetScriptClockSource([] { return stallClockNs; });
+    for (const Case& c : cases) {
+        auto t = make("n = 0\nfunction init() setID('$spaced') setMenuName('spaced') end\n"
+                      "function update() n = n + 1 if n % 11 == 0 then stall(" +
+                          std::to_string(TLuaDraft::kFrameBudgetMs + c.overrunMs) + ") end end",
+                      TLuaDraft::rightsRestricted);
+        ASSERT_TRUE(t) << c.what;
+        lua_register(t->luaState(), "stall", stall);
+        log.clear();
+        int64_t overrunMs = 0;
+        int calls = 0;
+        for (; calls < 1100 && !t->suspended(); ++calls) {
+            stallClockNs += frameNs;
+            run(*t, {});
+            if ((calls + 1) % 11 == 0) overrunMs += c.overrunMs;
+        }
+        EXPECT_EQ(t->suspended(), c.stopped) << c.what;
+        if (c.stopped) {
+            EXPECT_LE(overrunMs, std::max<int64_t>(c.overrunMs, 3000)) << c.what;
+            EXPECT_TRUE(log.contains("Lua device ''(spaced) is stopped: ")) << c.what << log.text();
+            EXPECT_TRUE(log.contains("past")) << c.what << log.text();
+        }
+    }
+    SetScriptClockSource({});
 }
 
 // ---- TCP ----------------------------------------------------------------------------------------
@@ -1233,7 +1295,7 @@ TEST_F(LuaDraftTest, RestrictedStatesShareOneMemoryCap)
     for (int i = 0; i < 6; ++i) {
         types.push_back(make("function init() setID('$mem" + std::to_string(i) +
                                  "') addOutput('', 1, 0, 0) end\n"
-                                 "function update() local mb = string.rep('x', 2^20) held = {}\n"
+                                 "function update() local mb = string.rep('x', 2^20 - 8) held = {}\n"
                                  "for i = 1, 50 do held[i] = mb .. i end return 1 end",
                              TLuaDraft::rightsRestricted));
         ASSERT_TRUE(types.back());

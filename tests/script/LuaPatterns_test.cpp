@@ -370,7 +370,7 @@ TEST(LuaPatterns, HostileCallsEndWithAnErrorWithinTheCallLimit)
         {"backtracking caught by pcall",
          "local ok = pcall(string.match, string.rep('a', 30000), string.rep('a*', 40) .. 'b') return ok", TLuaDraft::kTooLong},
         {"a huge count of nothing", "return string.rep('', 2^31 - 1)", nullptr},
-        {"a result beyond the memory cap", "return string.rep('x', 2^30)", "not enough memory"},
+        {"a result beyond the longest text", "return string.rep('x', 2^30)", kScriptTextTooLong},
         {"a sparse table's length", "local t = sparse() assert(#t == 2^29) table.insert(t, 1, 'x')",
          TLuaDraft::kTooLong},
         {"a position far below the table", "table.insert({}, -2^31 + 1, 'x')", TLuaDraft::kTooLong},
@@ -378,24 +378,24 @@ TEST(LuaPatterns, HostileCallsEndWithAnErrorWithinTheCallLimit)
          TLuaDraft::kTooLong},
         {"foreachi with a C function", "table.foreachi(sparse(), getmetatable)",
          TLuaDraft::kTooLong},
-        {"many calls over a long text", "local s = ('x'):rep(2^24) while true do local u = s:sub(2, -2) end",
+        {"many calls over a long text", "local s = ('x'):rep(2^20) while true do local u = s:sub(2, -2) end",
          TLuaDraft::kTooLong},
         {"an endless loop in a coroutine", "coroutine.wrap(function() while true do end end)()", TLuaDraft::kTooLong},
         {"sort with a C function", "table.sort(sparse(), rawequal)",
          TLuaDraft::kTooLong},
         // Library functions whose one call works through a long input.
-        {"case of long texts", "local s = ('a'):rep(2^23) while true do s:upper() s:lower() s:reverse() end",
+        {"case of long texts", "local s = ('a'):rep(2^20) while true do s:upper() s:lower() s:reverse() end",
          TLuaDraft::kTooLong},
-        {"long repeats", "while true do local s = ('ab'):rep(2^22) end", TLuaDraft::kTooLong},
+        {"long repeats", "while true do local s = ('ab'):rep(2^19) end", TLuaDraft::kTooLong},
         {"concat and maxn of a long table",
          "local t = {} for i = 1, 2^18 do t[i] = 'x' end while true do table.concat(t, ', ') table.maxn(t) end",
          TLuaDraft::kTooLong},
         {"collecting a large heap", "local t = {} for i = 1, 2^18 do t[i] = {} end while true do collectgarbage() end",
          TLuaDraft::kTooLong},
         {"dumping a large function",
-         "local f = loadstring('return {' .. ('1,'):rep(2^17) .. '}') while true do string.dump(f) end",
+         "local f = loadstring('return {' .. ('1,'):rep(2^16) .. '}') while true do string.dump(f) end",
          TLuaDraft::kTooLong},
-        {"replacing with long texts", "local r = ('%%'):rep(2^20) while true do string.gsub(('a'):rep(10), 'a', r) end",
+        {"replacing with long texts", "local r = ('%%'):rep(2^19) while true do string.gsub('a', 'a', r) end",
          TLuaDraft::kTooLong},
     };
     for (const TCase& c : cases) {
@@ -443,7 +443,7 @@ TEST(LibraryBounds, CostlyInputsAreRefusedBeforeTheyStart)
         const char* code;
         const char* error;
     } const cases[] = {
-        {"return os.date(string.rep('%s', 1.5e6))", "bad argument #1 to 'date' (format longer than 256 bytes)"},
+        {"return os.date(string.rep('%s', 1.5e5))", "bad argument #1 to 'date' (format longer than 256 bytes)"},
         {"return os.date(string.rep('%Y', 129))", "format longer than 256 bytes"},
         {"return string.format(string.rep('x', 2^16 + 1))", "bad argument #1 to 'format' (format longer than 65536 bytes)"},
         {"local t = {} for i = 1, 7900 do t[i] = 1e308 end return string.format(string.rep('%99.99f', 7900), unpack(t))",
@@ -456,8 +456,8 @@ TEST(LibraryBounds, CostlyInputsAreRefusedBeforeTheyStart)
         {"return grow(print, 8001)", "too many arguments (at most 8000)"},
         {"local t = {} return unpack(t, 1, 1e6)", "too many results to unpack"},
         {"return string.byte(string.rep('x', 2^20), 1, -1)", "string slice too long"},
-        {"return string.rep('x', 2^30)", "not enough memory"},
-        {"local s = string.rep('x', 2^25 + 2^24) return string.upper(s)", "not enough memory"},
+        {"return string.rep('x', 2^30)", kScriptTextTooLong},
+        {"local t = {} for i = 1, 80 do t[i] = string.rep('x', 2^20 - i) end", "not enough memory"},
     };
     // Making the large inputs takes its time under the sanitizer.
     TRoomyCallLimits roomy;

@@ -25,6 +25,13 @@
 namespace {
 
 // A restricted type whose global run(src) runs src as a chunk.
+// Lua text that defines fill(n): the state holds n more bytes, in texts
+// (kept in the global table held, which must have 64 slots already) of at
+// most the longest a text may be, each counted with its header of 25 bytes.
+constexpr const char* kFillLua =
+    "function fill(n) n = tonumber(n) local i = 1 while n > 0 do local k = math.min(n, 2^20)\n"
+    "held[i] = string.rep(string.char(64 + i), k - 25) n = n - k i = i + 1 end end\n";
+
 std::shared_ptr<TLuaDraft> restricted(const std::string& name, const std::string& more = "")
 {
     StartScriptFrame();
@@ -106,9 +113,9 @@ TEST_F(ScriptBounds, TextsAreCutBeforeTheHostKeepsThem)
 TEST_F(ScriptBounds, KeptTextsCountAgainstTheStatesMemory)
 {
     TRoomyCallLimits roomy;
-    auto t = restricted("held", "function fill(n) held = string.rep('x', tonumber(n)) end\n"
-                                "function small() addInput('a', 0, 0, 0) end\n"
-                                "function large() addInput(caption, 0, 1, 0) end");
+    auto t = restricted("held", std::string(kFillLua) +
+                                    "function small() addInput('a', 0, 0, 0) end\n"
+                                    "function large() addInput(caption, 0, 1, 0) end");
     ASSERT_TRUE(t);
     lua_State* L = t->luaState();
     ASSERT_EQ(run(*t, "collectgarbage()"), "");
@@ -124,7 +131,9 @@ TEST_F(ScriptBounds, KeptTextsCountAgainstTheStatesMemory)
 
     // Filled to within 6 KB of its cap, the state may still name a pin, but
     // not hand over an 8 KiB caption.
-    ASSERT_EQ(run(*t, "caption = string.rep('\\233', 4096) collectgarbage()"), "");
+    ASSERT_EQ(run(*t, "caption = string.rep('\\233', 4096) held = {} for i = 1, 64 do held[i] = false end "
+                      "collectgarbage()"),
+              "");
     const size_t room = ScriptMemoryCap(L) - ScriptMemoryInUse(L);
     ASSERT_EQ(call(*t, "fill", {std::to_string(room - 6144)}), "");
     EXPECT_EQ(call(*t, "small"), "");
@@ -296,12 +305,16 @@ TEST_F(ScriptBounds, AConnectionItsPeerClosedFreesItsPlaceForEveryType)
 TEST_F(ScriptBounds, StringRepHoldsItsResultOnce)
 {
     TRoomyCallLimits roomy;
-    auto t = restricted("rep");
+    auto t = restricted("rep", kFillLua);
     ASSERT_TRUE(t);
-    const size_t before = ScriptMemoryInUse(t->luaState());
-    // 40 MiB under a cap of 64 MiB: a copy held twice would not fit.
-    EXPECT_EQ(run(*t, "big = string.rep('x', 40 * 2^20) assert(#big == 40 * 2^20)"), "");
-    EXPECT_LT(ScriptMemoryInUse(t->luaState()) - before, size_t(41) << 20);
-    EXPECT_NE(run(*t, "big = nil collectgarbage() local s = string.rep('x', 65 * 2^20)").find("not enough memory"),
-              std::string::npos);
+    lua_State* L = t->luaState();
+    // Filled to within 1.5 MiB of its cap, the state may make the longest
+    // text once, which a copy held twice would not fit, but not twice.
+    ASSERT_EQ(run(*t, "held = {} for i = 1, 64 do held[i] = false end collectgarbage()"), "");
+    const size_t room = ScriptMemoryCap(L) - ScriptMemoryInUse(L);
+    ASSERT_EQ(call(*t, "fill", {std::to_string(room - (size_t(3) << 19))}), "");
+    const size_t before = ScriptMemoryInUse(L);
+    EXPECT_EQ(run(*t, "big = string.rep('x', 2^20) assert(#big == 2^20)"), "");
+    EXPECT_LT(ScriptMemoryInUse(L) - before, (size_t(1) << 20) + 4096);
+    EXPECT_NE(run(*t, "local s = string.rep('y', 2^20)").find("not enough memory"), std::string::npos);
 }

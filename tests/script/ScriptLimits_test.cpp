@@ -214,13 +214,13 @@ const TAttack kAttacks[] = {
          return copies(2, "for i = 1, 200 do connectTCP('127.0.0.1', " + std::to_string(port) + ") end return 1");
      },
      "cannot open more connections"},
-    {"EightMegabytesOfConsolePerStep",
+    {"TheLongestTextToTheConsolePerStep",
      [](int) {
-         // The text doubles in each of the first calls until it has 8 MiB;
-         // then the garbage of its making is collected at once.
+         // The text doubles in the first call to the longest a text may
+         // be; then the garbage of its making is collected.
          return copies(1,
-                       "big = big or string.rep(string.rep('x', 1024), 1024)\n"
-                       "if #big < 2^23 then big = big .. big if #big == 2^23 then collectgarbage() end end\n"
+                       "big = big or string.rep('x', 2^19)\n"
+                       "if #big < 2^20 then big = big .. big if #big == 2^20 then collectgarbage() end end\n"
                        "console(big) for i = 1, 150 do console('line ' .. i) end return 1");
      },
      "xxx..."},
@@ -242,7 +242,7 @@ const TAttack kAttacks[] = {
      ""},
     {"HugeErrorTexts",
      [](int) {
-         return copies(1, "n = (n or 0) + 1 error(n .. big)", "big = string.rep('e', 2^20)");
+         return copies(1, "n = (n or 0) + 1 error(n .. big)", "big = string.rep('e', 2^20 - 256)");
      },
      "e...]!"},
     {"PrintFloods",

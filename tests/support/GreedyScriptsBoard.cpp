@@ -11,7 +11,14 @@
 // write it; "tellers": the same, but each copy after the first (as the
 // wireless channels, which all scripts share, tell it) takes 2.4 s more;
 // "distinct": 40 such scripts that differ in their identifiers; "twenty": 20
-// different scripts that take 100 ms at their top level and 100 ms in init.
+// different scripts that take 100 ms at their top level and 100 ms in init;
+// "texts": types that make the longest texts they can (trying for 60 MiB) of
+// digits, of the ligature U+FB03 and of zero bytes and compare them for ever,
+// and one that sorts them; "spaced": the same comparisons on every 11th call only;
+// "flood": a type that makes 10,000 texts of one hash (20 ms a call), says
+// "flooded" on the console, then matches 32 captures against more of them
+// with a C function as the replacement, for ever; "strangers": all of these
+// on one board.
 #include "BoardWriter.h"
 
 #include <algorithm>
@@ -25,7 +32,7 @@ void greedy(TBoardEngine& board)
 {
     board.addDevice(CarriedScriptType("$looper", "while true do end"), 2, 2, 0, "");
     // 2 MiB more in every call, until the memory cap stops it.
-    board.addDevice(CarriedScriptType("$hoarder", "held = held or {} mb = mb or string.rep(string.rep('m', 1024), 1024)\n"
+    board.addDevice(CarriedScriptType("$hoarder", "held = held or {} mb = mb or string.rep('m', 2^20 - 16)\n"
                                         "for i = 1, 2 do held[#held + 1] = mb .. #held end"),
                     2, 8, 0, "");
 }
@@ -64,6 +71,72 @@ void library(TBoardEngine& board)
         board.addDevice(CarriedScriptType("$library" + std::to_string(i), update, top + "\n"), 2, 2 + 4 * i, 0, "");
         ++i;
     }
+}
+
+// Top-level Lua of the text attacks: made(), called first in every update,
+// makes a and b, texts as long as the state lets a script make them
+// (doubling unit towards 60 MiB, a step a call) that differ only in their
+// last byte; true once they are there.
+std::string longestPair(const std::string& unit)
+{
+    return "function made() if a then return true end s = s or '" + unit + "'\n"
+           "local ok, t = pcall(function() return s .. s end)\n"
+           "if ok and #t <= 60 * 2^20 then s = t return false end\n"
+           "a = s:sub(2) .. 'a' b = s:sub(2) .. 'b' s = nil return false end\n";
+}
+
+const char* const kTextUnits[] = {"7", "\\239\\172\\131", "\\0"};
+
+void texts(TBoardEngine& board)
+{
+    int i = 0;
+    for (const char* unit : kTextUnits) {
+        board.addDevice(CarriedScriptType("$comparer" + std::to_string(i), "if made() then while true do local x = a < b end end",
+                                          longestPair(unit)),
+                        2, 2 + 4 * i, 0, "");
+        ++i;
+    }
+    board.addDevice(CarriedScriptType("$sorter", "if made() then while true do table.sort({a, b, a, b, a, b, a, b}) end end",
+                                      longestPair("\\239\\172\\131")),
+                    2, 2 + 4 * i, 0, "");
+}
+
+void spaced(TBoardEngine& board)
+{
+    int i = 0;
+    for (const char* unit : kTextUnits) {
+        board.addDevice(CarriedScriptType("$spaced" + std::to_string(i),
+                                          "n = (n or 0) + 1 if made() and n % 11 == 0 then while true do local x = a < b end end "
+                                          "return true",
+                                          longestPair(unit)),
+                        8, 2 + 4 * i, 0, "");
+        ++i;
+    }
+}
+
+void flood(TBoardEngine& board)
+{
+    // Texts of 32 bytes whose hashed bytes (every other one) are all 'A'.
+    const std::string top = "function text(i) local c = {} for j = 1, 32 do c[j] = 65 end local k, p = i, 1\n"
+                            "while k > 0 do c[p] = 66 + k % 26 k = math.floor(k / 26) p = p + 2 end\n"
+                            "return string.char(unpack(c)) end\n"
+                            "kept = {} made = 0 pattern = string.rep('(' .. string.rep('.', 32) .. ')', 32)\n";
+    board.addDevice(CarriedScriptType("$flood",
+                                      "if not subject then local t = os.clock()\n"
+                                      "while made < 12048 and os.clock() - t < 0.02 do made = made + 1 "
+                                      "kept[made] = text(made) end\n"
+                                      "if made == 12048 then subject = table.concat(kept, '', 10001) "
+                                      "for i = 10001, 12048 do kept[i] = nil end console('flooded') end return true end\n"
+                                      "while true do string.gsub(subject, pattern, string.len) end",
+                                      top),
+                    2, 30, 0, "");
+}
+
+void strangers(TBoardEngine& board)
+{
+    texts(board);
+    flood(board);
+    spaced(board);
 }
 
 // A type whose source spends ms of processor time at its top level and in
@@ -114,6 +187,10 @@ int main(int argc, char** argv)
                                    : kind == "tellers"   ? tellers
                                    : kind == "distinct"  ? distinct
                                    : kind == "twenty"    ? twenty
+                                   : kind == "texts"     ? texts
+                                   : kind == "spaced"    ? spaced
+                                   : kind == "flood"     ? flood
+                                   : kind == "strangers" ? strangers
                                                          : greedy;
     if (argc == 3 && build == greedy && kind != "greedy") {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());

@@ -1,0 +1,270 @@
+// Every operator of Lua on the largest objects a restricted script may make,
+// under the "C" locale and under a UTF-8 collation: each operation is one
+// instruction (or one call of a C function) that the time limit cannot cut
+// short, so each must end within its call's deadline plus a small margin, or
+// be refused with an error.
+#include "script/LuaDraft.h"
+
+#include "tests/circuit/FileTestSupport.h"
+#include "tests/script/ScriptTestSupport.h"
+#include "tests/support/ScratchLocale.h"
+
+#include "script/LuaScriptApi.h"
+
+#include <gtest/gtest.h>
+#include <lua5.1/lauxlib.h>
+#include <lua5.1/lua.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The frame's budget while the operations run; each runs alone in its frame.
+constexpr int64_t kFrameMs = 25;
+
+// The longest text the caps allow: the text cap, and room for the pairs of
+// texts below beside each other within the memory cap.
+constexpr size_t kLongest = std::min(kScriptMaxText, TLuaDraft::kRestrictedMemory / 8);
+
+// Makes the objects (globals) the operations work on, given the longest text:
+// pairs of texts of that length that differ only in their last byte (digits,
+// zero bytes, the ligature U+FB03 in UTF-8), a table keyed by one of them,
+// texts of a quarter of that length that share one hash (Lua hashes some
+// bytes of a long text) filling a quarter of the memory cap, and short texts
+// of 32 bytes that share one hash, with a subject made of more such texts.
+constexpr const char* kMakeObjectsLua = R"lua(
+local n, memory = ...
+local function pair(unit)
+  local s = string.rep(unit, math.floor((n - 1) / #unit))
+  s = s .. string.rep('x', n - 1 - #s)
+  return s .. 'a', s .. 'b'
+end
+d1, d2 = pair('7')
+z1, z2 = pair('\0')
+l1, l2 = pair('\239\172\131')
+keyed = {[d1] = 1}
+-- Texts of m bytes that differ only in byte m - 1, which the hash skips.
+local m = n / 4
+local stem = string.rep('q', m - 2)
+chain = {}
+for i = 1, math.min(250, memory / 4 / m) do chain[i] = stem .. string.char(i) .. 'z' end
+longStem = stem
+-- Texts of 32 bytes whose hashed bytes (every other one) are all 'A'.
+local function short(i)
+  local b = {}
+  for j = 1, 32 do b[j] = 65 end
+  local k, p = i, 1
+  while k > 0 do b[p] = 66 + k % 26 k = math.floor(k / 26) p = p + 2 end
+  return string.char(unpack(b))
+end
+shortChain = {}
+for i = 1, 5000 do shortChain[i] = short(i) end
+local pieces = {}
+for i = 1, 5120 do pieces[i] = short(5000 + i) end
+subject = table.concat(pieces)
+thirtyTwo = string.rep('(' .. string.rep('.', 32) .. ')', 32)
+)lua";
+
+// The operations, one a call.
+const struct {
+    const char* what;
+    const char* lua;
+} kOperations[] = {
+    {"< of digits", "return d1 < d2"},
+    {"<= of digits", "return d1 <= d2"},
+    {"< of zero bytes", "return z1 < z2"},
+    {"<= of zero bytes", "return z2 <= z1"},
+    {"< of ligatures", "return l1 < l2"},
+    {"<= of ligatures", "return l1 <= l2"},
+    {"== of distinct texts", "return d1 == d2, z1 == z2, l1 == l2"},
+    {"~= of distinct texts", "return d1 ~= d2"},
+    {".. of two texts", "return d1 .. d2"},
+    {".. of a text and a byte", "return z1 .. 'c'"},
+    {".. of many texts", "return d1 .. d2 .. z1 .. z2 .. l1 .. l2"},
+    {"# of a text", "return #l1"},
+    {"arithmetic with a text of digits", "return d1 + 1, d1 * d2, -d1, d1 % 7, d1 ^ 2"},
+    {"numeric for with texts of digits", "for i = d1, d2, d1 do end"},
+    {"comparison of a text with a number", "return pcall(function() return d1 < 1 end)"},
+    {"table index with a long key", "return keyed[d1], keyed[d2]"},
+    {"table store with a long key", "local t = {} t[z1] = 1 t[l1] = 2 return t[z2]"},
+    {"rawequal of long texts", "return rawequal(d1, d2), rawequal(z1, z2)"},
+    {"rawget with a long key", "return rawget(keyed, d1), rawget(keyed, l2)"},
+    {"interning into a flooded chain of long texts", "return longStem .. '\\255' .. 'z'"},
+    {"interning into a flooded chain of short texts", "return subject:sub(1, 32), subject:sub(33, 64)"},
+    {"table.sort of long texts", "local t = {d1, d2, z1, z2, l1, l2, d2, z2, l2} table.sort(t) return t[1]"},
+    {"gsub with 32 captures into a flooded chain", "return string.gsub(subject, thirtyTwo, string.len)"},
+    {"gmatch with 32 captures into a flooded chain",
+     "for a in string.gmatch(subject, thirtyTwo) do end"},
+    {"tostring and tonumber of long texts", "return tostring(d1), tonumber(d1), tonumber(z1)"},
+};
+
+// Runs the operations in a restricted type whose objects were made with
+// room; the failures, one a line ("" when every operation ended in time or
+// was refused). Independent of the test framework: a fresh process runs it
+// too.
+std::string operationFailures()
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    std::string failures;
+    auto type = TLuaDraft::Create("function init() setID('$operators') setMenuName('operators') end",
+                                  TLuaDraft::rightsRestricted);
+    if (!type) return "the type was not made\n";
+    lua_State* L = type->luaState();
+    LuaCurrentDraft = type.get();
+    {
+        TRoomyCallLimits roomy;
+        StartScriptFrame();
+        luaL_loadstring(L, kMakeObjectsLua);
+        lua_pushnumber(L, lua_Number(kLongest));
+        lua_pushnumber(L, lua_Number(TLuaDraft::kRestrictedMemory));
+        if (ScriptPCall(L, 2, 0, 0) != 0) failures += "making the objects failed: " + ScriptErrorText(L) + "\n";
+        lua_settop(L, 0);
+    }
+    for (const auto& op : kOperations) {
+        if (!failures.empty() && failures.rfind("making", 0) == 0) break;
+        if (luaL_loadstring(L, op.lua) != 0) {
+            failures += std::string(op.what) + ": " + lua_tostring(L, -1) + "\n";
+            lua_settop(L, 0);
+            continue;
+        }
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        LuaFrameBudgetMs = kFrameMs;
+        StartScriptFrame();
+        const int64_t start = ThreadUserMs();
+        const int r = ScriptPCall(L, 0, LUA_MULTRET, 0);
+        const int64_t ms = ThreadUserMs() - start;
+        LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+        if (ms > kFrameMs + kScriptMarginMs)
+            failures += std::string(op.what) + " took " + std::to_string(ms) + " ms of processor time (" +
+                        (r ? ScriptErrorText(L) : "no error") + ")\n";
+        lua_settop(L, 0);
+    }
+    LuaCurrentDraft = nullptr;
+    return failures;
+}
+
+TEST(ScriptOperators, EachEndsWithinItsDeadlineOrIsRefusedUnderTheCLocale)
+{
+    const std::string failures = operationFailures();
+    EXPECT_EQ(failures, "");
+}
+
+// Runs check (which ends its process with 0 when it holds) in a fresh copy
+// of the test program started with an American English UTF-8 locale built
+// for the test; skips the test where no such locale can be made.
+void expectUnderAUtf8Locale(void (*check)())
+{
+    if (!MakeScratchLocale("en_US.UTF-8")) GTEST_SKIP() << "no UTF-8 locale can be made here";
+    ::setenv("LANG", "en_US.UTF-8", 1);
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(check(), ::testing::ExitedWithCode(0), "");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANG");
+}
+
+// Runs in a fresh copy of the test program, started with the UTF-8
+// environment, which it adopts as the program does (the toolkit takes the
+// user's locale, the program sets numbers back to "C").
+[[noreturn]] void runOperationsUnderTheUsersLocale()
+{
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    const char* collation = std::setlocale(LC_COLLATE, nullptr);
+    if (!collation || !std::strstr(collation, "UTF-8")) {
+        std::fprintf(stderr, "the UTF-8 collation is not in effect\n");
+        std::_Exit(2);
+    }
+    const std::string failures = operationFailures();
+    std::fprintf(stderr, "%s", failures.c_str());
+    std::_Exit(failures.empty() ? 0 : 1);
+}
+
+TEST(ScriptOperators, EachEndsWithinItsDeadlineOrIsRefusedUnderAUtf8Collation)
+{
+    expectUnderAUtf8Locale(runOperationsUnderTheUsersLocale);
+}
+
+// Texts compare byte by byte in scripts whatever the user's locale, while
+// the program keeps it: a UTF-8 collation orders "a" before "B", bytes put
+// "B" first.
+[[noreturn]] void compareUnderTheUsersLocale()
+{
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    if (std::strcoll("a", "B") >= 0) std::_Exit(2);   // the collation is not the user's
+    TRegistryGuard guard;
+    TCapturedLog log;
+    auto type = TLuaDraft::Create("function init() setID('$order') end\n"
+                                  "function order() return 'B' < 'a' and not ('a' < 'B') and ('\\228'):upper() "
+                                  "== '\\228' and not ('\\228'):find('%a') and tostring(1.5) == '1.5' end",
+                                  TLuaDraft::rightsRestricted);
+    if (!type) std::_Exit(3);
+    lua_State* L = type->luaState();
+    StartScriptFrame();
+    PushRawGlobal(L, "order");
+    const bool byBytes = ScriptPCall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
+    const bool keptOutside = std::strcoll("a", "B") < 0;
+    std::_Exit(byBytes && keptOutside ? 0 : 1);
+}
+
+TEST(ScriptOperators, TextsCompareByteByByteWhileTheProgramKeepsTheUsersLocale)
+{
+    expectUnderAUtf8Locale(compareUnderTheUsersLocale);
+}
+
+TEST(ScriptOperators, ALongerTextIsRefusedWhereItWouldBeMade)
+{
+    TRoomyCallLimits roomy;
+    TRegistryGuard guard;
+    TCapturedLog log;
+    auto type = TLuaDraft::Create("function init() setID('$long') end\n"
+                                  "function try(f) local ok, e = pcall(f) return ok, e end",
+                                  TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(type);
+    lua_State* L = type->luaState();
+    LuaCurrentDraft = type.get();
+    const struct {
+        const char* lua;
+        const char* error;   // "": made
+    } cases[] = {
+        {"local s = string.rep('x', 2^20) return #s", ""},
+        {"local s = string.rep('x', 2^19) return #(s .. s)", ""},
+        {"local s = string.rep('x', 2^19) return s .. s .. 'y'", ":1: text longer than 1048576 bytes"},
+        {"return string.rep('x', 2^20 + 1)", "text longer than 1048576 bytes"},
+        {"local s = string.rep('x', 2^19) return table.concat({s, s, s})", "text longer than 1048576 bytes"},
+        {"local s = string.rep('x', 2^19) return string.format('%s%s%s', s, s, s)", "text longer than 1048576 bytes"},
+        {"local s = string.rep('x', 2^19) return (string.gsub(s .. 'yy', 'y', s))", "text longer than 1048576 bytes"},
+        {"local s = string.rep('x', 2^19) return (string.gsub(s, 'x', 'xxx'))", "text longer than 1048576 bytes"},
+        {"local s = string.rep('x', 2^19) local t = {} for i = 1, 100 do t[i] = s .. i end return #t", ""},
+        {"local t = {} for i = 0, 2^20 - 1 do t[i] = i end return #t", ""},
+        {"local co = coroutine.wrap(function() local s = string.rep('x', 2^20) return s .. s end) return co()",
+         "text longer than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        StartScriptFrame();
+        PushRawGlobal(L, "try");
+        ASSERT_EQ(luaL_loadstring(L, c.lua), 0) << c.lua;
+        ASSERT_EQ(ScriptPCall(L, 1, 2, 0), 0) << c.lua << ": " << ScriptErrorText(L);
+        const bool made = lua_toboolean(L, -2);
+        const std::string error = made ? "" : ScriptErrorText(L);
+        EXPECT_EQ(made, !*c.error) << c.lua << ": " << error;
+        if (*c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.lua << ": " << error;
+        }
+        lua_settop(L, 0);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    }
+    LuaCurrentDraft = nullptr;
+    // The user's own scripts may hold longer texts.
+    auto own = TLuaDraft::Create("s = string.rep('x', 2^20) s = s .. s .. s", TLuaDraft::rightsFull);
+    EXPECT_TRUE(own);
+}
+
+} // namespace
