@@ -37,7 +37,7 @@ public:
     bool succeeded() const { return succeeded_; }
     // The status line while it reads: the IC's title and how far the read is.
     std::string statusText() const;
-    // The part of the file read so far, 0 to 1.
+    // How much of the file is read so far, 0 to 1.
     double progress() const;
 
     bool isFor(const TLoadedDraft* type, TPurpose purpose) const { return type == type_.get() && purpose == purpose_; }

@@ -118,7 +118,7 @@ public:
     std::shared_ptr<TICDescription> take() { return std::move(result_); }
     // Pieces read so far.
     int pieces() const { return pieces_; }
-    // The part of the body read so far, 0 to 1 (1 once done).
+    // How much of the body is read so far, 0 to 1 (1 once done).
     double progress() const;
 
 private:

@@ -338,7 +338,7 @@ TEST_F(ICFileScanTest, ADeferredReadGivesInnerDevicesEqualToAnEagerRead)
 }
 
 // The circuit read in pieces: a large file takes many, each a bounded part
-// of the body, and the part read grows to the whole.
+// of the body, and the share read grows to the whole.
 TEST_F(ICFileScanTest, TheCircuitIsReadInBoundedPiecesWithItsProgress)
 {
     const int n = 40000;
