@@ -64,7 +64,7 @@ extern TApp* currentApp;
 void registerLiveApp(TApp* app);
 void unregisterLiveApp(const TApp* app);
 
-class TApp : public TToolHost, public TScriptHost, public TAppInput {
+class TApp : public TToolHost, public TScriptHost, public TAppInput, public TAppICRead {
 public:
     static constexpr const char* version = "quorvex";
     static constexpr int mouseButtonAction = 0, mouseButtonMenu = 1, mouseButtonMove = 2;
@@ -352,9 +352,6 @@ public:
     // when the last is read.
     void loadPendingICs(int64_t frameWorkMs = 0);
     TICFolderScan icScan;
-    // The circuit of an IC being read in the frames before it is placed or
-    // its board opened (TICCircuitRead); null when none is.
-    std::unique_ptr<TICCircuitRead> icRead;
     // Placing or opening the board of type (a user IC) whose circuit is still
     // in its file: true when its circuit is read first in the frames (the
     // read starts, or the same one goes on) or is refused as too large for
@@ -365,13 +362,8 @@ public:
     // Once per frame, after its own work (frameWorkMs): the next slice of the
     // IC circuit being read; places the IC or opens its board when it is done.
     void continueICRead(int64_t frameWorkMs = 0);
-    // Ends the IC circuit read that is done: true when its circuit is here,
-    // else false after the notice.
-    bool endICRead();
     // Drops the IC circuit being read, if any (logged with why).
     void dropICRead(const std::string& why);
-    // The memory bound for one IC's circuit; 0: TICCircuitRead::MemoryBound.
-    int64_t icMemoryBound = 0;
     // Reads a user IC from an .ic file and registers it (_addUDIC, not carried).
     // Null when the file is no readable IC or the registration is refused.
     std::shared_ptr<TDraft> _loadDescDraft(const std::string& path);

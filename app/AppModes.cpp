@@ -112,6 +112,23 @@ void startToolOn(const TBoardEnginePtr& b, int tool, const std::shared_ptr<TDraf
 
 // ---- tools -------------------------------------------------------------------------
 
+namespace {
+
+// Ends the IC circuit read that is done: true when its circuit is here, else
+// false after the notice.
+bool endICRead(std::unique_ptr<TICCircuitRead>& icRead)
+{
+    const std::unique_ptr<TICCircuitRead> read = std::move(icRead);
+    if (!read || !read->succeeded()) {
+        ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
+        return false;
+    }
+    DebugLog("The circuit of IC '" + read->type()->dsc->id + "' is read");
+    return true;
+}
+
+} // namespace
+
 bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRead::TPurpose purpose,
                               const std::string& creationInfo)
 {
@@ -148,18 +165,7 @@ bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRe
     // One piece now: a small file is read whole at once and the caller goes
     // on; a larger one is read on in the frames.
     if (!icRead->readFor(0)) return true;
-    return !endICRead();
-}
-
-bool TApp::endICRead()
-{
-    const std::unique_ptr<TICCircuitRead> read = std::move(icRead);
-    if (!read || !read->succeeded()) {
-        ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
-        return false;
-    }
-    DebugLog("The circuit of IC '" + read->type()->dsc->id + "' is read");
-    return true;
+    return !endICRead(icRead);
 }
 
 void TApp::dropICRead(const std::string& why)
@@ -181,7 +187,7 @@ void TApp::continueICRead(int64_t frameWorkMs)
     const auto type = icRead->type();
     const auto purpose = icRead->purpose();
     const std::string creationInfo = icRead->creationInfo();
-    if (!endICRead()) return;
+    if (!endICRead(icRead)) return;
     if (purpose == TICCircuitRead::TPurpose::place) selectMode(toolDevice, type, creationInfo);
     else menOpenBoard(nullptr, type->dsc);
 }

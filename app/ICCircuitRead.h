@@ -57,3 +57,13 @@ private:
     std::unique_ptr<TICFileScan> scan_;
     bool succeeded_ = false;
 };
+
+// What the application keeps of the IC circuit being read; TApp holds it as
+// its base (the reading itself: TApp::readICCircuitFirst, continueICRead).
+struct TAppICRead {
+    // The circuit of an IC being read in the frames before it is placed or
+    // its board opened; null when none is.
+    std::unique_ptr<TICCircuitRead> icRead;
+    // The memory bound for one IC's circuit; 0: TICCircuitRead::MemoryBound.
+    int64_t icMemoryBound = 0;
+};
