@@ -577,6 +577,7 @@ TEST_F(TextBoardTest, WhatKeepsAScriptFromBecomingATypeIsNamed)
         {"function init() setID('$big') setSize(300, 2) end\nfunction update() end\n",
          "The device is larger than 256 grid units", 1},
     };
+    RegisterEmbeddedResources();
     TLanguagePtr english = TLanguage::Load("incbin::lang/english.lng");
     ASSERT_TRUE(english);
     SetLocalizationLanguage(english);
