@@ -47,24 +47,10 @@ menu_item() {
   before=$(qv_visible_windows)
   qv_at "$1" 10
   menu=$(qv_wait_new_window "$before" 20) || qv_fail "the menu did not open"
-  sleep_until_drawn "$menu"
+  qv_wait_drawn "$menu" || qv_fail "the menu was never drawn"
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$menu")"
   xdotool mousemove $((X + $2)) $((Y + $3)) click 1
-}
-
-# Waits until window $1 shows more than one colour (its items are drawn).
-sleep_until_drawn() {
-  local end=$(( $(date +%s) + 20 )) spread X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  while (( $(date +%s) < end )); do
-    qv_screenshot "$QV_E2E_DIR/drawn.png"
-    spread=$(convert "$QV_E2E_DIR/drawn.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace gray \
-      -format "%[fx:standard_deviation > 0.05 ? 1 : 0]" info:)
-    [[ "$spread" == 1 ]] && return 0
-    sleep 0.2
-  done
-  qv_fail "window $1 was never drawn"
 }
 
 # The caret at the end of the first line.

@@ -634,3 +634,17 @@ qv_wait_caret_log() {
   done
   qv_fail "no undo or redo number $1 was taken: $(tail -n 20 "$out")"
 }
+# Waits up to 20 seconds until window $1 is drawn: a screenshot shows more
+# than one colour in it.
+qv_wait_drawn() {
+  local end=$(( $(date +%s) + 20 )) spread WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  while (( $(date +%s) < end )); do
+    qv_screenshot "$QV_E2E_DIR/drawn.png"
+    spread=$(convert "$QV_E2E_DIR/drawn.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace gray \
+      -format "%[fx:standard_deviation > 0.05 ? 1 : 0]" info:)
+    [[ "$spread" == 1 ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}

@@ -19,21 +19,6 @@ start_restoring() {
   bar=$((HEIGHT - 600))   # the canvas is 800 x 600 below the menu bar
 }
 
-# Waits up to 20 seconds until window $1 is drawn: a screenshot shows more
-# than one colour in it.
-qv_wait_drawn() {
-  local end=$(( $(date +%s) + 20 )) spread WIDTH HEIGHT X Y SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  while (( $(date +%s) < end )); do
-    qv_screenshot "$QV_E2E_DIR/drawn.png"
-    spread=$(convert "$QV_E2E_DIR/drawn.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace gray \
-      -format "%[fx:standard_deviation > 0.05 ? 1 : 0]" info:)
-    [[ "$spread" == 1 ]] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
 # The visible question boxes that name an unnamed tab.
 questions() { xdotool search --onlyvisible --name '^Untitled - quorvex$' 2>/dev/null | wc -l; }
 
