@@ -22,8 +22,11 @@
 // activity loop for the activity-driven step, the bare full loop for the full
 // step; processor time), with "ns_per_eval" the board's time per evaluated
 // device, and for the auto mode "x_best_bare", the ratio to the cheaper of
-// the two bare loops. "full_share": the share of the auto mode's steps that
-// were full steps.
+// the two bare loops. "x_plain" (activity-driven and auto modes): the ratio
+// to the plain loop a hand-written C program of the one circuit would run,
+// one list of the gates whose input changed and a mark each (every net has
+// one source, so no list of written nets). "full_share": the share of the
+// auto mode's steps that were full steps.
 #include "../tests/circuit/CircuitTestUtil.h"
 
 #include "circuit/BoardEngine.h"
@@ -306,6 +309,11 @@ struct TBareCircuit {
     enum Byte : uint8_t {};
     std::vector<Byte> get, set, queued, written;
     std::vector<uint32_t> pending, current, dirty;
+    // The plain loop's state: its list of gates for this step and the next
+    // (fixed arrays with a count each) and the gates' new outputs.
+    std::vector<uint32_t> listNow, listNext;
+    size_t countNext = 0;
+    std::vector<Byte> next;
     // A board of toggle flip-flops instead of inverters: per gate whether its
     // input is inverted, and its state (the output, and 2 while its input has
     // been high).
@@ -361,6 +369,10 @@ struct TBareCircuit {
             c.queued[g] = Byte(1);
             c.pending.push_back(g);
         }
+        c.listNow.assign(c.in.size(), 0);
+        c.listNext = c.pending;
+        c.countNext = c.pending.size();
+        c.next.assign(c.in.size(), Byte(0));
         return c;
     }
     bool empty() const { return period == 0; }
@@ -399,6 +411,54 @@ struct TBareCircuit {
         else
             for (long i = 0; i < n; ++i) e += double(activityStepOf<false>());
         return e;
+    }
+
+    // The plain loop: what a hand-written C loop of this one circuit would
+    // do, one list of the gates whose input changed and a mark each (no
+    // list of written nets: every net has one source). n steps; returns how
+    // many gates it evaluated (and the clock).
+    [[gnu::noinline]] double plainSteps(long n)
+    {
+        double e = 0;
+        if (toggles)
+            for (long i = 0; i < n; ++i) e += double(plainStepOf<true>());
+        else
+            for (long i = 0; i < n; ++i) e += double(plainStepOf<false>());
+        return e;
+    }
+
+    template <bool Toggles>
+    size_t plainStepOf()
+    {
+        listNow.swap(listNext);
+        const size_t count = countNext;
+        const uint32_t* const list = listNow.data();
+        uint32_t* const following = listNext.data();
+        size_t listed = 0;
+        auto changed = [&](uint32_t n, Byte v) {
+            get[n] = v;
+            for (uint32_t i = readerStart[n]; i < readerStart[n + 1]; ++i) {
+                const uint32_t g = readers[i];
+                if (!queued[g]) {
+                    queued[g] = Byte(1);
+                    following[listed++] = g;
+                }
+            }
+        };
+        // The listed gates read the values of the step before; then their
+        // outputs (and the clock's) that changed are set.
+        for (size_t k = 0; k < count; ++k) {
+            const uint32_t g = list[k];
+            queued[g] = Byte(0);
+            next[g] = gate<Toggles>(g, get[in[g]]);
+        }
+        if (const Byte c = Byte(TTicker::squareWave(period, memo)); c != get[clockNet]) changed(clockNet, c);
+        for (size_t k = 0; k < count; ++k) {
+            const uint32_t g = list[k];
+            if (next[g] != get[out[g]]) changed(out[g], next[g]);
+        }
+        countNext = listed;
+        return count + 1;
     }
 
     template <bool Toggles>
@@ -459,26 +519,36 @@ struct TBareCircuit {
 // that its clock does not move the board's.
 struct TBareTimer {
     static constexpr double kSampleSeconds = 0.2;
+    enum TLoop { fullLoop, activityLoop, plainLoop };
     TBareCircuit b;
-    bool activity = false;
+    TLoop loop = fullLoop;
     int64_t& now;      // the injected time
     int64_t ownNow;    // the loop's own time while the board runs
     long made = 0;
     long chunk = 1;    // steps between two readings of the processor time
     double seconds = 0, evaluated = 0;
 
-    // The bare activity loop first runs the same two untimed periods as
-    // the board; its work changes within a period, so it is timed in whole
-    // periods. The full loop's work does not depend on the values: any steps
-    // stand for the others, read every some 10^5 bytes' work.
-    TBareTimer(const TBareCircuit& circuit, bool activityLoop, int64_t& injectedNow)
-        : b(circuit), activity(activityLoop), now(injectedNow), ownNow(circuit.period / 2 + 1)
+    // The activity and plain loops first run the same two untimed periods
+    // as the board; their work changes within a period, so they are timed in
+    // whole periods. The full loop's work does not depend on the values: any
+    // steps stand for the others, read every some 10^5 bytes' work.
+    TBareTimer(const TBareCircuit& circuit, TLoop kind, int64_t& injectedNow)
+        : b(circuit), loop(kind), now(injectedNow), ownNow(circuit.period / 2 + 1)
     {
         std::swap(now, ownNow);
-        if (activity)
-            b.activitySteps(2L * b.period);
+        if (loop != fullLoop) stepsOf(b, 2L * b.period);
         std::swap(now, ownNow);
-        chunk = activity ? b.period : std::max<long>(1, 100000 / long(b.get.size() + b.in.size()));
+        chunk = loop != fullLoop ? b.period : std::max<long>(1, 100000 / long(b.get.size() + b.in.size()));
+    }
+
+    // n steps of the loop on c; how many gates it evaluated.
+    double stepsOf(TBareCircuit& c, long n) const
+    {
+        switch (loop) {
+        case activityLoop: return c.activitySteps(n);
+        case plainLoop: return c.plainSteps(n);
+        default: c.fullSteps(n); return double(n) * double(c.in.size());
+        }
     }
 
     // About `budget` more seconds of the loop (at least one reading), at
@@ -493,14 +563,8 @@ struct TBareTimer {
         double spent = 0;
         while (made < steps && spent < budget) {
             const long n = std::min(chunk, steps - made);
-            double e = 0;
-            if (activity) {
-                e = local.activitySteps(n);
-                if (e < 1e5) chunk *= 2;
-            } else {
-                local.fullSteps(n);
-                e = double(n) * double(local.in.size());
-            }
+            const double e = stepsOf(local, n);
+            if (loop != fullLoop && e < 1e5) chunk *= 2;
             made += n;
             evaluated += e;
             spent = double(std::clock() - start) / CLOCKS_PER_SEC;
@@ -525,7 +589,7 @@ std::string Goal(int circuit, int mode, int stepsPerCall)
 {
     if (stepsPerCall != 32 || mode == 2) return "";
     const bool activity = mode == 1;
-    if (circuit == 5) return ", goal: 2.5 M cycles_per_s, x_bare <= 2.5";
+    if (circuit == 5) return ", goal: 2.5 M cycles_per_s, x_plain <= 2.5";
     if (activity && (circuit == 10 || circuit == 12 || circuit == 13)) return ", goal: x_bare <= 2";
     if (activity && circuit == 11) return ", goal: x_best_bare <= 1.5";
     if (!activity && circuit == 4) return ", goal: x_bare <= 3";
@@ -555,8 +619,11 @@ void BM_ClockCycles(benchmark::State& state)
     std::vector<TBareTimer> bare;
     bare.reserve(2);
     if (const TBareCircuit circuit = TBareCircuit::of(*c); !circuit.empty()) {
-        bare.emplace_back(circuit, activity, now);
-        if (activity) bare.emplace_back(circuit, false, now);
+        bare.emplace_back(circuit, activity ? TBareTimer::activityLoop : TBareTimer::fullLoop, now);
+        if (activity) {
+            bare.emplace_back(circuit, TBareTimer::fullLoop, now);
+            bare.emplace_back(circuit, TBareTimer::plainLoop, now);
+        }
     }
     // Two periods first for the auto mode: from its first state (every net 0)
     // a long chain is busy everywhere until the clock's values have run
@@ -622,7 +689,10 @@ void BM_ClockCycles(benchmark::State& state)
         state.counters["ns_per_eval"] = boardSeconds * 1e9 / evaluations;
         state.counters["bare_ns_per_eval"] = bareSeconds * 1e9 / evaluations;
         // The auto mode against the cheaper of the two bare loops.
-        if (activity) state.counters["x_best_bare"] = boardSeconds / std::min(bareSeconds, bare[1].finish(steps).first);
+        if (activity) {
+            state.counters["x_best_bare"] = boardSeconds / std::min(bareSeconds, bare[1].finish(steps).first);
+            state.counters["x_plain"] = boardSeconds / bare[2].finish(steps).first;
+        }
     }
     SetMilliSecsSource(nullptr);
     c->tb.board->Destroy();
