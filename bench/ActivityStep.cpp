@@ -417,48 +417,48 @@ struct TBareCircuit {
     // do, one list of the gates whose input changed and a mark each (no
     // list of written nets: every net has one source). n steps; returns how
     // many gates it evaluated (and the clock).
-    [[gnu::noinline]] double plainSteps(long n)
-    {
-        double e = 0;
-        if (toggles)
-            for (long i = 0; i < n; ++i) e += double(plainStepOf<true>());
-        else
-            for (long i = 0; i < n; ++i) e += double(plainStepOf<false>());
-        return e;
-    }
+    [[gnu::noinline]] double plainSteps(long n) { return toggles ? plainStepsOf<true>(n) : plainStepsOf<false>(n); }
 
     template <bool Toggles>
-    size_t plainStepOf()
+    double plainStepsOf(long n)
     {
-        listNow.swap(listNext);
-        const size_t count = countNext;
-        const uint32_t* const list = listNow.data();
-        uint32_t* const following = listNext.data();
-        size_t listed = 0;
-        auto changed = [&](uint32_t n, Byte v) {
-            get[n] = v;
-            for (uint32_t i = readerStart[n]; i < readerStart[n + 1]; ++i) {
+        // The list the step walks (count gates) and the one it fills for
+        // the next step; they trade places after every step.
+        uint32_t* walk = listNext.data();
+        uint32_t* fill = listNow.data();
+        size_t count = countNext, listed = 0;
+        double e = 0;
+        auto changed = [&](uint32_t net, Byte v) {
+            get[net] = v;
+            for (uint32_t i = readerStart[net]; i < readerStart[net + 1]; ++i) {
                 const uint32_t g = readers[i];
                 if (!queued[g]) {
                     queued[g] = Byte(1);
-                    following[listed++] = g;
+                    fill[listed++] = g;
                 }
             }
         };
-        // The listed gates read the values of the step before; then their
-        // outputs (and the clock's) that changed are set.
-        for (size_t k = 0; k < count; ++k) {
-            const uint32_t g = list[k];
-            queued[g] = Byte(0);
-            next[g] = gate<Toggles>(g, get[in[g]]);
+        for (long step = 0; step < n; ++step) {
+            // The listed gates read the values of the step before; then
+            // their outputs (and the clock's) that changed are set.
+            listed = 0;
+            for (size_t k = 0; k < count; ++k) {
+                const uint32_t g = walk[k];
+                queued[g] = Byte(0);
+                next[g] = gate<Toggles>(g, get[in[g]]);
+            }
+            if (const Byte c = Byte(TTicker::squareWave(period, memo)); c != get[clockNet]) changed(clockNet, c);
+            for (size_t k = 0; k < count; ++k) {
+                const uint32_t g = walk[k];
+                if (next[g] != get[out[g]]) changed(out[g], next[g]);
+            }
+            e += double(count + 1);
+            std::swap(walk, fill);
+            count = listed;
         }
-        if (const Byte c = Byte(TTicker::squareWave(period, memo)); c != get[clockNet]) changed(clockNet, c);
-        for (size_t k = 0; k < count; ++k) {
-            const uint32_t g = list[k];
-            if (next[g] != get[out[g]]) changed(out[g], next[g]);
-        }
-        countNext = listed;
-        return count + 1;
+        if (walk != listNext.data()) listNow.swap(listNext);
+        countNext = count;
+        return e;
     }
 
     template <bool Toggles>
