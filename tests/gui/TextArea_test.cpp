@@ -520,6 +520,34 @@ TEST_F(TextArea, MouseSetsTheCaretSelectsAndLosesTheFocus)
     EXPECT_EQ(a->event, TTextArea::kEventCaret);
 }
 
+// The mouse selects while a press made in the text is held, not while one
+// made elsewhere is, even when the owner gives the text the focus back at
+// that press (as the script editor does for its try button).
+TEST_F(TextArea, OnlyAPressInTheTextSelects)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abcdef", "ghij"}), 100, 100, 300, 200);
+    a->Content()->Draw(0, 0, 0, 0, -1, -1);
+    Click(100 + 4 + 3 * 8 + 1, 105);
+    ASSERT_EQ(a->clicked, 1);
+    ASSERT_EQ(a->pos1, (TTextPos{3, 0}));
+    MoveTo(200, 350);
+    Frame();
+    Press(200, 350); // below the area
+    Frame();
+    EXPECT_EQ(a->clicked, 0);
+    a->clicked = 1;
+    for (int y : {340, 300, 250}) { // over the text's last rows, still held
+        MoveTo(200, y);
+        Frame();
+    }
+    EXPECT_EQ(a->pos2, (TTextPos{-1, -1}));
+    Release(200, 250);
+    Frame();
+    EXPECT_EQ(a->pos1, (TTextPos{3, 0}));
+    EXPECT_EQ(a->pos2, (TTextPos{-1, -1}));
+    EXPECT_EQ(a->clicked, 1);
+}
+
 TEST_F(TextArea, ScrollBarsShowOnlyWhenTheTextDoesNotFit)
 {
     TTextAreaPtr a = TTextArea::Create(ContentOf({"short", "text"}), 0, 0, 200, 100);
