@@ -2,6 +2,7 @@
 
 #include "gui/Clipboard.h"
 #include "gui/TextArea.h"
+#include "gui/TextField.h"
 
 #include <cmath>
 
@@ -642,28 +643,36 @@ TEST_F(TextArea, SkinDrawsTheCaretOrTheSelection)
 
 // The caret blinks only while keys typed now reach the area: not while its
 // canvas has lost the keyboard focus (a dialog, a menu, another window).
+// A focused text area or text field draws its caret only while keys reach
+// it (its canvas has the keyboard).
 TEST_F(TextArea, NoCaretWhileTheKeyboardIsElsewhere)
 {
-    TTextAreaPtr a = TTextArea::Create(ContentOf({"abc"}), 10, 10, 200, 100);
     TSkinPtr skin = std::make_shared<TSkin>();
     skin->TextCursorImg = CreateImage(7, 7, 3);
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abc"}), 10, 10, 200, 100);
     a->Skin = skin;
     a->clicked = 1;
     a->pos1 = {1, 0};
+    TTextFieldPtr f = TTextField::Create(TLineItems{}, 10, 150, 200, 24);
+    f->Skin = skin;
+    f->clicked = 1;
+    f->pos1 = 0;
     now += 600; // second half of the blink period
-    auto carets = [&] {
+    auto carets = [&](TPMGadget& text) {
         g.Clear();
-        a->Draw();
+        text.Draw();
         size_t n = 0;
         for (const TDrawCall& c : g.Calls(TDrawOp::Image)) n += c.image == skin->TextCursorImg.get();
         return n;
     };
     Feed(EVENT_GADGETLOSTFOCUS);
     PollInput();
-    EXPECT_EQ(carets(), 0u);
+    EXPECT_EQ(carets(*a), 0u);
+    EXPECT_EQ(carets(*f), 0u);
     Feed(EVENT_GADGETGOTFOCUS);
     PollInput();
-    EXPECT_EQ(carets(), 3u);
+    EXPECT_EQ(carets(*a), 3u);
+    EXPECT_GT(carets(*f), 0u);
 }
 
 TEST_F(TextArea, ASelectionIsDrawnForTheRowsInViewOnly)
