@@ -553,23 +553,12 @@ qv_seed_crashed_boards() {
 
 # Sends key $2 to window $1 until the program's output holds $3 (a window
 # takes keys only once it has the focus, however busy the machine is); fails
-# after 20 seconds. The key is sent only while that window has the keyboard,
-# and again only if it keeps it for 2 seconds: sent before the window took the
-# focus, or after it closed while its log line is still to come, the key would
-# reach the window behind it.
+# after 20 seconds.
 qv_key_until_log() {
-  local end=$((SECONDS + 20)) j
-  while ((SECONDS < end)); do
+  local i
+  for i in $(seq 1 100); do
+    xdotool windowfocus "$1" key "$2" 2>/dev/null || true
     grep -qF "$3" "$out" && return 0
-    xdotool windowfocus "$1" 2>/dev/null || true
-    if [[ "$(xdotool getwindowfocus 2>/dev/null || true)" == "$1" ]]; then
-      xdotool key "$2"
-      for j in $(seq 1 20); do
-        grep -qF "$3" "$out" && return 0
-        [[ "$(xdotool getwindowfocus 2>/dev/null || true)" == "$1" ]] || break
-        sleep 0.1
-      done
-    fi
     sleep 0.2
   done
   qv_fail "no '$3' in the log after $2: $(tail -n 20 "$out")"
