@@ -289,9 +289,14 @@ TEventPtr PolledInputHook(int, const TEventPtr& event, void*)
     switch (event->id) {
     case EVENT_APPTERMINATE: raw.terminate = 1; break;
     case EVENT_APPSUSPEND:
+    case EVENT_GADGETLOSTFOCUS:
+        // Releases made while the keyboard is elsewhere (a dialog or notice
+        // blocking the window, a menu, another program) never reach the
+        // canvas: what it saw held is let go.
         raw.keyDown.fill(0);
         raw.mouseDown.fill(0);
         Queue(raw, TGuiInputEvent::LetGo, 0);
+        if (event->id == EVENT_GADGETLOSTFOCUS) raw.keyboard = 0;
         break;
     case EVENT_KEYDOWN:
     case EVENT_KEYREPEAT:
@@ -319,7 +324,6 @@ TEventPtr PolledInputHook(int, const TEventPtr& event, void*)
         raw.mouseY = event->y;
         break;
     case EVENT_MOUSEWHEEL: raw.mouseZ += data; break;
-    case EVENT_GADGETLOSTFOCUS: raw.keyboard = 0; break;
     case EVENT_GADGETGOTFOCUS: raw.keyboard = 1; break;
     default: break;
     }

@@ -186,7 +186,8 @@ std::vector<int> TakeTypedRun(size_t most, bool lineBreaks = false);
 // key down/up/repeat set the key's flag, mouse down/up the button's flag and,
 // like a move, the position, and each of them (and every character) is queued;
 // the wheel adds its notches; terminate sets the flag; the canvas losing and
-// getting the keyboard focus clear and set keyboard. When the program loses
-// the focus (suspend) every key and button flag is cleared, as their releases
-// never arrive.
+// getting the keyboard focus clear and set keyboard. When the canvas loses the
+// keyboard (a window blocking it, a menu) or the program loses the focus
+// (suspend) every key and button flag is cleared, as their releases never
+// arrive.
 TEventPtr PolledInputHook(int hookId, const TEventPtr& event, void* context);

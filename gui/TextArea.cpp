@@ -381,8 +381,10 @@ int TTextArea::Update()
         const float mx = float(in.mouseX), my = float(in.mouseY);
         const float SW = SliderWidth;
         const bool inside = mouseInTextArea();
+        // A new press or a released button ends what the last press selected.
+        if (in.mouseHit[0] || !in.mouseDown[0]) selecting = 0;
         if (in.mouseHit[0] && inside && Viewable(mx, my)) {
-            clicked = 1;
+            clicked = selecting = 1;
             pos1 = PositionUnderMouse();
             pos2 = {-1, -1};
             event = kEventCaret;
@@ -390,7 +392,7 @@ int TTextArea::Update()
         } else if (in.mouseHit[0] && !inside && clicked) {
             clicked = 0;
             event = kEventCaret;
-        } else if (in.mouseDown[0] && clicked && editable) {
+        } else if (in.mouseDown[0] && clicked && selecting && editable) {
             pos2 = PositionUnderMouse();
             const float W = c->w, H = c->h;
             const float s0 = Shown(sl0) ? 1.0f : 0.0f, s1 = Shown(sl1) ? 1.0f : 0.0f;

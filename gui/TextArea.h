@@ -32,6 +32,10 @@ class TTextArea : public TPMGadget {
 public:
     uint8_t over = 0;     // hover look (set by the owner)
     uint8_t clicked = 0;  // the area has the focus
+    // The left button held now was pressed in the text: while it is held the
+    // mouse selects. A button pressed elsewhere (on the owner's button that
+    // leaves the focus with the text) selects nothing, whatever the focus.
+    uint8_t selecting = 0;
     uint8_t editable = 1; // typing, deleting, cutting, pasting and mouse selection allowed
     TTextPos pos1{3, 0};
     TTextPos pos2{-1, -1};

@@ -89,7 +89,8 @@ type_in "e"
 
 # ---- Import: a notice, then the save dialog -----------------------------------------------------
 imported="$QV_STAGE_DIR/scripts/keys2.lua"
-qv_at "$import_x" "$buttons"
+# Held for a moment, as a user clicks: frames pass between the press and the release.
+xdotool mousemove $((wx + import_x)) $((wy + buttons)) mousedown 1 sleep 0.3 mouseup 1
 qv_close_notice
 dialog=$(qv_wait_window "Save as" 20) || qv_fail "no save dialog after the notice"
 qv_wait_focus "$dialog" || qv_fail "the save dialog did not take the focus"

@@ -359,17 +359,28 @@ TEST_F(PolledInput, AResetKeepsTheWaitingCharactersInTheirOrder)
     EXPECT_EQ(seen, (std::vector<int>{'x', 'y', 0}));
 }
 
+// The program losing the focus, or the canvas losing the keyboard to a window
+// that blocks it, lets go of what was held there: the releases go elsewhere.
 TEST_F(PolledInput, FocusLossReleasesKeysAndButtons)
 {
-    KeyDown(KEY_BACKSPACE);
-    Press(1, 1);
-    PollAll();
-    Feed(EVENT_APPSUSPEND);
-    now += 2000;
-    PollInput();
-    EXPECT_EQ(GuiFrameInput.keyDown[KEY_BACKSPACE], 0);
-    EXPECT_EQ(GuiFrameInput.keyHit[KEY_BACKSPACE], 0); // no Backspace repeating on its own
-    EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
+    for (int lost : {EVENT_APPSUSPEND, EVENT_GADGETLOSTFOCUS}) {
+        SCOPED_TRACE(lost);
+        KeyDown(KEY_BACKSPACE);
+        KeyDown(KEY_LSHIFT);
+        Press(1, 1);
+        PollAll();
+        Feed(lost);
+        now += 2000;
+        PollInput();
+        EXPECT_EQ(GuiFrameInput.keyDown[KEY_BACKSPACE] + GuiFrameInput.keyDown[KEY_LSHIFT], 0);
+        EXPECT_EQ(GuiFrameInput.keyHit[KEY_BACKSPACE], 0); // no Backspace repeating on its own
+        EXPECT_EQ(GuiFrameInput.mouseDown[0], 0);
+        // Nothing is held when the keyboard comes back.
+        Feed(EVENT_GADGETGOTFOCUS);
+        now += 16;
+        PollInput();
+        EXPECT_EQ(GuiFrameInput.keyDown[KEY_LSHIFT] + GuiFrameInput.mouseDown[0], 0);
+    }
 }
 
 TEST_F(PolledInput, TheFrameSaysWhetherTheKeyboardIsHere)

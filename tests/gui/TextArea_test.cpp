@@ -2,6 +2,7 @@
 
 #include "gui/Clipboard.h"
 #include "gui/TextArea.h"
+#include "gui/TextField.h"
 
 #include <cmath>
 
@@ -520,6 +521,34 @@ TEST_F(TextArea, MouseSetsTheCaretSelectsAndLosesTheFocus)
     EXPECT_EQ(a->event, TTextArea::kEventCaret);
 }
 
+// The mouse selects while a press made in the text is held, not while one
+// made elsewhere is, even when the owner gives the text the focus back at
+// that press (as the script editor does for its try button).
+TEST_F(TextArea, OnlyAPressInTheTextSelects)
+{
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abcdef", "ghij"}), 100, 100, 300, 200);
+    a->Content()->Draw(0, 0, 0, 0, -1, -1);
+    Click(100 + 4 + 3 * 8 + 1, 105);
+    ASSERT_EQ(a->clicked, 1);
+    ASSERT_EQ(a->pos1, (TTextPos{3, 0}));
+    MoveTo(200, 350);
+    Frame();
+    Press(200, 350); // below the area
+    Frame();
+    EXPECT_EQ(a->clicked, 0);
+    a->clicked = 1;
+    for (int y : {340, 300, 250}) { // over the text's last rows, still held
+        MoveTo(200, y);
+        Frame();
+    }
+    EXPECT_EQ(a->pos2, (TTextPos{-1, -1}));
+    Release(200, 250);
+    Frame();
+    EXPECT_EQ(a->pos1, (TTextPos{3, 0}));
+    EXPECT_EQ(a->pos2, (TTextPos{-1, -1}));
+    EXPECT_EQ(a->clicked, 1);
+}
+
 TEST_F(TextArea, ScrollBarsShowOnlyWhenTheTextDoesNotFit)
 {
     TTextAreaPtr a = TTextArea::Create(ContentOf({"short", "text"}), 0, 0, 200, 100);
@@ -614,28 +643,36 @@ TEST_F(TextArea, SkinDrawsTheCaretOrTheSelection)
 
 // The caret blinks only while keys typed now reach the area: not while its
 // canvas has lost the keyboard focus (a dialog, a menu, another window).
+// A focused text area or text field draws its caret only while keys reach
+// it (its canvas has the keyboard).
 TEST_F(TextArea, NoCaretWhileTheKeyboardIsElsewhere)
 {
-    TTextAreaPtr a = TTextArea::Create(ContentOf({"abc"}), 10, 10, 200, 100);
     TSkinPtr skin = std::make_shared<TSkin>();
     skin->TextCursorImg = CreateImage(7, 7, 3);
+    TTextAreaPtr a = TTextArea::Create(ContentOf({"abc"}), 10, 10, 200, 100);
     a->Skin = skin;
     a->clicked = 1;
     a->pos1 = {1, 0};
+    TTextFieldPtr f = TTextField::Create(TLineItems{}, 10, 150, 200, 24);
+    f->Skin = skin;
+    f->clicked = 1;
+    f->pos1 = 0;
     now += 600; // second half of the blink period
-    auto carets = [&] {
+    auto carets = [&](TPMGadget& text) {
         g.Clear();
-        a->Draw();
+        text.Draw();
         size_t n = 0;
         for (const TDrawCall& c : g.Calls(TDrawOp::Image)) n += c.image == skin->TextCursorImg.get();
         return n;
     };
     Feed(EVENT_GADGETLOSTFOCUS);
     PollInput();
-    EXPECT_EQ(carets(), 0u);
+    EXPECT_EQ(carets(*a), 0u);
+    EXPECT_EQ(carets(*f), 0u);
     Feed(EVENT_GADGETGOTFOCUS);
     PollInput();
-    EXPECT_EQ(carets(), 3u);
+    EXPECT_EQ(carets(*a), 3u);
+    EXPECT_GT(carets(*f), 0u);
 }
 
 TEST_F(TextArea, ASelectionIsDrawnForTheRowsInViewOnly)

@@ -274,6 +274,27 @@ TEST_F(ScriptEditor, TryButtonReportsItsClickInThatFrameOnly)
     EXPECT_EQ(editor->buttonTextHit(), 0); // disabled
 }
 
+// Holding the try button down for a while (a user's click, or a busy frame
+// between its press and release) selects nothing: the caret and the keys
+// stay with the text, and a letter typed after the click goes in at the caret.
+TEST_F(ScriptEditor, APressHeldOnTheTryButtonLeavesTheTextAsItWas)
+{
+    editor->setTryButtonText("Try now!", 4, 1);
+    Focus({"-- notes", "function update()", "end"});
+    editor->textarea->pos1 = {8, 0};
+    At(kTryX, kButtonY);
+    Frame();
+    Press(kTryX, kButtonY);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(editor->textarea->pos2, (TTextPos{-1, -1}));
+    Release(kTryX, kButtonY);
+    Frame();
+    EXPECT_EQ(editor->buttonTextHit(), 1);
+    EXPECT_EQ(editor->textarea->clicked, 1);
+    TypeText("x");
+    EXPECT_EQ(Text(), (std::vector<std::string>{"-- notesx", "function update()", "end"}));
+}
+
 TEST_F(ScriptEditor, TypingOpensTheCompletionAtTheCaret)
 {
     Focus({"x = 1", ""});
