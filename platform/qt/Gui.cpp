@@ -39,11 +39,15 @@ char* fakeArgv[] = {fakeArg0, nullptr};
 
 // Hot keys work while one of the program's own windows is active, never in a
 // system dialog, an open menu or a pop-up (Escape must still close those).
-bool programWindowActive()
+// The window a key reached counts as active when the toolkit names none: the
+// window system gave it the keyboard, and after a dialog closes the toolkit
+// may lose track of which window is active while the keys still come.
+bool programWindowActive(QWidget* receiver)
 {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
     QWidget* active = QApplication::activeWindow();
-    if (!active || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-    return GadgetOfWidget(active) != nullptr;
+    if (!active && receiver) active = receiver->window();
+    return active && GadgetOfWidget(active) != nullptr;
 }
 
 // Hot keys take the key before any widget or menu shortcut sees it.
@@ -76,8 +80,10 @@ public:
         if (QApplication::activePopupWidget()) popupKey_ = vk;
         if (vk == popupKey_) return false;
         int mods = ModifiersOf(k->modifiers());
-        if (!programWindowActive()) return false;
-        TEventPtr hot = ActiveHotKeyEvent(vk, mods, GadgetOfWidget(QApplication::activeWindow()).get());
+        auto* receiver = static_cast<QWidget*>(watched);
+        if (!programWindowActive(receiver)) return false;
+        QWidget* active = QApplication::activeWindow() ? QApplication::activeWindow() : receiver->window();
+        TEventPtr hot = ActiveHotKeyEvent(vk, mods, GadgetOfWidget(active).get());
         if (!hot) return false;
         if (type == QEvent::ShortcutOverride) {
             e->accept();   // deliver it as a key press (to us), not as a menu shortcut

@@ -443,6 +443,27 @@ TEST_F(TWindowFixture, HotKeysTakeTheKeyFirst)
     EXPECT_EQ(field->Text(), "x");
 }
 
+// After a dialog closes the toolkit may name no active window while the window
+// system still sends the program's window its keys: hot keys keep working.
+TEST_F(TWindowFixture, HotKeysActWhileTheToolkitNamesNoActiveWindow)
+{
+    auto field = CreateTextField(0, 0, 100, 24, window);
+    field->Activate();
+    SetHotKeyEvent(112, 0, TEvent::Create(EVENT_MENUACTION, nullptr, 17));
+    Drain();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QTest::keyClick(GadgetWidget(field), Qt::Key_F1);
+    EXPECT_EQ(CountId(Drain(), EVENT_MENUACTION), 1);
+
+    // A window of no gadget of ours (a system dialog's) still takes no hot key.
+    QWidget foreign;
+    foreign.show();
+    QApplication::setActiveWindow(nullptr);
+    QTest::keyClick(&foreign, Qt::Key_F1);
+    EXPECT_EQ(CountId(Drain(), EVENT_MENUACTION), 0);
+}
+
 TEST(QtPump, WaitEventWaitsForQtAndTimersAndNests)
 {
     Drain();
