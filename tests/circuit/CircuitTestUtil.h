@@ -9,6 +9,7 @@
 #include "circuit/Diode.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/ScriptedTypes.h"
 #include "circuit/SignalRules.h"
 #include "circuit/WireComplex.h"
@@ -232,4 +233,44 @@ inline std::shared_ptr<TICDescription> flatten(TBoardEngine& b, const std::vecto
     d->width = 2;
     d->Height = int(std::max(ins.size(), outs.size())) + 1;
     return d;
+}
+
+// Whether two running IC circuits are the same field by field: each inner
+// device's type, data, texts, inversion flags and the nets (by their index)
+// its pins join; each net's value; the nets of the IC's pins and the diodes.
+// Empty when they are, else what differs first.
+inline std::string RunningCircuitDifference(const TVDraft& a, const TVDraft& b)
+{
+    std::map<const TVWire*, size_t> indexA, indexB;
+    for (size_t i = 0; i < a.vWires.size(); ++i) indexA[a.vWires[i].get()] = i + 1;
+    for (size_t i = 0; i < b.vWires.size(); ++i) indexB[b.vWires[i].get()] = i + 1;
+    auto nets = [](const std::map<const TVWire*, size_t>& index, const std::vector<TVWire*>& pins) {
+        std::vector<size_t> out;
+        for (const TVWire* w : pins) out.push_back(w ? index.at(w) : 0);
+        return out;
+    };
+    if (a.vDevices.size() != b.vDevices.size()) return "device count";
+    for (size_t i = 0; i < a.vDevices.size(); ++i) {
+        const TVDevice& x = *a.vDevices[i];
+        const TVDevice& y = *b.vDevices[i];
+        const std::string at = " of device " + std::to_string(i);
+        if (x.draft->getID() != y.draft->getID()) return "type" + at;
+        if (x.device->data != y.device->data) return "data" + at;
+        if (x.device->creationInfo != y.device->creationInfo) return "creation text" + at;
+        if (x.device->stateInfo != y.device->stateInfo) return "state text" + at;
+        if (x.invertedInput != y.invertedInput || x.invertedOutput != y.invertedOutput) return "inversions" + at;
+        if (nets(indexA, x.inputs) != nets(indexB, y.inputs)) return "input nets" + at;
+        if (nets(indexA, x.outputs) != nets(indexB, y.outputs)) return "output nets" + at;
+    }
+    if (a.vWires.size() != b.vWires.size()) return "net count";
+    for (size_t i = 0; i < a.vWires.size(); ++i)
+        if (int(a.vWires[i]->GetState) != int(b.vWires[i]->GetState)) return "value of net " + std::to_string(i);
+    if (nets(indexA, a.inputs) != nets(indexB, b.inputs) || nets(indexA, a.outputs) != nets(indexB, b.outputs))
+        return "pin nets";
+    if (a.vDiodes.size() != b.vDiodes.size()) return "diode count";
+    for (size_t i = 0; i < a.vDiodes.size(); ++i)
+        if (indexA.at(a.vDiodes[i].fromWire) != indexB.at(b.vDiodes[i].fromWire) ||
+            indexA.at(a.vDiodes[i].toWire) != indexB.at(b.vDiodes[i].toWire))
+            return "diode " + std::to_string(i);
+    return {};
 }
