@@ -123,7 +123,6 @@ bool endICRead(std::unique_ptr<TICCircuitRead>& icRead)
         ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
         return false;
     }
-    DebugLog("The circuit of IC '" + read->type()->dsc->id + "' is read");
     return true;
 }
 
@@ -141,7 +140,17 @@ bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRe
     }
     dropICRead("another was asked for");
     const TICDescription::TCircuitInFile* inFile = type && type->dsc ? type->dsc->circuitInFile() : nullptr;
-    if (!inFile) return false;
+    if (!inFile) {
+        // A circuit that is here: placing builds its running circuit first
+        // (a small one at once) unless one is kept from before.
+        if (!type || !type->dsc || purpose != TICCircuitRead::TPurpose::place || type->hasBuilt() ||
+            !type->dsc->circuit())
+            return false;
+        icRead = std::make_unique<TICCircuitRead>(type, purpose, creationInfo, board);
+        icBuiltFor = type;
+        if (!icRead->readFor(TICFolderScan::kSliceMs)) return true;
+        return !endICRead(icRead);
+    }
     if (type->dsc->circuitUnreadable()) {
         ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
         return true;
@@ -162,6 +171,7 @@ bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRe
     }
     DebugLog("Reading the circuit of IC '" + desc.id + "' from '" + desc.filePath + "'");
     icRead = std::make_unique<TICCircuitRead>(type, purpose, creationInfo, board);
+    if (purpose == TICCircuitRead::TPurpose::place) icBuiltFor = type;
     // One piece now: a small file is read whole at once and the caller goes
     // on; a larger one is read on in the frames.
     if (!icRead->readFor(0)) return true;
@@ -201,6 +211,11 @@ int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::
     }
     // An IC whose circuit is still in its file is placed once it is read.
     if (mode == toolDevice && readICCircuitFirst(draft, TICCircuitRead::TPurpose::place, creationInfo)) return 0;
+    // A running circuit built for placing another IC is not kept.
+    if (const auto built = icBuiltFor.lock(); built && (mode != toolDevice || draft != built)) {
+        built->keepBuilt(nullptr);
+        icBuiltFor.reset();
+    }
     curMode = mode;
     for (const auto& t : appToolList) {
         mark(menuModes[size_t(t.tool)], t.tool == mode);
