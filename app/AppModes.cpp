@@ -146,8 +146,9 @@ bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRe
         if (!type || !type->dsc || purpose != TICCircuitRead::TPurpose::place || type->hasBuilt() ||
             !type->dsc->circuit())
             return false;
+        DebugLog("Building the running circuit of IC '" + type->dsc->id + "'");
+        keepBuiltFor(type);
         icRead = std::make_unique<TICCircuitRead>(type, purpose, creationInfo, board);
-        icBuiltFor = type;
         if (!icRead->readFor(TICFolderScan::kSliceMs)) return true;
         return !endICRead(icRead);
     }
@@ -171,11 +172,18 @@ bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRe
     }
     DebugLog("Reading the circuit of IC '" + desc.id + "' from '" + desc.filePath + "'");
     icRead = std::make_unique<TICCircuitRead>(type, purpose, creationInfo, board);
-    if (purpose == TICCircuitRead::TPurpose::place) icBuiltFor = type;
+    if (purpose == TICCircuitRead::TPurpose::place) keepBuiltFor(type);
     // One piece now: a small file is read whole at once and the caller goes
     // on; a larger one is read on in the frames.
     if (!icRead->readFor(0)) return true;
     return !endICRead(icRead);
+}
+
+void TApp::keepBuiltFor(const std::shared_ptr<TLoadedDraft>& type)
+{
+    const auto before = icBuiltFor.lock();
+    if (before && before != type) before->keepBuilt(nullptr);
+    icBuiltFor = type;
 }
 
 void TApp::dropICRead(const std::string& why)
@@ -211,11 +219,6 @@ int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::
     }
     // An IC whose circuit is still in its file is placed once it is read.
     if (mode == toolDevice && readICCircuitFirst(draft, TICCircuitRead::TPurpose::place, creationInfo)) return 0;
-    // A running circuit built for placing another IC is not kept.
-    if (const auto built = icBuiltFor.lock(); built && (mode != toolDevice || draft != built)) {
-        built->keepBuilt(nullptr);
-        icBuiltFor.reset();
-    }
     curMode = mode;
     for (const auto& t : appToolList) {
         mark(menuModes[size_t(t.tool)], t.tool == mode);

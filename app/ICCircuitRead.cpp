@@ -41,7 +41,11 @@ bool TICCircuitRead::readFor(int64_t ms)
         if (build_ && MilliSecs() >= end) return false;
     }
     if (build_) {
-        if (!build_->buildFor(std::max<int64_t>(0, end - MilliSecs()))) return false;
+        const int64_t begun = MilliSecs();
+        const bool built = build_->buildFor(std::max<int64_t>(0, end - begun));
+        longestBuildSlice_ = std::max(longestBuildSlice_, MilliSecs() - begun);
+        ++buildSlices_;
+        if (!built) return false;
         endBuild();
     }
     return true;
@@ -68,7 +72,8 @@ void TICCircuitRead::endBuild()
     const std::string& id = type_->dsc->id;
     if (auto built = build_->take()) {
         type_->keepBuilt(std::move(built));
-        DebugLog("The running circuit of IC '" + id + "' is built");
+        DebugLog("The running circuit of IC '" + id + "' is built in " + std::to_string(buildSlices_) +
+                 " slices (the longest " + std::to_string(longestBuildSlice_) + " ms)");
     } else {
         DebugLog(build_->error());
     }

@@ -66,6 +66,9 @@ private:
     std::unique_ptr<TICFileScan> scan_;
     std::unique_ptr<TRunningCircuitBuild> build_;
     bool readFromFile_ = false;
+    // The build's slices so far and the longest of them (for the log).
+    int buildSlices_ = 0;
+    int64_t longestBuildSlice_ = 0;
     bool succeeded_ = false;
 };
 
@@ -77,7 +80,7 @@ struct TAppICRead {
     std::unique_ptr<TICCircuitRead> icRead;
     // The memory bound for one IC's circuit; 0: TICCircuitRead::MemoryBound.
     int64_t icMemoryBound = 0;
-    // The type whose running circuit was built for placing; what it keeps
-    // is dropped when another tool or device is chosen.
+    // The type whose running circuit was built last for placing; what it
+    // keeps is dropped when another IC's is built (TApp::keepBuiltFor).
     std::weak_ptr<TLoadedDraft> icBuiltFor;
 };

@@ -48,6 +48,13 @@ run() {
     ms=$(( ($(date +%s%N) - t0) / 1000000 ))
     echo "${phase%%:*} in about $ms ms; $keys Ctrl+N meanwhile, the slowest answered in $slowest ms; peak $(peak)"
   done
+  grep -o "The running circuit of IC .* is built.*" "$out"
+  # A Ctrl+N answered just after the build ended started the default tool:
+  # chosen again, the IC is placed with what was built.
+  if qv_new_board_after "' is built"; then
+    echo "a Ctrl+N came after the build: chosen again"
+    qv_choose "Chain 200000"
+  fi
   qv_at 200 300
   qv_wait_log "build device" 1 60
   # The first step steps the running circuit built for the placed IC.

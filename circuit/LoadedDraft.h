@@ -116,7 +116,7 @@ private:
 class TRunningCircuitBuild {
 public:
     // Inner devices (nets, pins) one piece takes at most.
-    static constexpr size_t kPieceDevices = 1024;
+    static constexpr size_t kPieceDevices = 256;
 
     // description and circuit (its read circuit) must outlive the build.
     // planStep: the step plan is made too (else the first cycle makes it).

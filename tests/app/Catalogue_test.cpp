@@ -739,10 +739,15 @@ TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
     }
     EXPECT_TRUE(built->hasBuilt());
     EXPECT_EQ(app->board->modeDevice_Draft.get(), built.get());
+    EXPECT_TRUE(logHas("Building the running circuit of IC '$ic8203'"));
     EXPECT_TRUE(logHas("The running circuit of IC '$ic8203' is built"));
-    // Another tool chosen: what was built is not kept.
+    // Another tool chosen, then the IC again: placed at once with what was
+    // kept. Another IC built for placing drops it (below).
     app->performMenuAction(tagToolDefault, nullptr);
-    EXPECT_FALSE(built->hasBuilt());
+    EXPECT_TRUE(built->hasBuilt());
+    app->selectMode(toolDevice, built);
+    EXPECT_FALSE(app->icRead);
+    EXPECT_EQ(app->board->modeDevice_Draft.get(), built.get());
 
     // Placed when read and its running circuit built: one piece a frame,
     // the status line rising to the end; the device placed takes it.
@@ -755,6 +760,7 @@ TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
         buildPieces = build.pieces();
     }
     app->selectMode(toolDevice, place);
+    EXPECT_FALSE(built->hasBuilt());
     std::vector<int> percents;
     int frames = 0;
     for (; app->icRead && frames < 100000; ++frames) {

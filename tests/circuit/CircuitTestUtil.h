@@ -274,3 +274,42 @@ inline std::string RunningCircuitDifference(const TVDraft& a, const TVDraft& b)
             return "diode " + std::to_string(i);
     return {};
 }
+
+// Whether a running IC circuit holds what its description says, field by
+// field: each inner device's type, data, texts and inversion flags, each pin
+// on the net that names it, each net's value, the nets of the IC's pins and
+// the diodes. Empty when it does, else what differs first.
+inline std::string RunningCircuitDifference(const TVDraft& v, const TICDescription& d)
+{
+    const TICDescription::TCircuit& c = *d.circuit();
+    if (v.vDevices.size() != c.deviceID.size() || v.vWires.size() != c.wireBelongs.size()) return "counts";
+    for (size_t i = 0; i < v.vDevices.size(); ++i) {
+        const TVDevice& x = *v.vDevices[i];
+        const std::string at = " of device " + std::to_string(i);
+        if (x.draft->getID() != c.deviceID[i]) return "type" + at;
+        if (x.device->data != c.deviceData[i]) return "data" + at;
+        if (x.device->creationInfo != c.deviceCreationInfo[i] || x.device->stateInfo != c.deviceStateInfo[i])
+            return "texts" + at;
+        if (x.invertedInput != std::vector<int>(c.invertedInputs[i].begin(), c.invertedInputs[i].end()) ||
+            x.invertedOutput != std::vector<int>(c.invertedOutputs[i].begin(), c.invertedOutputs[i].end()))
+            return "inversions" + at;
+    }
+    for (size_t n = 0; n < c.wireBelongs.size(); ++n) {
+        const TVWire* net = v.vWires[n].get();
+        if (int(net->GetState) != SignalRules::netValue(c.wireState[n])) return "value of net " + std::to_string(n);
+        for (const TICDescription::TPinRef& r : c.wireBelongs[n]) {
+            const TVDevice& x = *v.vDevices[size_t(r.device)];
+            if ((r.kind ? x.outputs : x.inputs)[size_t(r.pin)] != net) return "pin of net " + std::to_string(n);
+        }
+    }
+    for (size_t k = 0; k < d.inputWires.size(); ++k)
+        if (v.inputs.at(k) != v.vWires[size_t(d.inputWires[k])].get()) return "input pin net";
+    for (size_t k = 0; k < d.outputWires.size(); ++k)
+        if (v.outputs.at(k) != v.vWires[size_t(d.outputWires[k])].get()) return "output pin net";
+    if (v.vDiodes.size() != c.diodeBelongs.size()) return "diode count";
+    for (size_t k = 0; k < v.vDiodes.size(); ++k)
+        if (v.vDiodes[k].fromWire != v.vWires[size_t(c.diodeBelongs[k].from)].get() ||
+            v.vDiodes[k].toWire != v.vWires[size_t(c.diodeBelongs[k].to)].get())
+            return "diode " + std::to_string(k);
+    return {};
+}

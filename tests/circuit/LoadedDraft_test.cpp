@@ -445,8 +445,9 @@ TEST_F(LoadedDraftTest, TypeAndDescriptionKeepTheirOwnPinArrays)
 } // namespace
 
 // A running circuit built piece by piece (one piece a call, as in frames with
-// no time to spare) is the one built at once and the one a placed device's
-// first step builds: the same devices, wiring and net values, and the same
+// no time to spare) holds what the description says and is the one built at
+// once and the one a placed device's first step builds (its step planned at
+// the first cycle): the same devices, wiring and net values, and the same
 // outputs step after step. One that cannot be built fails for the same
 // reason either way.
 TEST_F(LoadedDraftTest, ARunningCircuitBuiltInPiecesIsTheOneBuiltAtOnce)
@@ -498,6 +499,7 @@ TEST_F(LoadedDraftTest, ARunningCircuitBuiltInPiecesIsTheOneBuiltAtOnce)
         auto device = TDevice::Create(type, 0, 0, 0);
         TVDraft* placed = type->generateVirtualDraft(device.get());
         ASSERT_TRUE(placed) << c.name;
+        EXPECT_EQ(RunningCircuitDifference(*built, *d), "") << c.name;
         EXPECT_EQ(RunningCircuitDifference(*built, *atOnce), "") << c.name;
         EXPECT_EQ(RunningCircuitDifference(*built, *placed), "") << c.name;
 

@@ -36,6 +36,11 @@ if ! grep -qF "' is built" "$out"; then
   echo "Ctrl+N answered in $QV_NEW_BOARD_MS ms while the running circuit was built"
 fi
 qv_wait_log "' is built" 1 90
+# A key answered just after the build ended started the default tool: chosen
+# again, the IC is placed with what was built.
+if qv_new_board_after "' is built"; then
+  qv_choose "Chain 200000"
+fi
 qv_at 200 300
 qv_wait_log "build device" 1 30
 # The placed IC steps the circuit built for it: the program answers at once.
