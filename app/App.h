@@ -364,6 +364,9 @@ public:
     void continueICRead(int64_t frameWorkMs = 0);
     // Drops the IC circuit being read, if any (logged with why).
     void dropICRead(const std::string& why);
+    // type's running circuit is to be built for placing: what another IC
+    // kept for it is dropped (one IC keeps one at a time).
+    void keepBuiltFor(const std::shared_ptr<TLoadedDraft>& type);
     // Reads a user IC from an .ic file and registers it (_addUDIC, not carried).
     // Null when the file is no readable IC or the registration is refused.
     std::shared_ptr<TDraft> _loadDescDraft(const std::string& path);

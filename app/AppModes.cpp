@@ -123,7 +123,6 @@ bool endICRead(std::unique_ptr<TICCircuitRead>& icRead)
         ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
         return false;
     }
-    DebugLog("The circuit of IC '" + read->type()->dsc->id + "' is read");
     return true;
 }
 
@@ -141,7 +140,18 @@ bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRe
     }
     dropICRead("another was asked for");
     const TICDescription::TCircuitInFile* inFile = type && type->dsc ? type->dsc->circuitInFile() : nullptr;
-    if (!inFile) return false;
+    if (!inFile) {
+        // A circuit that is here: placing builds its running circuit first
+        // (a small one at once) unless one is kept from before.
+        if (!type || !type->dsc || purpose != TICCircuitRead::TPurpose::place || type->hasBuilt() ||
+            !type->dsc->circuit())
+            return false;
+        DebugLog("Building the running circuit of IC '" + type->dsc->id + "'");
+        keepBuiltFor(type);
+        icRead = std::make_unique<TICCircuitRead>(type, purpose, creationInfo, board);
+        if (!icRead->readFor(TICFolderScan::kSliceMs)) return true;
+        return !endICRead(icRead);
+    }
     if (type->dsc->circuitUnreadable()) {
         ::Notify("Sorry, I cannot read this IC! Check debug.txt for more info.", true);
         return true;
@@ -162,10 +172,18 @@ bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRe
     }
     DebugLog("Reading the circuit of IC '" + desc.id + "' from '" + desc.filePath + "'");
     icRead = std::make_unique<TICCircuitRead>(type, purpose, creationInfo, board);
+    if (purpose == TICCircuitRead::TPurpose::place) keepBuiltFor(type);
     // One piece now: a small file is read whole at once and the caller goes
     // on; a larger one is read on in the frames.
     if (!icRead->readFor(0)) return true;
     return !endICRead(icRead);
+}
+
+void TApp::keepBuiltFor(const std::shared_ptr<TLoadedDraft>& type)
+{
+    const auto before = icBuiltFor.lock();
+    if (before && before != type) before->keepBuilt(nullptr);
+    icBuiltFor = type;
 }
 
 void TApp::dropICRead(const std::string& why)

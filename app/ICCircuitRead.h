@@ -1,10 +1,12 @@
-// The circuit of a user IC whose file gave only its summary, read in the
-// frames' spare time for placing the IC or opening its board: the way the
-// IC folder is read at start (TICFileScan, in pieces, one slice a frame), so
-// that the program answers throughout. The status line shows how far the
-// read is; the IC is placed, or its board opened, when the read is done.
-// Choosing another tool (Escape) or closing the tab it was asked on drops
-// it. The application owns at most one (TApp::icRead).
+// The circuit of a user IC read, and for placing its running circuit built,
+// in the frames' spare time before the IC is placed or its board opened: the
+// way the IC folder is read at start (TICFileScan, in pieces, one slice a
+// frame), so that the program answers throughout. The status line shows how
+// far it is; the IC is placed, or its board opened, when it is done, and the
+// placed device takes the running circuit built for it (TLoadedDraft::keepBuilt),
+// so that the board never steps a circuit half built. Choosing another tool
+// (Escape) or closing the tab it was asked on drops it. The application owns
+// at most one (TApp::icRead).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 class TBoardEngine;
 class TICFileScan;
 class TLoadedDraft;
+class TRunningCircuitBuild;
 
 class TICCircuitRead {
 public:
@@ -24,20 +27,21 @@ public:
     // and the program's own), at least 512 MiB.
     static int64_t MemoryBound();
 
-    // type's description has its circuit in its file; tab: the tab the read
-    // was asked on.
+    // type's circuit is read from its file when it is still there; for
+    // placing, its running circuit is built after. tab: the tab it was asked on.
     TICCircuitRead(std::shared_ptr<TLoadedDraft> type, TPurpose purpose, std::string creationInfo,
                    std::weak_ptr<TBoardEngine> tab);
     ~TICCircuitRead();
 
-    // Reads on for up to ms (at least one piece). True once the read has
+    // Reads or builds on for up to ms (at least one piece). True once it has
     // ended; then the circuit is in the description, or could not be read
-    // (logged; the description is marked so).
+    // (logged; the description is marked so). A running circuit that cannot
+    // be built is logged and not kept (the placed device's step says why).
     bool readFor(int64_t ms);
     bool succeeded() const { return succeeded_; }
-    // The status line while it reads: the IC's title and how far the read is.
+    // The status line while it reads: the IC's title and how far it is.
     std::string statusText() const;
-    // How much of the file is read so far, 0 to 1.
+    // How much of the read and the build is done so far, 0 to 1.
     double progress() const;
 
     bool isFor(const TLoadedDraft* type, TPurpose purpose) const { return type == type_.get() && purpose == purpose_; }
@@ -54,7 +58,17 @@ private:
     TPurpose purpose_;
     std::string creationInfo_;
     std::weak_ptr<TBoardEngine> tab_;
+    // Ends the read of the file: the circuit is here or marked unreadable.
+    void endScan();
+    // Ends the build: the running circuit kept by the type, or logged.
+    void endBuild();
+
     std::unique_ptr<TICFileScan> scan_;
+    std::unique_ptr<TRunningCircuitBuild> build_;
+    bool readFromFile_ = false;
+    // The build's slices so far and the longest of them (for the log).
+    int buildSlices_ = 0;
+    int64_t longestBuildSlice_ = 0;
     bool succeeded_ = false;
 };
 
@@ -66,4 +80,7 @@ struct TAppICRead {
     std::unique_ptr<TICCircuitRead> icRead;
     // The memory bound for one IC's circuit; 0: TICCircuitRead::MemoryBound.
     int64_t icMemoryBound = 0;
+    // The type whose running circuit was built last for placing; what it
+    // keeps is dropped when another IC's is built (TApp::keepBuiltFor).
+    std::weak_ptr<TLoadedDraft> icBuiltFor;
 };

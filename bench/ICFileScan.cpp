@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -74,14 +75,21 @@ void BM_WholeRead(benchmark::State& state)
 }
 
 // Reads the scan to its end, one piece a call; longest: the longest call so far.
-void readByPieces(TICFileScan& scan, int64_t& longest)
+// Calls piece (one piece of work; true once the work is done) until the
+// work is done, keeping the longest call in longest.
+void byPieces(const std::function<bool()>& piece, int64_t& longest)
 {
     for (;;) {
         const int64_t t0 = MilliSecs();
-        const bool done = scan.readFor(0);
+        const bool done = piece();
         longest = std::max(longest, MilliSecs() - t0);
         if (done) return;
     }
+}
+
+void readByPieces(TICFileScan& scan, int64_t& longest)
+{
+    byPieces([&] { return scan.readFor(0); }, longest);
 }
 
 void BM_SummaryInPieces(benchmark::State& state)
@@ -183,6 +191,26 @@ void BM_RunningCircuitBuild(benchmark::State& state)
     }
 }
 
+// Building the running circuit piece by piece, its step plan included (what
+// placing an IC does in the frames): the pieces and the longest of them.
+void BM_RunningCircuitInPieces(benchmark::State& state)
+{
+    TQuietLog quiet;
+    const std::string& path = benchFile(int(state.range(0)), int(state.range(1)));
+    auto d = summaryOf(path);
+    benchmark::DoNotOptimize(d->circuit());
+    int64_t longest = 0;
+    int pieces = 0;
+    for (auto _ : state) {
+        TRunningCircuitBuild build(*d, *d->circuit(), true);
+        byPieces([&] { return build.buildFor(0); }, longest);
+        pieces = build.pieces();
+        benchmark::DoNotOptimize(build.take());
+    }
+    state.counters["pieces"] = pieces;
+    state.counters["longest_piece_ms"] = double(longest);
+}
+
 // 200,000 buffers: about 2 MB with 8 random characters per device, about
 // 20 MB with 125.
 #define CHAIN_SIZES Args({200000, 8})->Args({200000, 125})->Unit(benchmark::kMillisecond)->Iterations(3)
@@ -196,6 +224,7 @@ BENCHMARK(BM_RunningCircuitBuild)
     ->Args({200000, 125, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_RunningCircuitInPieces)->Args({200000, 125})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MemoryPerInnerDevice)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Placing a large IC whose circuit is still in its file, in the live program
-# under Xvfb: how long its circuit takes to read, how quickly the program
-# answers Ctrl+N meanwhile (pressed about every second), and the program's
-# peak memory (VmHWM) after the start, after the read and after the IC was
-# placed and stepped. Usage, from a build folder (Release for figures worth
+# under Xvfb: how long its circuit takes to read and its running circuit to
+# build, how quickly the program answers Ctrl+N meanwhile (pressed about
+# every second) and after the IC is placed, and the program's peak memory
+# (VmHWM) after the start, after the read, after the build and after the IC
+# was placed and stepped. Usage, from a build folder (Release for figures worth
 # keeping): bash ../../bench/large_ic_place.sh [T ...]
 # Each T writes one IC of 200,000 buffers carrying T random characters each
 # (125: about 20 MB; 1,250: about 197 MB; 2,400: about 378 MB).
@@ -33,25 +34,36 @@ run() {
   read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
   qv_choose "Chain 200000"
   qv_wait_log "Reading the circuit of IC" 1 30
-  t0=$(date +%s%N)
-  while ! grep -qF "' is read" "$out"; do
-    grep -qF "is not read" "$out" && qv_fail "the read was refused or dropped: $(tail -n 5 "$out")"
-    qv_expect_quick_new_board "$(date +%s%N)"
-    keys=$((keys + 1))
-    (( QV_NEW_BOARD_MS > slowest )) && slowest=$QV_NEW_BOARD_MS
-    sleep 1
+  local line phase
+  for phase in "circuit read:' is read" "running circuit built:' is built"; do
+    line=${phase#*:}
+    t0=$(date +%s%N) slowest=0 keys=0
+    while ! grep -qF "$line" "$out"; do
+      grep -qF "is not read" "$out" && qv_fail "the read was refused or dropped: $(tail -n 5 "$out")"
+      qv_expect_quick_new_board "$(date +%s%N)"
+      keys=$((keys + 1))
+      (( QV_NEW_BOARD_MS > slowest )) && slowest=$QV_NEW_BOARD_MS
+      sleep 1
+    done
+    ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+    echo "${phase%%:*} in about $ms ms; $keys Ctrl+N meanwhile, the slowest answered in $slowest ms; peak $(peak)"
   done
-  ms=$(( ($(date +%s%N) - t0) / 1000000 ))
-  echo "circuit read in about $ms ms; $keys Ctrl+N meanwhile, the slowest answered in $slowest ms; peak $(peak)"
+  grep -o "The running circuit of IC .* is built.*" "$out"
+  # A Ctrl+N answered just after the build ended started the default tool:
+  # chosen again, the IC is placed with what was built.
+  if qv_new_board_after "' is built"; then
+    echo "a Ctrl+N came after the build: chosen again"
+    qv_choose "Chain 200000"
+  fi
   qv_at 200 300
   qv_wait_log "build device" 1 60
-  # The first step builds the placed IC's running circuit; the key waits for it.
+  # The first step steps the running circuit built for the placed IC.
   local before
   before=$(grep -cF "Add new board" "$out" || true)
   t0=$(date +%s%N)
   xdotool windowfocus "$main" key ctrl+n
   qv_wait_log "Add new board" $((before + 1)) 120
-  echo "placed: the first Ctrl+N (behind the running circuit's build) answered in $(( ($(date +%s%N) - t0) / 1000000 )) ms; peak $(peak)"
+  echo "placed: the first Ctrl+N answered in $(( ($(date +%s%N) - t0) / 1000000 )) ms; peak $(peak)"
   qv_expect_quick_new_board "$(date +%s%N)"
   echo "then Ctrl+N answered in $QV_NEW_BOARD_MS ms; peak $(peak)"
   kill "$QV_PROGRAM_PID"

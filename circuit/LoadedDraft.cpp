@@ -1,6 +1,7 @@
 #include "circuit/LoadedDraft.h"
 
 #include "circuit/CircuitStep.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 
 #include <algorithm>
@@ -16,93 +17,176 @@ template <typename T> std::vector<T> fitted(const std::vector<T>& v, size_t n)
 
 bool validNet(int32_t idx, size_t count) { return idx >= 0 && size_t(idx) < count; }
 
-// Builds the running circuit of a description. Null with the reason in error
-// when it cannot be built; problems that only drop a pin are logged here.
-std::unique_ptr<TVDraft> buildVirtualDraft(const TICDescription& d, const TICDescription::TCircuit& c, std::string& error)
+} // namespace
+
+// ---- the build ---------------------------------------------------------------------
+
+TRunningCircuitBuild::TRunningCircuitBuild(const TICDescription& description, const TICDescription::TCircuit& circuit,
+                                           bool planStep)
+    : d_(description), c_(circuit), planStep_(planStep), built_(std::make_unique<TVDraft>())
 {
-    auto v = std::make_unique<TVDraft>();
-    const size_t nDev = c.deviceID.size();
-    const size_t nNet = c.wireBelongs.size();
-
-    bool fittedFlags = false;
-    for (size_t i = 0; i < nDev; ++i) {
-        TDraftPtr type = TDraftTool::getOrMakeDraft(c.deviceID[i]);
-        if (!type) {
-            error = "IC '" + d.id + "' can't be built: missed draft " + c.deviceID[i];
-            return nullptr;
-        }
-        if (dynamic_cast<TLoadedDraft*>(type.get())) {
-            // Inner ICs are flattened when an IC is made; one found here would
-            // build itself again and again.
-            error = "IC '" + d.id + "' can't be built: it holds the user IC " + c.deviceID[i];
-            return nullptr;
-        }
-        auto vd = TVDevice::Create(type);
-        const size_t ni = vd->inputs.size(), no = vd->outputs.size();
-        static const std::vector<int32_t> none;
-        const auto& inv = i < c.invertedInputs.size() ? c.invertedInputs[i] : none;
-        const auto& outv = i < c.invertedOutputs.size() ? c.invertedOutputs[i] : none;
-        if (inv.size() != ni || outv.size() != no) fittedFlags = true;
-        vd->invertedInput = fitted(inv, ni);
-        vd->invertedOutput = fitted(outv, no);
-        if (i < c.deviceData.size()) vd->device->data = c.deviceData[i];
-        if (i < c.deviceCreationInfo.size()) vd->device->creationInfo = c.deviceCreationInfo[i];
-        if (i < c.deviceStateInfo.size()) vd->device->stateInfo = c.deviceStateInfo[i];
-        v->vDevices.push_back(std::move(vd));
-    }
-    if (fittedFlags) DebugLog("IC '" + d.id + "': inversion flags fitted to the pins of the inner types");
-
-    auto net = [&](int32_t idx) { return v->vWires[size_t(idx)].get(); };
-    for (size_t i = 0; i < nNet; ++i) {
-        auto w = std::make_unique<TVWire>();
-        w->GetState = i < c.wireState.size() ? SignalRules::netValue(c.wireState[i]) : 0;
-        v->vWires.push_back(std::move(w));
-    }
-    for (size_t i = 0; i < nNet; ++i) {
-        for (const TICDescription::TPinRef& r : c.wireBelongs[i]) {
-            if (r.device < 0 || size_t(r.device) >= nDev) {
-                DebugLog("Device(" + std::to_string(r.device) + ") is not available for devices(" +
-                         std::to_string(nDev) + ")@vdg!");
-                continue;
-            }
-            TVDevice& vd = *v->vDevices[size_t(r.device)];
-            auto& pins = r.kind ? vd.outputs : vd.inputs;
-            if (r.pin < 0 || size_t(r.pin) >= pins.size()) {
-                DebugLog("Port(" + std::to_string(r.pin) + ") is not available for " +
-                         (r.kind ? "outputs(" : "inputs(") + std::to_string(pins.size()) + ")@vdg!");
-                continue;
-            }
-            pins[size_t(r.pin)] = net(int32_t(i));
-        }
-    }
-    for (size_t k = 0; k < d.inputWires.size(); ++k) {
-        if (!validNet(d.inputWires[k], nNet)) {
-            error = "IC '" + d.id + "' can't be built: input " + std::to_string(k) + " names net " +
-                    std::to_string(d.inputWires[k]) + " of " + std::to_string(nNet);
-            return nullptr;
-        }
-        v->inputs.push_back(net(d.inputWires[k]));
-    }
-    for (size_t k = 0; k < d.outputWires.size(); ++k) {
-        if (!validNet(d.outputWires[k], nNet)) {
-            error = "IC '" + d.id + "' can't be built: output " + std::to_string(k) + " names net " +
-                    std::to_string(d.outputWires[k]) + " of " + std::to_string(nNet);
-            return nullptr;
-        }
-        v->outputs.push_back(net(d.outputWires[k]));
-    }
-    for (const TICDescription::TDiodeRef& dr : c.diodeBelongs) {
-        if (!validNet(dr.from, nNet) || !validNet(dr.to, nNet)) {
-            error = "IC '" + d.id + "' can't be built: a diode names nets " + std::to_string(dr.from) + "/" +
-                    std::to_string(dr.to) + " of " + std::to_string(nNet);
-            return nullptr;
-        }
-        v->vDiodes.push_back(TVDiode::Create(net(dr.from), net(dr.to)));
-    }
-    return v;
 }
 
-} // namespace
+TRunningCircuitBuild::~TRunningCircuitBuild()
+{
+    // A build dropped before its end releases what its devices hold.
+    if (built_) built_->Close();
+}
+
+bool TRunningCircuitBuild::buildFor(int64_t ms)
+{
+    const int64_t end = MilliSecs() + ms;
+    do {
+        piece();
+    } while (phase_ != TPhase::done && MilliSecs() < end);
+    return phase_ == TPhase::done;
+}
+
+bool TRunningCircuitBuild::buildWhole()
+{
+    while (phase_ != TPhase::done) piece();
+    return error_.empty();
+}
+
+double TRunningCircuitBuild::progress() const
+{
+    if (phase_ == TPhase::done) return 1.0;
+    // Devices, nets and their pins count one each, the plan's devices one,
+    // its end as many as the nets.
+    const double devices = double(c_.deviceID.size()), nets = double(c_.wireBelongs.size());
+    const double total = devices + 2 * nets + (planStep_ ? devices + nets : 0) + 1;
+    double done = 0;
+    switch (phase_) {
+    case TPhase::devices: done = double(next_); break;
+    case TPhase::nets: done = devices + double(next_); break;
+    case TPhase::pins: done = devices + nets + double(next_); break;
+    case TPhase::ends: done = devices + 2 * nets; break;
+    case TPhase::plan: done = devices + 2 * nets + double(next_); break;
+    case TPhase::finish: done = 2 * devices + 2 * nets; break;
+    case TPhase::done: break;
+    }
+    return std::clamp(done / total, 0.0, 1.0);
+}
+
+std::unique_ptr<TVDraft> TRunningCircuitBuild::take()
+{
+    if (phase_ != TPhase::done || !error_.empty()) return nullptr;
+    return std::move(built_);
+}
+
+void TRunningCircuitBuild::fail(std::string error)
+{
+    error_ = std::move(error);
+    built_.reset();
+    phase_ = TPhase::done;
+}
+
+void TRunningCircuitBuild::piece()
+{
+    if (phase_ == TPhase::done) return;
+    ++pieces_;
+    TVDraft& v = *built_;
+    const TICDescription& d = d_;
+    const TICDescription::TCircuit& c = c_;
+    const size_t nDev = c.deviceID.size();
+    const size_t nNet = c.wireBelongs.size();
+    const size_t end = next_ + kPieceDevices;
+    auto net = [&](int32_t idx) { return v.vWires[size_t(idx)].get(); };
+    switch (phase_) {
+    case TPhase::devices:
+        for (; next_ < std::min(end, nDev); ++next_) {
+            const size_t i = next_;
+            TDraftPtr type = TDraftTool::getOrMakeDraft(c.deviceID[i]);
+            if (!type) return fail("IC '" + d.id + "' can't be built: missed draft " + c.deviceID[i]);
+            if (dynamic_cast<TLoadedDraft*>(type.get())) {
+                // Inner ICs are flattened when an IC is made; one found here
+                // would build itself again and again.
+                return fail("IC '" + d.id + "' can't be built: it holds the user IC " + c.deviceID[i]);
+            }
+            auto vd = TVDevice::Create(type);
+            const size_t ni = vd->inputs.size(), no = vd->outputs.size();
+            static const std::vector<int32_t> none;
+            const auto& inv = i < c.invertedInputs.size() ? c.invertedInputs[i] : none;
+            const auto& outv = i < c.invertedOutputs.size() ? c.invertedOutputs[i] : none;
+            if (inv.size() != ni || outv.size() != no) fittedFlags_ = true;
+            vd->invertedInput = fitted(inv, ni);
+            vd->invertedOutput = fitted(outv, no);
+            if (i < c.deviceData.size()) vd->device->data = c.deviceData[i];
+            if (i < c.deviceCreationInfo.size()) vd->device->creationInfo = c.deviceCreationInfo[i];
+            if (i < c.deviceStateInfo.size()) vd->device->stateInfo = c.deviceStateInfo[i];
+            v.vDevices.push_back(std::move(vd));
+        }
+        if (next_ < nDev) return;
+        if (fittedFlags_) DebugLog("IC '" + d.id + "': inversion flags fitted to the pins of the inner types");
+        phase_ = TPhase::nets;
+        next_ = 0;
+        return;
+    case TPhase::nets:
+        for (; next_ < std::min(end, nNet); ++next_) {
+            auto w = std::make_unique<TVWire>();
+            w->GetState = next_ < c.wireState.size() ? SignalRules::netValue(c.wireState[next_]) : 0;
+            v.vWires.push_back(std::move(w));
+        }
+        if (next_ < nNet) return;
+        phase_ = TPhase::pins;
+        next_ = 0;
+        return;
+    case TPhase::pins:
+        for (; next_ < std::min(end, nNet); ++next_) {
+            for (const TICDescription::TPinRef& r : c.wireBelongs[next_]) {
+                if (r.device < 0 || size_t(r.device) >= nDev) {
+                    DebugLog("Device(" + std::to_string(r.device) + ") is not available for devices(" +
+                             std::to_string(nDev) + ")@vdg!");
+                    continue;
+                }
+                TVDevice& vd = *v.vDevices[size_t(r.device)];
+                auto& pins = r.kind ? vd.outputs : vd.inputs;
+                if (r.pin < 0 || size_t(r.pin) >= pins.size()) {
+                    DebugLog("Port(" + std::to_string(r.pin) + ") is not available for " +
+                             (r.kind ? "outputs(" : "inputs(") + std::to_string(pins.size()) + ")@vdg!");
+                    continue;
+                }
+                pins[size_t(r.pin)] = net(int32_t(next_));
+            }
+        }
+        if (next_ < nNet) return;
+        phase_ = TPhase::ends;
+        next_ = 0;
+        return;
+    case TPhase::ends:
+        // The IC's own pins and the diodes: at most a few per device.
+        for (size_t k = 0; k < d.inputWires.size(); ++k) {
+            if (!validNet(d.inputWires[k], nNet))
+                return fail("IC '" + d.id + "' can't be built: input " + std::to_string(k) + " names net " +
+                            std::to_string(d.inputWires[k]) + " of " + std::to_string(nNet));
+            v.inputs.push_back(net(d.inputWires[k]));
+        }
+        for (size_t k = 0; k < d.outputWires.size(); ++k) {
+            if (!validNet(d.outputWires[k], nNet))
+                return fail("IC '" + d.id + "' can't be built: output " + std::to_string(k) + " names net " +
+                            std::to_string(d.outputWires[k]) + " of " + std::to_string(nNet));
+            v.outputs.push_back(net(d.outputWires[k]));
+        }
+        for (const TICDescription::TDiodeRef& dr : c.diodeBelongs) {
+            if (!validNet(dr.from, nNet) || !validNet(dr.to, nNet))
+                return fail("IC '" + d.id + "' can't be built: a diode names nets " + std::to_string(dr.from) + "/" +
+                            std::to_string(dr.to) + " of " + std::to_string(nNet));
+            v.vDiodes.push_back(TVDiode::Create(net(dr.from), net(dr.to)));
+        }
+        phase_ = planStep_ ? TPhase::plan : TPhase::done;
+        return;
+    case TPhase::plan:
+        v.planDevices(next_, std::min(end, nDev));
+        next_ = std::min(end, nDev);
+        if (next_ >= nDev) phase_ = TPhase::finish;
+        return;
+    case TPhase::finish:
+        v.finishPlan();
+        phase_ = TPhase::done;
+        return;
+    case TPhase::done: return;
+    }
+}
 
 // ---- description ------------------------------------------------------------------
 
@@ -110,10 +194,9 @@ std::unique_ptr<TVDraft> TICDescription::generateVirtualDraft()
 {
     const TCircuit* c = circuit();
     if (!c) return nullptr;
-    std::string error;
-    auto v = buildVirtualDraft(*this, *c, error);
-    if (!v) DebugLog(error);
-    return v;
+    TRunningCircuitBuild build(*this, *c, false);
+    if (!build.buildWhole()) DebugLog(build.error());
+    return build.take();
 }
 
 // ---- inner parts ------------------------------------------------------------------
@@ -156,19 +239,11 @@ TVDraft::~TVDraft() = default;
 int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerDevice)
 {
     const size_t n = std::min(in.size(), inputs.size());
-    if (!step_) step_ = std::make_unique<TCircuitStep<TVWire, TVDevice>>();
-    TCircuitStep<TVWire, TVDevice>& step = *step_;
     if (!planned_) {
-        for (auto& d : vDevices)
-            step.add(d.get(), d->device.get(), d->draft.get(), d->inputs, d->invertedInput, d->outputs,
-                     d->invertedOutput);
-        std::vector<TVWire*> nets;
-        for (const auto& w : vWires) nets.push_back(w.get());
-        std::vector<TDiodeNets<TVWire>> diodes;
-        for (const TVDiode& d : vDiodes) diodes.push_back({d.fromWire, d.toWire});
-        step.finish(nets, diodes);
-        planned_ = true;
+        planDevices(0, vDevices.size());
+        finishPlan();
     }
+    TCircuitStep<TVWire, TVDevice>& step = *step_;
     if (!plannedInputs_ || n != plannedInputCount_) {
         step.setInputNets(std::span<TVWire* const>(inputs.data(), n));
         plannedInputs_ = true;
@@ -191,6 +266,27 @@ int TVDraft::Update(std::span<const int> in, std::span<int> out, TDevice* outerD
     const size_t m = std::min(out.size(), outputs.size());
     for (size_t k = 0; k < m; ++k) out[k] = outputs[k] ? outputs[k]->GetState : 0;
     return int(m);
+}
+
+void TVDraft::planDevices(size_t from, size_t to)
+{
+    if (!step_) step_ = std::make_unique<TCircuitStep<TVWire, TVDevice>>();
+    for (size_t i = from; i < std::min(to, vDevices.size()); ++i) {
+        TVDevice& d = *vDevices[i];
+        step_->add(&d, d.device.get(), d.draft.get(), d.inputs, d.invertedInput, d.outputs, d.invertedOutput);
+    }
+}
+
+void TVDraft::finishPlan()
+{
+    if (!step_) step_ = std::make_unique<TCircuitStep<TVWire, TVDevice>>();
+    std::vector<TVWire*> nets;
+    nets.reserve(vWires.size());
+    for (const auto& w : vWires) nets.push_back(w.get());
+    std::vector<TDiodeNets<TVWire>> diodes;
+    for (const TVDiode& d : vDiodes) diodes.push_back({d.fromWire, d.toWire});
+    step_->finish(nets, diodes);
+    planned_ = true;
 }
 
 void TVDraft::Close()
@@ -255,6 +351,14 @@ std::shared_ptr<TLoadedDraft> TLoadedDraft::Create(const std::shared_ptr<TICDesc
     return t;
 }
 
+TLoadedDraft::~TLoadedDraft() { keepBuilt(nullptr); }
+
+void TLoadedDraft::keepBuilt(std::unique_ptr<TVDraft> built)
+{
+    if (built_) built_->Close();
+    built_ = std::move(built);
+}
+
 uint64_t TLoadedDraft::stepStateWord(const TDevice* device)
 {
     if (const TVDraft* v = virtualDraftOf(device)) return v->busyCycles();
@@ -281,10 +385,18 @@ TVDraft* TLoadedDraft::generateVirtualDraft(TDevice* device)
     if (!device || !dsc) return nullptr;
     // A circuit read with its IC file's summary comes from the file now (the
     // reason is logged once when it cannot).
+    // One built ahead goes to a device with nothing stored of its own.
+    if (built_ && !storedStateOf(device)) {
+        TVDraft* raw = built_.get();
+        device->obj = std::shared_ptr<TVDraft>(std::move(built_));
+        return raw;
+    }
     const TICDescription::TCircuit* c = dsc->circuit();
     if (!c) return nullptr;
-    std::string error;
-    std::unique_ptr<TVDraft> v = buildVirtualDraft(*dsc, *c, error);
+    TRunningCircuitBuild build(*dsc, *c, false);
+    build.buildWhole();
+    const std::string& error = build.error();
+    std::unique_ptr<TVDraft> v = build.take();
     if (!v) {
         // A missing inner type is retried on every step until it is loaded;
         // say so once, not on every step.

@@ -88,6 +88,12 @@ public:
     // How many cycles so far ended with work left for the next one; a cycle
     // that leaves it unchanged left the inner circuit at rest.
     uint64_t busyCycles() const { return busyCycles_; }
+    // The step plan, made piece by piece before the first cycle (else the
+    // first cycle makes it whole): the devices [from, to) in order, then
+    // finishPlan once all are in.
+    void planDevices(size_t from, size_t to);
+    void finishPlan();
+    bool planned() const { return planned_; }
 
 private:
     friend class TICDescription;
@@ -101,6 +107,51 @@ private:
     // The outer pan last handed to the inner devices (none yet).
     float panX_ = std::numeric_limits<float>::quiet_NaN(), panY_ = std::numeric_limits<float>::quiet_NaN();
     bool closed_ = false;
+};
+
+// Builds the running circuit of a description piece by piece, so that a
+// large circuit can be built in the spare time of several frames while the
+// program answers. Built piece by piece or at once it is the same circuit
+// as a placed IC's first step would build.
+class TRunningCircuitBuild {
+public:
+    // Inner devices (nets, pins) one piece takes at most.
+    static constexpr size_t kPieceDevices = 256;
+
+    // description and circuit (its read circuit) must outlive the build.
+    // planStep: the step plan is made too (else the first cycle makes it).
+    TRunningCircuitBuild(const TICDescription& description, const TICDescription::TCircuit& circuit, bool planStep);
+    ~TRunningCircuitBuild();
+    // Builds on for up to ms (at least one piece). True once the build has
+    // ended, built or not (error()).
+    bool buildFor(int64_t ms);
+    // Builds what is left at once.
+    bool buildWhole();
+    bool done() const { return phase_ == TPhase::done; }
+    // How much of the build is done, 0 to 1.
+    double progress() const;
+    int pieces() const { return pieces_; }
+    // Why the circuit cannot be built; empty when it can.
+    const std::string& error() const { return error_; }
+    // The built circuit once done, its step planned; null when it cannot be
+    // built, or before the build ended.
+    std::unique_ptr<TVDraft> take();
+
+private:
+    enum class TPhase { devices, nets, pins, ends, plan, finish, done };
+    // One piece of the current phase.
+    void piece();
+    void fail(std::string error);
+
+    const TICDescription& d_;
+    const TICDescription::TCircuit& c_;
+    bool planStep_;
+    std::unique_ptr<TVDraft> built_;
+    TPhase phase_ = TPhase::devices;
+    size_t next_ = 0;
+    bool fittedFlags_ = false;
+    int pieces_ = 0;
+    std::string error_;
 };
 
 // What a board file stored for an IC device whose inner circuit could not be
@@ -137,11 +188,18 @@ public:
     // copies, so that the type and the description never change each other)
     // and colour; turnable.
     static std::shared_ptr<TLoadedDraft> Create(const std::shared_ptr<TICDescription>& description);
+    ~TLoadedDraft() override;
 
     // Builds the description's inner circuit into device->obj. Null (logged
     // once per reason) when it cannot be built yet. Values a file stored for
-    // the device (TStoredICState in obj) go into the new circuit.
+    // the device (TStoredICState in obj) go into the new circuit. A device
+    // with no stored values takes the circuit kept by keepBuilt, if any.
     TVDraft* generateVirtualDraft(TDevice* device);
+    // A running circuit built ahead (TRunningCircuitBuild, never stepped),
+    // kept for the next device of this type that needs one; null drops it.
+    // A circuit kept before is closed.
+    void keepBuilt(std::unique_ptr<TVDraft> built);
+    bool hasBuilt() const { return built_ != nullptr; }
     // The device's inner circuit, or null when it has none.
     static TVDraft* virtualDraftOf(const TDevice* device);
     // The stored values of a device whose circuit is not built, or null.
@@ -161,6 +219,7 @@ public:
     int mute(TDevice* device) override;
 
 private:
+    std::unique_ptr<TVDraft> built_;
     std::string lastBuildError_;
     uint64_t unbuiltWords_ = 0;
 };

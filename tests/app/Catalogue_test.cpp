@@ -653,10 +653,11 @@ int statusPercent(const std::string& line)
 }
 
 // Placing a large IC whose circuit is still in its file, or opening its
-// board: the frames read the circuit, one piece a frame that used its time,
-// the status line says how far, and the IC is placed (or its board opened)
-// when the read is done. The chooser asking again for what it shows lets the
-// read go on; Escape drops it, and so does closing the tab it was asked on.
+// board: the frames read the circuit and, for placing, build its running
+// circuit, one piece a frame that used its time; the status line says how
+// far, and the IC is placed (or its board opened) when it is done. The
+// chooser asking again for what it shows lets the read go on; Escape drops
+// it, and so does closing the tab it was asked on.
 TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
 {
     const TEnglishTexts english;
@@ -668,6 +669,7 @@ TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
         TDevice::Create(TLogic::Create(2, TLogic::kindAnd, 0), 3, 4));
     writeIC("ics/a_place.ic", ChainDescription(40000, "$ic8201"));
     writeIC("ics/b_open.ic", withBoard);
+    writeIC("ics/c_built.ic", ChainDescription(40000, "$ic8203"));
     TICFileScan alone("ics/a_place.ic", TICFileScan::TWhat::circuit);
     for (int calls = 0; !alone.readFor(0) && calls < 100000; ++calls) {
     }
@@ -679,7 +681,8 @@ TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
     for (int frame = 0; frame < 100000 && !app->icScan.done(); ++frame) app->loadPendingICs();
     auto place = as<TLoadedDraft>(TDraftTool::getDraft("$ic8201"));
     auto open = as<TLoadedDraft>(TDraftTool::getDraft("$ic8202"));
-    ASSERT_TRUE(place && open) << log.debugData;
+    auto built = as<TLoadedDraft>(TDraftTool::getDraft("$ic8203"));
+    ASSERT_TRUE(place && open && built) << log.debugData;
     app->addNewBoard(nullptr, 0);
 
     // Escape: the read is dropped, nothing is placed, the circuit stays in its file.
@@ -712,8 +715,52 @@ TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
     EXPECT_TRUE(logHas("The circuit of IC '$ic8201' is not read on: another was asked for"));
     EXPECT_EQ(app->board->modeDevice_Draft.get(), gate.get());
 
-    // Placed when read: one piece a frame, the status line rising to the end.
+    // Escape while the running circuit is built after the read: nothing is
+    // kept or placed; the circuit read stays.
+    app->selectMode(toolDevice, built);
+    for (int frame = 0; frame < pieces - 1; ++frame) app->continueICRead(TICFolderScan::kFrameMs);
+    ASSERT_TRUE(app->icRead);
+    EXPECT_EQ(built->dsc->circuitInFile(), nullptr);
+    app->continueICRead(TICFolderScan::kFrameMs);
+    ASSERT_TRUE(app->icRead);
+    app->performMenuAction(tagToolDefault, nullptr);
+    EXPECT_FALSE(app->icRead);
+    EXPECT_FALSE(built->hasBuilt());
+    EXPECT_NE(app->board->modeDevice_Draft.get(), built.get());
+    EXPECT_TRUE(logHas("The circuit of IC '$ic8203' is read"));
+    EXPECT_FALSE(logHas("The running circuit of IC '$ic8203' is built"));
+
+    // Chosen again, the circuit being here: its running circuit is built in
+    // the frames (the first slice when chosen), then the IC placed.
+    app->selectMode(toolDevice, built);
+    for (int frames = 0; app->icRead && frames < 100000; ++frames) {
+        EXPECT_NE(app->getHintText().front().find("Reading IC Chain 40000"), std::string::npos);
+        app->continueICRead(TICFolderScan::kFrameMs);
+    }
+    EXPECT_TRUE(built->hasBuilt());
+    EXPECT_EQ(app->board->modeDevice_Draft.get(), built.get());
+    EXPECT_TRUE(logHas("Building the running circuit of IC '$ic8203'"));
+    EXPECT_TRUE(logHas("The running circuit of IC '$ic8203' is built"));
+    // Another tool chosen, then the IC again: placed at once with what was
+    // kept. Another IC built for placing drops it (below).
+    app->performMenuAction(tagToolDefault, nullptr);
+    EXPECT_TRUE(built->hasBuilt());
+    app->selectMode(toolDevice, built);
+    EXPECT_FALSE(app->icRead);
+    EXPECT_EQ(app->board->modeDevice_Draft.get(), built.get());
+
+    // Placed when read and its running circuit built: one piece a frame,
+    // the status line rising to the end; the device placed takes it.
+    int buildPieces = 0;
+    {
+        auto alone = ChainDescription(40000, "$ic8299");
+        TRunningCircuitBuild build(*alone, *alone->circuit(), true);
+        while (!build.buildFor(0) && build.pieces() < 100000) {
+        }
+        buildPieces = build.pieces();
+    }
     app->selectMode(toolDevice, place);
+    EXPECT_FALSE(built->hasBuilt());
     std::vector<int> percents;
     int frames = 0;
     for (; app->icRead && frames < 100000; ++frames) {
@@ -723,8 +770,9 @@ TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
         if (frames == 2) app->selectMode(toolDevice, place);   // the chooser asks again
         app->continueICRead(TICFolderScan::kFrameMs);
     }
-    // The first piece was read when the IC was chosen.
-    EXPECT_EQ(frames, pieces - 1);
+    // The first piece was read when the IC was chosen; the build took a
+    // piece a frame after the read.
+    EXPECT_EQ(frames, pieces - 1 + buildPieces);
     ASSERT_GT(percents.size(), size_t(4));
     EXPECT_GT(percents.front(), 0);
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
@@ -734,6 +782,12 @@ TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
     EXPECT_EQ(app->board->modeDevice_Draft.get(), place.get());
     EXPECT_EQ(app->curMode, toolDevice);
     EXPECT_EQ(app->getHintText().front().find("Reading IC"), std::string::npos) << app->getHintText().front();
+    ASSERT_TRUE(place->hasBuilt());
+    const TDevicePtr placed = app->board->addDevice(place, 10, 10, 0, "");
+    ASSERT_TRUE(placed);
+    app->board->updateDevices();
+    EXPECT_TRUE(TLoadedDraft::virtualDraftOf(placed.get()));
+    EXPECT_FALSE(place->hasBuilt());
 
     // Its board opened when read, in a tab of its own.
     const int tabs = app->tabCount();

@@ -9,6 +9,7 @@
 #include "circuit/Diode.h"
 #include "circuit/Draft.h"
 #include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
 #include "circuit/ScriptedTypes.h"
 #include "circuit/SignalRules.h"
 #include "circuit/WireComplex.h"
@@ -232,4 +233,83 @@ inline std::shared_ptr<TICDescription> flatten(TBoardEngine& b, const std::vecto
     d->width = 2;
     d->Height = int(std::max(ins.size(), outs.size())) + 1;
     return d;
+}
+
+// Whether two running IC circuits are the same field by field: each inner
+// device's type, data, texts, inversion flags and the nets (by their index)
+// its pins join; each net's value; the nets of the IC's pins and the diodes.
+// Empty when they are, else what differs first.
+inline std::string RunningCircuitDifference(const TVDraft& a, const TVDraft& b)
+{
+    std::map<const TVWire*, size_t> indexA, indexB;
+    for (size_t i = 0; i < a.vWires.size(); ++i) indexA[a.vWires[i].get()] = i + 1;
+    for (size_t i = 0; i < b.vWires.size(); ++i) indexB[b.vWires[i].get()] = i + 1;
+    auto nets = [](const std::map<const TVWire*, size_t>& index, const std::vector<TVWire*>& pins) {
+        std::vector<size_t> out;
+        for (const TVWire* w : pins) out.push_back(w ? index.at(w) : 0);
+        return out;
+    };
+    if (a.vDevices.size() != b.vDevices.size()) return "device count";
+    for (size_t i = 0; i < a.vDevices.size(); ++i) {
+        const TVDevice& x = *a.vDevices[i];
+        const TVDevice& y = *b.vDevices[i];
+        const std::string at = " of device " + std::to_string(i);
+        if (x.draft->getID() != y.draft->getID()) return "type" + at;
+        if (x.device->data != y.device->data) return "data" + at;
+        if (x.device->creationInfo != y.device->creationInfo) return "creation text" + at;
+        if (x.device->stateInfo != y.device->stateInfo) return "state text" + at;
+        if (x.invertedInput != y.invertedInput || x.invertedOutput != y.invertedOutput) return "inversions" + at;
+        if (nets(indexA, x.inputs) != nets(indexB, y.inputs)) return "input nets" + at;
+        if (nets(indexA, x.outputs) != nets(indexB, y.outputs)) return "output nets" + at;
+    }
+    if (a.vWires.size() != b.vWires.size()) return "net count";
+    for (size_t i = 0; i < a.vWires.size(); ++i)
+        if (int(a.vWires[i]->GetState) != int(b.vWires[i]->GetState)) return "value of net " + std::to_string(i);
+    if (nets(indexA, a.inputs) != nets(indexB, b.inputs) || nets(indexA, a.outputs) != nets(indexB, b.outputs))
+        return "pin nets";
+    if (a.vDiodes.size() != b.vDiodes.size()) return "diode count";
+    for (size_t i = 0; i < a.vDiodes.size(); ++i)
+        if (indexA.at(a.vDiodes[i].fromWire) != indexB.at(b.vDiodes[i].fromWire) ||
+            indexA.at(a.vDiodes[i].toWire) != indexB.at(b.vDiodes[i].toWire))
+            return "diode " + std::to_string(i);
+    return {};
+}
+
+// Whether a running IC circuit holds what its description says, field by
+// field: each inner device's type, data, texts and inversion flags, each pin
+// on the net that names it, each net's value, the nets of the IC's pins and
+// the diodes. Empty when it does, else what differs first.
+inline std::string RunningCircuitDifference(const TVDraft& v, const TICDescription& d)
+{
+    const TICDescription::TCircuit& c = *d.circuit();
+    if (v.vDevices.size() != c.deviceID.size() || v.vWires.size() != c.wireBelongs.size()) return "counts";
+    for (size_t i = 0; i < v.vDevices.size(); ++i) {
+        const TVDevice& x = *v.vDevices[i];
+        const std::string at = " of device " + std::to_string(i);
+        if (x.draft->getID() != c.deviceID[i]) return "type" + at;
+        if (x.device->data != c.deviceData[i]) return "data" + at;
+        if (x.device->creationInfo != c.deviceCreationInfo[i] || x.device->stateInfo != c.deviceStateInfo[i])
+            return "texts" + at;
+        if (x.invertedInput != std::vector<int>(c.invertedInputs[i].begin(), c.invertedInputs[i].end()) ||
+            x.invertedOutput != std::vector<int>(c.invertedOutputs[i].begin(), c.invertedOutputs[i].end()))
+            return "inversions" + at;
+    }
+    for (size_t n = 0; n < c.wireBelongs.size(); ++n) {
+        const TVWire* net = v.vWires[n].get();
+        if (int(net->GetState) != SignalRules::netValue(c.wireState[n])) return "value of net " + std::to_string(n);
+        for (const TICDescription::TPinRef& r : c.wireBelongs[n]) {
+            const TVDevice& x = *v.vDevices[size_t(r.device)];
+            if ((r.kind ? x.outputs : x.inputs)[size_t(r.pin)] != net) return "pin of net " + std::to_string(n);
+        }
+    }
+    for (size_t k = 0; k < d.inputWires.size(); ++k)
+        if (v.inputs.at(k) != v.vWires[size_t(d.inputWires[k])].get()) return "input pin net";
+    for (size_t k = 0; k < d.outputWires.size(); ++k)
+        if (v.outputs.at(k) != v.vWires[size_t(d.outputWires[k])].get()) return "output pin net";
+    if (v.vDiodes.size() != c.diodeBelongs.size()) return "diode count";
+    for (size_t k = 0; k < v.vDiodes.size(); ++k)
+        if (v.vDiodes[k].fromWire != v.vWires[size_t(c.diodeBelongs[k].from)].get() ||
+            v.vDiodes[k].toWire != v.vWires[size_t(c.diodeBelongs[k].to)].get())
+            return "diode " + std::to_string(k);
+    return {};
 }

@@ -317,20 +317,7 @@ TEST_F(ICFileScanTest, ADeferredReadGivesInnerDevicesEqualToAnEagerRead)
             TVDraft* inner = type->generateVirtualDraft(device.get());
             TVDraft* eagerInner = eagerType->generateVirtualDraft(eagerDevice.get());
             ASSERT_TRUE(inner && eagerInner) << what << "\n" << log.text();
-            ASSERT_EQ(inner->vDevices.size(), eagerInner->vDevices.size()) << what;
-            for (size_t i = 0; i < inner->vDevices.size(); ++i) {
-                const TVDevice& a = *inner->vDevices[i];
-                const TVDevice& b = *eagerInner->vDevices[i];
-                ASSERT_EQ(a.draft->getID(), b.draft->getID()) << what << " device " << i;
-                ASSERT_EQ(a.device->data, b.device->data) << what << " device " << i;
-                ASSERT_EQ(a.device->creationInfo, b.device->creationInfo) << what << " device " << i;
-                ASSERT_EQ(a.device->stateInfo, b.device->stateInfo) << what << " device " << i;
-                ASSERT_EQ(a.invertedInput, b.invertedInput) << what << " device " << i;
-                ASSERT_EQ(a.invertedOutput, b.invertedOutput) << what << " device " << i;
-            }
-            ASSERT_EQ(inner->vWires.size(), eagerInner->vWires.size()) << what;
-            for (size_t i = 0; i < inner->vWires.size(); ++i)
-                ASSERT_EQ(inner->vWires[i]->GetState, eagerInner->vWires[i]->GetState) << what << " net " << i;
+            EXPECT_EQ(RunningCircuitDifference(*inner, *eagerInner), "") << what;
             type->onClose(device.get());
             eagerType->onClose(eagerDevice.get());
         }

@@ -7,11 +7,14 @@
 
 #include "CircuitTestUtil.h"
 #include "FileTestSupport.h"
+#include "tests/support/ICChain.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <span>
 
 namespace {
 
@@ -440,3 +443,113 @@ TEST_F(LoadedDraftTest, TypeAndDescriptionKeepTheirOwnPinArrays)
 }
 
 } // namespace
+
+// A running circuit built piece by piece (one piece a call, as in frames with
+// no time to spare) holds what the description says and is the one built at
+// once and the one a placed device's first step builds (its step planned at
+// the first cycle): the same devices, wiring and net values, and the same
+// outputs step after step. One that cannot be built fails for the same
+// reason either way.
+TEST_F(LoadedDraftTest, ARunningCircuitBuiltInPiecesIsTheOneBuiltAtOnce)
+{
+    TCapturedLog log;
+    const int n = 3000;
+    struct Case {
+        const char* name;
+        std::function<void(TICDescription&)> spoil;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"honest", nullptr, ""},
+        {"a missing inner type", [](TICDescription& d) { d.circuit()->deviceID[2500] = "$nosuch"; },
+         "can't be built: missed draft $nosuch"},
+        {"an output beyond the nets", [](TICDescription& d) { d.outputWires = {999999}; },
+         "can't be built: output 0 names net 999999"},
+        {"a diode beyond the nets", [](TICDescription& d) { d.circuit()->diodeBelongs.push_back({0, -1}); },
+         "can't be built: a diode names nets 0/-1"},
+    };
+    for (const Case& c : cases) {
+        auto d = ChainDescription(n, "$ic9100");
+        for (int i = 0; i < n; ++i) {
+            d->circuit()->deviceCreationInfo[size_t(i)] = "made " + std::to_string(i);
+            d->circuit()->deviceStateInfo[size_t(i)] = "state " + std::to_string(i * 3);
+        }
+        if (c.spoil) c.spoil(*d);
+        TRunningCircuitBuild whole(*d, *d->circuit(), true);
+        EXPECT_EQ(whole.buildWhole(), !*c.error) << c.name;
+        TRunningCircuitBuild pieces(*d, *d->circuit(), true);
+        std::vector<double> progress;
+        for (int calls = 0; !pieces.buildFor(0) && calls < 100000; ++calls) progress.push_back(pieces.progress());
+        ASSERT_TRUE(pieces.done()) << c.name;
+        EXPECT_EQ(pieces.error(), whole.error()) << c.name;
+        if (*c.error) {
+            EXPECT_NE(whole.error().find(c.error), std::string::npos) << c.name << ": " << whole.error();
+            EXPECT_FALSE(pieces.take()) << c.name;
+            continue;
+        }
+        // Devices, nets, their pins and the plan each take several pieces.
+        EXPECT_GT(pieces.pieces(), 4 * int(n / TRunningCircuitBuild::kPieceDevices)) << c.name;
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << c.name;
+        EXPECT_LT(progress.back(), 1.0) << c.name;
+
+        std::unique_ptr<TVDraft> built = pieces.take(), atOnce = whole.take();
+        ASSERT_TRUE(built && atOnce) << c.name << "\n" << log.text();
+        EXPECT_TRUE(built->planned()) << c.name;
+        auto type = TLoadedDraft::Create(d);
+        auto device = TDevice::Create(type, 0, 0, 0);
+        TVDraft* placed = type->generateVirtualDraft(device.get());
+        ASSERT_TRUE(placed) << c.name;
+        EXPECT_EQ(RunningCircuitDifference(*built, *d), "") << c.name;
+        EXPECT_EQ(RunningCircuitDifference(*built, *atOnce), "") << c.name;
+        EXPECT_EQ(RunningCircuitDifference(*built, *placed), "") << c.name;
+
+        // Stepped alike, past the chain's length, the input changing now and then.
+        const TVDraft* all[] = {built.get(), atOnce.get(), placed};
+        for (int step = 0; step < n + 50; ++step) {
+            const int in[1] = {(step / 7) % 2};
+            int outs[3] = {-1, -1, -1};
+            for (int k = 0; k < 3; ++k) const_cast<TVDraft*>(all[k])->Update(in, std::span<int>(&outs[k], 1), nullptr);
+            ASSERT_TRUE(outs[0] == outs[1] && outs[0] == outs[2]) << c.name << " step " << step;
+        }
+        EXPECT_EQ(RunningCircuitDifference(*built, *placed), "") << c.name;
+        EXPECT_EQ(RunningCircuitDifference(*atOnce, *placed), "") << c.name;
+        built->Close();
+        atOnce->Close();
+        type->onClose(device.get());
+    }
+}
+
+// A running circuit built ahead and kept by the type goes to the next device
+// with nothing stored of its own, once; a device with stored values builds
+// its own.
+TEST_F(LoadedDraftTest, AKeptRunningCircuitGoesToTheNextNewDeviceOnce)
+{
+    auto d = ChainDescription(10, "$ic9101");
+    auto type = TLoadedDraft::Create(d);
+    TRunningCircuitBuild build(*d, *d->circuit(), true);
+    ASSERT_TRUE(build.buildWhole());
+    std::unique_ptr<TVDraft> ahead = build.take();
+    ASSERT_TRUE(ahead);
+    const TVDraft* kept = ahead.get();
+    type->keepBuilt(std::move(ahead));
+    ASSERT_TRUE(type->hasBuilt());
+
+    auto stored = TDevice::Create(type, 0, 0, 0);
+    auto state = std::make_shared<TStoredICState>();
+    state->states.assign(11, 1);
+    stored->obj = state;
+    TVDraft* own = type->generateVirtualDraft(stored.get());
+    ASSERT_TRUE(own);
+    EXPECT_NE(own, kept);
+    EXPECT_EQ(int(own->vWires[5]->GetState), 1);
+    EXPECT_TRUE(type->hasBuilt());
+
+    auto first = TDevice::Create(type, 0, 0, 0), second = TDevice::Create(type, 0, 0, 0);
+    EXPECT_EQ(type->generateVirtualDraft(first.get()), kept);
+    EXPECT_FALSE(type->hasBuilt());
+    TVDraft* fresh = type->generateVirtualDraft(second.get());
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, kept);
+    EXPECT_EQ(RunningCircuitDifference(*fresh, *TLoadedDraft::virtualDraftOf(first.get())), "");
+    for (auto* dev : {stored.get(), first.get(), second.get()}) type->onClose(dev);
+}

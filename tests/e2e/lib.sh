@@ -457,6 +457,12 @@ qv_console_command() {
   xdotool key Return
 }
 
+# Whether a new board was added after the last log line holding $1: a new
+# board starts the default tool, which ends a placing that line began.
+qv_new_board_after() {
+  awk -v line="$1" 'index($0, line) { at = NR } /Add new board/ { added = NR } END { exit !(added > at) }' "$out"
+}
+
 # Ctrl+N on the main window $main must log "Add new board" within 2 s of
 # the time $1 (from date +%s%N; default: when the key is sent); the time
 # taken goes to QV_NEW_BOARD_MS.
