@@ -38,7 +38,7 @@ constexpr size_t kLongest = std::min(kScriptMaxText, TLuaDraft::kRestrictedMemor
 // bytes of a long text) filling a quarter of the memory cap, and short texts
 // of 32 bytes that share one hash, with a subject made of more such texts.
 constexpr const char* kMakeObjectsLua = R"lua(
-local n, memory = ...
+local n, memory, buffer = ...
 local function pair(unit)
   local s = string.rep(unit, math.floor((n - 1) / #unit))
   s = s .. string.rep('x', n - 1 - #s)
@@ -68,6 +68,25 @@ local pieces = {}
 for i = 1, 5120 do pieces[i] = short(5000 + i) end
 subject = table.concat(pieces)
 thirtyTwo = string.rep('(' .. string.rep('.', 32) .. ')', 32)
+-- A format of as many pairs of pieces as a text of n bytes holds: a text of
+-- buffer - 195 bytes, three bytes of the format (others in each pair), and a
+-- text of 193 bytes, which does not fit beside them into a buffer of the C
+-- library's size. The first three together are a text of buffer - 192 bytes
+-- that shares its length, its first bytes and its hash with the texts of
+-- formatFlood, a quarter of the memory cap's worth.
+local lp = buffer - 192
+local fstem = string.rep('f', lp - 3)
+formatFlood = {}
+for i = 1, math.floor(memory / 4 / lp) do
+  formatFlood[i] = fstem .. string.char(1 + i % 200, 1 + math.floor(i / 200)) .. 'f'
+end
+local second, f = string.rep('y', 193), {}
+formatArgs = {}
+for i = 1, math.floor(n / (lp + 193)) do
+  formatArgs[2 * i - 1], formatArgs[2 * i] = fstem, second
+  f[i] = '%s' .. string.char(240 + i % 16, 210 + math.floor(i / 16)) .. 'f%s'
+end
+formatOfPieces = table.concat(f)
 )lua";
 
 // The operations, one a call.
@@ -101,6 +120,7 @@ const struct {
     {"gmatch with 32 captures into a flooded chain",
      "for a in string.gmatch(subject, thirtyTwo) do end"},
     {"tostring and tonumber of long texts", "return tostring(d1), tonumber(d1), tonumber(z1)"},
+    {"format of many pieces into a flooded chain", "return #string.format(formatOfPieces, unpack(formatArgs))"},
 };
 
 // Runs the operations in a restricted type whose objects were made with
@@ -123,7 +143,8 @@ std::string operationFailures()
         luaL_loadstring(L, kMakeObjectsLua);
         lua_pushnumber(L, lua_Number(kLongest));
         lua_pushnumber(L, lua_Number(TLuaDraft::kRestrictedMemory));
-        if (ScriptPCall(L, 2, 0, 0) != 0) failures += "making the objects failed: " + ScriptErrorText(L) + "\n";
+        lua_pushnumber(L, lua_Number(LUAL_BUFFERSIZE));
+        if (ScriptPCall(L, 3, 0, 0) != 0) failures += "making the objects failed: " + ScriptErrorText(L) + "\n";
         lua_settop(L, 0);
     }
     for (const auto& op : kOperations) {
