@@ -780,8 +780,8 @@ int timeFields(lua_State* L)
 // walks the texts that share its hash, which a script can make many (Lua
 // hashes at most 32 bytes of a text): the functions that intern many texts
 // in one call (the pattern functions, the pieces of table.concat, the
-// numbers string.format converts to texts) look at the watchdog's flag after
-// each. Keep this list and the README's paragraph on limits in step with
+// numbers string.format converts to texts, the values print converts) look
+// at the watchdog's flag after each. Keep this list and the README's paragraph on limits in step with
 // the code.
 //
 // Every argument or table field a function converts to a number costs time
@@ -815,8 +815,9 @@ int timeFields(lua_State* L)
 //                               __tostring is script code)
 // tonumber                      O(n), about 1 ns per byte; base  ours: nil beyond 512 bytes;
 //                               a number                         numbers: base
-// print                         a tostring per argument          ours: 8000 arguments; one line of 4
-//                                                                KiB is kept
+// print                         a tostring per argument (which   ours: 8000 arguments; one line of 4
+//                               may intern a text: the number's, KiB is kept; the watchdog's flag
+//                               the key "__tostring")            after every conversion
 // collectgarbage                O(heap) for collect, a large     ours: runs in steps that look at the
 //                               step or a large step multiplier; deadline; setstepmul 1..1000; a
 //                               an unknown option is copied      long option text refused at once;
