@@ -520,7 +520,8 @@ int boundedRemove(lua_State* L)
 }
 
 // table.foreachi(t, f): f may be a C function, during which no instruction
-// counts towards the time limit.
+// counts towards the time limit, and which may intern a text at every call
+// (tostring), so the watchdog's flag is looked at after each.
 int boundedForeachi(lua_State* L)
 {
     const int last = tableLength(L);
@@ -533,6 +534,7 @@ int boundedForeachi(lua_State* L)
         lua_call(L, 2, 1);
         if (!lua_isnil(L, -1)) return 1;
         lua_pop(L, 1);
+        ScriptCheckWatchdog(L);
         countIteration(L, count);
     }
     return 0;
@@ -552,6 +554,7 @@ int boundedForeach(lua_State* L)
         lua_call(L, 2, 1);
         if (!lua_isnil(L, -1)) return 1;
         lua_pop(L, 2);
+        ScriptCheckWatchdog(L);
         countIteration(L, count);
     }
     return 0;
@@ -762,6 +765,9 @@ int timeFields(lua_State* L)
         if (lua_type(L, -1) == LUA_TSTRING && lua_objlen(L, -1) > kMaxNumberText)
             return luaL_error(L, "field '%s' is a text longer than %d bytes, no number", field, int(kMaxNumberText));
         lua_setfield(L, 2, field);
+        // Each field's name is interned twice here (and once more by the
+        // standard function).
+        ScriptCheckWatchdog(L);
     }
     lua_replace(L, 1);
     return 0;
@@ -807,12 +813,14 @@ int timeFields(lua_State* L)
 // next                          a scan of the table's empty      none needed (the cap)
 //                               slots, at most 4M
 // select                        constant (the values are already numbers: the index (not a text
-//                               on the stack); the index a number starting with '#')
-// unpack                        one push per value; i, j numbers Lua's: 8000 values ("too many
-//                                                                results to unpack"); numbers: i, j
+//                               on the stack, nothing interned); starting with '#')
+//                               the index a number
+// unpack                        one push per value, nothing      Lua's: 8000 values ("too many
+//                               interned; i, j numbers           results to unpack"); numbers: i, j
 // tostring                      constant (a number's text has at none needed
 //                               most 24 bytes; a text is itself;
-//                               __tostring is script code)
+//                               __tostring is script code); at
+//                               most two texts interned
 // tonumber                      O(n), about 1 ns per byte; base  ours: nil beyond 512 bytes;
 //                               a number                         numbers: base
 // print                         a tostring per argument (which   ours: 8000 arguments; one line of 4
@@ -860,10 +868,11 @@ int timeFields(lua_State* L)
 // setn                          fails                            numbers: n
 // insert, remove, foreachi,     a loop over a length or place    ours: deadline every 4096 elements
 //  foreach, sort, concat, maxn  the script chooses (a sparse     and, in concat, every 64 KiB
-//                               table's length may be 2^29) or   joined (sort: and the watchdog's
-//                               over a whole table; C functions  flag at every comparison); numbers:
-//                               the hook does not count;         the positions of insert, remove
-//                               positions are numbers            and concat
+//                               table's length may be 2^29) or   joined (sort, foreach, foreachi:
+//                               over a whole table; C functions  and the watchdog's flag after every
+//                               the hook does not count, each    call); numbers: the positions of
+//                               may intern texts; positions are  insert, remove and concat
+//                               numbers
 // ---- math ----
 // max, min                      a conversion per argument        ours: 8000 arguments; numbers: all
 // the others                    a conversion per argument (at    numbers: all
@@ -871,11 +880,13 @@ int timeFields(lua_State* L)
 // ---- os ----
 // clock                         constant                         none needed
 // time                          a conversion per field of its    ours: the six fields are read once
-//                               table (six)                      into a table of ours; numbers: each
+//                               table (six); 21 interned names   into a table of ours, the watchdog's
+//                                                                flag after each; numbers: each
 // difftime                      two conversions                  numbers: both
 // date                          per format byte; a mktime        ours: format at most 256 bytes;
-//                               (microseconds) per %s; the time  numbers: the time
-//                               a number
+//                               (microseconds) per %s; the time  numbers: the time; "*t": nine
+//                               a number; "*t" interns nine      interned names, as nine stores of a
+//                               field names                      script's own
 // ---- ours (LuaScriptApi.cpp) ----
 // setMenuName ... console       O(text), cut at 4 KiB before the texts cut, pins at most kMaxPins;
 //                               host copies it; sizes, places,   numbers: every number argument
