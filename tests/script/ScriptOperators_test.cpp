@@ -39,7 +39,7 @@ constexpr size_t kLongest = std::min(kScriptMaxText, TLuaDraft::kRestrictedMemor
 // bytes of a long text) filling a quarter of the memory cap, and short texts
 // of 32 bytes that share one hash, with a subject made of more such texts.
 constexpr const char* kMakeObjectsLua = R"lua(
-local n, memory, buffer = ...
+local n, memory = ...
 local function pair(unit)
   local s = string.rep(unit, math.floor((n - 1) / #unit))
   s = s .. string.rep('x', n - 1 - #s)
@@ -69,6 +69,12 @@ local pieces = {}
 for i = 1, 5120 do pieces[i] = short(5000 + i) end
 subject = table.concat(pieces)
 thirtyTwo = string.rep('(' .. string.rep('.', 32) .. ')', 32)
+)lua";
+
+// Makes, in a call of its own (a flood of long texts takes a while to make),
+// a format of many pieces that intern texts into a flooded chain.
+constexpr const char* kMakeFormatObjectsLua = R"lua(
+local n, memory, buffer = ...
 -- A format of as many pairs of pieces as a text of n bytes holds: a text of
 -- buffer - 195 bytes, three bytes of the format (others in each pair), and a
 -- text of 193 bytes, which does not fit beside them into a buffer of the C
@@ -138,10 +144,10 @@ std::string operationFailures()
     if (!type) return "the type was not made\n";
     lua_State* L = type->luaState();
     LuaCurrentDraft = type.get();
-    {
+    for (const char* make : {kMakeObjectsLua, kMakeFormatObjectsLua}) {
         TRoomyCallLimits roomy;
         StartScriptFrame();
-        luaL_loadstring(L, kMakeObjectsLua);
+        luaL_loadstring(L, make);
         lua_pushnumber(L, lua_Number(kLongest));
         lua_pushnumber(L, lua_Number(TLuaDraft::kRestrictedMemory));
         lua_pushnumber(L, lua_Number(LUAL_BUFFERSIZE));
