@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -254,6 +256,192 @@ int formatChecks(lua_State* L)
     return 0;
 }
 
+// The integer a C cast of value to T gives on this machine (x86-64), without
+// the cast's undefined behaviour: a value out of T's range, or NaN, gives
+// T's lowest value.
+template <typename T> T castToSigned(double value)
+{
+    constexpr double limit = -double(std::numeric_limits<T>::min());
+    return value >= -limit && value < limit ? T(value) : std::numeric_limits<T>::min();
+}
+// The same for the unsigned type of T: below 2^63 (or NaN) as the signed
+// cast, from there on as the signed cast of value - 2^63 with the top bit
+// flipped.
+template <typename T> std::make_unsigned_t<T> castToUnsigned(double value)
+{
+    using U = std::make_unsigned_t<T>;
+    constexpr double half = -double(std::numeric_limits<T>::min());
+    if (!(value >= half)) return U(castToSigned<T>(value));
+    return U(castToSigned<T>(value - half)) ^ (U(1) << (std::numeric_limits<U>::digits - 1));
+}
+
+// What string.format writes for one conversion at most: a %99.99f of
+// -1e308 has 410 bytes.
+constexpr size_t kMaxFormatItem = 512;
+// The flags of a conversion (at most five of them).
+constexpr char kFormatFlags[] = "-+ #0";
+
+// The text string.format makes, in a block of the host's: a script's state
+// would intern every piece it joined on the way. No script code runs while a
+// format works, so one block serves every call; it is emptied when a call
+// starts and let go of when it held a long text.
+std::string formatted;
+
+// Adds to `formatted`, refusing a text longer than kScriptMaxText before it
+// grows past that, and looks at the deadline every kBytesPerCheck bytes.
+struct TFormatted {
+    lua_State* L;
+    size_t unchecked = 0;
+    void add(const char* s, size_t n)
+    {
+        if (n > kScriptMaxText - formatted.size()) luaL_error(L, "%s", kScriptTextTooLong);
+        formatted.append(s, n);
+        unchecked += n;
+        if (unchecked >= kBytesPerCheck) {
+            unchecked = 0;
+            ScriptCheckDeadline(L);
+        }
+    }
+};
+
+// Reads the conversion at p (behind its '%') as Lua 5.1 does: flags, a width
+// and a precision of at most two digits each; writes it with its '%' and its
+// letter into spec (at least 16 bytes) and returns the place of the letter.
+// The format ends with a zero byte, as every text of a state does.
+const char* scanConversion(lua_State* L, const char* p, char* spec)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* const start = p;
+    while (*p != '\0' && std::strchr(kFormatFlags, *p)) ++p;
+    if (size_t(p - start) >= sizeof kFormatFlags) luaL_error(L, "invalid format (repeated flags)");
+    for (int i = 0; i < 2 && digit(*p); ++i) ++p;
+    if (*p == '.') {
+        ++p;
+        for (int i = 0; i < 2 && digit(*p); ++i) ++p;
+    }
+    if (digit(*p)) luaL_error(L, "invalid format (width or precision too long)");
+    const size_t n = size_t(p - start) + 1;
+    spec[0] = '%';
+    std::memcpy(spec + 1, start, n);
+    spec[n + 1] = '\0';
+    return p;
+}
+
+// Puts the length modifier of the library's integers before the letter at
+// the end of spec.
+void addIntegerLength(char* spec)
+{
+    const size_t n = std::strlen(spec);
+    const char letter = spec[n - 1];
+    std::strcpy(spec + n - 1, LUA_INTFRMLEN);
+    const size_t m = std::strlen(spec);
+    spec[m] = letter;
+    spec[m + 1] = '\0';
+}
+
+// %q: the text of argument arg in double quotes; '"', '\\' and a line break
+// behind a backslash, a carriage return as \r, a zero byte as \000.
+void addQuoted(TFormatted& out, int arg)
+{
+    size_t len = 0;
+    const char* s = luaL_checklstring(out.L, arg, &len);
+    out.add("\"", 1);
+    size_t from = 0;
+    for (size_t i = 0; i < len; ++i) {
+        const char* escaped = nullptr;
+        switch (s[i]) {
+        case '"': escaped = "\\\""; break;
+        case '\\': escaped = "\\\\"; break;
+        case '\n': escaped = "\\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        case '\0': escaped = "\\000"; break;
+        default: continue;
+        }
+        out.add(s + from, i - from);
+        out.add(escaped, std::strlen(escaped));
+        from = i + 1;
+    }
+    out.add(s + from, len - from);
+    out.add("\"", 1);
+}
+
+// string.format(f, ...): the text and the errors of Lua 5.1's own, made in
+// `formatted` and interned once, whole. Each conversion may intern a text
+// (the number given to %s or %q), so the watchdog's flag is looked at after
+// each; the work is bounded by the format's and the result's length.
+int boundedFormat(lua_State* L)
+{
+    formatChecks(L);
+    if (formatted.capacity() > kBytesPerCheck) std::string().swap(formatted);
+    formatted.clear();
+    const int top = lua_gettop(L);
+    size_t len = 0;
+    const char* f = luaL_checklstring(L, 1, &len);
+    const char* const end = f + len;
+    TFormatted out{L};
+    int arg = 1;
+    while (f < end) {
+        if (*f != '%') {
+            const void* next = std::memchr(f, '%', size_t(end - f));
+            const char* to = next ? static_cast<const char*>(next) : end;
+            out.add(f, size_t(to - f));
+            f = to;
+            continue;
+        }
+        if (*++f == '%') {
+            out.add(f++, 1);
+            continue;
+        }
+        if (++arg > top) luaL_argerror(L, arg, "no value");
+        char spec[16];
+        f = scanConversion(L, f, spec);
+        char item[kMaxFormatItem];
+        switch (*f++) {
+        case 'c': std::snprintf(item, sizeof item, spec, castToSigned<int>(luaL_checknumber(L, arg))); break;
+        case 'd':
+        case 'i':
+            addIntegerLength(spec);
+            std::snprintf(item, sizeof item, spec, castToSigned<LUA_INTFRM_T>(luaL_checknumber(L, arg)));
+            break;
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+            addIntegerLength(spec);
+            std::snprintf(item, sizeof item, spec, castToUnsigned<LUA_INTFRM_T>(luaL_checknumber(L, arg)));
+            break;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'g':
+        case 'G': std::snprintf(item, sizeof item, spec, double(luaL_checknumber(L, arg))); break;
+        case 'q':
+            addQuoted(out, arg);
+            ScriptCheckWatchdog(L);
+            continue;
+        case 's': {
+            size_t n = 0;
+            const char* s = luaL_checklstring(L, arg, &n);
+            ScriptCheckWatchdog(L);
+            // A text of 100 bytes or more without a precision goes in whole,
+            // whatever the width.
+            if (!std::strchr(spec, '.') && n >= 100) {
+                out.add(s, n);
+                continue;
+            }
+            std::snprintf(item, sizeof item, spec, s);
+            break;
+        }
+        default: return luaL_error(L, "invalid option '%%%c' to 'format'", *(f - 1));
+        }
+        // As written up to its first zero byte (a %c of 0 adds nothing).
+        out.add(item, std::strlen(item));
+    }
+    lua_pushlstring(L, formatted.data(), formatted.size());
+    if (formatted.capacity() > kBytesPerCheck) std::string().swap(formatted);
+    return 1;
+}
+
 // string.dump(f): the writer looks at the deadline every so many pieces (a
 // large function is written in many small ones).
 struct TDumpBuffer {
@@ -332,7 +520,8 @@ int boundedRemove(lua_State* L)
 }
 
 // table.foreachi(t, f): f may be a C function, during which no instruction
-// counts towards the time limit.
+// counts towards the time limit, and which may intern a text at every call
+// (tostring), so the watchdog's flag is looked at after each.
 int boundedForeachi(lua_State* L)
 {
     const int last = tableLength(L);
@@ -345,6 +534,7 @@ int boundedForeachi(lua_State* L)
         lua_call(L, 2, 1);
         if (!lua_isnil(L, -1)) return 1;
         lua_pop(L, 1);
+        ScriptCheckWatchdog(L);
         countIteration(L, count);
     }
     return 0;
@@ -364,6 +554,7 @@ int boundedForeach(lua_State* L)
         lua_call(L, 2, 1);
         if (!lua_isnil(L, -1)) return 1;
         lua_pop(L, 2);
+        ScriptCheckWatchdog(L);
         countIteration(L, count);
     }
     return 0;
@@ -574,6 +765,9 @@ int timeFields(lua_State* L)
         if (lua_type(L, -1) == LUA_TSTRING && lua_objlen(L, -1) > kMaxNumberText)
             return luaL_error(L, "field '%s' is a text longer than %d bytes, no number", field, int(kMaxNumberText));
         lua_setfield(L, 2, field);
+        // Each field's name is interned twice here (and once more by the
+        // standard function).
+        ScriptCheckWatchdog(L);
     }
     lua_replace(L, 1);
     return 0;
@@ -587,12 +781,14 @@ int timeFields(lua_State* L)
 // bytes or values, as the `..` operator makes, a few milliseconds for the
 // largest), and its bound. A text a function would make longer than 1 MiB
 // is refused ("text longer than 1048576 bytes"): by string.rep, lower, upper
-// and reverse before any work, by the others where Lua joins the pieces
-// (ScriptRuntime.cpp). Interning a text walks the texts that share its hash,
-// which a script can make many (Lua hashes at most 32 bytes of a text): the
-// functions that intern many texts in one call (the pattern functions, the
-// pieces of table.concat) look at the watchdog's flag after each. Keep
-// this list and the README's paragraph on limits in step with the code.
+// and reverse before any work, by string.format as its text grows, by the
+// others where Lua joins the pieces (ScriptRuntime.cpp). Interning a text
+// walks the texts that share its hash, which a script can make many (Lua
+// hashes at most 32 bytes of a text): the functions that intern many texts
+// in one call (the pattern functions, the pieces of table.concat, the
+// numbers string.format converts to texts, the values print converts) look
+// at the watchdog's flag after each. Keep this list and the README's paragraph on limits in step with
+// the code.
 //
 // Every argument or table field a function converts to a number costs time
 // in proportion to its length when it is a text (about 1.1 ms per MiB of
@@ -617,16 +813,19 @@ int timeFields(lua_State* L)
 // next                          a scan of the table's empty      none needed (the cap)
 //                               slots, at most 4M
 // select                        constant (the values are already numbers: the index (not a text
-//                               on the stack); the index a number starting with '#')
-// unpack                        one push per value; i, j numbers Lua's: 8000 values ("too many
-//                                                                results to unpack"); numbers: i, j
+//                               on the stack, nothing interned); starting with '#')
+//                               the index a number
+// unpack                        one push per value, nothing      Lua's: 8000 values ("too many
+//                               interned; i, j numbers           results to unpack"); numbers: i, j
 // tostring                      constant (a number's text has at none needed
 //                               most 24 bytes; a text is itself;
-//                               __tostring is script code)
+//                               __tostring is script code); at
+//                               most two texts interned
 // tonumber                      O(n), about 1 ns per byte; base  ours: nil beyond 512 bytes;
 //                               a number                         numbers: base
-// print                         a tostring per argument          ours: 8000 arguments; one line of 4
-//                                                                KiB is kept
+// print                         a tostring per argument (which   ours: 8000 arguments; one line of 4
+//                               may intern a text: the number's, KiB is kept; the watchdog's flag
+//                               the key "__tostring")            after every conversion
 // collectgarbage                O(heap) for collect, a large     ours: runs in steps that look at the
 //                               step or a large step multiplier; deadline; setstepmul 1..1000; a
 //                               an unknown option is copied      long option text refused at once;
@@ -651,8 +850,10 @@ int timeFields(lua_State* L)
 // format                        O(format); per conversion up to  ours: format at most 64 KiB, 256
 //                               50 us (%f of 1e308) and a        conversions, 64 KiB quoted by %q;
 //                               conversion of its argument for   numbers: the arguments of
-//                               %c %d %i %o %u %x %X %e %E %f %g %c..%G; %s copies a text (the
-//                               %G; O(n) for %q and %s           cap), with a precision at most 99
+//                               %c %d %i %o %u %x %X %e %E %f %g %c..%G; made outside the state,
+//                               %G; O(n) for %q and %s; Lua's    refused beyond 1 MiB as it grows,
+//                               buffer interns a piece per 8 KiB the watchdog's flag after every
+//                               and per long text                conversion, interned once whole
 // dump                          O(function size)                 ours: deadline every 4096 pieces
 // find, match, gmatch, gfind,   backtracking, deep recursion,    ours (LuaPatterns.cpp): depth 200,
 //  gsub                         long replacements, the text      deadline every 64K steps,
@@ -667,10 +868,11 @@ int timeFields(lua_State* L)
 // setn                          fails                            numbers: n
 // insert, remove, foreachi,     a loop over a length or place    ours: deadline every 4096 elements
 //  foreach, sort, concat, maxn  the script chooses (a sparse     and, in concat, every 64 KiB
-//                               table's length may be 2^29) or   joined (sort: and the watchdog's
-//                               over a whole table; C functions  flag at every comparison); numbers:
-//                               the hook does not count;         the positions of insert, remove
-//                               positions are numbers            and concat
+//                               table's length may be 2^29) or   joined (sort, foreach, foreachi:
+//                               over a whole table; C functions  and the watchdog's flag after every
+//                               the hook does not count, each    call); numbers: the positions of
+//                               may intern texts; positions are  insert, remove and concat
+//                               numbers
 // ---- math ----
 // max, min                      a conversion per argument        ours: 8000 arguments; numbers: all
 // the others                    a conversion per argument (at    numbers: all
@@ -678,11 +880,13 @@ int timeFields(lua_State* L)
 // ---- os ----
 // clock                         constant                         none needed
 // time                          a conversion per field of its    ours: the six fields are read once
-//                               table (six)                      into a table of ours; numbers: each
+//                               table (six); 21 interned names   into a table of ours, the watchdog's
+//                                                                flag after each; numbers: each
 // difftime                      two conversions                  numbers: both
 // date                          per format byte; a mktime        ours: format at most 256 bytes;
-//                               (microseconds) per %s; the time  numbers: the time
-//                               a number
+//                               (microseconds) per %s; the time  numbers: the time; "*t": nine
+//                               a number; "*t" interns nine      interned names, as nine stores of a
+//                               field names                      script's own
 // ---- ours (LuaScriptApi.cpp) ----
 // setMenuName ... console       O(text), cut at 4 KiB before the texts cut, pins at most kMaxPins;
 //                               host copies it; sizes, places,   numbers: every number argument
@@ -717,7 +921,7 @@ void OpenBoundedLibraryFunctions(lua_State* L)
     setFunction(L, "dump", boundedDump);
     wrapChecked(L, "sub", numberAt(2) | numberAt(3), longTextFirst);
     wrapChecked(L, "byte", numberAt(2) | numberAt(3));
-    wrapChecked(L, "format", 0, formatChecks);
+    setFunction(L, "format", ScriptGuarded<boundedFormat>);
     wrapChecked(L, "char", kEveryArgument | kArgumentCount);
     lua_pop(L, 1);
 

@@ -265,7 +265,9 @@ int fConsole(lua_State* L)
 // print in restricted states: the values, converted by the script's
 // tostring and joined by tabs as Lua's print does, go to the log as one
 // console() line, never to standard output. At most one line's worth of
-// them is copied.
+// them is copied. A conversion may intern a text (a number's, the key
+// "__tostring"), which walks the texts of its hash, so the watchdog's flag is
+// looked at after each.
 int fPrint(lua_State* L)
 {
     const int n = lua_gettop(L);
@@ -285,6 +287,7 @@ int fPrint(lua_State* L)
         std::memcpy(line + used, s, k);
         used += k;
         lua_pop(L, 1);
+        ScriptCheckWatchdog(L);
     }
     if (!LuaTestMode && used > 0) d.consoleLine({line, used});
     return 0;

@@ -523,6 +523,91 @@ TEST(LibraryBounds, HonestCallsGiveLuasOwnResults)
               "number:0 boolean:true boolean:true");
 }
 
+// Values string.format is given below: numbers at the edges of the integer
+// types, NaN, infinities and -0; texts of numbers, texts with zero bytes,
+// quotes and line breaks, texts around the length %s takes whole; values of
+// other types.
+constexpr const char* kFormatValuesLua = R"lua(
+values = {n = 0}
+local function add(v) values.n = values.n + 1 values[values.n] = v end
+local zero = 0
+for _, v in ipairs{0, 1, -1, 7.5, -7.5, 3.14159, 65, 255, 256, 0.5, -0.5, 1e15, 1e-300, 2^31 - 1, 2^31, -2^31,
+                   -2^31 - 1, 2^32 + 65, 2^53, 2^63, -2^63, 2^63 + 2^12, 2^64, 1e20, -1e20, 1e308, -1e308, 1/0, -1/0,
+                   '12', ' 0x1F ', '3.5e2', '-7', 'abc', '', 'a\0b', 'q"\\\n\r\0\1\255', string.rep('x', 99),
+                   string.rep('w', 99) .. '\0',
+                   string.rep('y', 100), string.rep('z', 101) .. '\0end', true, {}, print} do
+  add(v)
+end
+add(-zero) add(0/0) add(-(0/0)) add(nil)
+function formatAll(spec)
+  local t = {}
+  for i = 1, values.n do t[i] = show(pcall(string.format, spec, values[i])) end
+  return table.concat(t, '|')
+end
+)lua";
+
+TEST(LibraryBounds, FormatWritesLuasOwnTextsAndErrors)
+{
+    TRoomyCallLimits roomy;
+    TState lua(TLuaDraft::rightsFull), ours(TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(lua.L && ours.L);
+    ASSERT_EQ(lua.run(kFormatValuesLua), "nil");
+    ASSERT_EQ(ours.run(kFormatValuesLua), "nil");
+    // Every conversion with flags, widths and precisions.
+    int differences = 0;
+    for (const char* flags : {"", "-", "+", " ", "#", "0", "-+ #0", "0-"})
+        for (const char* width : {"", "1", "7", "99"})
+            for (const char* precision : {"", ".", ".0", ".3", ".99"})
+                for (const char letter : std::string("cdiouxXeEfgGqs")) {
+                    const std::string spec = std::string("%") + flags + width + precision + letter;
+                    const std::string call = "return formatAll('" + spec + "')";
+                    const std::string want = lua.run(call), got = ours.run(call);
+                    ASSERT_EQ(want.rfind("boolean:", 0), 0u) << call << ": " << want;
+                    if (got != want && ++differences <= 10)
+                        ADD_FAILURE() << spec << "\n  Lua:  " << printable(want) << "\n  ours: " << printable(got);
+                }
+    EXPECT_EQ(differences, 0);
+    // Formats with text around and between conversions, bad formats, missing
+    // and wrong arguments, calls as methods, long results.
+    const char* const calls[] = {
+        "return string.format('%5.2f|%q|%s|%d|%x|%%|%-4s|', 3.14159, 'a\\nb\\0', 'x', 42, 255, 'ab')",
+        "return string.format('a\\0b%dc\\0%%', 5)",
+        "return string.format('%%%d%%%%', 7)",
+        "return string.format('%s %s %s %q', 1, 2.5, -1e300, 1/3)",
+        "return string.format('%5.1s|%-5s|%.0s|%3c|%-3c|', 'abc', 'ab', 'xyz', 65, 66)",
+        "return string.format(12)",
+        "return string.format('')",
+        "return ('%d and %s'):format(5, 'x')",
+        "return string.format('%')",
+        "return string.format('abc%')",
+        "return string.format('%5', 1)",
+        "return string.format('%5.', 1)",
+        "return string.format('%-----d', 1)",
+        "return string.format('%------d', 1)",
+        "return string.format('%100d', 1)",
+        "return string.format('%1.100f', 1)",
+        "return string.format('%.123d', 1)",
+        "return string.format('%z', 1)",
+        "return string.format('%a', 1)",
+        "return string.format('%ld', 1)",
+        "return string.format('%5\\0d', 1)",
+        "return string.format('%d %d', 1)",
+        "return string.format('%d', 'x')",
+        "return string.format('%s')",
+        "return string.format('%s', {})",
+        "return string.format('%q', nil)",
+        "return string.format()",
+        "return string.format({})",
+        "return ('%d'):format('x')",
+        "return ('%d %s'):format(5)",
+        "local t = {} for i = 1, 256 do t[i] = i / 7 end return string.format(string.rep('%s,', 256), unpack(t))",
+        "local t = {} for i = 1, 200 do t[i] = string.rep(string.char(64 + i % 26), 5000) end\n"
+        "return string.format(string.rep('%s', 200), unpack(t))",
+        "return string.format('%q', string.rep('\\0\"\\n', 2^12))",
+    };
+    for (const char* call : calls) EXPECT_EQ(printable(ours.run(call)), printable(lua.run(call))) << call;
+}
+
 namespace {
 
 // A C function that waits past the call limit, then looks at the deadline.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,31 @@ subject = table.concat(pieces)
 thirtyTwo = string.rep('(' .. string.rep('.', 32) .. ')', 32)
 )lua";
 
+// Makes, in a call of its own (a flood of long texts takes a while to make),
+// a format of many pieces that intern texts into a flooded chain.
+constexpr const char* kMakeFormatObjectsLua = R"lua(
+local n, memory, buffer = ...
+-- A format of as many pairs of pieces as a text of n bytes holds: a text of
+-- buffer - 195 bytes, three bytes of the format (others in each pair), and a
+-- text of 193 bytes, which does not fit beside them into a buffer of the C
+-- library's size. The first three together are a text of buffer - 192 bytes
+-- that shares its length, its first bytes and its hash with the texts of
+-- formatFlood, a quarter of the memory cap's worth.
+local lp = buffer - 192
+local fstem = string.rep('f', lp - 3)
+formatFlood = {}
+for i = 1, math.floor(memory / 4 / lp) do
+  formatFlood[i] = fstem .. string.char(1 + i % 200, 1 + math.floor(i / 200)) .. 'f'
+end
+local second, f = string.rep('y', 193), {}
+formatArgs = {}
+for i = 1, math.floor(n / (lp + 193)) do
+  formatArgs[2 * i - 1], formatArgs[2 * i] = fstem, second
+  f[i] = '%s' .. string.char(240 + i % 16, 210 + math.floor(i / 16)) .. 'f%s'
+end
+formatOfPieces = table.concat(f)
+)lua";
+
 // The operations, one a call.
 const struct {
     const char* what;
@@ -101,6 +127,7 @@ const struct {
     {"gmatch with 32 captures into a flooded chain",
      "for a in string.gmatch(subject, thirtyTwo) do end"},
     {"tostring and tonumber of long texts", "return tostring(d1), tonumber(d1), tonumber(z1)"},
+    {"format of many pieces into a flooded chain", "return #string.format(formatOfPieces, unpack(formatArgs))"},
 };
 
 // Runs the operations in a restricted type whose objects were made with
@@ -117,13 +144,14 @@ std::string operationFailures()
     if (!type) return "the type was not made\n";
     lua_State* L = type->luaState();
     LuaCurrentDraft = type.get();
-    {
+    for (const char* make : {kMakeObjectsLua, kMakeFormatObjectsLua}) {
         TRoomyCallLimits roomy;
         StartScriptFrame();
-        luaL_loadstring(L, kMakeObjectsLua);
+        luaL_loadstring(L, make);
         lua_pushnumber(L, lua_Number(kLongest));
         lua_pushnumber(L, lua_Number(TLuaDraft::kRestrictedMemory));
-        if (ScriptPCall(L, 2, 0, 0) != 0) failures += "making the objects failed: " + ScriptErrorText(L) + "\n";
+        lua_pushnumber(L, lua_Number(LUAL_BUFFERSIZE));
+        if (ScriptPCall(L, 3, 0, 0) != 0) failures += "making the objects failed: " + ScriptErrorText(L) + "\n";
         lua_settop(L, 0);
     }
     for (const auto& op : kOperations) {
@@ -217,6 +245,92 @@ TEST(ScriptOperators, EachEndsWithinItsDeadlineOrIsRefusedUnderAUtf8Collation)
 TEST(ScriptOperators, TextsCompareByteByByteWhileTheProgramKeepsTheUsersLocale)
 {
     expectUnderAUtf8Locale(compareUnderTheUsersLocale);
+}
+
+// Lua 5.1's hash of a text: its length mixed with every step-th byte from
+// the end, step growing with the length (1 up to 31 bytes, 2 for 32).
+uint32_t luaTextHash(const std::string& s)
+{
+    uint32_t h = uint32_t(s.size());
+    const size_t step = (s.size() >> 5) + 1;
+    for (size_t l1 = s.size(); l1 >= step; l1 -= step) h = h ^ ((h << 5) + (h >> 2) + uint8_t(s[l1 - 1]));
+    return h;
+}
+
+// A text of `length` bytes (32 to 63) whose hash agrees with the target's
+// in its low `bits` bits: it lies in the target's chain of every string
+// table of up to 2^bits chains. Its bytes at even places are not hashed, so
+// every text that differs from it only there lies in that chain too.
+std::string chainMateOf(const std::string& target, size_t length, int bits)
+{
+    const uint32_t mask = (uint32_t(1) << bits) - 1;
+    const uint32_t want = luaTextHash(target) & mask;
+    std::string s(length, 'A');
+    // The last bytes are hashed whatever the length's parity.
+    const size_t last = length - 1;
+    for (uint32_t i = 0; i < 26u * 26 * 26 * 26 * 26 * 26; ++i) {
+        for (uint32_t k = i, n = 0; n < 6; k /= 26, ++n) s[last - 2 * n] = char('A' + k % 26);
+        if ((luaTextHash(s) & mask) == want) return s;
+    }
+    return "";
+}
+
+// The functions that convert each of many values (print calls tostring on
+// each of up to 8000, and tostring looks up "__tostring" in the metatable
+// of texts, interning that key) against a string table whose chain of that
+// key holds 10,000 texts made after it: the call ends within its deadline
+// plus a margin, or is refused.
+TEST(ScriptOperators, PrintOfTheMostValuesIntoAFloodedChainEndsWithinItsDeadline)
+{
+    TRegistryGuard guard;
+    TCapturedLog log;
+    auto type = TLuaDraft::Create("function init() setID('$printer') end", TLuaDraft::rightsRestricted);
+    ASSERT_TRUE(type);
+    lua_State* L = type->luaState();
+    LuaCurrentDraft = type.get();
+    // The string table grows to 2^15 chains first (more than 2^14 texts
+    // held), so that it does not grow again, which would reverse the chains;
+    // the key stays at the end of its chain, behind the texts made later.
+    // These are of 32 lengths, so that making them compares few of them.
+    {
+        TRoomyCallLimits roomy;
+        StartScriptFrame();
+        ASSERT_EQ(luaL_loadstring(L, R"lua(
+local mates, count = ...
+key = '__tostring'
+fill = {}
+for i = 1, 2^14 + 1000 do fill[i] = tostring(i) end
+flood = {}
+for i = 0, count - 1 do
+  local b = {mates[32 + i % 32]:byte(1, -1)}
+  local k, p = math.floor(i / 32) + 1, #b % 2 == 0 and 1 or 2
+  while k > 0 do b[p] = 97 + k % 26 k = math.floor(k / 26) p = p + 2 end
+  flood[i + 1] = string.char(unpack(b))
+end
+values = {}
+for i = 1, 7990 do values[i] = 'x' end
+)lua"),
+                  0);
+        lua_createtable(L, 64, 0);
+        for (size_t length = 32; length < 64; ++length) {
+            const std::string mate = chainMateOf("__tostring", length, 15);
+            ASSERT_EQ(mate.size(), length);
+            lua_pushlstring(L, mate.data(), mate.size());
+            lua_rawseti(L, -2, int(length));
+        }
+        lua_pushinteger(L, 10000);
+        ASSERT_EQ(ScriptPCall(L, 2, 0, 0), 0) << ScriptErrorText(L);
+    }
+    ASSERT_EQ(luaL_loadstring(L, "print(unpack(values))"), 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    LuaFrameBudgetMs = kFrameMs;
+    StartScriptFrame();
+    const int64_t start = ThreadUserMs();
+    const int r = ScriptPCall(L, 0, 0, 0);
+    const int64_t ms = ThreadUserMs() - start;
+    LuaFrameBudgetMs = TLuaDraft::kFrameBudgetMs;
+    EXPECT_LE(ms, kFrameMs + kScriptMarginMs) << (r ? ScriptErrorText(L) : "no error");
+    LuaCurrentDraft = nullptr;
 }
 
 TEST(ScriptOperators, ALongerTextIsRefusedWhereItWouldBeMade)
