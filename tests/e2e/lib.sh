@@ -559,11 +559,16 @@ qv_seed_crashed_boards() {
 
 # Sends key $2 to window $1 until the program's output holds $3 (a window
 # takes keys only once it has the focus, however busy the machine is); fails
-# after 20 seconds.
+# after 60 seconds. The key is sent again only while the window is still there
+# and after its answer had 3 seconds to show: a key sent after the window has
+# gone would reach the window below it.
 qv_key_until_log() {
   local i
-  for i in $(seq 1 100); do
-    xdotool windowfocus "$1" key "$2" 2>/dev/null || true
+  for i in $(seq 1 300); do
+    if (( i % 15 == 1 )); then
+      xdotool getwindowname "$1" >/dev/null 2>&1 || { qv_wait_log "$3" 1 30; return 0; }
+      xdotool windowfocus "$1" key "$2" 2>/dev/null || true
+    fi
     grep -qF "$3" "$out" && return 0
     sleep 0.2
   done
