@@ -359,6 +359,11 @@ public:
     // False when the circuit is here (or type is no user IC): go on.
     bool readICCircuitFirst(const std::shared_ptr<TDraft>& type, TICCircuitRead::TPurpose purpose,
                             const std::string& creationInfo);
+    // A click in device mode on tab is to place a device of draft at tile
+    // (tx, ty): true when it is placed later instead, once its running
+    // circuit (a large user IC's, none kept for it) is built in the frames,
+    // or not at all (a notice says why); false: place it now.
+    bool placeICFirst(TBoardEngine& tab, const std::shared_ptr<TDraft>& draft, int tx, int ty);
     // Once per frame, after its own work (frameWorkMs): the next slice of the
     // IC circuit being read; places the IC or opens its board when it is done.
     void continueICRead(int64_t frameWorkMs = 0);

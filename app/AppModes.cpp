@@ -179,6 +179,16 @@ bool TApp::readICCircuitFirst(const std::shared_ptr<TDraft>& draft, TICCircuitRe
     return !endICRead(icRead);
 }
 
+bool TApp::placeICFirst(TBoardEngine& tab, const std::shared_ptr<TDraft>& draft, int tx, int ty)
+{
+    auto type = std::dynamic_pointer_cast<TLoadedDraft>(draft);
+    if (!type || !type->dsc || type->hasBuilt() || !board || board.get() != &tab) return false;
+    const std::string creationInfo = tab.buildDevice ? tab.buildDevice->creationInfo : std::string();
+    if (!readICCircuitFirst(draft, TICCircuitRead::TPurpose::place, creationInfo)) return false;
+    if (icRead && icRead->isFor(type.get(), TICCircuitRead::TPurpose::place)) icRead->placeAt(tx, ty);
+    return true;
+}
+
 void TApp::keepBuiltFor(const std::shared_ptr<TLoadedDraft>& type)
 {
     const auto before = icBuiltFor.lock();
@@ -205,9 +215,12 @@ void TApp::continueICRead(int64_t frameWorkMs)
     const auto type = icRead->type();
     const auto purpose = icRead->purpose();
     const std::string creationInfo = icRead->creationInfo();
+    const auto spot = icRead->spot();
     if (!endICRead(icRead)) return;
-    if (purpose == TICCircuitRead::TPurpose::place) selectMode(toolDevice, type, creationInfo);
-    else menOpenBoard(nullptr, type->dsc);
+    if (purpose == TICCircuitRead::TPurpose::openBoard) menOpenBoard(nullptr, type->dsc);
+    else if (!spot) selectMode(toolDevice, type, creationInfo);
+    else if (!tab->placeDeviceAt(type, spot->first, spot->second))
+        DebugLog("IC '" + type->dsc->id + "' is not placed: its place was taken or another tool chosen meanwhile");
 }
 
 int TApp::selectMode(int mode, const std::shared_ptr<TDraft>& draft, const std::string& creationInfo)

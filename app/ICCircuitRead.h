@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 class TBoardEngine;
 class TICFileScan;
@@ -52,12 +54,17 @@ public:
     TPurpose purpose() const { return purpose_; }
     const std::string& creationInfo() const { return creationInfo_; }
     void setCreationInfo(const std::string& info) { creationInfo_ = info; }
+    // For a copy asked for by a click in device mode: the tile it is placed
+    // at once built (the last click while it builds wins).
+    void placeAt(int tx, int ty) { spot_ = {tx, ty}; }
+    const std::optional<std::pair<int, int>>& spot() const { return spot_; }
 
 private:
     std::shared_ptr<TLoadedDraft> type_;
     TPurpose purpose_;
     std::string creationInfo_;
     std::weak_ptr<TBoardEngine> tab_;
+    std::optional<std::pair<int, int>> spot_;
     // Ends the read of the file: the circuit is here or marked unreadable.
     void endScan();
     // Ends the build: the running circuit kept by the type, or logged.

@@ -581,6 +581,10 @@ public:
     // Device mode: the type to place and whether it fits at the pointer.
     TDraftPtr modeDevice_Draft;
     int modeDevice_buildable = 0;
+    // Device mode: asked before a click places a device of draft at tile
+    // (tx, ty); true when the caller places it later itself (placeDeviceAt),
+    // e.g. once the type's running circuit is built. Unset: placed at once.
+    std::function<bool(TBoardEngine& board, const TDraftPtr& draft, int tx, int ty)> modeDevice_placeFirst;
     // Caption mode: caption under the pointer, caption being dragged, grab
     // offset (pointer cell minus caption cell), snapshot taken for this drag.
     TCaptionPtr modeCaption_cap;
@@ -639,6 +643,11 @@ public:
     virtual void startICMode(int typeOutput, TPickNetFunc callback, void* context);
     virtual void startMoveMode();
     virtual void startDiodeMode();
+    // Places a device of the device mode's type at tile (tx, ty) as a click
+    // there does (the preview's rotation, creation info and pin inversions);
+    // null when the board is no longer in device mode with draft or the
+    // device does not fit there now.
+    TDevicePtr placeDeviceAt(const TDraftPtr& draft, int tx, int ty);
 
     // One frame of a mode (called by Update for the current mode).
     virtual void updateDefaultMode();

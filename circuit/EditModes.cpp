@@ -152,13 +152,7 @@ void TBoardEngine::updateDeviceMode()
     }
 
     if (mh && modeDevice_buildable) {
-        willChange("build device");
-        TDevicePtr d = addDevice(draft, tx, ty, preview->rot, preview->creationInfo);
-        // The preview's pin inversions (those of a picked device) go with it.
-        if (d && preview->invertedInputs.size() == d->invertedInputs.size())
-            d->invertedInputs = std::vector<int>(preview->invertedInputs.begin(), preview->invertedInputs.end());
-        if (d && preview->invertedOutputs.size() == d->invertedOutputs.size())
-            d->invertedOutputs = std::vector<int>(preview->invertedOutputs.begin(), preview->invertedOutputs.end());
+        if (!modeDevice_placeFirst || !modeDevice_placeFirst(*this, draft, tx, ty)) placeDeviceAt(draft, tx, ty);
         return;
     }
     if (mh && ctrl) {
@@ -170,6 +164,21 @@ void TBoardEngine::updateDeviceMode()
         buildDevice->invertedOutputs =
             std::vector<int>(picked->invertedOutputs.begin(), picked->invertedOutputs.end());
     }
+}
+
+TDevicePtr TBoardEngine::placeDeviceAt(const TDraftPtr& draft, int x, int y)
+{
+    if (currentMode != modeDevice || !draft || modeDevice_Draft != draft || !buildDevice) return nullptr;
+    const TDevice* preview = buildDevice.get();
+    if (!posAbleForDraft(draft.get(), x, y, {}, {}, buildDevice.get())) return nullptr;
+    willChange("build device");
+    TDevicePtr d = addDevice(draft, x, y, preview->rot, preview->creationInfo);
+    // The preview's pin inversions (those of a picked device) go with it.
+    if (d && preview->invertedInputs.size() == d->invertedInputs.size())
+        d->invertedInputs = std::vector<int>(preview->invertedInputs.begin(), preview->invertedInputs.end());
+    if (d && preview->invertedOutputs.size() == d->invertedOutputs.size())
+        d->invertedOutputs = std::vector<int>(preview->invertedOutputs.begin(), preview->invertedOutputs.end());
+    return d;
 }
 
 // ---- caption mode ------------------------------------------------------------

@@ -789,6 +789,60 @@ TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
     EXPECT_TRUE(TLoadedDraft::virtualDraftOf(placed.get()));
     EXPECT_FALSE(place->hasBuilt());
 
+    // A click placing another copy, nothing being kept: the click places
+    // nothing; its running circuit is built in the frames, then the copy is
+    // placed where it was clicked with it. Escape drops such a click.
+    TBoardEngine& b = *app->board;
+    const auto clickFree = [&](int from) {
+        for (int px = from; px < from + 4000; px += 40) {
+            b.Update(px, px, 0, 0, 0, 0);
+            if (b.modeDevice_buildable) {
+                b.Update(px, px, 1, 1, 0, 0);
+                b.Update(px, px, 0, 0, 0, 0);
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "escape" : "built");
+        if (escape) app->selectMode(toolDevice, place);
+        ASSERT_EQ(b.modeDevice_Draft.get(), place.get());
+        const size_t devices = b.deviceList.size();
+        ASSERT_TRUE(clickFree(escape ? 900 : 1800));
+        const int tx = b.tx, ty = b.ty;
+        ASSERT_TRUE(app->icRead);
+        EXPECT_EQ(b.deviceList.size(), devices);
+        if (escape) {
+            app->continueICRead(TICFolderScan::kFrameMs);
+            app->performMenuAction(tagToolDefault, nullptr);
+            EXPECT_FALSE(app->icRead);
+            EXPECT_EQ(b.deviceList.size(), devices);
+            EXPECT_FALSE(place->hasBuilt());
+            app->selectMode(toolDevice, place);
+            for (frames = 0; app->icRead && frames < 100000; ++frames) app->continueICRead(TICFolderScan::kFrameMs);
+            b.Update(0, 0, 0, 0, 0, 0);
+            ASSERT_TRUE(place->hasBuilt());
+            ASSERT_TRUE(clickFree(900));   // takes what was kept: placed at once
+            EXPECT_FALSE(app->icRead);
+            EXPECT_EQ(b.deviceList.size(), devices + 1);
+            continue;
+        }
+        for (frames = 0; app->icRead && frames < 100000; ++frames) {
+            EXPECT_NE(app->getHintText().front().find("Reading IC Chain 40000"), std::string::npos);
+            app->continueICRead(TICFolderScan::kFrameMs);
+        }
+        EXPECT_GT(frames, 4);
+        ASSERT_EQ(b.deviceList.size(), devices + 1);
+        const TDevicePtr copy = b.deviceList.back();
+        EXPECT_EQ(copy->draft.get(), place.get());
+        EXPECT_EQ(std::make_pair(copy->xPos, copy->yPos), std::make_pair(tx, ty));
+        b.updateDevices();
+        EXPECT_TRUE(TLoadedDraft::virtualDraftOf(copy.get()));
+        EXPECT_FALSE(place->hasBuilt());
+        EXPECT_EQ(app->board->modeDevice_Draft.get(), place.get());
+    }
+
     // Its board opened when read, in a tab of its own.
     const int tabs = app->tabCount();
     ASSERT_TRUE(app->readICCircuitFirst(open, TICCircuitRead::TPurpose::openBoard, ""));
