@@ -342,35 +342,28 @@ public:
 
     // ---- device catalogue and imported device types (Catalogue.cpp) --------------
 
-    // Fills the chooser and the registry: the categories, the built-in types,
-    // the scripts folder, then the IC folder (creating both folders when
-    // missing). The IC folder is read for icScan's start budget; the files
-    // left then are read by loadPendingICs in the frames that follow.
+    // Fills the chooser and the registry: categories, built-in types, scripts
+    // folder, IC folder (both folders made when missing); the IC folder for
+    // icScan's start budget, the rest by loadPendingICs in later frames.
     int generateDraftElements();
-    // Once per frame, after its own work (frameWorkMs): the next slice of the
-    // IC folder's files (TICFolderScan::sliceAfter); refreshes the chooser
-    // when the last is read.
+    // Each frame after its own work (frameWorkMs): the IC folder's next slice
+    // (TICFolderScan::sliceAfter); the chooser refreshed after the last file.
     void loadPendingICs(int64_t frameWorkMs = 0);
     TICFolderScan icScan;
-    // Placing or opening the board of type (a user IC) whose circuit is still
-    // in its file: true when its circuit is read first in the frames (the
-    // read starts, or the same one goes on) or is refused as too large for
-    // the memory (the notice says so); the caller then does nothing now.
-    // False when the circuit is here (or type is no user IC): go on.
+    // Placing or opening the board of a user IC whose circuit is in its file:
+    // true when it is read in the frames first (or refused as too large, with
+    // a notice) and the caller does nothing now; false: go on.
     bool readICCircuitFirst(const std::shared_ptr<TDraft>& type, TICCircuitRead::TPurpose purpose,
                             const std::string& creationInfo);
-    // A click in device mode on tab is to place a device of draft at tile
-    // (tx, ty): true when it is placed later instead, once its running
-    // circuit (a large user IC's, none kept for it) is built in the frames,
-    // or not at all (a notice says why); false: place it now.
+    // A device-mode click on tab places draft at tile (tx, ty): true when it
+    // is placed once a large IC's running circuit is built in the frames (or
+    // not at all, with a notice); false: place it now.
     bool placeICFirst(TBoardEngine& tab, const std::shared_ptr<TDraft>& draft, int tx, int ty);
-    // Once per frame, after its own work (frameWorkMs): the next slice of the
-    // IC circuit being read; places the IC or opens its board when it is done.
+    // Each frame after its own work (frameWorkMs): the IC read's next slice;
+    // places the IC or opens its board when it is done.
     void continueICRead(int64_t frameWorkMs = 0);
-    // Drops the IC circuit being read, if any (logged with why).
-    void dropICRead(const std::string& why);
-    // type's running circuit is to be built for placing: what another IC
-    // kept for it is dropped (one IC keeps one at a time).
+    void dropICRead(const std::string& why);   // logged with why
+    // Built for placing now: what another IC kept is dropped (one at a time).
     void keepBuiltFor(const std::shared_ptr<TLoadedDraft>& type);
     // Reads a user IC from an .ic file and registers it (_addUDIC, not carried).
     // Null when the file is no readable IC or the registration is refused.
@@ -390,9 +383,8 @@ public:
     // a built-in type, an IC or another script). A type registered already
     // is returned as it is (its extra unchanged), without a log line.
     std::shared_ptr<TDraft> _addLuaObj(const std::shared_ptr<TLuaDraft>& object, int installed);
-    // Rebuilds the File menu's submenu of imported scripts: one item per
-    // registered scripted type, sorted by chooser name, that opens its file
-    // (disabled when there is none).
+    // Rebuilds the File menu's submenu of imported scripts: an item a type, by
+    // chooser name, opening its file (disabled when there is none).
     int rebuildImportedLuaMenu();
 
     // ---- script import and reload (ScriptImport.cpp) ------------------------------
