@@ -60,6 +60,16 @@ bool onBoard(const TBoardEnginePtr& board, const std::shared_ptr<TDevice>& devic
            std::find(board->deviceList.begin(), board->deviceList.end(), device) != board->deviceList.end();
 }
 
+// A command given by a key: when the key was pressed (on the MilliSecs()
+// clock, so that lines of one run compare), how long it waited to be taken
+// and when its command was done.
+void logKeyCommand(int tag, int64_t pressed, int64_t taken)
+{
+    DebugLog("Menu action " + std::to_string(tag) + " by a key pressed at " + std::to_string(pressed) +
+             " ms: taken after " + std::to_string(taken - pressed) + " ms, done after " +
+             std::to_string(MilliSecs() - pressed) + " ms");
+}
+
 } // namespace
 
 bool TApp::inField(float x, float y, float left, float top, float width, float height)
@@ -208,9 +218,12 @@ int TApp::OnEvent(const TEventPtr& event)
         if (!path.empty()) menOpen(path);
         break;
     }
-    case EVENT_MENUACTION:
+    case EVENT_MENUACTION: {
+        const int64_t taken = MilliSecs();
         performMenuAction(event->data, std::dynamic_pointer_cast<TMenuItem>(source));
+        if (event->time) logKeyCommand(event->data, event->time, taken);
         break;
+    }
     default: break;
     }
     // Every event of this branch goes on to the tools and the debug console,

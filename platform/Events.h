@@ -82,8 +82,9 @@ public:
     int x = 0, y = 0;
     TGuiObjectPtr extra;
     // When the input behind the event happened, on the MilliSecs() clock, for
-    // the mouse buttons the toolkit stamps; 0 where it is not known (the time
-    // the event is taken stands for it then).
+    // the mouse buttons the toolkit stamps and for the hot keys and menu
+    // actions that keys make; 0 where it is not known (the time the event is
+    // taken stands for it then).
     int64_t time = 0;
     // The timer whose tick this is (set by the queue; used for coalescing).
     std::weak_ptr<TTimer> tickOf;

@@ -1,5 +1,6 @@
 #include "platform/qt/GuiPrivate.h"
 
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/EndSignals.h"
 #include "platform/Image.h"
@@ -56,10 +57,18 @@ public:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         auto type = e->type();
+        // A menu item's key combination: the item's action follows at once,
+        // in this dispatch, with the time of the key that made it.
+        if (type == QEvent::Shortcut) {
+            shortcutAction_ = qobject_cast<QAction*>(watched);
+            shortcutTime_ = keyTime_;
+            return false;
+        }
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
             return QObject::eventFilter(watched, e);
         if (!watched->isWidgetType()) return false;
         auto* k = static_cast<QKeyEvent*>(e);
+        if (type != QEvent::KeyRelease) keyTime_ = InputTime(*k);
         int vk = VirtualKeyOf(k->key(), k->modifiers() & Qt::KeypadModifier, k->nativeScanCode());
         if (vk == 0) return false;
         if (type == QEvent::KeyRelease) {
@@ -91,15 +100,28 @@ public:
         }
         if (!k->isAutoRepeat()) {
             TEventPtr copy = hot->Copy();
+            copy->time = keyTime_;
             if (copy->id == EVENT_KEYDOWN) held_[vk] = copy;
             EmitEvent(copy);
         }
         return true;
     }
 
+    int64_t takeShortcutTime(const QAction* action)
+    {
+        const int64_t time = action && action == shortcutAction_ ? shortcutTime_ : 0;
+        shortcutAction_ = nullptr;
+        shortcutTime_ = 0;
+        return time;
+    }
+
 private:
     std::map<int, TEventPtr> held_;
     int popupKey_ = 0;   // the key an open pop-up received, until its release
+    int64_t keyTime_ = 0;   // when the latest key press happened (InputTime)
+    // The action a key combination is being delivered to, and that key's time.
+    const QAction* shortcutAction_ = nullptr;
+    int64_t shortcutTime_ = 0;
 };
 
 THotKeyFilter* hotKeyFilter = nullptr;
@@ -223,6 +245,14 @@ public:
 };
 
 } // namespace
+
+int64_t InputTime(const QInputEvent& e)
+{
+    static TInputClock clock;
+    return clock.timeOf(uint32_t(e.timestamp()), MilliSecs());
+}
+
+int64_t TakeShortcutTime(const QAction* action) { return hotKeyFilter ? hotKeyFilter->takeShortcutTime(action) : 0; }
 
 QString ToQString(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 std::string FromQString(const QString& text) { return text.toUtf8().toStdString(); }

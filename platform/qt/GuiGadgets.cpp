@@ -66,11 +66,10 @@ void emitFrom(const TWeakGadget& w, int id, int data = 0, int x = 0, int y = 0, 
 // with the time the window system stamped on it.
 void emitButton(const TWeakGadget& w, int id, int b, const QMouseEvent* e)
 {
-    static TInputClock clock;
     auto g = live(w);
     if (!g || !b) return;
     auto event = TEvent::Create(id, g, b, ModifiersOf(e->modifiers()), int(e->position().x()), int(e->position().y()));
-    event->time = clock.timeOf(uint32_t(e->timestamp()), MilliSecs());
+    event->time = InputTime(*e);
     EmitEvent(event);
 }
 

@@ -130,12 +130,15 @@ TMenuItemPtr CreateMenu(const std::string& text, int tag, const TMenuItemPtr& pa
         (void)bar;
     }
     std::weak_ptr<TMenuItem> wm = m;
-    QObject::connect(a, &QAction::triggered, [wm] {
+    QObject::connect(a, &QAction::triggered, [wm, a] {
+        const int64_t keyTime = TakeShortcutTime(a);
         auto item = wm.lock();
         if (!item) return;
         if (item->impl->checkable) item->impl->action->setChecked(item->impl->checked);   // the program decides
         if (popupRunning || item->impl->menu) return;
-        EmitEvent(TEvent::Create(EVENT_MENUACTION, item, item->tag));
+        TEventPtr action = TEvent::Create(EVENT_MENUACTION, item, item->tag);
+        action->time = keyTime;
+        EmitEvent(action);
     });
     if (hotKey) m->SetHotKey(hotKey, mods);
     return m;

@@ -5,12 +5,14 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QInputEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <set>
 
 QString ToQString(const std::string& utf8);
@@ -30,6 +32,13 @@ QMenu* MenuItemMenu(const TMenuItemPtr& item);
 Qt::CursorShape CursorShapeOf(int shape);
 // Modifier flags (MODIFIER_*) of Qt keyboard modifiers.
 int ModifiersOf(Qt::KeyboardModifiers mods);
+// When the window system says a key or button event happened, on the
+// MilliSecs() clock (one TInputClock for all input); 0 when it is not stamped.
+int64_t InputTime(const QInputEvent& e);
+// The time of the key whose combination is triggering this action now (0
+// when the action is not being triggered by its key combination); taking it
+// clears it.
+int64_t TakeShortcutTime(const QAction* action);
 
 struct TIconStrip::Impl {
     std::vector<QPixmap> icons;

@@ -10,6 +10,7 @@
 #include "app/ToolbarItems.h"
 #include "circuit/Device.h"
 #include "circuit/ScriptedTypes.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/KeyCodes.h"
 #include "platform/Localization.h"
@@ -32,8 +33,13 @@ public:
     };
     std::vector<TCall> calls;
     int undos = 0, redos = 0;
+    std::function<void()> whileUndoing;
     void Update(int x, int y, int mh, int mdown, int c, int e) override { calls.push_back({x, y, mh, mdown, c, e}); }
-    int undoChange() override { return ++undos, 1; }
+    int undoChange() override
+    {
+        if (whileUndoing) whileUndoing();
+        return ++undos, 1;
+    }
     int redoChange() override { return ++redos, 1; }
     int willChange(const std::string&) override { return 1; }
 };
@@ -298,6 +304,26 @@ TEST_F(AppTest, UndoStepsFromTheItemsExtra)
     app->performMenuAction(tagUndo, nullptr);
     EXPECT_EQ(b->undos, 4);
     EXPECT_EQ(b->isChanged(), 1);
+}
+
+// A command given by a key logs, on the program's clock, when the key was
+// pressed, how long the command waited to be taken and when it was done; one
+// chosen otherwise logs no times.
+TEST_F(AppTest, KeyCommandsLogTheirTimes)
+{
+    auto b = addBoard();
+    int64_t now = 5000;
+    SetMilliSecsSource([&now] { return now; });
+    b->whileUndoing = [&now] { now += 7; };
+    auto undo = TEvent::Create(EVENT_MENUACTION, nullptr, tagUndo);
+    undo->time = 4970;
+    app->OnEvent(undo);
+    app->OnEvent(TEvent::Create(EVENT_MENUACTION, nullptr, tagUndo));
+    SetMilliSecsSource(nullptr);
+    EXPECT_EQ(b->undos, 2);
+    const std::string line = "Menu action 64 by a key pressed at 4970 ms: taken after 30 ms, done after 37 ms\r\n";
+    EXPECT_NE(log.debugData.find(line), std::string::npos) << log.debugData;
+    EXPECT_EQ(log.debugData.find("by a key"), log.debugData.rfind("by a key")) << log.debugData;
 }
 
 TEST_F(AppTest, TurnDeviceWrapsRotation)

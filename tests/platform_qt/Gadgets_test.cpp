@@ -443,6 +443,53 @@ TEST_F(TWindowFixture, HotKeysTakeTheKeyFirst)
     EXPECT_EQ(field->Text(), "x");
 }
 
+// A menu action or hot key that a key makes carries the time the window
+// system stamped on the key, on the program's clock, also when it is handed
+// over late; an item chosen otherwise carries none.
+TEST_F(TWindowFixture, KeyCommandsKeepTheTimeOfTheirKey)
+{
+    auto field = CreateTextField(0, 0, 100, 24, window);
+    field->Activate();
+    TMenuItemPtr file = CreateMenu("File", 0, window->WindowMenu());
+    TMenuItemPtr item = CreateMenu("New", 9, file, 78 /* N */, MODIFIER_CONTROL);
+    SetHotKeyEvent(112, 0, TEvent::Create(EVENT_MENUACTION, nullptr, 17));
+    Drain();
+    int64_t now = 70000;
+    SetMilliSecsSource([&now] { return now; });
+    // Stamps far beyond any other test's, on a clock far behind ours.
+    const quint64 base = 4100000000u;
+    QWidget* w = GadgetWidget(field);
+    const auto hotKey = [&](quint64 stamp) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        e.setTimestamp(stamp);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    const struct {
+        std::function<void()> act;
+        int64_t handedAt, time;
+        int tag;
+        const char* what;
+    } cases[] = {
+        {[&] { qt_sendShortcutOverrideEvent(w, base, Qt::Key_N, Qt::ControlModifier); }, 70000, 70000, 9,
+         "a key handed over at once"},
+        {[&] { qt_sendShortcutOverrideEvent(w, base + 500, Qt::Key_N, Qt::ControlModifier); }, 72000, 70500, 9,
+         "a key handed over behind a slow frame"},
+        {[&] { MenuItemAction(item)->trigger(); }, 72100, 0, 9, "the item chosen with the mouse"},
+        {[&] { hotKey(base + 900); }, 73000, 70900, 17, "a hot key"},
+        {[&] { MenuItemAction(item)->trigger(); }, 73100, 0, 9, "the item chosen after a hot key"},
+    };
+    for (const auto& c : cases) {
+        now = c.handedAt;
+        c.act();
+        auto events = Drain();
+        ASSERT_EQ(events.size(), 1u) << c.what;
+        EXPECT_EQ(events[0]->id, EVENT_MENUACTION) << c.what;
+        EXPECT_EQ(events[0]->data, c.tag) << c.what;
+        EXPECT_EQ(events[0]->time, c.time) << c.what;
+    }
+    SetMilliSecsSource(nullptr);
+}
+
 // After a dialog closes the toolkit may name no active window while the window
 // system still sends the program's window its keys: hot keys keep working.
 TEST_F(TWindowFixture, HotKeysActWhileTheToolkitNamesNoActiveWindow)
