@@ -8,6 +8,7 @@ QV_E2E_DIR=$(mktemp -d "${QV_TEST_TMP:-/tmp}/e2e.XXXXXX")
 QV_XVFB_PID=""
 QV_PROGRAM_PID=""
 QV_SERVER_PID=""
+QV_FOLLOW_PID=""
 
 # Ends the test: the program gets SIGTERM and ends once its frame loop gets to
 # it; one that does not within 10 seconds (a system dialog open) is killed.
@@ -19,6 +20,7 @@ qv_cleanup() {
     kill -KILL "$QV_PROGRAM_PID" 2>/dev/null || true
   fi
   [[ -n "$QV_SERVER_PID" ]] && kill "$QV_SERVER_PID" 2>/dev/null || true
+  [[ -n "$QV_FOLLOW_PID" ]] && kill "$QV_FOLLOW_PID" 2>/dev/null || true
   [[ -n "$QV_XVFB_PID" ]] && kill "$QV_XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   # A passed test leaves nothing behind (a private stage is a whole copy of
@@ -658,4 +660,56 @@ qv_wait_drawn() {
     sleep 0.2
   done
   return 1
+}
+
+# Follows the program's output ($out) from its present end: the lines added
+# from now on come, as soon as they are written, to qv_await_line (no poll
+# that reads the whole output again).
+qv_follow_log() {
+  qv_unfollow_log
+  exec {QV_FOLLOW_FD}< <(exec tail -c +$(( $(stat -c %s "$out") + 1 )) -s 0.01 -f "$out")
+  QV_FOLLOW_PID=$!
+}
+qv_unfollow_log() {
+  [[ -n "$QV_FOLLOW_PID" ]] || return 0
+  kill "$QV_FOLLOW_PID" 2>/dev/null || true
+  exec {QV_FOLLOW_FD}<&-
+  QV_FOLLOW_PID=""
+}
+
+# Reads the followed output until a line holding $1 comes and sets QV_LINE
+# to it; fails after $2 seconds (default 20).
+qv_await_line() {
+  local end=$(( ${EPOCHREALTIME/./} + ${2:-20} * 1000000 )) left
+  while :; do
+    left=$(( end - ${EPOCHREALTIME/./} ))
+    (( left > 0 )) || qv_fail "no '$1' in the log: $(tail -n 20 "$out")"
+    IFS= read -r -t "$(printf '%d.%06d' $((left / 1000000)) $((left % 1000000)))" -u "$QV_FOLLOW_FD" QV_LINE ||
+      qv_fail "no '$1' in the log: $(tail -n 20 "$out")"
+    [[ "$QV_LINE" == *"$1"* ]] && return 0
+  done
+}
+
+# Presses key $1 in the main window $main, which gives the menu action with
+# tag $2, and waits until the program logs that the action is done (at most
+# 20 s). The program's own times, on its clock: QV_KEY_PRESSED when the key
+# was pressed (the window system's stamp), QV_KEY_DONE when the command was
+# done. QV_OUTSIDE_MS: from starting xdotool (or from $3, microseconds as
+# ${EPOCHREALTIME/./}) to reading the line, which adds xdotool's start and the
+# wake-up of this script.
+qv_key_command() {
+  local started=${3:-} pid pressed done_ms
+  qv_follow_log
+  [[ -n "$started" ]] || started=${EPOCHREALTIME/./}
+  xdotool windowfocus "$main" key "$1" &
+  pid=$!
+  qv_await_line "Menu action $2 by a key pressed at "
+  QV_OUTSIDE_MS=$(( (${EPOCHREALTIME/./} - started) / 1000 ))
+  wait "$pid" || qv_fail "xdotool could not press $1"
+  qv_unfollow_log
+  pressed=$(sed 's/.* by a key pressed at \([0-9]*\) ms: .*/\1/' <<<"$QV_LINE")
+  done_ms=$(sed 's/.*, done after \([0-9]*\) ms$/\1/' <<<"$QV_LINE")
+  [[ "$pressed$done_ms" =~ ^[0-9]+$ ]] || qv_fail "cannot read the times of: $QV_LINE"
+  QV_KEY_PRESSED=$pressed
+  QV_KEY_DONE=$(( pressed + done_ms ))
 }
