@@ -458,7 +458,9 @@ int TApp::setNewBoard(int index, int selectDefault, int saveOld)
     else DeselectGadgetItem(toolbarItemOf(tagShowNetDots));
     menPause(0);
     applyColor(settings.iniKeyBGColor, board->backgroundR, board->backgroundG, board->backgroundB);
-    applyColor(settings.iniKeyNetColor, board->netR, board->netG, board->netB);
+    int netR = board->netR, netG = board->netG, netB = board->netB;
+    applyColor(settings.iniKeyNetColor, netR, netG, netB);
+    board->setNetColor(netR, netG, netB);
     applyColor(settings.iniKeyEnergyColor, board->energyR, board->energyG, board->energyB);
     board->setSimulationSpeed(settings.simSpeed);
     board->setSimulationInfTimer(settings.infTimer);

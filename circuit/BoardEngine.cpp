@@ -84,6 +84,9 @@ void TBoardEngine::getBackgroundColor(int& r, int& g, int& b)
 
 void TBoardEngine::setNetColor(int r, int g, int b)
 {
+    // The pre-rendered background shows the grid in this colour: it is made
+    // again only for another colour (a snapshot read back gives the same).
+    if (r == netR && g == netG && b == netB) return;
     netR = r;
     netG = g;
     netB = b;

@@ -181,12 +181,23 @@ TEST_F(AppTest, SetNewBoardAppliesAndWritesBackColours)
     auto b = std::make_shared<TRecordingBoard>();
     b->backgroundR = 255, b->backgroundG = 243, b->backgroundB = 200;
     b->energyR = 50, b->energyG = 50, b->energyB = 200;
+    b->prerenderBG(1, 1);   // its background drawn in its own grid colour
     app->setNewBoard(app->_addTab(b, "", 0, 0, 1, 1), 0, 1);
     EXPECT_EQ(app->settings.iniKeyBGColor->value, "255,243,200");
     EXPECT_EQ(app->settings.iniKeyEnergyColor->value, "50,50,200");
     EXPECT_EQ(b->netR, 10);
     EXPECT_EQ(b->netG, 20);
     EXPECT_EQ(b->netB, 30);
+    // The background is drawn again in the grid colour it was given; made
+    // current again with that colour, it is kept.
+    const TImagePtr before = b->prerenderedNetImg;
+    b->prerenderBG(1, 1);
+    ASSERT_NE(b->prerenderedNetImg, before);
+    EXPECT_EQ(b->prerenderedNetImg->frames[0]->ReadPixel(0, 0) & 0xFFFFFF, 0x0A141Eu);
+    const TImagePtr kept = b->prerenderedNetImg;
+    app->setNewBoard(app->currentTab, 0, 1);
+    b->prerenderBG(1, 1);
+    EXPECT_EQ(b->prerenderedNetImg, kept);
 }
 
 // ---- input state -------------------------------------------------------------

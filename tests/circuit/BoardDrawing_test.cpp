@@ -69,6 +69,11 @@ TEST_F(BoardDrawing, GridTilesBySizeAndAlpha)
     board().prerenderBG(4, 4);
     ASSERT_NE(board().prerenderedNetImg, kept);
     EXPECT_EQ(board().prerenderedNetImg->frames[0]->ReadPixel(0, 0) & 0xFFFFFF, 0x010203u);
+    // The same colour given again (a snapshot read back) keeps them.
+    const TImagePtr recoloured = board().prerenderedNetImg;
+    board().setNetColor(1, 2, 3);
+    board().prerenderBG(4, 4);
+    EXPECT_EQ(board().prerenderedNetImg, recoloured);
     // No sane grid at a zoom without size.
     board().prerenderBG(0, 0);
     EXPECT_FALSE(board().prerenderedNetImg);
