@@ -183,7 +183,10 @@ public:
     // bytes a write outside any other IC's body makes are kept and written
     // again as they are, shared, until the description changes (changed());
     // they become a known body.
+    // A body over keptBodyLimit is written anew each time and known by its
+    // print alone (its bytes are not held beside its circuit).
     void writeCarriedBody(TStream& stream);
+    static inline size_t keptBodyLimit = size_t(64) << 20;
     // Bodies known to read as this description, as it is now: the one kept
     // by writeCarriedBody and one a board read it from (noteBodyRead). None
     // while its carried board is held elsewhere as well (it may be edited

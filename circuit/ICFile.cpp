@@ -161,6 +161,11 @@ void TICDescription::writeCarriedBody(TStream& s)
         return;
     }
     if (boardShared) changed();
+    // A large body known by its print alone is written again, as it was.
+    if (keptPrint_ && !boardShared) {
+        if (!writeWholeBody(s)) changed();
+        return;
+    }
     // Inside another IC's body the bytes are kept with that body.
     if (boardShared || TBodyWriteScope::depth() > 1) {
         writeWholeBody(s);
@@ -176,7 +181,9 @@ void TICDescription::writeCarriedBody(TStream& s)
     auto kept = std::make_shared<const TBank>(std::move(body.Bank()));
     keptPrint_ = TBodyPrint{int64_t(kept->size()), TSha256::Of(kept->data(), kept->size()),
                             int(TBodyWriteScope::scripts() - scriptsBefore)};
-    keptBody_ = std::move(kept);
+    // The bytes of a large body are not kept beside its circuit for the
+    // run's life: it stays known to a read by its print.
+    if (kept->size() <= keptBodyLimit) keptBody_ = std::move(kept);
 }
 
 void TICDescription::noteBodyRead(const TBodyPrint& print) { readPrint_ = print; }
