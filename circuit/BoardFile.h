@@ -54,6 +54,22 @@ struct TBodyLayout {
             deviceInfo = 0, end = 0;
 };
 
+// Body writes in progress on this thread: a board's, an IC's inside it, the
+// board that IC carries ... Each write holds a scope while it runs.
+class TBodyWriteScope {
+public:
+    TBodyWriteScope();
+    ~TBodyWriteScope();
+    TBodyWriteScope(const TBodyWriteScope&) = delete;
+    TBodyWriteScope& operator=(const TBodyWriteScope&) = delete;
+    // Writes in progress, the innermost included (0 outside any).
+    static int depth();
+    // Carried scripts written on this thread so far; the difference over one
+    // write is the number of scripts the body written carries.
+    static int64_t scripts();
+    static void countScripts(int n);
+};
+
 // Writes the body of board at the stream's position; scripted types are
 // written through the board's own (TBoardEngine::scriptedTypes).
 void WriteBoardBody(TBoardEngine& board, TStream& stream, TBodyLayout* layout = nullptr);

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/FileSystem.h"
+#include "platform/Sha256.h"
 #include "platform/TextCase.h"
 #include "platform/TextHelpers.h"
 
@@ -59,6 +60,38 @@ void requireData(TStream& s)
     if (s.Eof())
         throw TReadError("Error reading from stream: unexpected end of data after " + std::to_string(s.Pos()) +
                          " bytes");
+}
+
+// ---- known IC bodies -------------------------------------------------------------
+
+// Adds the bytes from..to of a seekable stream to h; false when they are not there.
+bool digestRange(TStream& s, int64_t from, int64_t to, TSha256& h)
+{
+    if (from > to || to > s.Size() || !s.Seek(from)) return false;
+    uint8_t buf[1 << 14];
+    for (int64_t at = from; at < to;) {
+        const size_t got = s.ReadRaw(buf, size_t(std::min<int64_t>(sizeof buf, to - at)));
+        if (got == 0) return false;
+        h.Add(buf, got);
+        at += int64_t(got);
+    }
+    return true;
+}
+
+// The known body that the bytes at start begin with; nullopt when none. The
+// stream is left anywhere.
+std::optional<TICDescription::TBodyPrint> knownBodyAt(TStream& s, int64_t start,
+                                                      std::vector<TICDescription::TBodyPrint> known)
+{
+    std::sort(known.begin(), known.end(), [](const auto& a, const auto& b) { return a.bytes < b.bytes; });
+    TSha256 h;
+    int64_t hashed = start;
+    for (const auto& k : known) {
+        if (k.bytes > s.Size() - start || !digestRange(s, hashed, start + k.bytes, h)) break;
+        hashed = start + k.bytes;
+        if (h.Digest() == k.digest) return k;
+    }
+    return std::nullopt;
 }
 
 // ---- reader ---------------------------------------------------------------------
@@ -126,7 +159,26 @@ private:
         return it != carriedTypes_.end() ? it->second : TDraftTool::getOrMakeDraft(id);
     }
 
+    // Carried ICs whose body is one the registered type of their identifier
+    // is known by (TICDescription::knownBodies): that type's description,
+    // taken without reading the body again. Only a board read on its own
+    // (not one carried by an IC) from a stream that seeks takes them.
+    std::vector<const TICDescription*> held_;
+    // The ICs read whole from such a board, with where their bodies lie and
+    // the scripts they carry: a body whose description the application
+    // registers becomes known.
+    struct TReadIC {
+        std::shared_ptr<TICDescription> desc;
+        int64_t start = 0, end = 0;
+        int scripts = 0;
+    };
+    std::vector<TReadIC> readWhole_;
+
     bool readICs(uint8_t& endByte);
+    std::shared_ptr<TICDescription> heldBody(int64_t start);
+    bool isHeld(const TICDescription* d) const { return std::find(held_.begin(), held_.end(), d) != held_.end(); }
+    void noteBodiesRead();
+    void countScripts(int n);
     void readScripts();
     bool readDevices();
     bool readNets();
@@ -213,7 +265,9 @@ int TBodyReader::run()
 
 void TBodyReader::handOverTypes()
 {
-    for (auto& d : icsToHandOver_) board_._addIC(d);
+    for (auto& d : icsToHandOver_)
+        if (!isHeld(d.get())) board_._addIC(d);
+    noteBodiesRead();
     for (auto& t : scriptsToHandOver_) board_._addLua(t);
     // Devices read with a carried IC type move to the type the application
     // registered for the same description.
@@ -229,6 +283,7 @@ void TBodyReader::handOverTypes()
 bool TBodyReader::readICs(uint8_t& endByte)
 {
     std::vector<std::shared_ptr<TICDescription>> list;
+    const bool mayTake = depth_ == 0 && build() && s_.Seek(s_.Pos());
     endByte = 0;
     while (!s_.Eof()) {
         uint8_t b = s_.ReadByte();
@@ -236,16 +291,67 @@ bool TBodyReader::readICs(uint8_t& endByte)
             endByte = b;
             break;
         }
+        const int64_t start = s_.Pos();
+        if (mayTake) {
+            if (auto held = heldBody(start)) {
+                held_.push_back(held.get());
+                list.push_back(std::move(held));
+                continue;
+            }
+        }
         auto d = std::make_shared<TICDescription>();
+        const int scriptsBefore = scriptsInRead;
         // A body that is not a valid IC has still been read whole; it is
         // dropped and the loop goes on in step.
-        if (d->readBody(s_, scripts_, depth_)) list.push_back(std::move(d));
+        if (d->readBody(s_, scripts_, depth_)) {
+            if (mayTake) readWhole_.push_back({d, start, s_.Pos(), scriptsInRead - scriptsBefore});
+            list.push_back(std::move(d));
+        }
     }
     if (build()) {
-        for (auto& d : list) carriedTypes_[d->id] = TLoadedDraft::Create(d);
+        for (auto& d : list)
+            carriedTypes_[d->id] = isHeld(d.get()) ? TDraftTool::getDraft(d->id) : TLoadedDraft::Create(d);
         icsToHandOver_ = std::move(list);
     }
     return true;
+}
+
+std::shared_ptr<TICDescription> TBodyReader::heldBody(int64_t start)
+{
+    // The identifier is the body's fourth line (after title, description and caption).
+    for (int i = 0; i < 3; ++i) ReadBodyLine(s_);
+    const TDraftPtr registered = TDraftTool::getDraft(ReadBodyLine(s_));
+    auto* ic = dynamic_cast<TLoadedDraft*>(registered.get());
+    const auto known = ic && ic->dsc ? knownBodyAt(s_, start, ic->dsc->knownBodies()) : std::nullopt;
+    if (!s_.Seek(known ? start + known->bytes : start))
+        throw TReadError("Error reading board: cannot go back to the start of a carried IC");
+    if (!known) return nullptr;
+    countScripts(known->scripts);
+    return ic->dsc;
+}
+
+void TBodyReader::noteBodiesRead()
+{
+    if (readWhole_.empty()) return;
+    const int64_t end = s_.Pos();
+    for (const TReadIC& r : readWhole_) {
+        const TDraftPtr registered = TDraftTool::getDraft(r.desc->id);
+        auto* ic = dynamic_cast<TLoadedDraft*>(registered.get());
+        TSha256 h;
+        if (ic && ic->dsc == r.desc && digestRange(s_, r.start, r.end, h))
+            r.desc->noteBodyRead({r.end - r.start, h.Digest(), r.scripts});
+    }
+    s_.Seek(end);
+}
+
+void TBodyReader::countScripts(int n)
+{
+    scriptsInRead += n;
+    if (scriptsInRead > kMaxCarriedScripts) {
+        const std::string why = "it carries more than " + std::to_string(kMaxCarriedScripts) + " scripts";
+        scripts_.refuse(why);
+        throw TReadError("Error reading board: " + why);
+    }
 }
 
 void TBodyReader::readScripts()
@@ -258,11 +364,7 @@ void TBodyReader::readScripts()
         if (len < 0 || size_t(len) > kMaxBodyText)
             throw TReadError("Error reading board: script length " + std::to_string(len));
         std::string source = s_.ReadString(size_t(len));
-        if (++scriptsInRead > kMaxCarriedScripts) {
-            const std::string why = "it carries more than " + std::to_string(kMaxCarriedScripts) + " scripts";
-            scripts_.refuse(why);
-            throw TReadError("Error reading board: " + why);
-        }
+        countScripts(1);
         if (!build()) continue;
         sources.push_back(source);
         TScriptedTypes::TBuilt made = scripts_.create(source);

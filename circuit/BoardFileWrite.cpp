@@ -103,8 +103,12 @@ private:
 
 namespace {
 
+thread_local int writesInProgress = 0;
+thread_local int64_t scriptsWritten = 0;
+
 void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
 {
+    const TBodyWriteScope scope;
     s.bank.reserve(256 + b.deviceList.size() * 48 + b.wireComplexList.size() * 64);
     auto mark = [&](int64_t TBodyLayout::*field) {
         if (layout) layout->*field = s.Pos();
@@ -137,7 +141,7 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
             if (!ic || !ic->dsc || std::find(seen.begin(), seen.end(), ic) != seen.end()) continue;
             seen.push_back(ic);
             s.WriteByte(1);
-            ic->dsc->writeWholeBody(s);
+            ic->dsc->writeCarriedBody(s);
         }
         s.WriteByte(2);
     }
@@ -154,6 +158,7 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
             if (!src || src->empty()) continue;
             s.WriteInt(latin1Length(*src));
             s.WriteString(*src);
+            TBodyWriteScope::countScripts(1);
         }
         s.WriteInt(0);
     }
@@ -317,6 +322,12 @@ void writeBody(TBoardEngine& b, TBodyBuffer& s, TBodyLayout* layout)
 }
 
 } // namespace
+
+TBodyWriteScope::TBodyWriteScope() { ++writesInProgress; }
+TBodyWriteScope::~TBodyWriteScope() { --writesInProgress; }
+int TBodyWriteScope::depth() { return writesInProgress; }
+int64_t TBodyWriteScope::scripts() { return scriptsWritten; }
+void TBodyWriteScope::countScripts(int n) { scriptsWritten += n; }
 
 void WriteBoardBody(TBoardEngine& b, TStream& target, TBodyLayout* layout)
 {

@@ -4,6 +4,7 @@
 // an .ic file of its own and inside board files (one body format).
 #pragma once
 
+#include "platform/Sha256.h"
 #include "platform/Stream.h"
 
 #include <cstdint>
@@ -85,6 +86,15 @@ public:
         // description and the running circuit's devices each hold them),
         // and each inner device its fixed cost.
         int64_t memoryBytes() const { return 2 * bodyBytes + devices * kBytesPerDevice; }
+    };
+
+    // A body known to read as this description: its length, its digest and
+    // the scripts carried by the boards it carries (nested ones included).
+    struct TBodyPrint {
+        int64_t bytes = 0;
+        TSha256::TDigest digest{};
+        int scripts = 0;
+        bool operator==(const TBodyPrint&) const = default;
     };
 
     std::string Name, info, cap, id, author;
@@ -169,6 +179,24 @@ public:
     // fails only what the description holds is written, and false is
     // returned (logged).
     bool writeWholeBody(TStream& stream);
+    // writeWholeBody for a board body (its section of carried ICs). The
+    // bytes a write outside any other IC's body makes are kept and written
+    // again as they are, shared, until the description changes (changed());
+    // they become a known body.
+    // A body over keptBodyLimit is written anew each time and known by its
+    // print alone (its bytes are not held beside its circuit).
+    void writeCarriedBody(TStream& stream);
+    static inline size_t keptBodyLimit = size_t(64) << 20;
+    // Bodies known to read as this description, as it is now: the one kept
+    // by writeCarriedBody and one a board read it from (noteBodyRead). None
+    // while its carried board is held elsewhere as well (it may be edited
+    // there, unknown to the description); no bytes are kept then either.
+    std::vector<TBodyPrint> knownBodies() const;
+    void noteBodyRead(const TBodyPrint& print);
+    // Whoever changes a description that may have been written or read
+    // already (its circuit wired again, its board built) calls this: the
+    // kept bytes and the known bodies no longer show it and are forgotten.
+    void changed();
     // Whether a description read from a file may become a type: at most
     // TDraftTool::maxDraftSide tiles on a side, pins within that distance of
     // the centre, and at most TLoadedDraft::kMaxInnerWork inner device steps
@@ -188,12 +216,15 @@ public:
 private:
     // Reads the circuit from filePath when it is still there.
     bool bringCircuit() const;
+    bool boardHeldElsewhere() const;
 
     mutable TCircuit circuit_;
     // Set while the circuit stays in filePath.
     mutable std::optional<TCircuitInFile> inFile_;
     // The circuit could not be read from the file (logged once).
     mutable bool unreadable_ = false;
+    std::shared_ptr<const TBank> keptBody_;
+    std::optional<TBodyPrint> keptPrint_, readPrint_;
 };
 
 using TICDescriptionPtr = std::shared_ptr<TICDescription>;

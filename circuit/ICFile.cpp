@@ -148,8 +148,65 @@ bool TICDescription::writeWholeBody(TStream& s)
 {
     const bool whole = circuit() != nullptr;
     if (!whole) DebugLog("IC '" + id + "' is written without its circuit: it could not be read from '" + filePath + "'");
+    const TBodyWriteScope scope;
     writeBody(s);
     return whole;
+}
+
+void TICDescription::writeCarriedBody(TStream& s)
+{
+    const bool boardShared = boardHeldElsewhere();
+    if (keptBody_ && !boardShared) {
+        s.WriteBytes(keptBody_->data(), keptBody_->size());
+        return;
+    }
+    if (boardShared) changed();
+    // A large body known by its print alone is written again, as it was.
+    if (keptPrint_ && !boardShared) {
+        if (!writeWholeBody(s)) changed();
+        return;
+    }
+    // Inside another IC's body the bytes are kept with that body.
+    if (boardShared || TBodyWriteScope::depth() > 1) {
+        writeWholeBody(s);
+        return;
+    }
+    TBankStream body;
+    const int64_t scriptsBefore = TBodyWriteScope::scripts();
+    const bool whole = writeWholeBody(body);
+    s.WriteBytes(body.Bank().data(), body.Bank().size());
+    // A body written without its circuit is no body of this description;
+    // nor is one whose board (brought with the circuit) is held elsewhere.
+    if (!whole || boardHeldElsewhere()) return;
+    auto kept = std::make_shared<const TBank>(std::move(body.Bank()));
+    keptPrint_ = TBodyPrint{int64_t(kept->size()), TSha256::Of(kept->data(), kept->size()),
+                            int(TBodyWriteScope::scripts() - scriptsBefore)};
+    // The bytes of a large body are not kept beside its circuit for the
+    // run's life: it stays known to a read by its print.
+    if (kept->size() <= keptBodyLimit) keptBody_ = std::move(kept);
+}
+
+void TICDescription::noteBodyRead(const TBodyPrint& print) { readPrint_ = print; }
+
+bool TICDescription::boardHeldElsewhere() const
+{
+    return circuit_.circuitData && circuit_.circuitData.use_count() > 1;
+}
+
+std::vector<TICDescription::TBodyPrint> TICDescription::knownBodies() const
+{
+    std::vector<TBodyPrint> known;
+    if (boardHeldElsewhere()) return known;
+    if (keptPrint_) known.push_back(*keptPrint_);
+    if (readPrint_ && readPrint_ != keptPrint_) known.push_back(*readPrint_);
+    return known;
+}
+
+void TICDescription::changed()
+{
+    keptBody_.reset();
+    keptPrint_.reset();
+    readPrint_.reset();
 }
 
 void TICDescription::writeBody(TStream& s) const
@@ -202,8 +259,12 @@ void TICDescription::writeBody(TStream& s) const
 
     if (c.circuitData || !c.deferredBoard.empty()) {
         s.WriteByte(1);
-        if (c.circuitData) WriteBoardBody(*c.circuitData, s);
-        else s.WriteBytes(c.deferredBoard.data(), c.deferredBoard.size());
+        if (c.circuitData) {
+            WriteBoardBody(*c.circuitData, s);
+        } else {
+            s.WriteBytes(c.deferredBoard.data(), c.deferredBoard.size());
+            TBodyWriteScope::countScripts(c.deferredScripts);
+        }
         s.WriteInt(int32_t(c.conData.size()));
         for (const TConPlace& p : c.conData) {
             s.WriteByte(uint8_t(p.direction));
@@ -251,6 +312,7 @@ int TICDescription::ReadFromStream(TStream* stream, TScriptedTypes& scripts)
 
 int TICDescription::readBody(TStream& s, TScriptedTypes& scripts, int depth, bool summary)
 {
+    changed();
     Name = ReadBodyLine(s);
     info = ReadBodyLine(s);
     cap = ReadBodyLine(s);
@@ -473,6 +535,7 @@ const TICDescription::TCircuit* TICDescription::circuit() const { return bringCi
 
 void TICDescription::leaveCircuitInFile(const TCircuitInFile& known)
 {
+    changed();
     circuit_ = TCircuit();
     inFile_ = known;
     unreadable_ = false;
@@ -524,6 +587,7 @@ int TICDescription::buildDeferredBoard(TScriptedTypes& scripts)
         return 0;
     }
     if (!c->circuitData) return 0;
+    changed();
     c->deferredBoard.clear();
     c->deferredBoard.shrink_to_fit();
     c->deferredScripts = 0;

@@ -384,6 +384,8 @@ bool RewireICForType(TICDescription& desc, const TDraftPtr& type, std::set<const
         DebugLog("IC '" + desc.id + "' carries no board: its devices of " + id + " keep their pins by number");
         return false;
     }
+    // Its board and circuit change below: what was written of it no longer shows it.
+    desc.changed();
     for (const auto& device : c->circuitData->deviceList) {
         auto* ic = dynamic_cast<TLoadedDraft*>(device->draft.get());
         if (!ic || !ic->dsc) continue;

@@ -29,7 +29,7 @@ constexpr uint32_t sines[64] = {
 
 } // namespace
 
-TMD5::TMD5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, buffer_{} {}
+TMD5::TMD5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void TMD5::block(const uint8_t* p)
 {
@@ -68,30 +68,16 @@ void TMD5::block(const uint8_t* p)
 
 void TMD5::Add(const void* data, size_t size)
 {
-    auto* p = static_cast<const uint8_t*>(data);
-    length_ += size;
-    if (buffered_ > 0) {
-        const size_t take = std::min(size, sizeof buffer_ - buffered_);
-        std::memcpy(buffer_ + buffered_, p, take);
-        buffered_ += take;
-        p += take;
-        size -= take;
-        if (buffered_ < sizeof buffer_) return;
-        block(buffer_);
-        buffered_ = 0;
-    }
-    for (; size >= 64; p += 64, size -= 64) block(p);
-    std::memcpy(buffer_, p, size);
-    buffered_ = size;
+    feed_.add(data, size, [this](const uint8_t* p) { block(p); });
 }
 
 std::string TMD5::HexDigest()
 {
-    const uint64_t bits = length_ * 8;
+    const uint64_t bits = feed_.length * 8;
     const uint8_t pad = 0x80;
     Add(&pad, 1);
     const uint8_t zero = 0;
-    while (buffered_ != 56) Add(&zero, 1);
+    while (feed_.buffered != 56) Add(&zero, 1);
     uint8_t len[8];
     for (int i = 0; i < 8; ++i) len[i] = uint8_t(bits >> (8 * i));
     Add(len, 8);

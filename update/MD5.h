@@ -4,6 +4,8 @@
 // lists", not a protection against a hostile server.
 #pragma once
 
+#include "platform/BlockFeed.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,9 +21,7 @@ public:
 private:
     void block(const uint8_t* p);
     uint32_t state_[4];
-    uint64_t length_ = 0;   // bytes added so far
-    uint8_t buffer_[64];
-    size_t buffered_ = 0;
+    TBlockFeed feed_;
 };
 
 // The digest of the bytes.

@@ -1108,6 +1108,46 @@ TEST_F(CatalogueApp, ACarriedICIsInstalledByTheImport)
     EXPECT_TRUE(FileExists("ics/Carried_$ic400.ic"));
 }
 
+// A board using an installed IC and one it carried: every edit's snapshot
+// carries both bodies, and undo and redo take the registered types again
+// (nothing handed to the catalogue, so nothing refused as loaded already).
+TEST_F(CatalogueApp, UndoAndRedoTakeTheRegisteredICsAgain)
+{
+    makeApp();
+    ASSERT_TRUE(CreateDir("ics", false));
+    writeIC("ics/installed.ic", icDesc("$ic710", "Installed"));
+    app->generateDraftElements();
+    app->addNewBoard(nullptr, 0);
+    app->board->_addIC(icDesc("$ic711", "Carried"));   // as a board file being read hands it over
+    auto installed = as<TLoadedDraft>(TDraftTool::getDraft("$ic710"));
+    auto carried = as<TLoadedDraft>(TDraftTool::getDraft("$ic711"));
+    ASSERT_TRUE(installed && carried);
+    ASSERT_EQ(carried->extra, 1);
+    TBoardEnginePtr b = app->board;
+    b->willChange("build device");
+    b->addDevice(installed, 0, 0, 0, "");
+    b->willChange("build device");
+    b->addDevice(carried, 6, 0, 0, "");
+    b->willChange("build device");
+    b->addDevice(TDraftTool::getDraft("$logic0|2"), 12, 0, 0, "");
+    log.debugData.clear();
+
+    using TDescs = std::vector<std::shared_ptr<TICDescription>>;
+    ASSERT_EQ(b->undoChange(), 1);
+    EXPECT_EQ(b->descList, (TDescs{installed->dsc, carried->dsc}));
+    ASSERT_EQ(b->undoChange(), 1);
+    EXPECT_EQ(b->descList, TDescs{installed->dsc});
+    ASSERT_EQ(b->redoChange(), 1);
+    ASSERT_EQ(b->redoChange(), 1);
+    EXPECT_EQ(b->descList, (TDescs{installed->dsc, carried->dsc}));
+    ASSERT_EQ(b->deviceList.size(), 3u);
+    EXPECT_EQ(b->deviceList[0]->draft, installed);
+    EXPECT_EQ(b->deviceList[1]->draft, carried);
+    EXPECT_FALSE(logHas("already loaded")) << log.debugData;
+    EXPECT_EQ(TDraftTool::getDraft("$ic711"), carried);
+    EXPECT_EQ(carried->extra, 1);
+}
+
 // ---- the board callbacks ---------------------------------------------------------------
 
 TEST_F(CatalogueApp, CallbacksIgnoreAContextThatIsNoApplication)

@@ -8,6 +8,7 @@
 #include "FileTestSupport.h"
 
 #include "platform/FileSystem.h"
+#include "tests/support/ICChain.h"
 #include "tests/support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -1009,6 +1010,171 @@ TEST(CreationInformation, Cases)
     EXPECT_EQ(b->getCreationInformation(d, mo, y, h, mi, s), 1);
     EXPECT_GE(mo, 1);
     EXPECT_TRUE(log.text().empty());
+}
+
+// ---- carried ICs the registry holds ----------------------------------------------
+
+// Boards carrying a chain IC; their reader hands carried ICs over as the
+// application does (registered when the identifier is free).
+class CarriedICs : public BoardFileTest {
+protected:
+    std::vector<std::shared_ptr<TICDescription>> handed;
+
+    void SetUp() override
+    {
+        BoardFileTest::SetUp();
+        auto buffer = TLogic::Create(1, TLogic::kindDelay, 0);
+        draftRegistry[buffer->getID()] = buffer;
+    }
+    TBoardEnginePtr reader()
+    {
+        return TBoardEngine::Create(FakeScriptedTypes(), nullptr, nullptr,
+            [this](std::shared_ptr<TICDescription> d, void*) {
+                handed.push_back(d);
+                if (!TDraftTool::getDraft(d->id)) TDraftTool::registerDraft(TLoadedDraft::Create(d));
+            },
+            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    // A board with one device of the type, its running circuit built.
+    static TBoardEnginePtr carrying(const std::shared_ptr<TLoadedDraft>& type)
+    {
+        TBoardEnginePtr b = TBoardEngine::Create(FakeScriptedTypes());
+        TDevicePtr d = TDevice::Create(type, 4, 4, 1);
+        type->generateVirtualDraft(d.get());
+        b->deviceList.push_back(d);
+        return b;
+    }
+    static std::shared_ptr<TLoadedDraft> registered(const std::shared_ptr<TICDescription>& desc)
+    {
+        auto type = TLoadedDraft::Create(desc);
+        TDraftTool::registerDraft(type);
+        return type;
+    }
+};
+
+TEST_F(CarriedICs, ABoardReadAgainTakesTheICItsFirstReadRegistered)
+{
+    const TBank body = WriteBody(*carrying(TLoadedDraft::Create(ChainDescription(40, "$ic5000"))));
+    TBoardEnginePtr first = reader();
+    ASSERT_EQ(ReadBody(*first, body), 1);
+    ASSERT_EQ(handed.size(), 1u);
+    auto type = std::dynamic_pointer_cast<TLoadedDraft>(TDraftTool::getDraft("$ic5000"));
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->dsc, handed[0]);
+
+    TBoardEnginePtr second = reader();
+    ASSERT_EQ(ReadBody(*second, body), 1);
+    EXPECT_EQ(handed.size(), 1u);   // nothing new for the application
+    ASSERT_EQ(second->descList.size(), 1u);
+    EXPECT_EQ(second->descList[0], type->dsc);   // no second description made
+    ASSERT_EQ(second->deviceList.size(), 1u);
+    EXPECT_EQ(second->deviceList[0]->draft, type);
+    EXPECT_EQ(WriteBody(*second), body);
+}
+
+TEST_F(CarriedICs, ChangedBodiesUnderARegisteredIdentifierAreReadWholeAsBefore)
+{
+    const struct {
+        const char* what;
+        std::function<void(TICDescription&)> change;
+    } cases[] = {
+        {"another title", [](TICDescription& d) { d.Name = "Another chain"; }},
+        {"one inner device more", [](TICDescription& d) { d = *ChainDescription(41, d.id); }},
+        {"another data word (the same length)", [](TICDescription& d) { d.circuit()->deviceData[7] = 5; }},
+        {"another net state (the same length)", [](TICDescription& d) { d.circuit()->wireState[1] = 1; }},
+    };
+    for (const auto& c : cases) {
+        TRegistryGuard scope;
+        handed.clear();
+        auto type = registered(ChainDescription(40, "$ic5001"));
+        const TBank known = WriteBody(*carrying(type));   // the registered IC is known by its body
+        auto changed = ChainDescription(40, "$ic5001");
+        c.change(*changed);
+        const TBank body = WriteBody(*carrying(TLoadedDraft::Create(changed)));
+        ASSERT_NE(body, known) << c.what;
+
+        TBoardEnginePtr b = reader();
+        ASSERT_EQ(ReadBody(*b, body), 1) << c.what;
+        // Read whole and handed over (the application refuses it: the
+        // identifier is taken); the device runs on the registered type.
+        ASSERT_EQ(handed.size(), 1u) << c.what;
+        EXPECT_NE(handed[0], type->dsc) << c.what;
+        EXPECT_EQ(IcBody(*handed[0]), IcBody(*changed)) << c.what;
+        ASSERT_EQ(b->descList.size(), 1u) << c.what;
+        EXPECT_EQ(b->descList[0], handed[0]) << c.what;
+        ASSERT_EQ(b->deviceList.size(), 1u) << c.what;
+        EXPECT_EQ(b->deviceList[0]->draft, type) << c.what;
+    }
+}
+
+TEST_F(CarriedICs, AKnownBodyCutShortIsStillRefused)
+{
+    auto type = registered(ChainDescription(40, "$ic5002"));
+    TBodyLayout layout;
+    const TBank body = WriteBody(*carrying(type), &layout);
+    // Section 1 is byte 1, the IC body, byte 2.
+    const size_t icEnd = size_t(layout.ics) - 1;
+    for (const size_t cut : {size_t(1) + (icEnd - 1) / 2, icEnd - 1, icEnd}) {
+        TCapturedLog log;
+        TBoardEnginePtr b = reader();
+        EXPECT_EQ(ReadBody(*b, TBank(body.begin(), body.begin() + std::ptrdiff_t(cut))), 0) << cut;
+        EXPECT_TRUE(b->deviceList.empty()) << cut;
+        if (cut == icEnd) {
+            EXPECT_TRUE(log.contains("Unexpected eof@ics")) << log.text();
+        }
+    }
+    // Whole, it reads.
+    TBoardEnginePtr b = reader();
+    EXPECT_EQ(ReadBody(*b, body), 1);
+    EXPECT_TRUE(handed.empty());
+}
+
+TEST_F(CarriedICs, AKnownBodyCountsItsScriptsAgainstTheLimitOfARead)
+{
+    // The IC carries a board of 200 scripted devices, the board 60 of its own.
+    auto desc = ChainDescription(10, "$ic5003");
+    desc->circuit()->circuitData = TBoardEngine::Create(FakeScriptedTypes());
+    for (int i = 0; i < 200; ++i)
+        desc->circuit()->circuitData->deviceList.push_back(
+            TDevice::Create(TFakeScriptType::Create("script:$ins" + std::to_string(i)), 4 * i, 0, 0));
+    auto type = registered(desc);
+    TBoardEnginePtr board = carrying(type);
+    const TBank alone = WriteBody(*board);
+    for (int i = 0; i < 60; ++i)
+        board->deviceList.push_back(
+            TDevice::Create(TFakeScriptType::Create("script:$own" + std::to_string(i)), 4 * i, 20, 0));
+    const TBank over = WriteBody(*board);
+
+    TBoardEnginePtr fits = reader();
+    EXPECT_EQ(ReadBody(*fits, alone), 1);
+    EXPECT_EQ(fits->descList, std::vector<std::shared_ptr<TICDescription>>{desc});
+    TCapturedLog log;
+    TBoardEnginePtr refused = reader();
+    EXPECT_EQ(ReadBody(*refused, over), 0);
+    EXPECT_TRUE(log.contains("more than 256 scripts")) << log.text();
+}
+
+TEST_F(CarriedICs, ADescriptionChangedInPlaceIsWrittenAndKnownAnew)
+{
+    auto type = registered(ChainDescription(40, "$ic5004"));
+    TBoardEnginePtr board = carrying(type);
+    const TBank before = WriteBody(*board);
+    type->dsc->Name = "Renamed chain";
+    type->dsc->changed();
+    const TBank after = WriteBody(*board);
+    const std::string renamed = "Renamed chain";
+    EXPECT_NE(std::search(after.begin(), after.end(), renamed.begin(), renamed.end()), after.end());
+
+    // The body written before no longer shows it: read whole as any other.
+    TBoardEnginePtr b = reader();
+    ASSERT_EQ(ReadBody(*b, before), 1);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_NE(b->descList[0], type->dsc);
+    // The one written now does.
+    TBoardEnginePtr again = reader();
+    ASSERT_EQ(ReadBody(*again, after), 1);
+    EXPECT_EQ(again->descList[0], type->dsc);
+    EXPECT_EQ(handed.size(), 1u);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "CircuitTestUtil.h"
 #include "FileTestSupport.h"
 
+#include "circuit/Gates.h"
+#include "circuit/LoadedDraft.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "tests/support/ICChain.h"
 #include "tests/support/Scratch.h"
 #include "circuit/ScriptedTypes.h"
 
@@ -159,6 +162,57 @@ TEST(BoardHistory, UndoRestoresStateAndInvalidatesOldObjects)
     // The restored board simulates.
     r.board->updateDevices();
     EXPECT_EQ(r.board->wireComplexList[0]->GetState, 1);
+}
+
+// A registered IC on the board: its snapshots carry its body, and undo and
+// redo take the registered type's description instead of reading a second
+// one; the IC device comes back with its own inner states, data and texts.
+// Whether the bytes of the body are kept (a small one) or only its print (a
+// large one), undo and redo take the registered type.
+TEST(BoardHistory, UndoAndRedoTakeTheRegisteredICAndRestoreItsDevice)
+{
+    const size_t limit = TICDescription::keptBodyLimit;
+    for (const size_t kept : {limit, size_t(0)}) {
+        SCOPED_TRACE(kept);
+        TICDescription::keptBodyLimit = kept;
+        HistoryRig r;
+        auto buffer = TLogic::Create(1, TLogic::kindDelay, 0);
+        draftRegistry[buffer->getID()] = buffer;
+        std::vector<std::shared_ptr<TICDescription>> handed;
+        r.board->addICFunc = [&](std::shared_ptr<TICDescription> d, void*) { handed.push_back(d); };
+        auto type = TLoadedDraft::Create(ChainDescription(30, kept ? "$ic6000" : "$ic6001"));
+        TDraftTool::registerDraft(type);
+        TDevicePtr dev = r.board->addDevice(type, 0, 0, 1, "outer text");
+        TVDraft* v = type->generateVirtualDraft(dev.get());
+        ASSERT_TRUE(v);
+        v->vWires[4]->GetState = 1;
+        v->vWires[5]->GetState = 0;
+        v->vDevices[2]->device->data = 99;
+        v->vDevices[3]->device->stateInfo = "inner text";
+        const TBank before = WriteBody(*r.board);
+        r.edit(10);
+        const TBank edited = WriteBody(*r.board);
+
+        ASSERT_EQ(r.board->undoChange(), 1);
+        EXPECT_EQ(WriteBody(*r.board), before);
+        ASSERT_EQ(r.board->descList.size(), 1u);
+        EXPECT_EQ(r.board->descList[0], type->dsc);
+        ASSERT_EQ(r.board->deviceList.size(), 1u);
+        EXPECT_EQ(r.board->deviceList[0]->draft, type);
+        TVDraft* back = TLoadedDraft::virtualDraftOf(r.board->deviceList[0].get());
+        ASSERT_TRUE(back);
+        EXPECT_NE(back, v);
+        EXPECT_EQ(back->vWires[4]->GetState, 1);
+        EXPECT_EQ(back->vDevices[2]->device->data, 99);
+        EXPECT_EQ(back->vDevices[3]->device->stateInfo, "inner text");
+
+        ASSERT_EQ(r.board->redoChange(), 1);
+        EXPECT_EQ(WriteBody(*r.board), edited);
+        ASSERT_EQ(r.board->descList.size(), 1u);
+        EXPECT_EQ(r.board->descList[0], type->dsc);
+        EXPECT_TRUE(handed.empty());
+    }
+    TICDescription::keptBodyLimit = limit;
 }
 
 TEST(BoardHistory, SnapshotNameAndFolder)
