@@ -187,9 +187,12 @@ int TBoardEngine::reloadDraft(const TDraftPtr& draft)
         entryMap.reset();   // the bodies may have another size
         setChanged(1);
     }
-    // The inner circuits of user ICs hold their own devices.
-    for (const auto& d : deviceList)
+    // The inner circuits of user ICs hold their own devices; one being built
+    // in pieces begins again, with the type as it is now.
+    for (const auto& d : deviceList) {
         if (TVDraft* inner = TLoadedDraft::virtualDraftOf(d.get())) count += inner->replaceType(draft);
+        else TLoadedDraft::dropBuild(d.get());
+    }
     return count;
 }
 
