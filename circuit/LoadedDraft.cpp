@@ -431,8 +431,8 @@ TVDraft* TLoadedDraft::buildVirtualDraft(TDevice* device, int64_t ms)
                 static_cast<TStoredICState&>(*pending) = *stored;
                 pending->hadStored = true;
             }
-            pending->description = dsc;
         }
+        pending->description = dsc;
         pending->build = std::make_unique<TRunningCircuitBuild>(*dsc, *c, true);
         device->obj = pending;
     }
