@@ -36,9 +36,10 @@ TRunningCircuitBuild::~TRunningCircuitBuild()
 bool TRunningCircuitBuild::buildFor(int64_t ms)
 {
     const int64_t end = MilliSecs() + ms;
+    const bool longFinish = c_.deviceID.size() >= kLargePlan;
     do {
         piece();
-    } while (phase_ != TPhase::done && MilliSecs() < end);
+    } while (phase_ != TPhase::done && !(longFinish && phase_ == TPhase::finish) && MilliSecs() < end);
     return phase_ == TPhase::done;
 }
 

@@ -123,8 +123,11 @@ public:
     TRunningCircuitBuild(const TICDescription& description, const TICDescription::TCircuit& circuit, bool planStep);
     ~TRunningCircuitBuild();
     // Builds on for up to ms (at least one piece). True once the build has
-    // ended, built or not (error()).
+    // ended, built or not (error()). The end of the step plan of a circuit
+    // of kLargePlan devices or more is one long piece (TCircuitStep::finish
+    // is made at once): it begins a slice of its own.
     bool buildFor(int64_t ms);
+    static constexpr size_t kLargePlan = 64 * kPieceDevices;
     // Builds what is left at once.
     bool buildWhole();
     bool done() const { return phase_ == TPhase::done; }
