@@ -538,6 +538,9 @@ std::vector<std::string> TApp::getHintText()
     if (!board || tabBoards.empty()) return {""};
     // The status of an IC circuit being read stands in the hint's place.
     if (icRead) return {icRead->statusText()};
+    for (const TBuildingTab& b : icBuildTabs)
+        if (b.tab.lock() == board && board->icBuildsPending())
+            return {TICCircuitRead::StatusText(board->icBuildTitle(), board->icBuildProgress())};
     return THints::Lines(*board);
 }
 

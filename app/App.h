@@ -355,14 +355,14 @@ public:
     // a notice) and the caller does nothing now; false: go on.
     bool readICCircuitFirst(const std::shared_ptr<TDraft>& type, TICCircuitRead::TPurpose purpose,
                             const std::string& creationInfo);
-    // A device-mode click on tab places draft at tile (tx, ty): true when it
-    // is placed once a large IC's running circuit is built in the frames (or
-    // not at all, with a notice); false: place it now.
-    bool placeICFirst(TBoardEngine& tab, const std::shared_ptr<TDraft>& draft, int tx, int ty);
-    // Each frame after its own work (frameWorkMs): the IC read's next slice;
-    // places the IC or opens its board when it is done.
+    // TICBuildHost (circuit/ICBuildHost.h); the boards waiting are icBuildTabs.
+    bool placeICFirst(TBoardEngine& tab, const std::shared_ptr<TDraft>& draft, int tx, int ty) override;
+    bool buildICsLater(TBoardEngine& tab) override;
+    // Each frame after its own work (frameWorkMs): the waiting boards' IC
+    // builds, then the IC read's next slice (places the IC or opens its board).
     void continueICRead(int64_t frameWorkMs = 0);
-    void dropICRead(const std::string& why);   // logged with why
+    void dropICRead(const std::string& why);     // logged with why
+    void dropICBuilds(const std::string& why);   // each logged; their boards paused
     // Built for placing now: what another IC kept is dropped (one at a time).
     void keepBuiltFor(const std::shared_ptr<TLoadedDraft>& type);
     // Reads a user IC from an .ic file and registers it (_addUDIC, not carried).

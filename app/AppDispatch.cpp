@@ -333,11 +333,13 @@ int TApp::performMenuAction(int tag, const TMenuItemPtr& item)
     case tagToolInvert:
     case tagToolRemove:
         dropICRead("another tool was chosen");
+        dropICBuilds("another tool was chosen");
         selectMode(toolOfTag(tag));
         break;
     case tagToolDevice: startDraftSelector(); break;
     case tagToolIC:
         dropICRead("another tool was chosen");
+        dropICBuilds("another tool was chosen");
         defineIC();
         selectMode(toolIC);
         break;

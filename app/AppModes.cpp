@@ -12,6 +12,7 @@
 #include "circuit/LoadedDraft.h"
 #include "circuit/ScriptedTypes.h"
 #include "gui/Pics.h"
+#include "platform/Clock.h"
 #include "platform/DebugLog.h"
 #include "platform/Localization.h"
 #include "platform/qt/Gui.h"
@@ -203,8 +204,56 @@ void TApp::dropICRead(const std::string& why)
     icRead.reset();
 }
 
+bool TApp::buildICsLater(TBoardEngine& tab)
+{
+    const auto shown = std::find_if(tabBoards.begin(), tabBoards.end(), [&](const auto& t) { return t.get() == &tab; });
+    if (shown == tabBoards.end()) return false;
+    for (const TBuildingTab& b : icBuildTabs)
+        if (b.tab.lock().get() == &tab) return true;
+    icBuildTabs.push_back({*shown});
+    DebugLog("The board waits while the running circuit of IC '" + tab.icBuildTitle() + "' is built");
+    return true;
+}
+
+void TApp::dropICBuilds(const std::string& why)
+{
+    for (const TBuildingTab& b : icBuildTabs) {
+        const TBoardEnginePtr tab = b.tab.lock();
+        if (!tab) continue;
+        const std::vector<std::string> ids = tab->dropICBuilds();
+        if (ids.empty()) continue;
+        for (const std::string& id : ids)
+            DebugLog("The running circuit of IC '" + id + "' is not built on: " + why + "; its board is paused");
+        // The board waits for them: paused, it builds them again when it runs.
+        tab->paused = 1;
+        if (tab == board) menPause(0);
+    }
+    icBuildTabs.clear();
+}
+
 void TApp::continueICRead(int64_t frameWorkMs)
 {
+    // The waiting boards' IC builds first, in the frame's slice (one board a frame).
+    const int64_t buildsBegun = MilliSecs();
+    while (!icBuildTabs.empty()) {
+        TBuildingTab& b = icBuildTabs.front();
+        const TBoardEnginePtr tab = b.tab.lock();
+        if (!tab || std::find(tabBoards.begin(), tabBoards.end(), tab) == tabBoards.end()) {
+            DebugLog("The running circuits of a board's ICs are not built on: its tab was closed");
+            icBuildTabs.erase(icBuildTabs.begin());
+            continue;
+        }
+        const bool done = tab->continueICBuilds(TICFolderScan::sliceAfter(frameWorkMs));
+        b.longestSlice = std::max(b.longestSlice, MilliSecs() - buildsBegun);
+        ++b.slices;
+        if (done) {
+            DebugLog("The running circuits of the board's ICs are built in " + std::to_string(b.slices) +
+                     " slices (the longest " + std::to_string(b.longestSlice) + " ms); it runs again");
+            icBuildTabs.erase(icBuildTabs.begin());
+        }
+        break;
+    }
+    frameWorkMs += MilliSecs() - buildsBegun;
     if (!icRead) return;
     const TBoardEnginePtr tab = icRead->tab();
     if (!tab || std::find(tabBoards.begin(), tabBoards.end(), tab) == tabBoards.end()) {

@@ -16,10 +16,7 @@ int TApp::_addTab(const TBoardEnginePtr& newBoard, const std::string& fileName, 
                   float ys)
 {
     tabBoards.push_back(newBoard);
-    if (newBoard)
-        newBoard->modeDevice_placeFirst = [this](TBoardEngine& tab, const TDraftPtr& draft, int tx, int ty) {
-            return placeICFirst(tab, draft, tx, ty);
-        };
+    if (newBoard) newBoard->icHost = this;
     tabFileNames.push_back(fileName);
     tabXMove.push_back(xm);
     tabYMove.push_back(ym);

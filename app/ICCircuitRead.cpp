@@ -73,7 +73,8 @@ void TICCircuitRead::endBuild()
     if (auto built = build_->take()) {
         type_->keepBuilt(std::move(built));
         DebugLog("The running circuit of IC '" + id + "' is built in " + std::to_string(buildSlices_) +
-                 " slices (the longest " + std::to_string(longestBuildSlice_) + " ms)");
+                 " slices (the longest " + std::to_string(longestBuildSlice_) + " ms; the longest piece " +
+                 std::to_string(build_->longestPieceMs()) + " ms, of the " + build_->longestPiecePhase() + ")");
     } else {
         DebugLog(build_->error());
     }
@@ -88,10 +89,12 @@ double TICCircuitRead::progress() const
     if (!build_) return 1.0;
     return readFromFile_ ? readShare + (1.0 - readShare) * build_->progress() : build_->progress();
 }
-std::string TICCircuitRead::statusText() const
+std::string TICCircuitRead::statusText() const { return StatusText(type_->dsc->Name, progress()); }
+
+std::string TICCircuitRead::StatusText(const std::string& title, double progress)
 {
-    const int percent = int(progress() * 100.0);
+    const int percent = int(progress * 100.0);
     std::string text = LocalizeString("{{ic_reading}}");
-    text = ReplacePlaceholder(text, "dat1", type_->dsc->Name);
+    text = ReplacePlaceholder(text, "dat1", title);
     return ReplacePlaceholder(text, "dat2", std::to_string(percent));
 }

@@ -9,11 +9,14 @@
 // at most one (TApp::icRead).
 #pragma once
 
+#include "circuit/ICBuildHost.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class TBoardEngine;
 class TICFileScan;
@@ -43,6 +46,9 @@ public:
     bool succeeded() const { return succeeded_; }
     // The status line while it reads: the IC's title and how far it is.
     std::string statusText() const;
+    // That of an IC titled title, progress (0 to 1) done; also that of a
+    // board whose IC devices' running circuits are built.
+    static std::string StatusText(const std::string& title, double progress);
     // How much of the read and the build is done so far, 0 to 1.
     double progress() const;
 
@@ -79,9 +85,10 @@ private:
     bool succeeded_ = false;
 };
 
-// What the application keeps of the IC circuit being read; TApp holds it as
-// its base (the reading itself: TApp::readICCircuitFirst, continueICRead).
-struct TAppICRead {
+// What the application keeps of the IC circuit being read and of the boards
+// whose IC devices' running circuits it builds in the frames; TApp holds it
+// as its base (the reading itself: TApp::readICCircuitFirst, continueICRead).
+struct TAppICRead : public TICBuildHost {
     // The circuit of an IC being read in the frames before it is placed or
     // its board opened; null when none is.
     std::unique_ptr<TICCircuitRead> icRead;
@@ -90,4 +97,13 @@ struct TAppICRead {
     // The type whose running circuit was built last for placing; what it
     // keeps is dropped when another IC's is built (TApp::keepBuiltFor).
     std::weak_ptr<TLoadedDraft> icBuiltFor;
+    // The tabs whose IC devices' running circuits are built in the frames
+    // (TBoardEngine::continueICBuilds; the board does not step meanwhile),
+    // with the slices so far and the longest of them (for the log).
+    struct TBuildingTab {
+        std::weak_ptr<TBoardEngine> tab;
+        int slices = 0;
+        int64_t longestSlice = 0;
+    };
+    std::vector<TBuildingTab> icBuildTabs;
 };

@@ -157,7 +157,7 @@ void BM_MemoryPerInnerDevice(benchmark::State& state)
         const size_t read = size_t(mallinfo2().uordblks);
         auto type = TLoadedDraft::Create(d);
         auto device = TDevice::Create(type, 0, 0, 0);
-        benchmark::DoNotOptimize(type->generateVirtualDraft(device.get()));
+        benchmark::DoNotOptimize(type->buildVirtualDraft(device.get(), TLoadedDraft::kWhole));
         const size_t built = size_t(mallinfo2().uordblks);
         inDescription = double(read - before) / devices;
         running = double(built - read) / devices;
@@ -183,7 +183,7 @@ void BM_RunningCircuitBuild(benchmark::State& state)
             std::vector<int> in(1, 1), out(1, 0);
             type->Update(in, out, device.get());
         } else {
-            benchmark::DoNotOptimize(type->generateVirtualDraft(device.get()));
+            benchmark::DoNotOptimize(type->buildVirtualDraft(device.get(), TLoadedDraft::kWhole));
         }
         state.PauseTiming();
         type->onClose(device.get());

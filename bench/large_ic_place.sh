@@ -4,8 +4,9 @@
 # build, how quickly the program answers Ctrl+N meanwhile (pressed about
 # every second) and after the IC is placed, and the program's peak memory
 # (VmHWM) after the start, after the read, after the build and after the IC
-# was placed and stepped. Usage, from a build folder (Release for figures worth
-# keeping): bash ../../bench/large_ic_place.sh [T ...]
+# was placed and stepped; then the same for a board holding the IC opened.
+# Usage, from a build folder (Release for figures worth keeping):
+# bash ../../bench/large_ic_place.sh [T ...]
 # Each T writes one IC of 200,000 buffers carrying T random characters each
 # (125: about 20 MB; 1,250: about 197 MB; 2,400: about 378 MB).
 set -euo pipefail
@@ -71,6 +72,36 @@ run() {
   mv "$out" "$QV_E2E_DIR/quorvex-chain$text.out"
 }
 
+# Opening a board that holds the same IC (the board carries its description):
+# the board is read at once, then the IC's running circuit is built in the
+# frames while the board waits; Ctrl+N about every second meanwhile.
+open_board() {
+  local text=$1 t0 slowest=0 keys=0 ms
+  rm -rf "$QV_STAGE_DIR/ics" "$QV_STAGE_DIR"/history/* "$QV_STAGE_DIR"/chain*.qvx2
+  mkdir "$QV_STAGE_DIR/ics"
+  "$build/tests/ic_files" "$QV_STAGE_DIR" 1 "board$text" || qv_fail "cannot write the board file"
+  echo "board with chain$text: $(stat -c %s "$QV_STAGE_DIR/chain$text.qvx2") bytes"
+  t0=$(date +%s%N)
+  qv_launch quorvex "$QV_STAGE_DIR/chain$text.qvx2"
+  main=$(qv_wait_window "quorvex" 60) || qv_fail "no main window: $(tail -n 20 "$out")"
+  qv_wait_log "The board waits while the running circuit" 1 120
+  echo "read and shown in about $(( ($(date +%s%N) - t0) / 1000000 )) ms; peak $(peak)"
+  grep -o "Needed .* to load .*" "$out" | head -n 1
+  t0=$(date +%s%N)
+  while ! grep -qF "ICs are built in" "$out"; do
+    qv_expect_quick_new_board "$(date +%s%N)"
+    keys=$((keys + 1))
+    (( QV_NEW_BOARD_MS > slowest )) && slowest=$QV_NEW_BOARD_MS
+    sleep 1
+  done
+  ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+  echo "running circuit built in about $ms ms; $keys Ctrl+N meanwhile, the slowest answered in $slowest ms; peak $(peak)"
+  grep -o "The running circuits of the board's ICs are built.*" "$out"
+  kill "$QV_PROGRAM_PID"
+  qv_wait_exit 60 || qv_fail "quorvex did not end"
+  mv "$out" "$QV_E2E_DIR/quorvex-board$text.out"
+}
+
 uptime
-for text in "${@:-125}"; do run "$text"; done
+for text in "${@:-125}"; do run "$text"; open_board "$text"; done
 uptime

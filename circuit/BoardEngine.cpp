@@ -190,9 +190,12 @@ int TBoardEngine::reloadDraft(const TDraftPtr& draft)
         entryMap.reset();   // the bodies may have another size
         setChanged(1);
     }
-    // The inner circuits of user ICs hold their own devices.
-    for (const auto& d : deviceList)
+    // The inner circuits of user ICs hold their own devices; one being built
+    // in pieces begins again, with the type as it is now.
+    for (const auto& d : deviceList) {
         if (TVDraft* inner = TLoadedDraft::virtualDraftOf(d.get())) count += inner->replaceType(draft);
+        else TLoadedDraft::dropBuild(d.get());
+    }
     return count;
 }
 
@@ -309,6 +312,8 @@ struct TBoardEngine::TStepPlan {
     std::vector<TWireComplex*> nets;
     std::vector<TDiodeNets<TWireComplex>> diodeNets;
     TCircuitStep<TWireComplex, TDevice> step;
+    // The IC devices whose running circuit is built in pieces.
+    std::vector<TDevice*> waitingICs;
 
     static void diodeWords(const std::vector<TDiodePtr>& list, std::vector<const void*>& out)
     {
@@ -346,9 +351,17 @@ struct TBoardEngine::TStepPlan {
     {
         devices.clear();
         step.clear();
+        waitingICs.clear();
         for (const auto& ptr : b.deviceList) {
             TDevice* d = ptr.get();
             devices.push_back(d);
+            // An IC device new to the plan builds its running circuit now
+            // when it is small, else begins it.
+            auto* ic = dynamic_cast<TLoadedDraft*>(d->draft.get());
+            if (ic && !TLoadedDraft::virtualDraftOf(d)) {
+                ic->generateVirtualDraft(d);
+                if (TLoadedDraft::pendingBuildOf(d)) waitingICs.push_back(d);
+            }
             d->changeMark = b._changeMark;
             const TDevice& c = *d;
             step.add(d, d, c.draft.get(), std::span(c.inputs.data(), c.inputs.size()),
@@ -377,14 +390,84 @@ TBoardEngine::TStepPlan& TBoardEngine::_currentStepPlan()
     return *_stepPlan;
 }
 
+std::vector<TDevice*>& TBoardEngine::_waitingICs()
+{
+    std::vector<TDevice*>& waiting = _currentStepPlan().waitingICs;
+    std::erase_if(waiting, [](const TDevice* d) { return !TLoadedDraft::pendingBuildOf(d); });
+    return waiting;
+}
+
+bool TBoardEngine::icBuildsPending() { return !_waitingICs().empty(); }
+
+TBoardEngine::TStepPlan* TBoardEngine::_planToStep()
+{
+    std::vector<TDevice*>& waiting = _waitingICs();
+    if (!waiting.empty()) {
+        // Builds dropped before begin again.
+        for (TDevice* d : waiting)
+            if (!TLoadedDraft::pendingBuildOf(d)->build) static_cast<TLoadedDraft&>(*d->draft).generateVirtualDraft(d);
+        if (icBuildsPending() && icHost && icHost->buildICsLater(*this)) return nullptr;
+        for (TDevice* d : _waitingICs()) static_cast<TLoadedDraft&>(*d->draft).buildVirtualDraft(d, TLoadedDraft::kWhole);
+        _waitingICs();
+    }
+    return &_currentStepPlan();
+}
+
+bool TBoardEngine::continueICBuilds(int64_t ms)
+{
+    const int64_t end = MilliSecs() + ms;
+    bool building = false;
+    for (TDevice* d : _waitingICs()) {
+        if (!TLoadedDraft::pendingBuildOf(d)->build) continue;   // dropped
+        if (building && MilliSecs() >= end) return false;
+        static_cast<TLoadedDraft&>(*d->draft).buildVirtualDraft(d, std::max<int64_t>(0, end - MilliSecs()));
+        building = true;
+    }
+    for (TDevice* d : _waitingICs())
+        if (TLoadedDraft::pendingBuildOf(d)->build) return false;
+    return true;
+}
+
+double TBoardEngine::icBuildProgress()
+{
+    double sum = 0;
+    int count = 0;
+    for (const TDevice* d : _waitingICs())
+        if (const TPendingICBuild* p = TLoadedDraft::pendingBuildOf(d); p->build) {
+            sum += p->build->progress();
+            ++count;
+        }
+    return count ? sum / count : 1.0;
+}
+
+std::string TBoardEngine::icBuildTitle()
+{
+    for (const TDevice* d : _waitingICs())
+        if (const TPendingICBuild* p = TLoadedDraft::pendingBuildOf(d); p->build) return p->description->Name;
+    return {};
+}
+
+std::vector<std::string> TBoardEngine::dropICBuilds()
+{
+    std::vector<std::string> ids;
+    for (TDevice* d : _waitingICs()) {
+        TPendingICBuild* p = TLoadedDraft::pendingBuildOf(d);
+        if (!p->build) continue;
+        ids.push_back(p->description->id);
+        TLoadedDraft::dropBuild(d);
+    }
+    return ids;
+}
+
 void TBoardEngine::updateDevices()
 {
     // Called from outside the frame (the single-step command, tools, tests)
     // after changes that may not have been counted: everything is taken in.
     noteStateChange();
-    TStepPlan& plan = _currentStepPlan();
-    plan.step.requestFullEvaluation();
-    plan.step.step();
+    TStepPlan* plan = _planToStep();
+    if (!plan) return;
+    plan->step.requestFullEvaluation();
+    plan->step.step();
 }
 
 // Nothing is written back after the steps: the nets read through to the
@@ -392,7 +475,9 @@ void TBoardEngine::updateDevices()
 void TBoardEngine::runSteps(int count, const std::function<void(int)>& afterStep)
 {
     if (count < 1) return;
-    TStepPlan& plan = _currentStepPlan();
+    TStepPlan* planned = _planToStep();
+    if (!planned) return;
+    TStepPlan& plan = *planned;
     if (!afterStep) {
         plan.step.step(count);
     } else {

@@ -69,6 +69,7 @@
 #include "circuit/Device.h"
 #include "circuit/Diode.h"
 #include "circuit/Draft.h"
+#include "circuit/ICBuildHost.h"
 #include "circuit/WireComplex.h"
 #include "platform/Image.h"
 
@@ -412,6 +413,31 @@ public:
     // Notes a change made to this board's nets or devices from outside a step
     // (a value or a state set by hand): its next step takes in everything.
     void noteStateChange() { _changeMark->note(); }
+
+    // --- Running circuits of user ICs built in pieces (circuit/BoardEngine.cpp).
+    // An IC device that comes to need its running circuit (placed, pasted,
+    // read with the board, an undo or redo) builds it at once when it is
+    // small, else begins it (TLoadedDraft::generateVirtualDraft). Before each
+    // step the board asks icHost to build those begun in the frames and does
+    // not step until they are done, so that no step sees a circuit half built
+    // and no result changes; without a host (or when it declines) it builds
+    // them at once.
+    // The application the board is shown in (not owned; it outlives the
+    // board's tab), or null. Also asked before a click in device mode places.
+    TICBuildHost* icHost = nullptr;
+    // Whether IC devices wait for their running circuit (the board does not step).
+    bool icBuildsPending();
+    // Builds the waiting circuits on for up to ms (at least one piece), in
+    // list order; true once none waits.
+    bool continueICBuilds(int64_t ms);
+    // How far the waiting circuits are built, 0 to 1, and the title of the
+    // IC built now (empty when none waits).
+    double icBuildProgress();
+    std::string icBuildTitle();
+    // Drops the builds of the waiting circuits (what they built is released;
+    // the devices keep their stored values); they begin again before the
+    // board's next step. Returns the identifiers of their ICs.
+    std::vector<std::string> dropICBuilds();
     // Calls every device type's mute once per Update.
     virtual void muteDevices();
 
@@ -581,10 +607,6 @@ public:
     // Device mode: the type to place and whether it fits at the pointer.
     TDraftPtr modeDevice_Draft;
     int modeDevice_buildable = 0;
-    // Device mode: asked before a click places a device of draft at tile
-    // (tx, ty); true when the caller places it later itself (placeDeviceAt),
-    // e.g. once the type's running circuit is built. Unset: placed at once.
-    std::function<bool(TBoardEngine& board, const TDraftPtr& draft, int tx, int ty)> modeDevice_placeFirst;
     // Caption mode: caption under the pointer, caption being dragged, grab
     // offset (pointer cell minus caption cell), snapshot taken for this drag.
     TCaptionPtr modeCaption_cap;
@@ -828,4 +850,9 @@ private:
     // The only net with a segment end at the tile, null when none or several.
     TWireComplex* _onlyNetAt(int x, int y);
     TStepPlan& _currentStepPlan();
+    // The plan, its IC devices' running circuits built or begun; false when
+    // some are begun and the host builds them in the frames (no step now).
+    TStepPlan* _planToStep();
+    // The devices whose running circuit is built in pieces (of the plan).
+    std::vector<TDevice*>& _waitingICs();
 };

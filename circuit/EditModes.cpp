@@ -152,7 +152,7 @@ void TBoardEngine::updateDeviceMode()
     }
 
     if (mh && modeDevice_buildable) {
-        if (!modeDevice_placeFirst || !modeDevice_placeFirst(*this, draft, tx, ty)) placeDeviceAt(draft, tx, ty);
+        if (!icHost || !icHost->placeICFirst(*this, draft, tx, ty)) placeDeviceAt(draft, tx, ty);
         return;
     }
     if (mh && ctrl) {

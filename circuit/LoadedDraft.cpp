@@ -36,9 +36,10 @@ TRunningCircuitBuild::~TRunningCircuitBuild()
 bool TRunningCircuitBuild::buildFor(int64_t ms)
 {
     const int64_t end = MilliSecs() + ms;
+    const bool longFinish = c_.deviceID.size() >= kLargePlan;
     do {
         piece();
-    } while (phase_ != TPhase::done && MilliSecs() < end);
+    } while (phase_ != TPhase::done && !(longFinish && phase_ == TPhase::finish) && MilliSecs() < end);
     return phase_ == TPhase::done;
 }
 
@@ -84,6 +85,19 @@ void TRunningCircuitBuild::fail(std::string error)
 void TRunningCircuitBuild::piece()
 {
     if (phase_ == TPhase::done) return;
+    static constexpr const char* kPhaseNames[] = {"devices", "nets", "pins", "ends", "plan", "finish", "done"};
+    const char* phase = kPhaseNames[int(phase_)];
+    const int64_t begun = MilliSecs();
+    pieceOfPhase();
+    const int64_t ms = MilliSecs() - begun;
+    if (ms > longestPieceMs_) {
+        longestPieceMs_ = ms;
+        longestPhase_ = phase;
+    }
+}
+
+void TRunningCircuitBuild::pieceOfPhase()
+{
     ++pieces_;
     TVDraft& v = *built_;
     const TICDescription& d = d_;
@@ -380,24 +394,58 @@ int64_t TLoadedDraft::innerWork(const TICDescription& d)
     return d.deviceCount() * std::clamp(d.updateCycles, 1, kMaxUpdateCycles);
 }
 
+TPendingICBuild* TLoadedDraft::pendingBuildOf(const TDevice* device)
+{
+    return device ? dynamic_cast<TPendingICBuild*>(device->obj.get()) : nullptr;
+}
+
+void TLoadedDraft::dropBuild(TDevice* device)
+{
+    if (TPendingICBuild* pending = pendingBuildOf(device)) pending->build.reset();
+}
+
 TVDraft* TLoadedDraft::generateVirtualDraft(TDevice* device)
 {
+    const bool small = dsc && dsc->deviceCount() <= atOnceDevices;
+    return buildVirtualDraft(device, small ? kWhole : atOnceMs);
+}
+
+TVDraft* TLoadedDraft::buildVirtualDraft(TDevice* device, int64_t ms)
+{
     if (!device || !dsc) return nullptr;
-    // A circuit read with its IC file's summary comes from the file now (the
-    // reason is logged once when it cannot).
+    if (TVDraft* v = virtualDraftOf(device)) return v;
     // One built ahead goes to a device with nothing stored of its own.
     if (built_ && !storedStateOf(device)) {
         TVDraft* raw = built_.get();
         device->obj = std::shared_ptr<TVDraft>(std::move(built_));
         return raw;
     }
-    const TICDescription::TCircuit* c = dsc->circuit();
-    if (!c) return nullptr;
-    TRunningCircuitBuild build(*dsc, *c, false);
-    build.buildWhole();
-    const std::string& error = build.error();
+    std::shared_ptr<TPendingICBuild> pending = std::dynamic_pointer_cast<TPendingICBuild>(device->obj);
+    if (!pending || !pending->build) {
+        // A circuit read with its IC file's summary comes from the file now
+        // (the reason is logged once when it cannot).
+        const TICDescription::TCircuit* c = dsc->circuit();
+        if (!c) return nullptr;
+        if (!pending) {
+            pending = std::make_shared<TPendingICBuild>();
+            if (const TStoredICState* stored = storedStateOf(device)) {
+                static_cast<TStoredICState&>(*pending) = *stored;
+                pending->hadStored = true;
+            }
+        }
+        pending->description = dsc;
+        pending->build = std::make_unique<TRunningCircuitBuild>(*dsc, *c, true);
+        device->obj = pending;
+    }
+    TRunningCircuitBuild& build = *pending->build;
+    if (ms == kWhole) build.buildWhole();
+    else if (!build.buildFor(ms)) return nullptr;
+    const std::string error = build.error();
     std::unique_ptr<TVDraft> v = build.take();
+    // What the file stored stays with the device until its circuit is here.
+    const auto stored = std::make_shared<TStoredICState>(*pending);
     if (!v) {
+        device->obj = pending->hadStored ? stored : nullptr;
         // A missing inner type is retried on every step until it is loaded;
         // say so once, not on every step.
         if (error != lastBuildError_) DebugLog(error);
@@ -405,15 +453,13 @@ TVDraft* TLoadedDraft::generateVirtualDraft(TDevice* device)
         return nullptr;
     }
     lastBuildError_.clear();
-    if (const TStoredICState* stored = storedStateOf(device)) {
-        for (size_t i = 0; i < std::min(stored->states.size(), v->vWires.size()); ++i)
-            v->vWires[i]->GetState = SignalRules::netValue(stored->states[i]);
-        for (size_t i = 0; i < std::min(stored->datas.size(), v->vDevices.size()); ++i)
-            v->vDevices[i]->device->data = stored->datas[i];
-        for (size_t i = 0; i < std::min(stored->texts.size(), v->vDevices.size()); ++i) {
-            v->vDevices[i]->device->creationInfo = stored->texts[i].first;
-            v->vDevices[i]->device->stateInfo = stored->texts[i].second;
-        }
+    for (size_t i = 0; i < std::min(stored->states.size(), v->vWires.size()); ++i)
+        v->vWires[i]->GetState = SignalRules::netValue(stored->states[i]);
+    for (size_t i = 0; i < std::min(stored->datas.size(), v->vDevices.size()); ++i)
+        v->vDevices[i]->device->data = stored->datas[i];
+    for (size_t i = 0; i < std::min(stored->texts.size(), v->vDevices.size()); ++i) {
+        v->vDevices[i]->device->creationInfo = stored->texts[i].first;
+        v->vDevices[i]->device->stateInfo = stored->texts[i].second;
     }
     TVDraft* raw = v.get();
     device->obj = std::shared_ptr<TVDraft>(std::move(v));
@@ -431,8 +477,10 @@ int TLoadedDraft::countTransistors(TDevice* device)
 
 int TLoadedDraft::Update(std::span<const int> in, std::span<int> out, TDevice* device)
 {
+    // A circuit not built yet is built now, whole (a board with a host waits
+    // for one built in pieces instead of stepping, TBoardEngine::continueICBuilds).
     TVDraft* v = virtualDraftOf(device);
-    if (!v) v = generateVirtualDraft(device);
+    if (!v) v = buildVirtualDraft(device, kWhole);
     if (!v) return 0;
     const int cycles = std::clamp(dsc->updateCycles, 1, kMaxUpdateCycles);
     int written = 0;
@@ -453,6 +501,7 @@ int TLoadedDraft::onClose(TDevice* device)
         v->Close();
         device->obj.reset();
     }
+    dropBuild(device);
     return 0;
 }
 

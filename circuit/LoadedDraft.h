@@ -123,14 +123,20 @@ public:
     TRunningCircuitBuild(const TICDescription& description, const TICDescription::TCircuit& circuit, bool planStep);
     ~TRunningCircuitBuild();
     // Builds on for up to ms (at least one piece). True once the build has
-    // ended, built or not (error()).
+    // ended, built or not (error()). The end of the step plan of a circuit
+    // of kLargePlan devices or more is one long piece (TCircuitStep::finish
+    // is made at once): it begins a slice of its own.
     bool buildFor(int64_t ms);
+    static constexpr size_t kLargePlan = 64 * kPieceDevices;
     // Builds what is left at once.
     bool buildWhole();
     bool done() const { return phase_ == TPhase::done; }
     // How much of the build is done, 0 to 1.
     double progress() const;
     int pieces() const { return pieces_; }
+    // The longest piece so far: its milliseconds and its phase's name.
+    int64_t longestPieceMs() const { return longestPieceMs_; }
+    const char* longestPiecePhase() const { return longestPhase_; }
     // Why the circuit cannot be built; empty when it can.
     const std::string& error() const { return error_; }
     // The built circuit once done, its step planned; null when it cannot be
@@ -139,8 +145,9 @@ public:
 
 private:
     enum class TPhase { devices, nets, pins, ends, plan, finish, done };
-    // One piece of the current phase.
+    // One piece of the current phase, timed.
     void piece();
+    void pieceOfPhase();
     void fail(std::string error);
 
     const TICDescription& d_;
@@ -151,6 +158,8 @@ private:
     size_t next_ = 0;
     bool fittedFlags_ = false;
     int pieces_ = 0;
+    int64_t longestPieceMs_ = -1;
+    const char* longestPhase_ = "";
     std::string error_;
 };
 
@@ -165,6 +174,20 @@ public:
     std::vector<int32_t> datas;
     bool hasTexts = false;
     std::vector<std::pair<std::string, std::string>> texts; // creationInfo, stateInfo
+};
+
+// A device's running circuit built in pieces (TLoadedDraft::buildVirtualDraft):
+// kept in the device's obj until it is done, with what the device's file
+// stored (the base), which goes into the circuit then. A save meanwhile writes
+// the stored values back unchanged.
+class TPendingICBuild : public TStoredICState {
+public:
+    // The build reads the description: kept alive while it lasts.
+    std::shared_ptr<TICDescription> description;
+    // Null once dropped (TLoadedDraft::dropBuild): built anew when asked again.
+    std::unique_ptr<TRunningCircuitBuild> build;
+    // The device had stored values before the build (kept if it fails).
+    bool hadStored = false;
 };
 
 class TLoadedDraft : public TDraft {
@@ -190,11 +213,30 @@ public:
     static std::shared_ptr<TLoadedDraft> Create(const std::shared_ptr<TICDescription>& description);
     ~TLoadedDraft() override;
 
-    // Builds the description's inner circuit into device->obj. Null (logged
-    // once per reason) when it cannot be built yet. Values a file stored for
-    // the device (TStoredICState in obj) go into the new circuit. A device
-    // with no stored values takes the circuit kept by keepBuilt, if any.
+    // A running circuit of at most atOnceDevices inner devices is built at
+    // once; a larger one for atOnceMs at once (the slice placing builds at
+    // once), the rest in pieces later (a board asks its host to build them in
+    // the frames, TBoardEngine::continueICBuilds). Lowered by tests.
+    static inline int64_t atOnceDevices = 20000;
+    static inline int64_t atOnceMs = 20;
+    static constexpr int64_t kWhole = -1;
+
+    // Builds the description's inner circuit into device->obj: at once, or
+    // begun and left in pieces (TPendingICBuild) when the circuit is large
+    // (atOnceDevices). Null when the circuit is not done, or cannot be built
+    // yet (logged once per reason). Values a file stored for the device
+    // (TStoredICState in obj) go into the new circuit. A device with no
+    // stored values takes the circuit kept by keepBuilt, if any.
     TVDraft* generateVirtualDraft(TDevice* device);
+    // Builds the device's circuit on (begins it when none is pending) for
+    // up to ms (at least one piece; kWhole: to its end); the circuit once
+    // done, as generateVirtualDraft gives it, else null.
+    TVDraft* buildVirtualDraft(TDevice* device, int64_t ms);
+    // The device's build in pieces, or null.
+    static TPendingICBuild* pendingBuildOf(const TDevice* device);
+    // Drops the device's build in pieces (what was built is released); the
+    // device keeps its stored values, and the build begins anew when asked.
+    static void dropBuild(TDevice* device);
     // A running circuit built ahead (TRunningCircuitBuild, never stepped),
     // kept for the next device of this type that needs one; null drops it.
     // A circuit kept before is closed.

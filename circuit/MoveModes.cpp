@@ -5,6 +5,7 @@
 
 #include "circuit/BoardLinks.h"
 #include "circuit/LoadedDraft.h"
+#include "circuit/SignalRules.h"
 #include "gui/Pics.h"
 #include "platform/Assert.h"
 #include "platform/DebugLog.h"
@@ -204,14 +205,15 @@ void TBoardEngine::_copyThings(const std::vector<TDevicePtr>& devices, const std
         if (const TStoredICState* stored = TLoadedDraft::storedStateOf(src.get()))
             d->obj = std::make_shared<TStoredICState>(*stored);
         if (auto ic = std::dynamic_pointer_cast<TLoadedDraft>(d->draft.ptr())) {
-            // A user IC runs its own inner circuit, in the state of the original.
-            TVDraft* mine = ic->generateVirtualDraft(d.get());
-            const TVDraft* theirs = TLoadedDraft::virtualDraftOf(src.get());
-            if (mine && theirs && mine->vWires.size() == theirs->vWires.size())
-                for (size_t i = 0; i < mine->vWires.size(); ++i) {
-                    mine->vWires[i]->GetState = theirs->vWires[i]->GetState;
-                    mine->vWires[i]->State = theirs->vWires[i]->State;
-                }
+            // A user IC runs its own inner circuit, in the state of the
+            // original: its net values go in as a file's would, once the
+            // circuit is built (a large one in pieces before the next step).
+            if (const TVDraft* theirs = TLoadedDraft::virtualDraftOf(src.get())) {
+                auto states = std::make_shared<TStoredICState>();
+                for (const auto& w : theirs->vWires) states->states.push_back(uint8_t(SignalRules::netValue(w->GetState)));
+                d->obj = std::move(states);
+            }
+            ic->generateVirtualDraft(d.get());
         }
         deviceCopy[src.get()] = d.get();
         deviceList.push_back(d);

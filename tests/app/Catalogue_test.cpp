@@ -856,6 +856,84 @@ TEST_F(CatalogueApp, ALargeICIsReadInTheFramesBeforeItIsPlacedOrItsBoardOpened)
     EXPECT_FALSE(app->readICCircuitFirst(open, TICCircuitRead::TPurpose::openBoard, ""));
 }
 
+// A board opened with a large IC on it: the IC's running circuit is built in
+// the frames (the frame the open makes takes a slice), the status line saying
+// how far, and the board does not step
+// until it is done. Escape drops the build and pauses the board, which
+// builds it again when it runs; closing the tab drops it too.
+TEST_F(CatalogueApp, ABoardOpenedWithALargeICWaitsForItsCircuitBuiltInTheFrames)
+{
+    const TEnglishTexts english;
+    makeApp();
+    auto desc = ChainDescription(40000, "$ic8401");
+    auto type = TLoadedDraft::Create(desc);
+    draftRegistry[desc->id] = type;
+    {
+        TBoardEnginePtr b = TBoardEngine::Create(NoScriptedTypes());
+        b->addDevice(type, 5, 5, 0, "");
+        b->updateDevices();
+        for (const char* name : {"large.qvx2", "large2.qvx2", "large3.qvx2"}) ASSERT_EQ(b->writeToFile(name, 1), 1);
+    }
+    TICBuildInPieces pieces(100);
+    const auto icOf = [&] { return app->board->deviceList.empty() ? nullptr : app->board->deviceList.front().get(); };
+    const auto frame = [&] {
+        app->board->Update(0, 0, 0, 0, 0, 0);
+        app->continueICRead(TICFolderScan::kFrameMs);
+    };
+    const auto buildInFrames = [&] {
+        int frames = 0;
+        for (; !app->icBuildTabs.empty() && frames < 100000; ++frames) {
+            EXPECT_FALSE(TLoadedDraft::virtualDraftOf(icOf()));
+            EXPECT_NE(app->getHintText().front().find("Reading IC Chain 40000: "), std::string::npos)
+                << app->getHintText().front();
+            frame();
+        }
+        return frames;
+    };
+
+    app->menOpen("large.qvx2");
+    ASSERT_EQ(app->tabCount(), 1);
+    ASSERT_TRUE(icOf());
+    app->board->paused = 0;
+    frame();
+    ASSERT_EQ(app->icBuildTabs.size(), 1u) << log.debugData;
+    EXPECT_GT(buildInFrames(), 20);
+    EXPECT_TRUE(TLoadedDraft::virtualDraftOf(icOf()));
+    EXPECT_EQ(app->getHintText().front().find("Reading IC"), std::string::npos);
+    EXPECT_TRUE(logHas("The board waits while the running circuit of IC 'Chain 40000' is built"));
+    EXPECT_TRUE(logHas("The running circuits of the board's ICs are built in "));
+
+    // Escape: dropped, the board paused; running again, it builds again.
+    app->menOpen("large2.qvx2");
+    ASSERT_EQ(app->tabCount(), 2);
+    app->board->paused = 0;
+    frame();
+    frame();
+    ASSERT_EQ(app->icBuildTabs.size(), 1u);
+    app->performMenuAction(tagToolDefault, nullptr);
+    EXPECT_TRUE(app->icBuildTabs.empty());
+    EXPECT_TRUE(logHas("The running circuit of IC '$ic8401' is not built on: another tool was chosen; its board "
+                       "is paused"));
+    EXPECT_EQ(app->board->paused, 1);
+    frame();
+    EXPECT_TRUE(app->icBuildTabs.empty());
+    EXPECT_FALSE(TLoadedDraft::virtualDraftOf(icOf()));
+    app->menPause(1);
+    frame();
+    EXPECT_GT(buildInFrames(), 20);
+    EXPECT_TRUE(TLoadedDraft::virtualDraftOf(icOf()));
+
+    // Closing the tab.
+    app->menOpen("large3.qvx2");
+    app->board->paused = 0;
+    frame();
+    ASSERT_EQ(app->icBuildTabs.size(), 1u);
+    ASSERT_EQ(app->menClose(1), 0);
+    app->continueICRead(TICFolderScan::kFrameMs);
+    EXPECT_TRUE(app->icBuildTabs.empty());
+    EXPECT_TRUE(logHas("The running circuits of a board's ICs are not built on: its tab was closed"));
+}
+
 // An IC whose circuit, as its file announces it, would take more memory than
 // one IC may have is refused with a notice before anything of it is read.
 TEST_F(CatalogueApp, AnICTooLargeForTheMemoryIsRefusedBeforeItIsRead)

@@ -4,6 +4,7 @@
 #include "circuit/ICDescription.h"
 #include "circuit/LoadedDraft.h"
 #include "circuit/ScriptedTypes.h"
+#include "platform/Clock.h"
 
 #include "CircuitTestUtil.h"
 #include "FileTestSupport.h"
@@ -517,6 +518,29 @@ TEST_F(LoadedDraftTest, ARunningCircuitBuiltInPiecesIsTheOneBuiltAtOnce)
         atOnce->Close();
         type->onClose(device.get());
     }
+}
+
+// The long end of a large circuit's step plan begins a slice of its own: a
+// slice that comes to it stops there, however much of its time is left; a
+// smaller circuit's plan ends within the slice.
+TEST_F(LoadedDraftTest, TheEndOfALargePlanBeginsASliceOfItsOwn)
+{
+    SetMilliSecsSource([] { return int64_t(1000); });   // the slice's time never runs out
+    const int large = int(TRunningCircuitBuild::kLargePlan);
+    for (const int n : {large - 1, large}) {
+        auto d = ChainDescription(n, "$ic9102");
+        TRunningCircuitBuild build(*d, *d->circuit(), true);
+        EXPECT_EQ(build.buildFor(1), n < large) << n;
+        if (n < large) continue;
+        const int pieces = build.pieces();
+        EXPECT_TRUE(build.buildFor(1));
+        EXPECT_EQ(build.pieces(), pieces + 1);
+        auto v = build.take();
+        ASSERT_TRUE(v);
+        EXPECT_TRUE(v->planned());
+        v->Close();
+    }
+    SetMilliSecsSource(nullptr);
 }
 
 // A running circuit built ahead and kept by the type goes to the next device

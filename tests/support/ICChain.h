@@ -3,6 +3,7 @@
 
 #include "circuit/Gates.h"
 #include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
 
 #include <memory>
 #include <string>
@@ -50,3 +51,21 @@ inline std::shared_ptr<TICDescription> ChainDescription(int n, const std::string
     return d;
 }
 
+
+// While it lives, a running circuit of more than `devices` inner devices is
+// built in pieces, the first piece at once (TLoadedDraft::atOnceDevices).
+struct TICBuildInPieces {
+    explicit TICBuildInPieces(int64_t devices)
+    {
+        TLoadedDraft::atOnceDevices = devices;
+        TLoadedDraft::atOnceMs = 0;
+    }
+    ~TICBuildInPieces()
+    {
+        TLoadedDraft::atOnceDevices = savedDevices;
+        TLoadedDraft::atOnceMs = savedMs;
+    }
+    TICBuildInPieces(const TICBuildInPieces&) = delete;
+    TICBuildInPieces& operator=(const TICBuildInPieces&) = delete;
+    const int64_t savedDevices = TLoadedDraft::atOnceDevices, savedMs = TLoadedDraft::atOnceMs;
+};

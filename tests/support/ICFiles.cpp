@@ -5,11 +5,14 @@
 // load (their top level waits on os.clock), 2.8 s for the whole board: under
 // every limit of one read. "chain<T>": a chain of 200,000 buffers (at rest) without
 // scripts or board whose devices carry T random characters each (8: about
-// 2 MB; 125: about 20 MB).
+// 2 MB; 125: about 20 MB). "board<T>": instead of IC files, one board file
+// FOLDER/chain<T>.qvx2 holding one device of that chain IC (the board carries
+// its description).
 #include "BoardWriter.h"
 #include "ICChain.h"
 
 #include "circuit/ICDescription.h"
+#include "circuit/LoadedDraft.h"
 
 #include <cstdio>
 #include <random>
@@ -75,13 +78,26 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1], kind = argc == 4 ? argv[3] : "plain";
     const bool chain = kind.rfind("chain", 0) == 0 && kind.size() > 5;
-    if (kind != "plain" && kind != "scripted" && !chain) {
+    const bool board = kind.rfind("board", 0) == 0 && kind.size() > 5;
+    if (kind != "plain" && kind != "scripted" && !chain && !board) {
         std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
         return 2;
     }
     TLog log;
     SetCurrentLog(&log);
     const int count = std::stoi(argv[2]);
+    if (board) {
+        auto desc = makeChain(0, std::stoi(kind.substr(5)));
+        auto type = TLoadedDraft::Create(desc);
+        draftRegistry[desc->id] = type;
+        TBoardEnginePtr b = TBoardEngine::Create(LuaScriptedTypes());
+        b->addDevice(type, 10, 10, 0, "");
+        const std::string path = folder + "/chain" + kind.substr(5) + ".qvx2";
+        const int ok = b->writeToFile(path, 1);
+        b->Destroy();
+        if (ok != 1) std::fprintf(stderr, "cannot write %s\n%s", path.c_str(), log.debugData.c_str());
+        return ok == 1 ? 0 : 1;
+    }
     for (int n = 0; n < count; ++n) {
         auto desc = chain ? makeChain(n, std::stoi(kind.substr(5))) : makeIC(n, kind == "scripted");
         const std::string path = folder + "/" + desc->fileName();
