@@ -623,6 +623,7 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
     // Runs of steps of one kind are timed: from here, from each change of
     // kind and from each step that found the work, to the next such point.
     const bool timed = choice.learning() && choice.close();
+    if (timed) choice.forget();
     int64_t runStart = timed ? StepNanos() : 0;
     bool runFull = plainNext;
     auto endRun = [&] {
