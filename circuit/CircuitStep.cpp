@@ -632,6 +632,7 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
         runStart = t;
     };
     // Below cap evaluations a step, the choice cannot change.
+    constexpr int minRun = 8;
     const double cap = timed ? -1 : choice.activityCap();
     const uint64_t most = uint64_t(std::clamp(cap, 0.0, 1e18));
     int made = 0;
@@ -644,11 +645,12 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
             // evaluations, taken into the choice at the end as one.
             const int from = made;
             uint64_t sum = 0, last = 0;
-            if (Lean && growth <= most) {
+            if (Lean && growth <= most && count - made >= minRun) {
                 // In runs of as many steps as cannot pass the cap from the
                 // queue they start with (growth), made by the loop of the
                 // activity-driven mode; what they left, from the queues'
-                // totals.
+                // totals. (A call of a few steps looks at each instead: the
+                // runs' own reckoning would cost it more.)
                 const uint64_t before = queuedInAll();
                 do {
                     const uint64_t q = queued->size(), room = q <= most ? most - q : 0;
