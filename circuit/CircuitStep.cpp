@@ -334,6 +334,26 @@ void TCircuitStep<Net, Device>::findQuietClocks()
     quietSpan = 0;
     lean = inputNets.empty() && diodeNet.empty() && groupMarked.empty() && activeAlways.empty() &&
            alwaysDiodes.empty();
+    findGrowth();
+}
+
+// In a lean step a device queues the readers of the nets it writes and,
+// when it settles, itself; a quiet clock the readers of its nets. Each of
+// the q devices a step evaluates stands for one queued device of the next,
+// the rest of its fan-out is growth (a set holds each device once, so
+// counting more is safe).
+template <class Net, class Device>
+void TCircuitStep<Net, Device>::findGrowth()
+{
+    growth = 0;
+    if (!lean) return;
+    for (uint32_t e = 0; e < entries.size(); ++e) {
+        const Entry& x = entries[e];
+        uint64_t fanOut = x.skip == TDraft::skipSettled;
+        for (uint32_t i = x.outFirst; i < x.outEnd; ++i)
+            fanOut += netInfo[outIdx[i]].readerEnd - netInfo[outIdx[i]].readerFirst;
+        growth += x.quiet ? fanOut : std::max<uint64_t>(fanOut, 1) - 1;
+    }
 }
 
 template <class Net, class Device>
@@ -603,6 +623,7 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
     // Runs of steps of one kind are timed: from here, from each change of
     // kind and from each step that found the work, to the next such point.
     const bool timed = choice.learning() && choice.close();
+    if (timed) choice.forget();
     int64_t runStart = timed ? StepNanos() : 0;
     bool runFull = plainNext;
     auto endRun = [&] {
@@ -611,21 +632,44 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
         runStart = t;
     };
     // Below cap evaluations a step, the choice cannot change.
+    constexpr int minRun = 8;
     const double cap = timed ? -1 : choice.activityCap();
     const uint64_t most = uint64_t(std::clamp(cap, 0.0, 1e18));
     int made = 0;
+    // The devices the two queues were given so far (a lean step's queue
+    // holds only what that step queued).
+    auto queuedInAll = [this] { return queues[0].insertedSinceReset() + queues[1].insertedSinceReset(); };
     do {
         if (cap >= 0 && !plainNext && !resync) {
             // Activity-driven steps while each leaves at most cap
             // evaluations, taken into the choice at the end as one.
             const int from = made;
             uint64_t sum = 0, last = 0;
-            do {
-                if (hasClocks) stepNow = MilliSecs();
-                stepActive<Lean>();
-                last = queued->size() + always;
-                sum += last;
-            } while (++made < count && last <= most && moreSteps(made, count, watch));
+            if (Lean && growth <= most && count - made >= minRun) {
+                // In runs of as many steps as cannot pass the cap from the
+                // queue they start with (growth), made by the loop of the
+                // activity-driven mode; what they left, from the queues'
+                // totals. (A call of a few steps looks at each instead: the
+                // runs' own reckoning would cost it more.)
+                const uint64_t before = queuedInAll();
+                do {
+                    const uint64_t q = queued->size(), room = q <= most ? most - q : 0;
+                    const int rest = count - made;
+                    const int run = growth == 0 || room >= uint64_t(rest) * growth
+                                        ? rest
+                                        : std::max(1, int(room / growth));
+                    made = activitySteps<Lean>(made, made + run);
+                    last = queued->size();
+                } while (made < count && last <= most && moreSteps(made, count, watch));
+                sum = queuedInAll() - before;
+            } else {
+                do {
+                    if (hasClocks) stepNow = MilliSecs();
+                    stepActive<Lean>();
+                    last = queued->size() + always;
+                    sum += last;
+                } while (++made < count && last <= most && moreSteps(made, count, watch));
+            }
             plainNext = choice.afterActivity(made - from, double(sum), double(last));
             continue;
         }

@@ -252,6 +252,7 @@ private:
     void makeGroups(const std::vector<std::vector<uint32_t>>& sources);
     void findAlwaysEvaluated();
     void findQuietClocks();
+    void findGrowth();
     void findPlainGates();
     void weighFullStep();
     void packNetsAndEntries();
@@ -376,6 +377,12 @@ private:
     std::vector<uint32_t> alwaysEntries, alwaysDiodes;
     std::vector<uint32_t> quietClocks, activeAlways;   // alwaysEntries split
     bool lean = false;          // the activity-driven step's shape (stepActive)
+    // A lean plan: the most devices one activity-driven step can queue
+    // beyond as many as it evaluates (its readers and itself for each device
+    // past the first, every reader of the quiet clocks' nets). A step of q
+    // evaluations leaves at most q + growth; stepAutoPrepared runs steps that
+    // cannot pass its cap by this bound without looking at each.
+    uint64_t growth = 0;
     bool watchSteps = true;     // some device steps through its type
     std::vector<DelayLine> delays;
     std::vector<Clock> clocks;

@@ -25,6 +25,12 @@
 // (the choice comes back within two runs of it, the first of which counts
 // whole), so the tries grow rare as the evidence grows, and is back at its
 // start once a try changes the choice.
+// A change of kind is made on what was known before it: the first run of
+// the new kind is not measured (it brings that kind's data back into the
+// caches, which a stretch of it does not pay again), the next one counts
+// whole, and with it the choice is made once more as from the kind it left,
+// so that a change made on an old or unlucky measurement is taken back
+// unless the new kind's own time bears it out by the margin.
 // Where the model's margin is wide (the two estimates more than maxRatio
 // apart), no run is timed and the model alone chooses.
 // Everything here is arithmetic on what the caller passes: the caller times
@@ -80,6 +86,7 @@ public:
         drift_ = drift;
         lastKind_ = -1;
         stretch_ = before_ = 0;
+        changedFrom_ = judgeFrom_ = warmKind_ = -1;
         nextEvals_ = 0;
         runUnits_ = 0;
         rethink();
@@ -105,13 +112,15 @@ public:
         mean_ = mean_ < 0 ? evaluations : mean_ + (evaluations - mean_) * smoothing;
         // One kind measured and not the other: the other is tried once (for
         // one run) when its measured cost could change the choice.
-        if (oneMeasured_ && learning()) [[unlikely]] {
-            const double activity = mean_ * perEval_ * ratio_;
-            const bool untried = activityNs_ > 0;   // the full step not measured yet
-            if (untried && activity * maxRatio > full_ * backMargin) return true;
-            if (!untried && activity < full_ * maxRatio) return false;
+        bool next = false, judged = false;
+        if (!(oneMeasured_ && learning() && tryUntried(next))) {
+            judged = judgeFrom_ >= 0;
+            const bool from = judged ? judgeFrom_ != 0 : fullStep;
+            judgeFrom_ = -1;
+            next = mean_ > (from ? backMean_ : outMean_);
         }
-        return mean_ > (fullStep ? backMean_ : outMean_);
+        if (next != fullStep) [[unlikely]] changed(fullStep, !judged);
+        return next;
     }
 
     // The most evaluations activity-driven steps may each leave and take
@@ -128,7 +137,9 @@ public:
         nextEvals_ = last;
         const double keep = keptAfter(k), average = sum / k;
         mean_ = mean_ < 0 ? average : mean_ * keep + average * (1 - keep);
-        return mean_ > outMean_;
+        const bool next = mean_ > outMean_;
+        if (next) changed(false, true);
+        return next;
     }
 
     // A run of steps of one kind (made since the last call of measured or
@@ -138,7 +149,15 @@ public:
         const double units = runUnits_;
         runUnits_ = 0;
         if (!learning() || units < minMeasuredUnits || nanos <= 0) return;
+        if (warmKind_ == int(fullStep)) {
+            warmKind_ = -1;
+            return;
+        }
         noteRun(fullStep);
+        if (changedFrom_ == !fullStep) {
+            judgeFrom_ = changedFrom_;
+            changedFrom_ = -1;
+        }
         double& ns = fullStep ? fullNs_ : activityNs_;
         double perUnit = double(nanos) / units;
         if (ns > 0) perUnit = std::clamp(perUnit, ns / 1.5, ns * 1.5);
@@ -157,7 +176,7 @@ public:
     bool runDue() const { return runUnits_ >= 32 * full_; }
 
     // Leaves the steps since the last measured out of the next run (a step
-    // that found the work, timed apart).
+    // that found the work, timed apart; steps not timed before a timed run).
     void forget() { runUnits_ = 0; }
 
     // The measured cost of an activity-driven unit over a full step's (1
@@ -165,6 +184,24 @@ public:
     double ratio() const { return ratio_; }
 
 private:
+    // While one kind is measured and not the other, whether the other is
+    // tried now (next: the kind of the next step) because its cost could
+    // change the choice.
+    bool tryUntried(bool& next) const
+    {
+        const double activity = mean_ * perEval_ * ratio_;
+        const bool untried = activityNs_ > 0;   // the full step not measured yet
+        next = untried;
+        return untried ? activity * maxRatio > full_ * backMargin : activity < full_ * maxRatio;
+    }
+    // The step after one of kind `from` is of the other kind; a change
+    // made on the new kind's first measured run (judged) is not judged again.
+    void changed(bool from, bool judge)
+    {
+        warmKind_ = !from;
+        changedFrom_ = judge ? int(from) : -1;
+    }
+
     // Counts a measured run of one kind: at most tryRuns runs of a kind
     // between longer stretches of the other are a try that found it as dear
     // as before (the drift halves, down to minDrift); one run more of the
@@ -220,4 +257,8 @@ private:
     double drift_ = drift;    // the drift now
     int lastKind_ = -1;       // the kind of the last measured run (1: full), -1 none
     int stretch_ = 0, before_ = 0;   // runs of it in a row; of the kind before it
+    // The kind the last change of kind left (1: full), until the new kind's
+    // first counted run; then the kind the next step is chosen from; the
+    // kind whose next run is not counted (-1: none).
+    int changedFrom_ = -1, judgeFrom_ = -1, warmKind_ = -1;
 };

@@ -46,22 +46,27 @@ struct TIndexList {
 // the order they are evaluated): as it is when in order, else by a walk over
 // the words between its lowest and highest if they lie close together, else
 // sorted. Either way a take costs at most a few times log(words listed) per
-// word that holds bits.
+// word that holds bits. It counts what it was given since reset, so that a
+// caller can tell how many indices a run of takes and inserts queued without
+// counting them itself.
 struct TStepQueue {
     std::vector<uint64_t> words;
     std::vector<uint32_t> list;      // the words that hold bits, nWords of them
     size_t nWords = 0;
-    size_t count = 0;                // indices held
+    uint64_t inserted = 0;           // indices inserted since reset (not those already held)
+    uint64_t taken = 0;              // of them, taken out
 
     void reset(size_t size)
     {
         words.assign(size / 64 + 1, 0);
         list.assign(words.size(), 0);
         nWords = 0;
-        count = 0;
+        inserted = taken = 0;
     }
-    bool empty() const { return count == 0; }
-    size_t size() const { return count; }
+    bool empty() const { return inserted == taken; }
+    size_t size() const { return size_t(inserted - taken); }
+    // Indices inserted since reset, an index held already not counted again.
+    uint64_t insertedSinceReset() const { return inserted; }
     [[gnu::always_inline]] void insert(uint32_t x)
     {
         const size_t w = x >> 6;
@@ -71,7 +76,7 @@ struct TStepQueue {
         if (word & bit) return;
         if (!word) list[nWords++] = uint32_t(w);
         word |= bit;
-        ++count;
+        ++inserted;
     }
     // Calls f(w, bits) for every word w that holds bits, in ascending order,
     // and empties the set (the words are zero again before f sees them); f
@@ -79,12 +84,12 @@ struct TStepQueue {
     template <class F>
     [[gnu::always_inline]] void take(F&& f)
     {
-        if (count == 0) return;
+        if (inserted == taken) return;
         uint64_t* const w = words.data();
         uint32_t* const l = list.data();
         const size_t n = nWords;
         nWords = 0;
-        count = 0;
+        taken = inserted;
         if (!std::is_sorted(l, l + n)) {
             const auto [lo, hi] = std::minmax_element(l, l + n);
             if (size_t(*hi - *lo) < 4 * n) {

@@ -178,15 +178,18 @@ TEST_F(StepChoiceBoard, ARebuiltPlanStartsItsMeanAgain)
 
 // Feeds `steps` steps of the kind the choice asks for, each leaving
 // `evaluations` for the next activity-driven step, and measures each run of
-// one kind as taking nsPerUnit[kind] per unit; returns the full steps made.
-int Drive(TStepChoice& c, int steps, double evaluations, const double nsPerUnit[2], double fullUnits, double perEval)
+// one kind as taking nsPerUnit[kind] per unit, from a step of the kind
+// `full` says (the kind the choice asked for last); returns the full steps
+// made (and counts in `tries` the changes from the full step to the other).
+int Drive(TStepChoice& c, bool& full, int steps, double evaluations, const double nsPerUnit[2], double fullUnits,
+          double perEval, int* tries = nullptr)
 {
     int fullSteps = 0;
-    bool full = false;
     for (int i = 0; i < steps; ++i) {
         const double units = full ? fullUnits : evaluations * perEval;
         fullSteps += full;
         const bool next = c.after(full, evaluations);
+        if (tries && full && !next) ++*tries;
         // Each step is a run of its own here: its time is what it costs.
         c.measured(full, int64_t(units * nsPerUnit[full ? 1 : 0]));
         full = next;
@@ -194,29 +197,36 @@ int Drive(TStepChoice& c, int steps, double evaluations, const double nsPerUnit[
     return fullSteps;
 }
 
+// The model puts the activity-driven step at `model` of the full step; the
+// measured times per unit decide. A kind that costs much the same as the
+// other is tried once to measure it and not kept: only a time cheaper by
+// the margin keeps a circuit on the kind it tried.
 TEST(StepChoice, MeasuredTimesOverruleTheModel)
 {
     constexpr double fullUnits = 100000, deviceUnits = 1;
     constexpr double perEval = TStepChoice::evalUnits + deviceUnits;
-    // The model expects the activity-driven step at 60 % of the full step.
-    const double evaluations = 0.6 * fullUnits / perEval;
     struct Case {
         const char* name;
-        double activityNs, fullNs;
+        double model, activityNs, fullNs;
         int minFull, maxFull;   // of the last 500 steps
     };
     const Case cases[] = {
-        {"as the model says", 1, 1, 0, 0},
-        {"evaluations three times dearer", 3, 1, 450, 500},
-        {"evaluations cheaper than modelled", 0.5, 1, 0, 0},
+        {"as the model says", 0.6, 1, 1, 0, 0},
+        {"evaluations three times dearer", 0.6, 3, 1, 450, 500},
+        {"evaluations cheaper than modelled", 0.6, 0.5, 1, 0, 0},
+        {"close, as the model says", 0.95, 1, 1, 0, 0},
+        {"close, the full step a little cheaper", 0.95, 1.1, 1, 0, 0},
+        {"close, the full step cheaper by more than the margin", 0.95, 1.3, 1, 475, 500},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TStepChoice c;
         c.reset(fullUnits, deviceUnits);
+        bool full = false;
+        const double evaluations = k.model * fullUnits / perEval;
         const double ns[2] = {k.activityNs, k.fullNs};
-        Drive(c, 500, evaluations, ns, fullUnits, perEval);
-        const int fullSteps = Drive(c, 500, evaluations, ns, fullUnits, perEval);
+        EXPECT_GE(Drive(c, full, 500, evaluations, ns, fullUnits, perEval), 1) << "the full step never measured";
+        const int fullSteps = Drive(c, full, 500, evaluations, ns, fullUnits, perEval);
         EXPECT_GE(fullSteps, k.minFull);
         EXPECT_LE(fullSteps, k.maxFull);
     }
@@ -231,16 +241,17 @@ TEST(StepChoice, AMeasurementGrownOldIsTriedAgain)
     const double evaluations = 0.5 * fullUnits / perEval;
     TStepChoice c;
     c.reset(fullUnits, deviceUnits);
+    bool full = false;
     const double dear[2] = {3, 1}, cheap[2] = {0.5, 1};
-    EXPECT_GE(Drive(c, 1000, evaluations, dear, fullUnits, perEval), 900);
-    Drive(c, 2000, evaluations, cheap, fullUnits, perEval);
-    EXPECT_EQ(Drive(c, 500, evaluations, cheap, fullUnits, perEval), 0);
+    EXPECT_GE(Drive(c, full, 1000, evaluations, dear, fullUnits, perEval), 900);
+    Drive(c, full, 2000, evaluations, cheap, fullUnits, perEval);
+    EXPECT_EQ(Drive(c, full, 500, evaluations, cheap, fullUnits, perEval), 0);
 }
 
 // Where the measured times overrule the model, the kind the model prefers is
 // tried again now and then, each time later when a try finds it as dear as
 // before: a few tries in 20,000 runs, where a drift that never slowed would
-// try it every some 20 runs.
+// try it every few hundred runs.
 TEST(StepChoice, TriesOfTheDearerKindGrowRare)
 {
     constexpr double fullUnits = 100000, deviceUnits = 1;
@@ -250,13 +261,15 @@ TEST(StepChoice, TriesOfTheDearerKindGrowRare)
     const double evaluations = 0.5 * fullUnits / perEval;
     TStepChoice c;
     c.reset(fullUnits, deviceUnits);
+    bool full = false;
     const double dear[2] = {3, 1};
-    Drive(c, 1000, evaluations, dear, fullUnits, perEval);
-    // Each step is a run of its own: the activity-driven ones are the tries.
-    const int firstTries = 5000 - Drive(c, 5000, evaluations, dear, fullUnits, perEval);
-    const int laterTries = 15000 - Drive(c, 15000, evaluations, dear, fullUnits, perEval);
+    Drive(c, full, 1000, evaluations, dear, fullUnits, perEval);
+    // Each step is a run of its own.
+    int firstTries = 0, laterTries = 0;
+    Drive(c, full, 5000, evaluations, dear, fullUnits, perEval, &firstTries);
+    Drive(c, full, 15000, evaluations, dear, fullUnits, perEval, &laterTries);
     EXPECT_GE(firstTries, 1);
-    EXPECT_LE(firstTries + laterTries, 12);
+    EXPECT_LE(firstTries + laterTries, 5);
     EXPECT_LE(laterTries, firstTries);
 }
 

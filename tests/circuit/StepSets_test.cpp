@@ -55,13 +55,14 @@ TEST(StepQueue, GivesWhatWasQueuedInAscendingOrderOnceAndIsEmptyAfter)
 
 // Random sets of none to 79 words, spread
 // over the whole queue or close together, inserted in order or not, taken
-// again and again from the same queue.
+// again and again from the same queue, which counts what it was given.
 TEST(StepQueue, RandomSetsOfFewAndManyWordsMatchASortedSet)
 {
     std::mt19937 rnd(12345);
     const size_t size = 200000;
     TStepQueue a;
     a.reset(size);
+    uint64_t given = 0;   // indices the rounds gave, each counted once a round
     for (int round = 0; round < 1200; ++round) {
         const size_t words = size_t(round % 80);
         // Words drawn from the whole queue, from a stretch of twice as many
@@ -83,6 +84,8 @@ TEST(StepQueue, RandomSetsOfFewAndManyWordsMatchASortedSet)
             }
         }
         ASSERT_EQ(a.size(), want.size()) << "round " << round;
+        given += want.size();
+        ASSERT_EQ(a.insertedSinceReset(), given) << "round " << round;
         ASSERT_EQ(TakeAll(a), std::vector<uint32_t>(want.begin(), want.end())) << "round " << round;
         ASSERT_TRUE(a.empty());
     }
