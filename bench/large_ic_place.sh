@@ -20,8 +20,24 @@ out="$QV_E2E_DIR/quorvex.out"
 
 peak() { sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$QV_PROGRAM_PID/status" | awk '{printf "%d MiB", $1 / 1024}'; }
 
+# Presses Ctrl+N about every second until the log holds $1; prints what the
+# wait took, with the slowest answer, prefixed by $2.
+answers_until() {
+  local t0 slowest=0 keys=0 ms
+  t0=$(date +%s%N)
+  while ! grep -qF "$1" "$out"; do
+    grep -qF "is not read" "$out" && qv_fail "the read was refused or dropped: $(tail -n 5 "$out")"
+    qv_expect_quick_new_board "$(date +%s%N)"
+    keys=$((keys + 1))
+    (( QV_NEW_BOARD_MS > slowest )) && slowest=$QV_NEW_BOARD_MS
+    sleep 1
+  done
+  ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+  echo "$2 in about $ms ms; $keys Ctrl+N meanwhile, the slowest answered in $slowest ms; peak $(peak)"
+}
+
 run() {
-  local text=$1 t0 slowest=0 keys=0 ms
+  local text=$1 t0
   rm -rf "$QV_STAGE_DIR/ics" "$QV_STAGE_DIR"/history/*
   mkdir "$QV_STAGE_DIR/ics"
   "$build/tests/ic_files" "$QV_STAGE_DIR/ics" 1 "chain$text" || qv_fail "cannot write the IC file"
@@ -35,20 +51,8 @@ run() {
   read -r wx wy < <(qv_move_window "$main" 0 0) || qv_fail "the main window did not move"
   qv_choose "Chain 200000"
   qv_wait_log "Reading the circuit of IC" 1 30
-  local line phase
-  for phase in "circuit read:' is read" "running circuit built:' is built"; do
-    line=${phase#*:}
-    t0=$(date +%s%N) slowest=0 keys=0
-    while ! grep -qF "$line" "$out"; do
-      grep -qF "is not read" "$out" && qv_fail "the read was refused or dropped: $(tail -n 5 "$out")"
-      qv_expect_quick_new_board "$(date +%s%N)"
-      keys=$((keys + 1))
-      (( QV_NEW_BOARD_MS > slowest )) && slowest=$QV_NEW_BOARD_MS
-      sleep 1
-    done
-    ms=$(( ($(date +%s%N) - t0) / 1000000 ))
-    echo "${phase%%:*} in about $ms ms; $keys Ctrl+N meanwhile, the slowest answered in $slowest ms; peak $(peak)"
-  done
+  answers_until "' is read" "circuit read"
+  answers_until "' is built" "running circuit built"
   grep -o "The running circuit of IC .* is built.*" "$out"
   # A Ctrl+N answered just after the build ended started the default tool:
   # chosen again, the IC is placed with what was built.
@@ -76,7 +80,7 @@ run() {
 # the board is read at once, then the IC's running circuit is built in the
 # frames while the board waits; Ctrl+N about every second meanwhile.
 open_board() {
-  local text=$1 t0 slowest=0 keys=0 ms
+  local text=$1 t0
   rm -rf "$QV_STAGE_DIR/ics" "$QV_STAGE_DIR"/history/* "$QV_STAGE_DIR"/chain*.qvx2
   mkdir "$QV_STAGE_DIR/ics"
   "$build/tests/ic_files" "$QV_STAGE_DIR" 1 "board$text" || qv_fail "cannot write the board file"
@@ -87,15 +91,7 @@ open_board() {
   qv_wait_log "The board waits while the running circuit" 1 120
   echo "read and shown in about $(( ($(date +%s%N) - t0) / 1000000 )) ms; peak $(peak)"
   grep -o "Needed .* to load .*" "$out" | head -n 1
-  t0=$(date +%s%N)
-  while ! grep -qF "ICs are built in" "$out"; do
-    qv_expect_quick_new_board "$(date +%s%N)"
-    keys=$((keys + 1))
-    (( QV_NEW_BOARD_MS > slowest )) && slowest=$QV_NEW_BOARD_MS
-    sleep 1
-  done
-  ms=$(( ($(date +%s%N) - t0) / 1000000 ))
-  echo "running circuit built in about $ms ms; $keys Ctrl+N meanwhile, the slowest answered in $slowest ms; peak $(peak)"
+  answers_until "ICs are built in" "running circuit built"
   grep -o "The running circuits of the board's ICs are built.*" "$out"
   kill "$QV_PROGRAM_PID"
   qv_wait_exit 60 || qv_fail "quorvex did not end"
