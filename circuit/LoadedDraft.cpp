@@ -428,8 +428,12 @@ TVDraft* TLoadedDraft::buildVirtualDraft(TDevice* device, int64_t ms)
         if (!c) return nullptr;
         if (!pending) {
             pending = std::make_shared<TPendingICBuild>();
-            if (const TStoredICState* stored = storedStateOf(device)) {
-                static_cast<TStoredICState&>(*pending) = *stored;
+            // The device's stored values move into the build (copied when
+            // something else holds them too).
+            if (auto stored = std::dynamic_pointer_cast<TStoredICState>(device->obj)) {
+                TStoredICState& mine = *pending;
+                if (stored.use_count() == 2) mine = std::move(*stored);
+                else mine = *stored;
                 pending->hadStored = true;
             }
         }
@@ -443,9 +447,10 @@ TVDraft* TLoadedDraft::buildVirtualDraft(TDevice* device, int64_t ms)
     const std::string error = build.error();
     std::unique_ptr<TVDraft> v = build.take();
     // What the file stored stays with the device until its circuit is here.
-    const auto stored = std::make_shared<TStoredICState>(*pending);
+    TStoredICState& stored = *pending;
     if (!v) {
-        device->obj = pending->hadStored ? stored : nullptr;
+        if (pending->hadStored) device->obj = std::make_shared<TStoredICState>(std::move(stored));
+        else device->obj = nullptr;
         // A missing inner type is retried on every step until it is loaded;
         // say so once, not on every step.
         if (error != lastBuildError_) DebugLog(error);
@@ -453,13 +458,13 @@ TVDraft* TLoadedDraft::buildVirtualDraft(TDevice* device, int64_t ms)
         return nullptr;
     }
     lastBuildError_.clear();
-    for (size_t i = 0; i < std::min(stored->states.size(), v->vWires.size()); ++i)
-        v->vWires[i]->GetState = SignalRules::netValue(stored->states[i]);
-    for (size_t i = 0; i < std::min(stored->datas.size(), v->vDevices.size()); ++i)
-        v->vDevices[i]->device->data = stored->datas[i];
-    for (size_t i = 0; i < std::min(stored->texts.size(), v->vDevices.size()); ++i) {
-        v->vDevices[i]->device->creationInfo = stored->texts[i].first;
-        v->vDevices[i]->device->stateInfo = stored->texts[i].second;
+    for (size_t i = 0; i < std::min(stored.states.size(), v->vWires.size()); ++i)
+        v->vWires[i]->GetState = SignalRules::netValue(stored.states[i]);
+    for (size_t i = 0; i < std::min(stored.datas.size(), v->vDevices.size()); ++i)
+        v->vDevices[i]->device->data = stored.datas[i];
+    for (size_t i = 0; i < std::min(stored.texts.size(), v->vDevices.size()); ++i) {
+        v->vDevices[i]->device->creationInfo = std::move(stored.texts[i].first);
+        v->vDevices[i]->device->stateInfo = std::move(stored.texts[i].second);
     }
     TVDraft* raw = v.get();
     device->obj = std::shared_ptr<TVDraft>(std::move(v));
