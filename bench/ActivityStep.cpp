@@ -903,6 +903,9 @@ BENCHMARK(BM_ClockCycles)
 BENCHMARK(BM_ClockCycles)
     ->ArgsProduct({{16, 1, 2, 8, 12, 13, 14, 7, 15}, {0, 1, 2}, {32}})
     ->Unit(benchmark::kMicrosecond);
+// One step per call, as an IC's inner circuit is stepped (one step per step
+// of the board it stands on): the auto mode's choice is made in every call.
+BENCHMARK(BM_ClockCycles)->ArgsProduct({{1, 2, 16, 12, 14, 7}, {1, 2}, {1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvaluationCost)->DenseRange(9, 13)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRate)
     ->ArgsProduct({{0, 1}, {10000, 1000000}})
