@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -719,12 +720,27 @@ void BM_AutoAgainstForced(benchmark::State& state)
         double seconds = 0;
         std::vector<double> rates;   // per round
     };
+    // Where a copy's data lie decides a few per cent of its speed (which of
+    // them share cache sets), the same in every repetition of one process:
+    // the copies are made in a random order, apart by random gaps, so that
+    // repetitions show each mode in several places.
+    std::mt19937 random{std::random_device{}()};
+    std::vector<std::unique_ptr<char[]>> gaps;
+    auto gap = [&] {
+        const size_t n = 64 * std::uniform_int_distribution<size_t>(1, 1024)(random);
+        gaps.push_back(std::make_unique<char[]>(n));
+    };
     std::vector<Copy> copies;
     for (const int mode : {stepAuto, stepFull, stepActivity}) {
         if ((mode == stepFull && !(forced & 1)) || (mode == stepActivity && !(forced & 2))) continue;
-        Copy& k = copies.emplace_back();
-        k.mode = mode;
-        k.c = Make(circuit);
+        copies.emplace_back().mode = mode;
+    }
+    std::vector<size_t> made(copies.size());
+    for (size_t i = 0; i < made.size(); ++i) made[i] = i;
+    std::shuffle(made.begin(), made.end(), random);
+    for (const size_t i : made) {
+        gap();
+        copies[i].c = Make(circuit);
     }
     int64_t* now = nullptr;
     SetMilliSecsSource([&now] { return (*now)++; });
@@ -738,7 +754,11 @@ void BM_AutoAgainstForced(benchmark::State& state)
         k.now = period / 2 + 1;
         if (k.mode != stepFull) k.c->tb.board->runSteps(2 * period);
     };
-    for (Copy& k : copies) warmUp(k);
+    // (a plan's arrays are made by its first step)
+    for (const size_t i : made) {
+        gap();
+        warmUp(copies[i]);
+    }
     uint64_t autoFull = 0;
     auto slice = [&](Copy& k) {
         circuitStepMode = k.mode;
