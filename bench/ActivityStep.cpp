@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -698,6 +699,124 @@ void BM_ClockCycles(benchmark::State& state)
     c->tb.board->Destroy();
 }
 
+// The auto mode against the forced modes on the same board, each on a copy
+// of it, in slices taken in turn (auto, full, activity, the order turning
+// every round), each slice whole periods and at least 20 ms of the thread's
+// processor time, so that the machine's swings fall on all alike. Printed:
+// per forced mode the median over the rounds of the auto mode's rate over
+// its rate, and "auto_vs_best" against the faster of them (by their total
+// rates). Arguments: the board, steps per call (0: a slice's steps in one
+// call), which forced modes (1: full, 2: activity, 3: both).
+void BM_AutoAgainstForced(benchmark::State& state)
+{
+    const int circuit = int(state.range(0));
+    const int stepsPerCall = int(state.range(1));
+    const int forced = int(state.range(2));
+    struct Copy {
+        int mode;
+        std::unique_ptr<TClocked> c;
+        int64_t now = 0;
+        long cycles = 0;
+        double seconds = 0;
+        std::vector<double> rates;   // per round
+    };
+    // Where a copy's data lie decides a few per cent of its speed (which of
+    // them share cache sets), the same in every repetition of one process:
+    // the copies are made in a random order, apart by random gaps, so that
+    // repetitions show each mode in several places.
+    std::mt19937 random{std::random_device{}()};
+    std::vector<std::unique_ptr<char[]>> gaps;
+    auto gap = [&] {
+        const size_t n = 64 * std::uniform_int_distribution<size_t>(1, 1024)(random);
+        gaps.push_back(std::make_unique<char[]>(n));
+    };
+    std::vector<Copy> copies;
+    for (const int mode : {stepAuto, stepFull, stepActivity}) {
+        if ((mode == stepFull && !(forced & 1)) || (mode == stepActivity && !(forced & 2))) continue;
+        copies.emplace_back().mode = mode;
+    }
+    std::vector<size_t> made(copies.size());
+    for (size_t i = 0; i < made.size(); ++i) made[i] = i;
+    std::shuffle(made.begin(), made.end(), random);
+    for (const size_t i : made) {
+        gap();
+        copies[i].c = Make(circuit);
+    }
+    int64_t* now = nullptr;
+    SetMilliSecsSource([&now] { return (*now)++; });
+    const int period = copies[0].c->period;
+    // Some 2,000 steps a call of the slice (a long chain: one period).
+    const int perCall = std::max(1, 2000 / period);
+    const int steps = period * perCall;
+    auto warmUp = [&](Copy& k) {
+        circuitStepMode = k.mode;
+        now = &k.now;
+        k.now = period / 2 + 1;
+        if (k.mode != stepFull) k.c->tb.board->runSteps(2 * period);
+    };
+    // (a plan's arrays are made by its first step)
+    for (const size_t i : made) {
+        gap();
+        warmUp(copies[i]);
+    }
+    uint64_t autoFull = 0;
+    auto slice = [&](Copy& k) {
+        circuitStepMode = k.mode;
+        now = &k.now;
+        const uint64_t fullAt = circuitFullSteps;
+        const int64_t start = ThreadCpuNanoSecs();
+        int64_t t = start;
+        long cycles = 0;
+        do {
+            if (stepsPerCall <= 0) {
+                TimedSteps(*k.c->tb.board, steps);
+            } else {
+                for (int done = 0; done < steps; done += stepsPerCall)
+                    TimedSteps(*k.c->tb.board, std::min(stepsPerCall, steps - done));
+            }
+            cycles += perCall;
+            t = ThreadCpuNanoSecs();
+        } while (t - start < 20'000'000);
+        if (k.mode == stepAuto) autoFull += circuitFullSteps - fullAt;
+        const double seconds = double(t - start) * 1e-9;
+        k.cycles += cycles;
+        k.seconds += seconds;
+        k.rates.push_back(double(cycles) / seconds);
+    };
+    long round = 0;
+    for (auto _ : state) {
+        const size_t n = copies.size();
+        for (size_t i = 0; i < n; ++i) slice(copies[(i + size_t(round)) % n]);
+        ++round;
+    }
+    circuitStepMode = stepAuto;
+    for (Copy& k : copies) {
+        now = &k.now;
+        const long extra = k.mode == stepFull ? 0 : 2;
+        if (std::string e = k.c->check(k.cycles + extra); !e.empty()) state.SkipWithError(e.c_str());
+    }
+    SetMilliSecsSource(nullptr);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const Copy& a = copies[0];
+    double best = 0;
+    for (size_t i = 1; i < copies.size(); ++i) {
+        const Copy& k = copies[i];
+        std::vector<double> ratios;
+        for (size_t r = 0; r < k.rates.size(); ++r) ratios.push_back(a.rates[r] / k.rates[r]);
+        state.counters[k.mode == stepFull ? "auto_vs_full" : "auto_vs_activity"] = median(ratios);
+        best = std::max(best, double(k.cycles) / k.seconds);
+    }
+    state.counters["auto_vs_best"] = double(a.cycles) / a.seconds / best;
+    state.counters["full_share"] = double(autoFull) / double(a.cycles * period);
+    state.counters["rounds"] = double(round);
+    state.SetLabel(std::string(kNames[circuit]) +
+                   (stepsPerCall > 0 ? ", " + std::to_string(stepsPerCall) + " steps per call" : std::string()));
+    for (Copy& k : copies) k.c->tb.board->Destroy();
+}
+
 // What one evaluation of the activity-driven step costs, in units of the full
 // step (one plain gate or one net of it; the auto mode's estimate weighs
 // devices in these units): the same board stepped the same steps in each
@@ -903,6 +1022,21 @@ BENCHMARK(BM_ClockCycles)
 BENCHMARK(BM_ClockCycles)
     ->ArgsProduct({{16, 1, 2, 8, 12, 13, 14, 7, 15}, {0, 1, 2}, {32}})
     ->Unit(benchmark::kMicrosecond);
+// One step per call, as an IC's inner circuit is stepped (one step per step
+// of the board it stands on): the auto mode's choice is made in every call.
+BENCHMARK(BM_ClockCycles)->ArgsProduct({{1, 2, 16, 12, 14, 7}, {1, 2}, {1}})->Unit(benchmark::kMicrosecond);
+// Every board in long calls against both forced modes (the full step of a
+// long single chain against the activity-driven step only: a slice of it is
+// a second or more); the single chains and rings at 32 steps and at one step
+// a call.
+BENCHMARK(BM_AutoAgainstForced)
+    ->ArgsProduct({{0, 1, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14, 15, 16}, {0}, {3}})
+    ->ArgsProduct({{2, 8, 13}, {0}, {2}})
+    ->ArgsProduct({{1, 16, 14, 7, 15}, {32, 1}, {3}})
+    ->ArgsProduct({{2, 8, 12, 13}, {32, 1}, {2}})
+    ->Args({10, 32, 3})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvaluationCost)->DenseRange(9, 13)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameRate)
     ->ArgsProduct({{0, 1}, {10000, 1000000}})

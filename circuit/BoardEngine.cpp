@@ -401,6 +401,9 @@ bool TBoardEngine::icBuildsPending() { return !_waitingICs().empty(); }
 
 TBoardEngine::TStepPlan* TBoardEngine::_planToStep()
 {
+    // The plan of a board without ICs being built, at the cost of one look
+    // at whether it is stale.
+    if (TStepPlan& plan = _currentStepPlan(); plan.waitingICs.empty()) return &plan;
     std::vector<TDevice*>& waiting = _waitingICs();
     if (!waiting.empty()) {
         // Builds dropped before begin again.

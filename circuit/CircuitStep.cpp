@@ -620,6 +620,19 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
 {
     const bool hasClocks = !clocks.empty(), watch = watchSteps;
     const uint32_t always = Lean ? 0 : uint32_t(activeAlways.size());
+    // A call of a few steps (an IC's inner circuit makes one a call) that
+    // the choice lets hold its steps: a comparison a step.
+    constexpr int minRun = 8;
+    if (count < minRun && !plainNext && !resync && choice.holds()) {
+        int made = 0;
+        do {
+            if (hasClocks) stepNow = MilliSecs();
+            stepActive<Lean>();
+            plainNext = choice.afterHeld(queued->size() + always);
+        } while (++made < count && !plainNext && moreSteps(made, count, watch));
+        return made;
+    }
+    choice.settle();
     // Runs of steps of one kind are timed: from here, from each change of
     // kind and from each step that found the work, to the next such point.
     const bool timed = choice.learning() && choice.close();
@@ -632,7 +645,6 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
         runStart = t;
     };
     // Below cap evaluations a step, the choice cannot change.
-    constexpr int minRun = 8;
     const double cap = timed ? -1 : choice.activityCap();
     const uint64_t most = uint64_t(std::clamp(cap, 0.0, 1e18));
     int made = 0;

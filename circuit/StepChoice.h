@@ -33,6 +33,12 @@
 // unless the new kind's own time bears it out by the margin.
 // Where the model's margin is wide (the two estimates more than maxRatio
 // apart), no run is timed and the model alone chooses.
+// While no run is timed and no measurement is wanted, activity-driven steps
+// that leave fewer evaluations than the margin out cannot change the choice:
+// such steps are held (counted and summed) and taken into the mean together,
+// up to maxHeld of them, or before the choice is asked anything else, so
+// that a circuit stepped one step at a time (an IC's inner circuit) pays a
+// comparison a step for its choice.
 // Everything here is arithmetic on what the caller passes: the caller times
 // the runs of steps.
 #pragma once
@@ -89,7 +95,37 @@ public:
         changedFrom_ = judgeFrom_ = warmKind_ = -1;
         nextEvals_ = 0;
         runUnits_ = 0;
+        held_ = 0;
+        heldSum_ = heldLast_ = 0;
         rethink();
+    }
+
+    // Whether the next activity-driven step may be held (afterHeld).
+    bool holds() const { return holdBelow_ != 0; }
+    // After an activity-driven step that leaves `evaluations` devices for
+    // the next, while holds(): whether the next step should be the full step.
+    [[gnu::always_inline]] bool afterHeld(uint64_t evaluations)
+    {
+        if (evaluations < holdBelow_ && held_ < maxHeld) [[likely]] {
+            heldSum_ += evaluations;
+            heldLast_ = evaluations;
+            ++held_;
+            return false;
+        }
+        return afterUnheld(evaluations);
+    }
+    // Takes the held steps into the mean (before any other call but holds
+    // and afterHeld).
+    void settle()
+    {
+        if (held_ == 0) return;
+        const uint32_t k = held_;
+        held_ = 0;
+        // Each held step left less than the margin out, the mean was within
+        // it before them: it stays within it, the choice stands.
+        takeIn(int(k), double(heldSum_), double(heldLast_));
+        heldSum_ = heldLast_ = 0;
+        refreshHold();
     }
 
     // Whether runs of steps of this circuit are timed and measured.
@@ -120,6 +156,7 @@ public:
             next = mean_ > (from ? backMean_ : outMean_);
         }
         if (next != fullStep) [[unlikely]] changed(fullStep, !judged);
+        refreshHold();
         return next;
     }
 
@@ -133,12 +170,10 @@ public:
     // of after(false, ...), with the k taken into the mean as their average.
     bool afterActivity(int k, double sum, double last)
     {
-        runUnits_ += (nextEvals_ + sum - last) * perEval_;
-        nextEvals_ = last;
-        const double keep = keptAfter(k), average = sum / k;
-        mean_ = mean_ < 0 ? average : mean_ * keep + average * (1 - keep);
+        takeIn(k, sum, last);
         const bool next = mean_ > outMean_;
         if (next) changed(false, true);
+        refreshHold();
         return next;
     }
 
@@ -184,6 +219,35 @@ public:
     double ratio() const { return ratio_; }
 
 private:
+    // The most steps held before they are taken into the mean.
+    static constexpr uint32_t maxHeld = 64;
+
+    // afterHeld for a step that is not held: the held ones and it as
+    // afterActivity.
+    [[gnu::noinline]] bool afterUnheld(uint64_t evaluations)
+    {
+        settle();
+        return afterActivity(1, double(evaluations), double(evaluations));
+    }
+
+    // k activity-driven steps that left `sum` evaluations in all, `last` in
+    // the last, into the run's units and the mean (as their average).
+    void takeIn(int k, double sum, double last)
+    {
+        runUnits_ += (nextEvals_ + sum - last) * perEval_;
+        nextEvals_ = last;
+        const double keep = keptAfter(k), average = sum / k;
+        mean_ = mean_ < 0 ? average : mean_ * keep + average * (1 - keep);
+    }
+
+    // Whether, and below how many evaluations, activity-driven steps are
+    // held: not while runs are timed or a kind is to be tried.
+    void refreshHold()
+    {
+        const bool wanted = learning() && (oneMeasured_ || close());
+        holdBelow_ = wanted || outMean_ < 0 ? 0 : uint64_t(std::min(outMean_, 1e18)) + 1;
+    }
+
     // While one kind is measured and not the other, whether the other is
     // tried now (next: the kind of the next step) because its cost could
     // change the choice.
@@ -244,6 +308,7 @@ private:
         outMean_ = full_ * outMargin / perMean;
         backMean_ = full_ * backMargin / perMean;
         oneMeasured_ = (fullNs_ > 0) != (activityNs_ > 0);
+        refreshHold();
     }
 
     double full_ = 0, perEval_ = evalUnits;
@@ -261,4 +326,9 @@ private:
     // first counted run; then the kind the next step is chosen from; the
     // kind whose next run is not counted (-1: none).
     int changedFrom_ = -1, judgeFrom_ = -1, warmKind_ = -1;
+    // Steps held: how many, the evaluations they left in all and the last
+    // one's; below how many evaluations a step is held (0: none is).
+    uint32_t held_ = 0;
+    uint64_t heldSum_ = 0, heldLast_ = 0;
+    uint64_t holdBelow_ = 0;
 };

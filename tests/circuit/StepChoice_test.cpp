@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,76 @@ TEST(StepChoice, TriesOfTheDearerKindGrowRare)
     EXPECT_GE(firstTries, 1);
     EXPECT_LE(firstTries + laterTries, 5);
     EXPECT_LE(laterTries, firstTries);
+}
+
+// A circuit stepped one step a call holds its quiet steps and takes them in
+// together: fed the same evaluations, it changes kind where a choice told of
+// every step one by one does (within a step or two: the held steps enter the
+// mean as their average), through quiet stretches, stretches just under the
+// margin out, bursts over it and rests after them.
+TEST(StepChoice, HeldStepsChooseAsStepsTakenOneByOne)
+{
+    TStepChoice::learns = false;
+    constexpr double fullUnits = 5000, deviceUnits = 1;
+    const double cap = fullUnits * TStepChoice::outMargin / (TStepChoice::evalUnits + deviceUnits);
+    struct Stretch {
+        int steps;
+        double evaluations;   // as a share of the margin out
+    };
+    const Stretch stretches[] = {{300, 0.05}, {300, 0.97}, {100, 1.3}, {300, 0.05}, {200, 0.9},
+                                 {20, 3.0},   {300, 0.5},  {150, 0.99}, {60, 1.2}, {200, 0.0}};
+    TStepChoice told, holding;
+    told.reset(fullUnits, deviceUnits);
+    holding.reset(fullUnits, deviceUnits);
+    bool toldFull = false, heldFull = false;
+    std::vector<int> toldChanges, heldChanges;
+    int step = 0, heldSteps = 0;
+    for (const Stretch& s : stretches) {
+        for (int i = 0; i < s.steps; ++i, ++step) {
+            // A little noise, so the steps do not all leave the same.
+            const double e = std::floor(s.evaluations * cap * (0.98 + 0.02 * (step % 3)));
+            const uint64_t left = uint64_t(e);
+            const bool t = toldFull ? told.after(true, e) : told.afterActivity(1, e, e);
+            bool h;
+            if (!heldFull && holding.holds()) {
+                h = holding.afterHeld(left);
+                ++heldSteps;
+            } else {
+                holding.settle();
+                h = heldFull ? holding.after(true, e) : holding.afterActivity(1, e, e);
+            }
+            if (t != toldFull) toldChanges.push_back(step);
+            if (h != heldFull) heldChanges.push_back(step);
+            toldFull = t;
+            heldFull = h;
+        }
+    }
+    TStepChoice::learns = true;
+    EXPECT_GT(heldSteps, 1000);
+    ASSERT_GE(toldChanges.size(), 6u);
+    ASSERT_EQ(heldChanges.size(), toldChanges.size());
+    for (size_t i = 0; i < toldChanges.size(); ++i) EXPECT_NEAR(heldChanges[i], toldChanges[i], 2) << "change " << i;
+}
+
+// No step is held while runs of steps are timed: a circuit whose two
+// estimates are close learns from every step's time.
+TEST(StepChoice, NoStepIsHeldWhileRunsAreTimed)
+{
+    constexpr double fullUnits = 100000, deviceUnits = 1;
+    constexpr double perEval = TStepChoice::evalUnits + deviceUnits;
+    TStepChoice c;
+    c.reset(fullUnits, deviceUnits);
+    for (int i = 0; i < 100; ++i) c.afterActivity(1, 1, 1);
+    EXPECT_FALSE(c.close());
+    EXPECT_TRUE(c.holds());
+    const double close = 0.8 * fullUnits / perEval;
+    for (int i = 0; i < 200; ++i) c.afterActivity(1, close, close);
+    EXPECT_TRUE(c.close());
+    EXPECT_FALSE(c.holds());
+    TStepChoice::learns = false;
+    c.afterActivity(1, close, close);
+    EXPECT_TRUE(c.holds());
+    TStepChoice::learns = true;
 }
 
 TEST(StepChoice, ShortRunsSmallCircuitsAndTheSwitchOffAreNotMeasured)
