@@ -576,7 +576,13 @@ int TCircuitStep<Net, Device>::stepPrepared(int count)
 {
     // A window that scaled time has turned on since is over.
     if (ScaledTimeFlag != 0) quietSpan = 0;
-    if (mayFallBack()) return lean ? stepAutoPrepared<true>(count) : stepAutoPrepared<false>(count);
+    if (mayFallBack()) {
+        // A call of a few steps (an IC's inner circuit makes one a call)
+        // that the choice lets hold them: a comparison a step.
+        if (count < minRun && !plainNext && !resync && choice.holds())
+            return lean ? activitySteps<true, true>(0, count) : activitySteps<false, true>(0, count);
+        return lean ? stepAutoPrepared<true>(count) : stepAutoPrepared<false>(count);
+    }
     // One kind of step throughout: nothing to weigh, no mode to test.
     const bool hasClocks = !clocks.empty(), watch = watchSteps;
     plainNext = false;
@@ -598,13 +604,20 @@ int TCircuitStep<Net, Device>::stepPrepared(int count)
 }
 
 template <class Net, class Device>
-template <bool Lean>
+template <bool Lean, bool Held>
 int TCircuitStep<Net, Device>::activitySteps(int made, int count)
 {
     const bool hasClocks = !clocks.empty(), watch = watchSteps;
     do {
         if (hasClocks) stepNow = MilliSecs();
         stepActive<Lean>();
+        if constexpr (Held) {
+            const uint64_t always = Lean ? 0 : activeAlways.size();
+            if (choice.afterHeld(queued->size() + always)) [[unlikely]] {
+                plainNext = true;
+                return made + 1;
+            }
+        }
     } while (moreSteps(++made, count, watch));
     return made;
 }
@@ -620,18 +633,6 @@ int TCircuitStep<Net, Device>::stepAutoPrepared(int count)
 {
     const bool hasClocks = !clocks.empty(), watch = watchSteps;
     const uint32_t always = Lean ? 0 : uint32_t(activeAlways.size());
-    // A call of a few steps (an IC's inner circuit makes one a call) that
-    // the choice lets hold its steps: a comparison a step.
-    constexpr int minRun = 8;
-    if (count < minRun && !plainNext && !resync && choice.holds()) {
-        int made = 0;
-        do {
-            if (hasClocks) stepNow = MilliSecs();
-            stepActive<Lean>();
-            plainNext = choice.afterHeld(queued->size() + always);
-        } while (++made < count && !plainNext && moreSteps(made, count, watch));
-        return made;
-    }
     choice.settle();
     // Runs of steps of one kind are timed: from here, from each change of
     // kind and from each step that found the work, to the next such point.

@@ -230,8 +230,13 @@ private:
     }
     template <bool Lean>
     int stepAutoPrepared(int count);   // stepPrepared in the auto mode
-    // Activity-driven steps from the made-th up to count.
-    template <bool Lean>
+    // Calls of fewer steps than this in the auto mode look at each step's
+    // queue (a run's own reckoning would cost them more).
+    static constexpr int minRun = 8;
+    // Activity-driven steps from the made-th up to count; Held: in the auto
+    // mode, each step held by the choice (TStepChoice::afterHeld), ending
+    // after one that is not held and asks for the full step.
+    template <bool Lean, bool Held = false>
     int activitySteps(int made, int count);
     // Whether the step after the made-th of count comes in the same call:
     // not when a step's device (through its type) has asked for a load or
