@@ -404,15 +404,12 @@ TBoardEngine::TStepPlan* TBoardEngine::_planToStep()
     // The plan of a board without ICs being built, at the cost of one look
     // at whether it is stale.
     if (TStepPlan& plan = _currentStepPlan(); plan.waitingICs.empty()) return &plan;
-    std::vector<TDevice*>& waiting = _waitingICs();
-    if (!waiting.empty()) {
-        // Builds dropped before begin again.
-        for (TDevice* d : waiting)
-            if (!TLoadedDraft::pendingBuildOf(d)->build) static_cast<TLoadedDraft&>(*d->draft).generateVirtualDraft(d);
-        if (icBuildsPending() && icHost && icHost->buildICsLater(*this)) return nullptr;
-        for (TDevice* d : _waitingICs()) static_cast<TLoadedDraft&>(*d->draft).buildVirtualDraft(d, TLoadedDraft::kWhole);
-        _waitingICs();
-    }
+    // Builds dropped before begin again.
+    for (TDevice* d : _waitingICs())
+        if (!TLoadedDraft::pendingBuildOf(d)->build) static_cast<TLoadedDraft&>(*d->draft).generateVirtualDraft(d);
+    if (icBuildsPending() && icHost && icHost->buildICsLater(*this)) return nullptr;
+    for (TDevice* d : _waitingICs()) static_cast<TLoadedDraft&>(*d->draft).buildVirtualDraft(d, TLoadedDraft::kWhole);
+    _waitingICs();
     return &_currentStepPlan();
 }
 
